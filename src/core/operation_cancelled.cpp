@@ -1,0 +1,1 @@
+#include "core/operation_cancelled.h"
