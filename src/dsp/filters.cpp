@@ -1,0 +1,330 @@
+#include "dsp/filters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846264338327950;
+
+double UsableRate(double rate) {
+  return std::isfinite(rate) ? std::max(rate, 1.0) : 1.0;
+}
+
+// Silence must not decay into subnormals, and a non-finite sample must not stick in a state.
+float Flush(float state) {
+  const float magnitude = std::fabs(state);
+  return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
+}
+
+float OrZero(float v) {
+  return std::isnan(v) ? 0.0f : v;
+}
+
+}  // namespace
+
+FilterType FilterTypeFor(FilterModel model, FilterMode mode) {
+  if (static_cast<unsigned>(model) == 1) return FilterType::Ladder;
+  const unsigned m = static_cast<unsigned>(mode);
+  return m < 4 ? static_cast<FilterType>(m) : FilterType::LowPass;
+}
+
+FilterModel FilterModelFor(FilterType type) {
+  return static_cast<FilterModel>(type == FilterType::Ladder ? 1 : 0);
+}
+
+FilterMode FilterModeFor(FilterType type) {
+  const unsigned t = static_cast<unsigned>(type);
+  return static_cast<FilterMode>(t < 4 ? t : 0);
+}
+
+// ---- DcBlocker
+// -----------------------------------------------------------------------------------
+
+void DcBlocker::Prepare(double rate, double cutoff_hz) {
+  const double sr = UsableRate(rate);
+  const double f = !(cutoff_hz >= 0.1) ? 0.1 : std::min(cutoff_hz, 0.1 * sr);
+  pole = static_cast<float>(std::exp(-2.0 * kPi * f / sr));
+  Reset();
+}
+
+void DcBlocker::Reset() {
+  last_input = 0.0f;
+  last_output = 0.0f;
+}
+
+float DcBlocker::Process(float x) {
+  const float y = (x - last_input) + pole * last_output;
+  last_input = std::isfinite(x) ? x : 0.0f;
+  last_output = Flush(y);
+  return last_output;
+}
+
+// ---- TptStateVariableFilter
+// ----------------------------------------------------------------------
+
+void TptStateVariableFilter::Prepare(double rate) {
+  sample_rate = UsableRate(rate);
+  Reset();
+}
+
+void TptStateVariableFilter::Reset() {
+  ic1eq = 0.0f;
+  ic2eq = 0.0f;
+}
+
+void TptStateVariableFilter::Set(float cutoff_hz, float res) {
+  // The floor comes first, so a rate too low for 8 Hz still gets a stable coefficient.
+  const double fc =
+      std::min(std::max(static_cast<double>(OrZero(cutoff_hz)), 8.0), 0.475 * sample_rate);
+  g = std::tan(static_cast<float>(kPi * fc / sample_rate));
+  const float r = OrZero(res);
+  if (r < 0.0f) {
+    k = 2.0f;
+  } else {
+    const float rc = std::min(r, 0.995f);
+    k = 1.0f / (0.5f + 19.5f * rc * rc);
+  }
+  a1 = 1.0f / (1.0f + g * (g + k));
+  a2 = g * a1;
+  a3 = g * a2;
+}
+
+void TptStateVariableFilter::CopyCoefficientsFrom(const TptStateVariableFilter& other) {
+  g = other.g;
+  k = other.k;
+  a1 = other.a1;
+  a2 = other.a2;
+  a3 = other.a3;
+}
+
+TptStateVariableFilter::Responses TptStateVariableFilter::ProcessResponses(float x) {
+  const float e = x - ic2eq;
+  const float band = a1 * ic1eq + a2 * e;
+  const float low = ic2eq + a2 * ic1eq + a3 * e;
+  ic1eq = Flush(2.0f * band - ic1eq);
+  ic2eq = Flush(2.0f * low - ic2eq);
+  const float high = x - k * band - low;
+  return {low, band, high, low + high};
+}
+
+float TptStateVariableFilter::Process(float x, FilterMode mode) {
+  const Responses r = ProcessResponses(x);
+  switch (static_cast<unsigned>(mode)) {
+    case 1:
+      return r.band;
+    case 2:
+      return r.high;
+    case 3:
+      return r.notch;
+    default:
+      return r.low;
+  }
+}
+
+// ---- NonlinearLadder
+// -----------------------------------------------------------------------------
+
+void NonlinearLadder::Prepare(double rate) {
+  sample_rate = UsableRate(rate);
+  ready = 0;
+  Reset();
+}
+
+void NonlinearLadder::Reset() {
+  s1 = 0.0f;
+  s2 = 0.0f;
+  s3 = 0.0f;
+  s4 = 0.0f;
+}
+
+void NonlinearLadder::Set(float cutoff_hz, float res, float drv) {
+  const double top = 0.44 * sample_rate;
+  double fc = OrZero(cutoff_hz);
+  fc = fc < 8.0 ? 8.0 : (fc > top ? top : fc);
+  // At very low rates the argument can pass pi/2; the clamp keeps the loop gain bounded.
+  g = std::clamp(std::tan(static_cast<float>(kPi * fc / sample_rate)), 0.0f, 1.65f);
+
+  const float r = std::clamp(OrZero(res), 0.0f, 0.985f);
+  if (!ready || r != resonance) {
+    resonance_gain = 4.2f * std::pow(r, 1.16f);
+    makeup = 1.0f + 0.16f * r;
+    resonance = r;
+  }
+  feedback = (1.0f - 0.075f * std::min(g, 1.0f)) * resonance_gain;
+
+  const float d = std::clamp(OrZero(drv), 0.0f, 1.0f);
+  if (!ready || d != drive) {
+    drive_gain = 1.0f + 8.5f * d;
+    bias = 0.018f + 0.045f * d;
+    bias_tanh = std::tanh(bias);
+    drive = d;
+  }
+  ready = 1;
+}
+
+void NonlinearLadder::CopyCoefficientsFrom(const NonlinearLadder& other) {
+  g = other.g;
+  feedback = other.feedback;
+  drive_gain = other.drive_gain;
+  bias = other.bias;
+  bias_tanh = other.bias_tanh;
+  makeup = other.makeup;
+  resonance_gain = other.resonance_gain;
+  resonance = other.resonance;
+  drive = other.drive;
+  ready = other.ready;
+}
+
+float NonlinearLadder::Process(float x) {
+  const float b = bias;
+  const float bt = bias_tanh;
+  const auto shape = [b, bt](float v) { return std::tanh(b + v) - bt; };
+  const float share = g / (1.0f + g);
+  const auto step = [share](float a, float s) { return share * (a - s); };
+
+  const float st1 = shape(s1);
+  const float st2 = shape(s2);
+  const float st3 = shape(s3);
+  const float st4 = shape(s4);
+
+  // First estimate of the loop output, then one pass with that estimate closing the loop.
+  const float u = drive_gain * x - feedback * (s4 - 0.055f * s3);
+  const float y1 = st1 + step(shape(shape(u)), st1);
+  const float y2 = st2 + step(shape(y1), st2);
+  const float y3 = st3 + step(shape(y2), st3);
+  const float y4 = st4 + step(shape(y3), st4);
+
+  const float uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
+  const float d1 = step(shape(shape(uc)), st1);
+  const float c1 = st1 + d1;
+  const float d2 = step(shape(c1), st2);
+  const float c2 = st2 + d2;
+  const float d3 = step(shape(c2), st3);
+  const float c3 = st3 + d3;
+  const float d4 = step(shape(c3), st4);
+  const float c4 = st4 + d4;
+
+  s1 = Flush(c1 + d1);
+  s2 = Flush(c2 + d2);
+  s3 = Flush(c3 + d3);
+  s4 = Flush(c4 + d4);
+  return c4 * makeup;
+}
+
+// ---- SelectableFilter
+// ----------------------------------------------------------------------------
+
+void SelectableFilter::Prepare(double rate) {
+  sample_rate = UsableRate(rate);
+  svf.Prepare(sample_rate);
+  ladder.Prepare(sample_rate);
+  ready = 0;
+  for (int i = 0; i < 5; ++i) {
+    weights[i] = i == 0 ? 1.0f : 0.0f;
+    steps[i] = 0.0f;
+  }
+  active = 0;
+  // 5 ms of the rate as given (only a non-finite rate falls back to the shortest fade).
+  const double samples = std::isfinite(rate) ? std::clamp(rate * 0.005, 1.0, 100000.0) : 1.0;
+  fade_length = static_cast<std::uint32_t>(samples);
+  fade_remaining = 0;
+}
+
+void SelectableFilter::Reset(FilterModel model, FilterMode mode) {
+  svf.Reset();
+  ladder.Reset();
+  ready = 0;
+  active = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+  for (std::uint64_t i = 0; i < 5; ++i) {
+    weights[i] = i == active ? 1.0f : 0.0f;
+    steps[i] = 0.0f;
+  }
+  fade_remaining = 0;
+}
+
+void SelectableFilter::Set(float cutoff_hz, float res, float drv, FilterModel model,
+                           FilterMode mode, const SelectableFilter* share_from) {
+  const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+  if (ready && t == active) {
+    if (cutoff_hz == cutoff && res == resonance && drv == drive) return;
+    cutoff = cutoff_hz;
+    resonance = res;
+    drive = drv;
+  } else {
+    cutoff = cutoff_hz;
+    resonance = res;
+    drive = drv;
+    ready = 1;
+    if (t != active) {
+      // The model that is fading in starts from rest unless it is still sounding.
+      const float lw = weights[4];
+      const float ladder_target = t == 4 ? 1.0f : 0.0f;
+      if (t == 4) {
+        if (lw == 0.0f && ladder_target == 1.0f) ladder.Reset();
+      } else if (lw == 1.0f && ladder_target == 0.0f) {
+        svf.Reset();
+      }
+      active = t;
+      fade_remaining = fade_length;
+      const float length = static_cast<float>(fade_length);
+      for (std::uint64_t i = 0; i < 4; ++i) {
+        steps[i] = ((i == t ? 1.0f : 0.0f) - weights[i]) / length;
+      }
+      steps[4] = (ladder_target - lw) / length;
+    }
+  }
+
+  const bool sharing = share_from != nullptr && share_from != this && share_from->ready &&
+                       share_from->sample_rate == sample_rate && share_from->active == active &&
+                       share_from->cutoff == cutoff && share_from->resonance == resonance &&
+                       share_from->drive == drive;
+  if (t != 4 || weights[4] < 1.0f) {
+    if (sharing && (share_from->active < 4 || share_from->weights[4] < 1.0f)) {
+      svf.CopyCoefficientsFrom(share_from->svf);
+    } else {
+      svf.Set(cutoff, resonance);
+    }
+    if (t != 4 && !(weights[4] > 0.0f)) return;
+  }
+  if (sharing && (share_from->active == 4 || share_from->weights[4] > 0.0f)) {
+    ladder.CopyCoefficientsFrom(share_from->ladder);
+  } else {
+    ladder.Set(cutoff, resonance, drive);
+  }
+}
+
+float SelectableFilter::Process(float x) {
+  if (fade_remaining == 0) {
+    if (active == 4) return ladder.Process(x);
+    const TptStateVariableFilter::Responses r = svf.ProcessResponses(x);
+    switch (active) {
+      case 1:
+        return r.band;
+      case 2:
+        return r.high;
+      case 3:
+        return r.notch;
+      default:
+        return r.low;
+    }
+  }
+
+  TptStateVariableFilter::Responses r{0.0f, 0.0f, 0.0f, 0.0f};
+  float ladder_out = 0.0f;
+  if (active < 4 || weights[4] < 1.0f) r = svf.ProcessResponses(x);
+  if (active == 4 || weights[4] > 0.0f) ladder_out = ladder.Process(x);
+  const float y = weights[0] * r.low + weights[1] * r.band + weights[2] * r.high +
+                  weights[3] * r.notch + weights[4] * ladder_out;
+
+  fade_remaining -= 1;
+  if (fade_remaining == 0) {
+    for (std::uint64_t i = 0; i < 5; ++i) weights[i] = i == active ? 1.0f : 0.0f;
+  } else {
+    for (int i = 0; i < 5; ++i) weights[i] = std::clamp(weights[i] + steps[i], 0.0f, 1.0f);
+  }
+  return y;
+}
+
+}  // namespace vantorel::dsp
