@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/patch.h"
+
+namespace vantorel::dsp {
+
+// Attack-decay-sustain-release envelope with a shaped curve per segment, stepped once per sample.
+class CurvedAdsr {
+ public:
+  enum class Stage : std::uint8_t { Idle = 0, Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
+
+  void Prepare(double sample_rate);
+  // New values apply from the next stage entry; a running segment keeps its target, length and
+  // shape, and the sustain stage keeps the level it entered with.
+  void SetParameters(const EnvelopeParams& new_params);
+  void Reset();
+  // Segment length of a time in seconds: at least one sample, so a zero time lands at once.
+  std::uint64_t DurationSamples(float seconds) const;
+
+  // Attack from the current level: a retrigger glides up from wherever the envelope is.
+  void NoteOn();
+  // Release from the current level, whatever the stage; nothing when idle.
+  void NoteOff();
+  void Enter(Stage next_stage);
+  float Next();
+  bool Active() const { return stage != Stage::Idle; }
+
+  double sample_rate = 48000.0;
+  EnvelopeParams params{};
+  Stage stage = Stage::Idle;
+  float level = 0.0f;
+  float start_level = 0.0f;
+  float target_level = 0.0f;
+  float curve = 0.0f;
+  float exponent = 1.0f;
+  std::uint64_t elapsed = 0;
+  std::uint64_t length = 1;
+};
+
+}  // namespace vantorel::dsp
