@@ -1,0 +1,408 @@
+#include "dsp/stereo_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846264338327950;
+constexpr double kLnThousandth = -6.907755278982137;  // ln(0.001): 60 dB of decay
+
+// Rates beyond 768 kHz at 4x oversampling are no real host's; the cap bounds the line sizes.
+constexpr double kMaxRate = 3072000.0;
+// Blocks are added to the line lengths; the cap keeps an absurd request from exhausting memory.
+constexpr std::uint64_t kMaxBlock = std::uint64_t{1} << 20;
+
+constexpr float kReverbDelaySeconds[FdnReverb::kLines] = {0.0297f, 0.0343f, 0.0391f, 0.0437f,
+                                                          0.0503f, 0.0569f, 0.0631f, 0.0719f};
+constexpr double kReverbLineSeconds[FdnReverb::kLines] = {0.075, 0.083, 0.091, 0.099,
+                                                          0.109, 0.121, 0.133, 0.147};
+
+double UsableRate(double rate) {
+  return std::isfinite(rate) ? std::clamp(rate, 1.0, kMaxRate) : 1.0;
+}
+
+// Range clamp in which a NaN setting takes the given fallback instead of spreading.
+float Limit(float v, float lo, float hi, float fallback) {
+  return std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+}
+
+float FiniteOr(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+// Recursive states must not decay into subnormals nor keep a non-finite value for ever.
+float Flush(float state) {
+  const float magnitude = std::fabs(state);
+  return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
+}
+
+// What goes into a delay line comes back for seconds; a non-finite sample would silence it.
+float Storable(float x) {
+  return std::isfinite(x) ? x : 0.0f;
+}
+
+float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
+  const std::size_t length = line.size();
+  if (length < 4) return 0.0f;
+  const float d = Limit(delay, 1.0f, static_cast<float>(length - 3), 1.0f);
+  const auto whole = static_cast<std::size_t>(std::floor(d));
+  const float fraction = d - static_cast<float>(whole);
+  const std::size_t i =
+      write_position >= whole ? write_position - whole : write_position + length - whole;
+  const std::size_t older = i == 0 ? length - 1 : i - 1;
+  return line[i] * (1.0f - fraction) + fraction * line[older];
+}
+
+float SmootherCoefficient(double seconds, double rate) {
+  return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
+}
+
+}  // namespace
+
+// ---- FdnReverb
+// -----------------------------------------------------------------------------------
+
+void FdnReverb::Prepare(double rate) {
+  sample_rate = UsableRate(rate);
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const auto length =
+        static_cast<std::size_t>(std::ceil(sample_rate * kReverbLineSeconds[i])) + 8;
+    lines[i].assign(length, 0.0f);
+  }
+  const float slow = SmootherCoefficient(0.07, sample_rate);
+  const float fast = SmootherCoefficient(0.05, sample_rate);
+  size = {0.62f, 0.62f, slow};
+  decay = {2.8f, 2.8f, slow};
+  damping = {0.48f, 0.48f, fast};
+  width = {0.92f, 0.92f, fast};
+  Reset();
+}
+
+void FdnReverb::Reset() {
+  for (auto& line : lines) std::fill(line.begin(), line.end(), 0.0f);
+  positions.fill(0);
+  damping_states.fill(0.0f);
+  feedback_gains.fill(0.7f);
+  counter = 0;
+}
+
+float FdnReverb::ReadLine(std::size_t line, float delay) const {
+  if (line >= kLines) return 0.0f;
+  return ReadLineAt(lines[line], positions[line], delay);
+}
+
+StereoFrame FdnReverb::Process(float left, float right, const EffectsParams& params) {
+  const float s = size.Step(Limit(params.reverb_size, 0.0f, 1.0f, 0.0f));
+  const float t60 = decay.Step(Limit(params.reverb_decay, 0.15f, 20.0f, 0.15f));
+  const float damp = damping.Step(Limit(params.reverb_damping, 0.0f, 1.0f, 0.0f));
+  const float spread = width.Step(Limit(params.reverb_width, 0.0f, 1.0f, 0.0f));
+
+  // The delays follow only the smoothed size; nothing modulates them.
+  const double scale = 0.62 + 0.88 * static_cast<double>(s);
+  double delays[kLines];
+  for (std::size_t i = 0; i < kLines; ++i) {
+    delays[i] = scale * static_cast<double>(kReverbDelaySeconds[i]) * sample_rate;
+  }
+  if (counter % 32 == 0) {
+    // Each line loses 60 dB in the decay time; eight exponentials every 32 samples.
+    for (std::size_t i = 0; i < kLines; ++i) {
+      const double g =
+          std::exp(kLnThousandth * delays[i] / (sample_rate * static_cast<double>(t60)));
+      feedback_gains[i] = static_cast<float>(std::min(g, 0.997));
+    }
+  }
+  counter += 1;
+
+  const float p = 0.08f + 0.9f * damp * damp;
+  float y[kLines];
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const float read = ReadLine(i, static_cast<float>(delays[i]));
+    y[i] = Flush(read * (1.0f - p) + p * damping_states[i]);
+    damping_states[i] = y[i];
+    sum += y[i];
+  }
+
+  // Householder feedback (each line gets the mean of all minus itself) keeps the loop lossless
+  // apart from the per-line gains; the inputs are spread with alternating signs for decorrelation.
+  const float a = 0.115f * (left + right);
+  const float b = 0.115f * (right - left);
+  const float c = 0.115f * (left - right);
+  const float inputs[kLines] = {a, b, c, a, b, c, -a, b};
+  const float quarter = sum / 4.0f;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    std::vector<float>& line = lines[i];
+    if (line.empty()) continue;
+    line[positions[i]] = Storable(feedback_gains[i] * (quarter - y[i]) + inputs[i]);
+    positions[i] += 1;
+    if (positions[i] >= line.size()) positions[i] = 0;
+  }
+
+  const float big_p = 0.34f * (y[0] - y[2] + y[4] + y[6]);
+  const float big_q = 0.34f * (y[1] + y[3] - y[5] + y[7]);
+  const float mid = (big_p + big_q) / 2.0f;
+  const float side = spread * (big_p - big_q) / 2.0f;
+  return {mid + side, mid - side};
+}
+
+// ---- OutputWarmth
+// --------------------------------------------------------------------------------
+
+void OutputWarmth::Prepare(double rate) {
+  const double r = std::isfinite(rate) ? std::max(rate, 1000.0) : 1000.0;
+  coefficients[0] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 180.0 / r));
+  coefficients[1] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 4800.0 / r));
+  amount_coefficient = static_cast<float>(std::exp(-1.0 / (r * 0.02)));
+  Reset();
+}
+
+void OutputWarmth::Reset() {
+  left = Channel{};
+  right = Channel{};
+  amount = 0.0f;
+  amount_target = 0.0f;
+}
+
+float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) const {
+  if (!std::isfinite(x)) {
+    channel = Channel{};
+    return 0.0f;
+  }
+  for (int k = 0; k < 2; ++k) {
+    channel.low[k] = Flush(channel.low[k] + coefficients[k] * (x - channel.low[k]));
+  }
+  const float y = x + 0.035f * channel.low[0] - 0.08f * (x - channel.low[1]);
+  const double p = channel.previous;
+  channel.previous = y;
+  if (!(amount_now >= 0.000001f)) return x;
+
+  // Drive 1.7 and bias 0.08 into t - t^3/3 (flat at +-2/3 beyond |t| = 1), anti-aliased through
+  // its antiderivative over the step from the previous input.
+  const double u = 1.7 * static_cast<double>(y) + 0.08;
+  const double v = 1.7 * p + 0.08;
+  const auto shaper_integral = [](double t) {
+    const double a = std::fabs(t);
+    if (a <= 1.0) {
+      const double t2 = t * t;
+      return t2 / 2.0 - t2 * t2 / 12.0;
+    }
+    return 2.0 * a / 3.0 - 0.25;
+  };
+  double m;
+  if (std::fabs(u - v) > 0.00001) {
+    m = (shaper_integral(u) - shaper_integral(v)) / (u - v);
+  } else {
+    const double t = (u + v) / 2.0;
+    m = t > 1.0 ? 2.0 / 3.0 : (t < -1.0 ? -2.0 / 3.0 : t - t * t * t / 3.0);
+  }
+  // Removes the bias's offset f(0.08) and divides by the slope at rest, 1.7 (1 - 0.08^2), so small
+  // signals pass at unit gain.
+  const double w = (m - 0.07982933333333334) * 0.5920242493132519;
+  return x + amount_now * (static_cast<float>(w) - x);
+}
+
+// ---- OutputBrightness
+// ----------------------------------------------------------------------------
+
+void OutputBrightness::Prepare(double rate) {
+  const double sr = UsableRate(rate);
+  left_filter.Prepare(sr);
+  right_filter.Prepare(sr);
+  // The cutoff glides at one step per 16 samples: 15 ms. The fade takes 8 ms.
+  cutoff_coefficient = SmootherCoefficient(0.0625 * 0.015, sr);
+  wet_coefficient = SmootherCoefficient(0.008, sr);
+  Reset();
+}
+
+void OutputBrightness::Reset() {
+  left_filter.Reset();
+  right_filter.Reset();
+  log_cutoff = std::log2(kOffHz);
+  log_cutoff_target = log_cutoff;
+  wet = 0.0f;
+  wet_target = 0.0f;
+  counter = 0;
+}
+
+void OutputBrightness::Process(float& l, float& r, float cutoff_hz, float resonance) {
+  const float f = Limit(cutoff_hz, 20.0f, kOffHz, kOffHz);
+  wet_target = 1.0f;
+  if (f == kOffHz) {
+    if (wet <= 1e-6f) {
+      // Fully faded out: bypass, settling the stage once so the next fade-in starts from rest.
+      if (wet == 0.0f) return;
+      Reset();
+      return;
+    }
+    wet_target = 0.0f;
+  }
+  wet = wet_target + wet_coefficient * (wet - wet_target);
+  if (counter % 16 == 0) {
+    log_cutoff_target = std::log2(f);
+    log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
+    const float hz = std::exp2(log_cutoff);
+    left_filter.Set(hz, resonance);
+    right_filter.Set(hz, resonance);
+  }
+  counter += 1;
+  l = l + wet * (left_filter.ProcessResponses(l).low - l);
+  r = r + wet * (right_filter.ProcessResponses(r).low - r);
+}
+
+// ---- StereoEffects
+// -------------------------------------------------------------------------------
+
+void StereoEffects::Prepare(double rate, std::uint64_t max_block) {
+  sample_rate = UsableRate(rate);
+  const std::uint64_t block = std::min(max_block, kMaxBlock);
+  const auto length =
+      static_cast<std::size_t>(block) + static_cast<std::size_t>(std::ceil(4.0 * sample_rate)) + 8;
+  delay_line.assign(length, 0.0f);
+  chorus_line.assign(length, 0.0f);
+  dc_left.Prepare(sample_rate, 5.0);
+  dc_right.Prepare(sample_rate, 5.0);
+  tone_coefficient =
+      1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 2600.0f / static_cast<float>(sample_rate));
+  reverb.Prepare(sample_rate);
+  warmth.Prepare(sample_rate);
+  brightness_stage.Prepare(sample_rate);
+  const float five_ms = SmootherCoefficient(0.005, sample_rate);
+  trim.coefficient = five_ms;
+  stereo_width.coefficient = five_ms;
+  post_tone.coefficient = five_ms;
+  Reset();
+}
+
+void StereoEffects::Reset() {
+  std::fill(delay_line.begin(), delay_line.end(), 0.0f);
+  std::fill(chorus_line.begin(), chorus_line.end(), 0.0f);
+  delay_position = 0;
+  chorus_position = 0;
+  chorus_phase = 0.0;
+  dc_left.Reset();
+  dc_right.Reset();
+  tone_left = 0.0f;
+  tone_right = 0.0f;
+  reverb.Reset();
+  warmth.Reset();
+  brightness_stage.Reset();
+  trim.value = trim.target = 1.0f;
+  stereo_width.value = stereo_width.target = 1.0f;
+  post_tone.value = post_tone.target = 0.0f;
+  post_tone_left = 0.0f;
+  post_tone_right = 0.0f;
+}
+
+float StereoEffects::ReadDelay(float delay) const {
+  return ReadLineAt(delay_line, delay_position, delay);
+}
+
+float StereoEffects::ReadChorusDelay(float delay) const {
+  return ReadLineAt(chorus_line, chorus_position, delay);
+}
+
+void StereoEffects::Process(float& left, float& right, StereoFrame delay_send,
+                            StereoFrame reverb_send, const EffectsParams& params) {
+  if (delay_line.empty()) return;
+  float l = left;
+  float r = right;
+
+  // Tone: a tilt around 2600 Hz. The low-pass follows even while off, so switching on is smooth.
+  tone_left = Flush(tone_left + tone_coefficient * (l - tone_left));
+  tone_right = Flush(tone_right + tone_coefficient * (r - tone_right));
+  if (params.tone_enabled) {
+    const float t = Limit(params.tone, -1.0f, 1.0f, 0.0f);
+    if (std::fabs(t) > 1e-5f) {
+      const float w = t < 0.0f ? 1.0f + t : 1.0f + 1.25f * t;
+      l = tone_left + w * (l - tone_left);
+      r = tone_right + w * (r - tone_right);
+    }
+  }
+
+  if (params.saturation_enabled && params.saturation > 1e-5f) {
+    const float c = 1.0f + 10.0f * std::min(params.saturation, 1.0f);
+    if (c != drive) {
+      drive = c;
+      drive_tanh = std::tanh(c);
+    }
+    l = std::tanh(c * l) / drive_tanh;
+    r = std::tanh(c * r) / drive_tanh;
+  }
+
+  if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
+    const float w = std::min(params.chorus_mix, 1.0f);
+    if (w > 1e-4f) {
+      const float dry_l = l;
+      const float dry_r = r;
+      const double s = std::sin(2.0 * kPi * chorus_phase);
+      // Mirrored sweeps around 11 ms plus half the depth.
+      const double depth =
+          static_cast<double>(Limit(params.chorus_depth, 0.0f, 30.0f, 0.0f)) * 0.001 * sample_rate;
+      const double base = 0.011 * sample_rate;
+      const float wet_l = ReadChorusDelay(static_cast<float>(depth * (0.5 + 0.5 * s) + base));
+      const float wet_r = ReadChorusDelay(static_cast<float>(depth * (0.5 - 0.5 * s) + base));
+      l = l * (1.0f - w) + w * wet_l;
+      r = r * (1.0f - w) + w * wet_r;
+      chorus_phase +=
+          static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
+      chorus_phase -= std::floor(chorus_phase);
+      chorus_line[chorus_position] = Storable((dry_l + dry_r) / 2.0f);
+      chorus_position += 1;
+      if (chorus_position >= chorus_line.size()) chorus_position = 0;
+    }
+  }
+
+  // A mono echo fed only by the voices' delay sends.
+  if (params.delay_enabled && params.delay_mix > 1e-4f) {
+    const double seconds = Limit(params.delay_time, 0.001f, 4.0f, 0.001f);
+    const float echo = ReadDelay(static_cast<float>(seconds * sample_rate));
+    const float mix = std::min(params.delay_mix, 0.95f);
+    l += echo * mix;
+    r += echo * mix;
+    const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
+    delay_line[delay_position] =
+        Storable(echo * feedback + (delay_send.left + delay_send.right) / 2.0f);
+    delay_position += 1;
+    if (delay_position >= delay_line.size()) delay_position = 0;
+  }
+
+  if (params.reverb_enabled) {
+    const float m = std::min(params.reverb_mix, 1.0f);
+    if (m > 1e-4f) {
+      const StereoFrame wet = reverb.Process(reverb_send.left, reverb_send.right, params);
+      const float gain = std::sqrt(m);
+      l += wet.left * gain;
+      r += wet.right * gain;
+    }
+  }
+
+  // Post tone: b lifts (or, negative, cuts) the band above 2600 Hz.
+  const float b = post_tone.Step(FiniteOr(params.postTone, 0.0f));
+  post_tone_left = Flush(post_tone_left + tone_coefficient * (l - post_tone_left));
+  post_tone_right = Flush(post_tone_right + tone_coefficient * (r - post_tone_right));
+  l = l + b * (l - post_tone_left);
+  r = r + b * (r - post_tone_right);
+
+  warmth.amount_target =
+      std::isfinite(params.warmth) ? std::clamp(params.warmth, 0.0f, 1.0f) : 0.0f;
+  warmth.amount =
+      warmth.amount_target + warmth.amount_coefficient * (warmth.amount - warmth.amount_target);
+  l = warmth.ProcessChannel(l, warmth.amount, warmth.left);
+  r = warmth.ProcessChannel(r, warmth.amount, warmth.right);
+
+  brightness_stage.Process(l, r, params.brightness, params.resonance);
+
+  l = dc_left.Process(l);
+  r = dc_right.Process(r);
+
+  // Mid unchanged, side times the width, both times the trim.
+  const float width_now = stereo_width.Step(FiniteOr(params.stereoWidth, 1.0f));
+  const float gain = trim.Step(FiniteOr(params.trim, 1.0f));
+  const float j = (l - r) / 2.0f * (width_now - 1.0f);
+  left = gain * (l + j);
+  right = gain * (r - j);
+}
+
+}  // namespace vantorel::dsp
