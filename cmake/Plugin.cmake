@@ -1,0 +1,97 @@
+# The JUCE side: one shared-code target ("Vantorel") holds the JUCE modules and the shell, editor
+# and audio host sources. The VST3 and Standalone wrappers and the JUCE-side tests all link that
+# one target, so JUCE compiles once per build.
+find_package(JUCE CONFIG REQUIRED)
+
+set(VANTOREL_ICON ${CMAKE_SOURCE_DIR}/resources/icon.png)
+
+juce_add_plugin(Vantorel
+  PRODUCT_NAME "Vantorel"
+  COMPANY_NAME "Vantorel"
+  BUNDLE_ID "com.vantorel.vantorel"
+  VERSION 1.0.6
+  PLUGIN_MANUFACTURER_CODE Vtor
+  PLUGIN_CODE Vtqy
+  FORMATS VST3 Standalone
+  IS_SYNTH TRUE
+  NEEDS_MIDI_INPUT TRUE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+  VST3_CATEGORIES Instrument Synth
+  ICON_BIG ${VANTOREL_ICON}
+  COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE VANTOREL_SHELL_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/plugin/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/desktop/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
+target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
+
+file(GLOB VANTOREL_RESOURCE_FILES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/resources/*.png
+     ${CMAKE_SOURCE_DIR}/resources/factory/*.vantorel
+     ${CMAKE_SOURCE_DIR}/resources/modelling/*)
+juce_add_binary_data(vantorel_resources
+  NAMESPACE vantorel_binary
+  HEADER_NAME vantorel_binary_data.h
+  SOURCES ${VANTOREL_RESOURCE_FILES})
+
+target_compile_definitions(Vantorel
+  PUBLIC
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LADSPA=0
+    JUCE_PLUGINHOST_LV2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_include_directories(Vantorel PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+target_link_libraries(Vantorel
+  PRIVATE
+    vantorel_resources
+    juce::juce_audio_utils
+    juce::juce_audio_processors
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_gui_extra
+    juce::juce_dsp
+  PUBLIC
+    vantorel_model
+    juce::juce_recommended_config_flags)
+
+# Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
+set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+
+# The JUCE-side tests link the same shared-code target. The module headers and macros are
+# re-exported explicitly, as the plug-in wrappers do, so that the module sources stay compiled
+# only once, inside the shared-code target.
+if(VANTOREL_BUILD_TESTS)
+  file(GLOB_RECURSE VANTOREL_SHELL_TEST_SOURCES CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/tests/plugin/*.cpp
+       ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp
+       ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
+  add_executable(vantorel_shell_tests ${VANTOREL_SHELL_TEST_SOURCES})
+  target_include_directories(vantorel_shell_tests PRIVATE
+    $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES> ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(vantorel_shell_tests PRIVATE
+    $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>
+    VANTOREL_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Vantorel_artefacts/$<CONFIG>/VST3/Vantorel.vst3"
+    VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_options(vantorel_shell_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock)
+  add_dependencies(vantorel_shell_tests Vantorel_VST3)
+  add_test(NAME shell_tests COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*)
+  set_tests_properties(shell_tests PROPERTIES LABELS "fast")
+endif()
