@@ -53,6 +53,8 @@ struct ControlDescriptor {
   std::string_view unit;  // appended to shown values; a leading space is part of it
   float drag_speed = 1.0f;
   bool learnable = true;
+
+  friend bool operator==(const ControlDescriptor&, const ControlDescriptor&) = default;
 };
 
 // The ordered control lists of the editor panels.

@@ -101,13 +101,10 @@ TEST(ControlSurfaces, ListLiveControlsAsTheirCanonicalRowsUnderPanelCaptions) {
     for (const ControlDescriptor& row : ControlsFor(ControlSurface(s))) {
       const ControlDescriptor* canonical = DescriptorFor(ControlId(row.id));
       ASSERT_NE(canonical, nullptr) << row.id;
-      EXPECT_EQ(row.minimum, canonical->minimum);
-      EXPECT_EQ(row.maximum, canonical->maximum);
-      EXPECT_EQ(row.default_value, canonical->default_value);
-      EXPECT_EQ(row.scale, canonical->scale);
-      EXPECT_EQ(row.unit, canonical->unit);
-      EXPECT_EQ(row.drag_speed, canonical->drag_speed);
-      EXPECT_EQ(row.learnable, canonical->learnable);
+      ControlDescriptor expected = *canonical;
+      expected.name = row.name;
+      expected.group = row.group;
+      EXPECT_TRUE(row == expected) << row.id;
       shown.insert(row.id);
     }
   }
