@@ -8,17 +8,19 @@
 
 namespace vantorel::dsp {
 
-// Step clocks of the motion clock: one per rhythm module plus the performance sequence.
+// One step clock per rhythm module, and one more for the performance sequence.
 inline constexpr std::size_t kStepClockCount = kRhythmModuleCount + 1;
+inline constexpr std::size_t kSequenceClockIndex = kRhythmModuleCount;
 
-// What the rhythm modules output right now: read by the engine's rhythm links and by the editor's
-// playheads. A default frame is the empty frame: silent, stopped, no playhead.
+// What the rhythm modules output right now: read by the engine's rhythm links and copied for the
+// editor's playheads. A default-constructed frame is the empty frame (nothing plays).
 struct RhythmFrame {
-  // Each module's current step value times its level during the step's gate, else 0.
+  // Current output of each module: its step value times its level during the step's gate, 0 after
+  // the gate and while the module is stopped.
   std::array<float, kRhythmModuleCount> value{};
   // The module has fired at least one step since its step clock last stopped.
   std::array<bool, kRhythmModuleCount> running{};
-  // Step position last fired by each step clock (index 32 the sequence); -1 while stopped.
+  // Step position last fired by each step clock (the sequence last), -1 while it is stopped.
   std::array<std::int32_t, kStepClockCount> playhead = [] {
     std::array<std::int32_t, kStepClockCount> stopped{};
     stopped.fill(-1);
