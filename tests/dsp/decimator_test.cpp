@@ -1,0 +1,79 @@
+#include "dsp/decimator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(OversamplingDecimator, DcPassesAtUnityGainAtEveryFactor) {
+  for (const std::uint32_t factor : {2u, 3u, 4u}) {
+    SCOPED_TRACE(factor);
+    OversamplingDecimator d;
+    d.Prepare(factor);
+    for (int n = 0; n < 200; ++n) d.Push(0.75f);
+    EXPECT_NEAR(d.Output(), 0.75f, 1e-6f);
+  }
+}
+
+TEST(OversamplingDecimator, FactorsAreBroughtIntoRange) {
+  struct Case {
+    std::uint32_t requested;
+    std::uint32_t factor;
+    std::uint64_t taps;
+  };
+  const Case cases[] = {{0, 1, 1}, {1, 1, 1}, {2, 2, 31}, {3, 3, 47}, {4, 4, 47}, {9, 4, 47}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requested);
+    OversamplingDecimator d;
+    d.Prepare(c.requested);
+    EXPECT_EQ(d.factor, c.factor);
+    EXPECT_EQ(d.taps, c.taps);
+  }
+}
+
+TEST(OversamplingDecimator, FactorOneIsAPlainPassThrough) {
+  OversamplingDecimator d;
+  d.Prepare(0);
+  for (const float x : {0.3f, -0.8f, 1.0f}) {
+    d.Push(x);
+    EXPECT_EQ(d.Output(), x);
+  }
+}
+
+// Gain for a sine at `cycles` per oversampled sample, read once per `factor` pushes.
+double Gain(std::uint32_t factor, double cycles) {
+  OversamplingDecimator d;
+  d.Prepare(factor);
+  double peak = 0.0;
+  for (int n = 0; n < 8000; ++n) {
+    d.Push(static_cast<float>(std::sin(2.0 * kPi * cycles * n)));
+    if (n > 400 && n % factor == 0) peak = std::max(peak, std::fabs(double{d.Output()}));
+  }
+  return peak;
+}
+
+TEST(OversamplingDecimator, KeepsTheAudibleBandAndRejectsWhatWouldAlias) {
+  // At 2x from 96 kHz: 10 kHz passes within 0.1 dB; 40 kHz, which would fold to 8 kHz, is
+  // at least 60 dB down. At 4x from 192 kHz: 10 kHz passes, 80 kHz is 60 dB down.
+  EXPECT_NEAR(Gain(2, 10000.0 / 96000.0), 1.0, 0.012);
+  EXPECT_LT(20.0 * std::log10(Gain(2, 40000.0 / 96000.0)), -60.0);
+  EXPECT_NEAR(Gain(4, 10000.0 / 192000.0), 1.0, 0.012);
+  EXPECT_LT(20.0 * std::log10(Gain(4, 80000.0 / 192000.0)), -60.0);
+}
+
+TEST(OversamplingDecimator, ResetClearsTheHistory) {
+  OversamplingDecimator d;
+  d.Prepare(2);
+  for (int n = 0; n < 50; ++n) d.Push(1.0f);
+  d.Reset();
+  EXPECT_EQ(d.Output(), 0.0f);
+  d.Push(0.0f);
+  EXPECT_EQ(d.Output(), 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp

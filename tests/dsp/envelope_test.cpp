@@ -1,0 +1,150 @@
+#include "dsp/envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vantorel::dsp {
+namespace {
+
+using Stage = CurvedAdsr::Stage;
+
+EnvelopeParams Straight(float attack, float decay, float sustain, float release) {
+  return {attack, decay, sustain, release, 0.0f, 0.0f, 0.0f};
+}
+
+CurvedAdsr Make(double rate, const EnvelopeParams& params) {
+  CurvedAdsr env;
+  env.Prepare(rate);
+  env.SetParameters(params);
+  env.Reset();
+  return env;
+}
+
+TEST(CurvedAdsr, SegmentsLastTheirTimeInSamplesAtEveryRate) {
+  struct Case {
+    double rate;
+    std::uint64_t attack;   // 10 ms
+    std::uint64_t decay;    // 25 ms
+    std::uint64_t release;  // 5 ms (5e-3f is a hair below: 220.49999 at 44.1 kHz)
+  };
+  const Case cases[] = {{44100.0, 441, 1103, 220},
+                        {48000.0, 480, 1200, 240},
+                        {96000.0, 960, 2400, 480},
+                        {192000.0, 1920, 4800, 960}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    CurvedAdsr env = Make(c.rate, Straight(0.01f, 0.025f, 0.5f, 0.005f));
+    env.NoteOn();
+    for (std::uint64_t n = 1; n < c.attack; ++n) ASSERT_LT(env.Next(), 1.0f) << n;
+    EXPECT_EQ(env.Next(), 1.0f);
+    EXPECT_EQ(env.stage, Stage::Decay);
+    for (std::uint64_t n = 1; n < c.decay; ++n) ASSERT_GT(env.Next(), 0.5f) << n;
+    EXPECT_EQ(env.Next(), 0.5f);
+    EXPECT_EQ(env.stage, Stage::Sustain);
+    EXPECT_EQ(env.Next(), 0.5f);
+    env.NoteOff();
+    for (std::uint64_t n = 1; n < c.release; ++n) ASSERT_GT(env.Next(), 0.0f) << n;
+    EXPECT_EQ(env.Next(), 0.0f);
+    EXPECT_FALSE(env.Active());
+  }
+}
+
+TEST(CurvedAdsr, StraightAttackRisesLinearly) {
+  CurvedAdsr env = Make(1000.0, Straight(0.1f, 0.1f, 1.0f, 0.1f));
+  env.NoteOn();
+  for (int n = 1; n <= 50; ++n) env.Next();
+  EXPECT_FLOAT_EQ(env.level, 0.5f);
+}
+
+TEST(CurvedAdsr, CurvesShapeTheSegmentMidpoint) {
+  struct Case {
+    float curve;
+    float midpoint;
+  };
+  // Level at half the attack: 0.5 ^ 2^(2.5 c).
+  const Case cases[] = {{-1.0f, 0.8847f}, {0.0f, 0.5f}, {1.0f, 0.01977f}, {4.0f, 0.01977f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.curve);
+    EnvelopeParams p = Straight(0.1f, 0.1f, 1.0f, 0.1f);
+    p.attack_curve = c.curve;
+    CurvedAdsr env = Make(1000.0, p);
+    env.NoteOn();
+    for (int n = 1; n <= 50; ++n) env.Next();
+    EXPECT_NEAR(env.level, c.midpoint, 1e-4f);
+  }
+}
+
+TEST(CurvedAdsr, ZeroTimesLastOneSample) {
+  CurvedAdsr env = Make(48000.0, Straight(0.0f, 0.0f, 0.3f, 0.0f));
+  env.NoteOn();
+  EXPECT_EQ(env.Next(), 1.0f);
+  EXPECT_EQ(env.stage, Stage::Decay);
+  EXPECT_EQ(env.Next(), 0.3f);
+  EXPECT_EQ(env.stage, Stage::Sustain);
+  env.NoteOff();
+  EXPECT_EQ(env.Next(), 0.0f);
+  EXPECT_EQ(env.stage, Stage::Idle);
+}
+
+TEST(CurvedAdsr, RetriggerDuringReleaseRisesFromTheCurrentLevelOverTheFullAttack) {
+  CurvedAdsr env = Make(1000.0, Straight(0.0f, 0.0f, 1.0f, 0.1f));
+  env.NoteOn();
+  env.Next();
+  env.Next();
+  env.NoteOff();
+  for (int n = 0; n < 40; ++n) env.Next();
+  ASSERT_NEAR(env.level, 0.6f, 1e-6f);
+  EnvelopeParams p = Straight(0.02f, 0.0f, 1.0f, 0.1f);
+  env.SetParameters(p);
+  env.NoteOn();
+  EXPECT_NEAR(env.Next(), 0.62f, 1e-6f);  // 0.6 + 0.4 / 20
+  for (int n = 2; n < 20; ++n) ASSERT_LT(env.Next(), 1.0f);
+  EXPECT_EQ(env.Next(), 1.0f);
+}
+
+TEST(CurvedAdsr, SustainOutsideZeroToOneEndsTheDecayAtTheLimit) {
+  for (const float sustain : {1.7f, -0.4f}) {
+    SCOPED_TRACE(sustain);
+    CurvedAdsr env = Make(1000.0, Straight(0.001f, 0.01f, sustain, 0.01f));
+    env.NoteOn();
+    for (int n = 0; n < 20; ++n) env.Next();
+    EXPECT_EQ(env.stage, Stage::Sustain);
+    EXPECT_EQ(env.level, sustain > 1.0f ? 1.0f : 0.0f);
+  }
+}
+
+TEST(CurvedAdsr, NewParametersWaitForTheNextStage) {
+  CurvedAdsr env = Make(1000.0, Straight(0.1f, 0.0f, 0.5f, 0.1f));
+  env.NoteOn();
+  for (int n = 0; n < 10; ++n) env.Next();
+  env.SetParameters(Straight(0.0f, 0.0f, 0.8f, 0.1f));
+  EXPECT_EQ(env.length, 100u);  // the running attack keeps its length
+  for (int n = 10; n < 100; ++n) env.Next();
+  EXPECT_EQ(env.stage, Stage::Decay);
+  EXPECT_EQ(env.Next(), 0.8f);
+}
+
+TEST(CurvedAdsr, NoteOffWhileIdleDoesNothing) {
+  CurvedAdsr env = Make(48000.0, Straight(0.01f, 0.01f, 0.5f, 0.01f));
+  env.NoteOff();
+  EXPECT_FALSE(env.Active());
+  EXPECT_EQ(env.Next(), 0.0f);
+}
+
+TEST(CurvedAdsr, NonFiniteSettingsStayFiniteAndEnd) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  CurvedAdsr env = Make(48000.0, {nan, nan, nan, nan, nan, inf, -inf});
+  EXPECT_EQ(env.DurationSamples(nan), 1u);
+  EXPECT_GE(env.DurationSamples(inf), 1u);
+  env.NoteOn();
+  for (int n = 0; n < 10; ++n) ASSERT_TRUE(std::isfinite(env.Next()));
+  env.NoteOff();
+  for (int n = 0; n < 10; ++n) ASSERT_TRUE(std::isfinite(env.Next()));
+  EXPECT_FALSE(env.Active());
+}
+
+}  // namespace
+}  // namespace vantorel::dsp

@@ -1,0 +1,281 @@
+#include "dsp/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRate = 48000.0;
+
+// Steady-state gain of a filter for a sine at `hz`: settle for a second, then project one more
+// second onto the input's sine and cosine.
+double Gain(const std::function<float(float)>& filter, double hz, double amplitude = 0.5) {
+  const int settle = static_cast<int>(kRate);
+  const int count = static_cast<int>(kRate);
+  double re = 0.0;
+  double im = 0.0;
+  for (int n = 0; n < settle + count; ++n) {
+    const double angle = 2.0 * kPi * hz * n / kRate;
+    const float y = filter(static_cast<float>(amplitude * std::sin(angle)));
+    if (n < settle) continue;
+    re += y * std::sin(angle);
+    im += y * std::cos(angle);
+  }
+  return 2.0 * std::hypot(re, im) / count / amplitude;
+}
+
+float Q(float resonance) {
+  return 0.5f + 19.5f * resonance * resonance;
+}
+
+TEST(TptStateVariableFilter, EachResponseHasItsGainAtTheCutoff) {
+  // An analogue-matched (prewarped) state-variable filter has, at its cutoff, gain Q on the
+  // low-, band- and high-pass outputs and none on the notch. Tolerance 1 % (notch: 0.01).
+  for (const float cutoff : {100.0f, 1000.0f, 10000.0f}) {
+    for (const float resonance : {0.0f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << cutoff << " Hz, resonance " << resonance);
+      for (const int mode : {0, 1, 2, 3}) {
+        TptStateVariableFilter svf;
+        svf.Prepare(kRate);
+        svf.Set(cutoff, resonance);
+        const double gain =
+            Gain([&](float x) { return svf.Process(x, static_cast<FilterMode>(mode)); }, cutoff);
+        if (mode == 3) {
+          EXPECT_LT(gain, 0.01) << "notch";
+        } else {
+          EXPECT_NEAR(gain / Q(resonance), 1.0, 0.01) << "mode " << mode;
+        }
+      }
+    }
+  }
+}
+
+TEST(TptStateVariableFilter, LowPassPassesLowsAndFallsAt12DbPerOctave) {
+  TptStateVariableFilter svf;
+  svf.Prepare(kRate);
+  svf.Set(500.0f, 0.0f);
+  const auto low = [&](float x) { return svf.Process(x, FilterMode::LowPass); };
+  EXPECT_NEAR(Gain(low, 20.0), 1.0, 0.01);
+  const double g4k = Gain(low, 4000.0);
+  const double g8k = Gain(low, 8000.0);
+  EXPECT_NEAR(20.0 * std::log10(g4k / g8k), 12.0, 1.5);
+}
+
+TEST(TptStateVariableFilter, CutoffIsHeldBetween8HzAnd0Point475OfTheRate) {
+  const auto coefficients_for = [](float cutoff) {
+    TptStateVariableFilter svf;
+    svf.Prepare(kRate);
+    svf.Set(cutoff, 0.3f);
+    return svf.g;
+  };
+  EXPECT_EQ(coefficients_for(2.0f), coefficients_for(8.0f));
+  EXPECT_EQ(coefficients_for(30000.0f), coefficients_for(22800.0f));
+  EXPECT_NE(coefficients_for(22000.0f), coefficients_for(22800.0f));
+  EXPECT_EQ(coefficients_for(std::nanf("")), coefficients_for(8.0f));
+}
+
+TEST(NonlinearLadder, QuietSignalHasTheFourPoleGainAtTheCutoff) {
+  // Four matched one-pole stages give 1/sqrt(2)^4 = 0.25 at the cutoff, relative to the gain at
+  // low frequencies; tolerance 3 %. The biased stage shapers leak a little, which costs some bass
+  // at low cutoffs (about 5 % at 200 Hz) but never more than 10 % from 200 Hz up.
+  for (const float cutoff : {200.0f, 2000.0f}) {
+    SCOPED_TRACE(cutoff);
+    NonlinearLadder ladder;
+    ladder.Prepare(kRate);
+    ladder.Set(cutoff, 0.0f, 0.0f);
+    const auto run = [&](float x) { return ladder.Process(x); };
+    const double low = Gain(run, 5.0, 0.01);
+    EXPECT_NEAR(low, 1.0, 0.1);
+    EXPECT_NEAR(Gain(run, cutoff, 0.01) / low / 0.25, 1.0, 0.03);
+  }
+}
+
+TEST(NonlinearLadder, FallsMuchFasterThanTheStateVariableFilter) {
+  NonlinearLadder ladder;
+  ladder.Prepare(kRate);
+  ladder.Set(500.0f, 0.0f, 0.0f);
+  TptStateVariableFilter svf;
+  svf.Prepare(kRate);
+  svf.Set(500.0f, 0.0f);
+  const double ladder_gain = Gain([&](float x) { return ladder.Process(x); }, 4000.0, 0.01);
+  const double svf_gain =
+      Gain([&](float x) { return svf.Process(x, FilterMode::LowPass); }, 4000.0, 0.01);
+  // Three octaves above the cutoff: about -72 dB against about -36 dB.
+  EXPECT_LT(20.0 * std::log10(ladder_gain), -60.0);
+  EXPECT_GT(20.0 * std::log10(svf_gain), -40.0);
+}
+
+TEST(NonlinearLadder, CutoffStopsAt0Point44OfTheRateAndGAt1Point65) {
+  NonlinearLadder a;
+  a.Prepare(kRate);
+  a.Set(30000.0f, 0.2f, 0.1f);
+  NonlinearLadder b;
+  b.Prepare(kRate);
+  b.Set(0.44f * 48000.0f, 0.2f, 0.1f);
+  EXPECT_EQ(a.g, b.g);
+  NonlinearLadder slow;
+  slow.Prepare(10.0);  // 8 Hz is past half this rate
+  slow.Set(1000.0f, 0.2f, 0.1f);
+  EXPECT_GE(slow.g, 0.0f);
+  EXPECT_LE(slow.g, 1.65f);
+}
+
+TEST(Filters, MaximumResonanceAndHugeInputsStayFinite) {
+  SelectableFilter filters[5];
+  for (int t = 0; t < 5; ++t) {
+    filters[t].Prepare(kRate);
+    const auto type = static_cast<FilterType>(t);
+    filters[t].Reset(FilterModelFor(type), FilterModeFor(type));
+    filters[t].Set(3000.0f, 1.0f, 1.0f, FilterModelFor(type), FilterModeFor(type), nullptr);
+  }
+  float peak[5] = {};
+  for (int n = 0; n < 96000; ++n) {
+    // An impulse, then a burst of full-scale square and a loud stretch.
+    float x = n == 0 ? 1.0f : 0.0f;
+    if (n > 20000 && n < 30000) x = (n / 8) % 2 ? 1.0f : -1.0f;
+    if (n > 50000 && n < 51000) x = 1e6f;
+    for (int t = 0; t < 5; ++t) {
+      const float y = filters[t].Process(x);
+      ASSERT_TRUE(std::isfinite(y)) << "type " << t << " sample " << n;
+      peak[t] = std::max(peak[t], std::fabs(y));
+    }
+  }
+  EXPECT_LT(peak[4], 100.0f);  // the ladder saturates instead of growing without bound
+}
+
+TEST(Filters, ANonFiniteSampleDoesNotStickInTheState) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int t = 0; t < 5; ++t) {
+    SCOPED_TRACE(t);
+    SelectableFilter filter;
+    filter.Prepare(kRate);
+    const auto type = static_cast<FilterType>(t);
+    filter.Reset(FilterModelFor(type), FilterModeFor(type));
+    filter.Set(1000.0f, 0.5f, 0.2f, FilterModelFor(type), FilterModeFor(type), nullptr);
+    filter.Process(0.5f);
+    filter.Process(nan);
+    filter.Process(std::numeric_limits<float>::infinity());
+    for (int n = 0; n < 4; ++n) filter.Process(0.1f);
+    EXPECT_TRUE(std::isfinite(filter.Process(0.1f)));
+  }
+  DcBlocker blocker;
+  blocker.Prepare(kRate, 5.0);
+  blocker.Process(std::numeric_limits<float>::infinity());
+  blocker.Process(0.0f);
+  EXPECT_TRUE(std::isfinite(blocker.Process(0.0f)));
+}
+
+TEST(Filters, SilenceDecaysToExactZeroNotSubnormals) {
+  // Without the flush both would stall on subnormal values, where a multiply by a pole just
+  // below 1 no longer changes the number.
+  SelectableFilter svf;
+  svf.Prepare(kRate);
+  svf.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+  svf.Set(100.0f, 0.9f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+  DcBlocker blocker;
+  blocker.Prepare(kRate, 5.0);
+  svf.Process(1.0f);
+  blocker.Process(1.0f);
+  for (int n = 0; n < 20 * 48000; ++n) {
+    svf.Process(0.0f);
+    blocker.Process(0.0f);
+  }
+  EXPECT_EQ(svf.svf.ic1eq, 0.0f);
+  EXPECT_EQ(svf.svf.ic2eq, 0.0f);
+  EXPECT_EQ(blocker.last_output, 0.0f);
+}
+
+TEST(FilterType, ConvertsToAndFromModelAndMode) {
+  EXPECT_EQ(FilterTypeFor(FilterModel::Ladder, FilterMode::HighPass), FilterType::Ladder);
+  EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, FilterMode::Notch), FilterType::Notch);
+  EXPECT_EQ(FilterTypeFor(static_cast<FilterModel>(7), FilterMode::BandPass), FilterType::BandPass);
+  EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, static_cast<FilterMode>(4)),
+            FilterType::LowPass);
+  EXPECT_EQ(FilterModelFor(FilterType::Ladder), FilterModel::Ladder);
+  EXPECT_EQ(FilterModeFor(FilterType::Ladder), FilterMode::LowPass);
+  EXPECT_EQ(FilterModelFor(FilterType::HighPass), FilterModel::StateVariable);
+  EXPECT_EQ(FilterModeFor(FilterType::HighPass), FilterMode::HighPass);
+}
+
+TEST(SelectableFilter, SwitchingToTheLadderCrossfadesOver5Ms) {
+  SelectableFilter filter;
+  filter.Prepare(kRate);
+  filter.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+  filter.Set(1000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+  for (int n = 0; n < 1000; ++n) filter.Process(0.3f);
+
+  filter.Set(1000.0f, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::LowPass, nullptr);
+  int samples = 0;
+  while (filter.weights[4] < 1.0f && samples < 1000) {
+    EXPECT_NEAR(filter.weights[0] + filter.weights[4], 1.0f, 1e-4f);
+    filter.Process(0.3f);
+    ++samples;
+  }
+  EXPECT_EQ(samples, 240);
+  EXPECT_EQ(filter.weights[0], 0.0f);
+
+  // A new cutoff alone moves the coefficients without a fade.
+  filter.Set(2000.0f, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::HighPass, nullptr);
+  EXPECT_EQ(filter.fade_remaining, 0u);
+  EXPECT_EQ(filter.weights[4], 1.0f);
+}
+
+TEST(SelectableFilter, CrossfadeHasNoJump) {
+  // The switch from low-pass to high-pass of a held DC level: abrupt, the output would jump by
+  // the whole level; faded, no step exceeds a small share of it.
+  SelectableFilter filter;
+  filter.Prepare(kRate);
+  filter.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+  filter.Set(500.0f, 0.0f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+  float last = 0.0f;
+  for (int n = 0; n < 4800; ++n) last = filter.Process(1.0f);
+  ASSERT_NEAR(last, 1.0f, 1e-3f);
+  filter.Set(500.0f, 0.0f, 0.0f, FilterModel::StateVariable, FilterMode::HighPass, nullptr);
+  float largest_step = 0.0f;
+  for (int n = 0; n < 480; ++n) {
+    const float y = filter.Process(1.0f);
+    largest_step = std::max(largest_step, std::fabs(y - last));
+    last = y;
+  }
+  EXPECT_NEAR(last, 0.0f, 1e-3f);
+  EXPECT_LT(largest_step, 0.01f);
+}
+
+TEST(SelectableFilter, StereoPartnerSharesCoefficientsAndSoundsTheSame) {
+  for (const auto model : {FilterModel::StateVariable, FilterModel::Ladder}) {
+    SCOPED_TRACE(static_cast<int>(model));
+    SelectableFilter first;
+    SelectableFilter second;
+    SelectableFilter alone;
+    for (SelectableFilter* f : {&first, &second, &alone}) {
+      f->Prepare(kRate);
+      f->Reset(model, FilterMode::BandPass);
+    }
+    for (int n = 0; n < 2000; ++n) {
+      const float cutoff = 300.0f + static_cast<float>(n);
+      first.Set(cutoff, 0.6f, 0.4f, model, FilterMode::BandPass, nullptr);
+      second.Set(cutoff, 0.6f, 0.4f, model, FilterMode::BandPass, &first);
+      alone.Set(cutoff, 0.6f, 0.4f, model, FilterMode::BandPass, nullptr);
+      const float x = std::sin(0.05f * static_cast<float>(n));
+      first.Process(x);
+      ASSERT_EQ(second.Process(x), alone.Process(x)) << n;
+    }
+  }
+}
+
+TEST(DcBlocker, RemovesAConstantOffset) {
+  DcBlocker blocker;
+  blocker.Prepare(kRate, 5.0);
+  float y = 0.0f;
+  for (int n = 0; n < 48000; ++n) y = blocker.Process(0.5f);
+  EXPECT_LT(std::fabs(y), 1e-6f);
+  EXPECT_NEAR(blocker.pole, std::exp(-2.0 * kPi * 5.0 / kRate), 1e-7);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp

@@ -1,0 +1,180 @@
+#include "dsp/oscillators.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dsp/decimator.h"
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Amplitude of the component at `hz` in a signal that holds a whole number of its periods.
+double Amplitude(const std::vector<float>& x, double hz, double rate) {
+  double re = 0.0;
+  double im = 0.0;
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    const double angle = 2.0 * kPi * hz * static_cast<double>(n) / rate;
+    re += x[n] * std::cos(angle);
+    im += x[n] * std::sin(angle);
+  }
+  return 2.0 * std::hypot(re, im) / static_cast<double>(x.size());
+}
+
+double Db(double ratio) {
+  return 20.0 * std::log10(ratio);
+}
+
+enum class Shape { Saw, Square };
+
+// Renders at 2x oversampling and decimates to the base rate as a voice does.
+std::vector<float> RenderAt2x(Shape shape, double hz, double base_rate, std::size_t count) {
+  BandlimitedOscillator osc;
+  osc.Prepare(2.0 * base_rate);
+  osc.Reset(0.0);
+  osc.SetFrequency(hz);
+  osc.SetPulseWidth(0.5f);
+  OversamplingDecimator decimator;
+  decimator.Prepare(2);
+  const std::size_t settle = 64;
+  std::vector<float> out;
+  for (std::size_t n = 0; n < count + settle; ++n) {
+    for (int sub = 0; sub < 2; ++sub) {
+      decimator.Push(shape == Shape::Saw ? osc.Saw() : osc.Pulse());
+      osc.Advance();
+    }
+    if (n >= settle) out.push_back(decimator.Output());
+  }
+  return out;
+}
+
+TEST(BandlimitedOscillator, SawAt440HzHasItsFundamentalThereAndAliasesBelowMinus50Db) {
+  constexpr double kRate = 48000.0;
+  // 440 Hz and every alias of it lie on multiples of 40 Hz; 4800 samples hold 4 whole periods.
+  const std::vector<float> x = RenderAt2x(Shape::Saw, 440.0, kRate, 4800);
+  const double fundamental = Amplitude(x, 440.0, kRate);
+  EXPECT_NEAR(fundamental, 2.0 / kPi, 0.02);  // a saw's first harmonic: 2 / pi
+  double worst_alias = 0.0;
+  for (int bin = 1; bin * 40.0 < 20000.0; ++bin) {
+    const double hz = bin * 40.0;
+    const double a = Amplitude(x, hz, kRate);
+    if (bin % 11 == 0) {
+      // A harmonic: the saw's spectrum falls as 1/k (within 5 % up to 10 kHz; above, the step
+      // correction and the decimator roll it off gently).
+      const double k = hz / 440.0;
+      if (hz < 10000.0) {
+        EXPECT_NEAR(a * k / fundamental, 1.0, 0.05) << hz;
+      }
+    } else {
+      worst_alias = std::max(worst_alias, a);
+    }
+    EXPECT_LE(a, fundamental * 1.0001) << hz;
+  }
+  EXPECT_LT(Db(worst_alias / fundamental), -50.0);
+}
+
+TEST(BandlimitedOscillator, SquareAtHalfWidthHasOnlyOddHarmonics) {
+  const std::vector<float> x = RenderAt2x(Shape::Square, 440.0, 48000.0, 4800);
+  const double fundamental = Amplitude(x, 440.0, 48000.0);
+  EXPECT_NEAR(fundamental, 4.0 / kPi, 0.03);
+  EXPECT_NEAR(Amplitude(x, 1320.0, 48000.0) / fundamental, 1.0 / 3.0, 0.02);
+  EXPECT_LT(Db(Amplitude(x, 880.0, 48000.0) / fundamental), -60.0);
+  EXPECT_LT(Db(Amplitude(x, 1760.0, 48000.0) / fundamental), -60.0);
+}
+
+TEST(BandlimitedOscillator, SineIsAPureToneAtTheSetFrequency) {
+  BandlimitedOscillator osc;
+  osc.Prepare(48000.0);
+  osc.Reset(0.25);
+  osc.SetFrequency(1000.0);
+  std::vector<float> x;
+  for (int n = 0; n < 4800; ++n) {
+    x.push_back(osc.Sine());
+    osc.Advance();
+  }
+  EXPECT_FLOAT_EQ(x[0], 1.0f);  // starts at the given phase
+  EXPECT_NEAR(Amplitude(x, 1000.0, 48000.0), 1.0, 1e-4);
+  EXPECT_LT(Amplitude(x, 2000.0, 48000.0), 1e-4);
+}
+
+TEST(BandlimitedOscillator, FrequencyAndPulseWidthAreHeldInRange) {
+  BandlimitedOscillator osc;
+  osc.Prepare(48000.0);
+  osc.SetFrequency(40000.0);
+  EXPECT_DOUBLE_EQ(osc.increment, 0.49);
+  osc.SetFrequency(-100.0);
+  EXPECT_DOUBLE_EQ(osc.increment, 0.0);
+  osc.SetFrequency(std::nan(""));
+  EXPECT_DOUBLE_EQ(osc.increment, 0.0);
+  osc.SetPulseWidth(0.01f);
+  EXPECT_FLOAT_EQ(osc.pulse_width, 0.03f);
+  osc.SetPulseWidth(1.5f);
+  EXPECT_FLOAT_EQ(osc.pulse_width, 0.97f);
+  osc.Prepare(0.0);
+  EXPECT_DOUBLE_EQ(osc.sample_rate, 1.0);
+  osc.Reset(-0.25);
+  EXPECT_DOUBLE_EQ(osc.phase, 0.75);
+  osc.Reset(-1e-20);  // would round up to exactly one cycle
+  EXPECT_LT(osc.phase, 1.0);
+}
+
+TEST(BandlimitedOscillator, PolyBlepCorrectsOnlyNearTheStep) {
+  EXPECT_FLOAT_EQ(BandlimitedOscillator::PolyBlep(0.0, 0.01), -1.0f);
+  EXPECT_FLOAT_EQ(BandlimitedOscillator::PolyBlep(0.005, 0.01), -0.25f);
+  EXPECT_FLOAT_EQ(BandlimitedOscillator::PolyBlep(0.995, 0.01), 0.25f);
+  EXPECT_FLOAT_EQ(BandlimitedOscillator::PolyBlep(0.5, 0.01), 0.0f);
+  EXPECT_FLOAT_EQ(BandlimitedOscillator::PolyBlep(0.0, 0.0), 0.0f);
+}
+
+struct TriangleRange {
+  float lowest;
+  float highest;
+  double mean;
+};
+
+TriangleRange MeasureTriangle(float width, double hz, double rate, int skip, int count) {
+  BandlimitedOscillator osc;
+  osc.Prepare(rate);
+  osc.Reset(0.0);
+  osc.SetFrequency(hz);
+  osc.SetPulseWidth(width);
+  TriangleRange range{10.0f, -10.0f, 0.0};
+  for (int n = 0; n < skip + count; ++n) {
+    const float t = osc.Triangle(osc.Pulse());
+    osc.Advance();
+    if (n < skip) continue;
+    range.lowest = std::min(range.lowest, t);
+    range.highest = std::max(range.highest, t);
+    range.mean += t;
+  }
+  range.mean /= count;
+  return range;
+}
+
+TEST(BandlimitedOscillator, TriangleSpansMinusOneToOneFromItsFirstCycle) {
+  // 96000 / 240 Hz: 400 samples per cycle; the first cycle already sits centred.
+  const TriangleRange first = MeasureTriangle(0.5f, 240.0, 96000.0, 0, 400);
+  EXPECT_NEAR(first.lowest, -1.0f, 0.02f);
+  EXPECT_NEAR(first.highest, 1.0f, 0.02f);
+  EXPECT_NEAR(first.mean, 0.0, 0.02);
+}
+
+TEST(BandlimitedOscillator, NarrowPulseIntegratesToAnUnclippedRamp) {
+  // Width 0.25 gives a ramp of 8 w (1 - w) = 1.5 from peak to peak, centred on 0; it must not run
+  // into the +-1.1 rails, even at a low pitch where the integrator sees long flat stretches.
+  for (const double hz : {55.0, 440.0}) {
+    SCOPED_TRACE(hz);
+    const TriangleRange r = MeasureTriangle(0.25f, hz, 96000.0, 20000, 96000);
+    EXPECT_NEAR(r.highest - r.lowest, 1.5f, 0.05f);
+    EXPECT_GT(r.lowest, -1.0f);
+    EXPECT_LT(r.highest, 1.0f);
+    EXPECT_NEAR(r.mean, 0.0, 0.05);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::dsp

@@ -1,0 +1,419 @@
+#include "dsp/stereo_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "dsp/xorshift32.h"
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kRate = 48000.0;
+
+EffectsParams AllOff() {
+  EffectsParams p;
+  p.saturation_enabled = false;
+  p.tone_enabled = false;
+  p.chorus_enabled = false;
+  p.delay_enabled = false;
+  p.reverb_enabled = false;
+  return p;  // the output stages at their defaults are neutral
+}
+
+std::unique_ptr<StereoEffects> Prepared() {
+  auto fx = std::make_unique<StereoEffects>();
+  fx->Prepare(kRate, 512);
+  return fx;
+}
+
+struct Rendered {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+// Dry input is a pair of unrelated noises; the sends carry an impulse at sample 0 unless `sends`
+// is false.
+Rendered Render(StereoEffects& fx, const EffectsParams& p, int count, bool dry = true,
+                bool sends = true) {
+  XorShift32 random{12345};
+  Rendered out;
+  for (int n = 0; n < count; ++n) {
+    float l = dry ? 0.3f * random.Bipolar() : 0.0f;
+    float r = dry ? 0.3f * random.Bipolar() : 0.0f;
+    const float impulse = sends && n == 0 ? 1.0f : 0.0f;
+    fx.Process(l, r, {impulse, impulse}, {impulse, 0.0f}, p);
+    out.left.push_back(l);
+    out.right.push_back(r);
+  }
+  return out;
+}
+
+TEST(StereoEffects, WithEverythingOffOnlyTheDcBlockersAct) {
+  auto fx = Prepared();
+  DcBlocker left;
+  DcBlocker right;
+  left.Prepare(kRate, 5.0);
+  right.Prepare(kRate, 5.0);
+  XorShift32 random{777};
+  const EffectsParams p = AllOff();
+  for (int n = 0; n < 20000; ++n) {
+    const float x = 0.5f * random.Bipolar() + 0.2f;  // with an offset for the blockers to remove
+    const float y = 0.5f * random.Bipolar();
+    float l = x;
+    float r = y;
+    fx->Process(l, r, {0.5f, 0.5f}, {0.5f, 0.5f}, p);
+    ASSERT_EQ(l, left.Process(x)) << n;
+    ASSERT_EQ(r, right.Process(y)) << n;
+  }
+}
+
+TEST(StereoEffects, UnpreparedPassesAudioUnchanged) {
+  StereoEffects fx;
+  EffectsParams p;
+  p.reverb_mix = 1.0f;
+  p.trim = 0.1f;
+  float l = 0.25f;
+  float r = -0.5f;
+  fx.Process(l, r, {1.0f, 1.0f}, {1.0f, 1.0f}, p);
+  EXPECT_EQ(l, 0.25f);
+  EXPECT_EQ(r, -0.5f);
+}
+
+TEST(StereoEffects, EchoArrivesAfterTheDelayTimeAtTheMixLevel) {
+  auto fx = Prepared();
+  EffectsParams p = AllOff();
+  p.delay_enabled = true;
+  p.delay_mix = 0.5f;
+  p.delay_time = 0.25f;
+  p.delay_feedback = 0.5f;
+  const Rendered out = Render(*fx, p, 36010, false);
+  // The first echo at 12000 samples (0.25 s) at 0.5, the second at 24000 at 0.25; silence between.
+  for (int n = 1; n < 36010; ++n) {
+    if (n == 12000 || n == 24000 || n == 36000) continue;
+    ASSERT_LT(std::fabs(out.left[n]), 0.002f) << n;
+  }
+  EXPECT_NEAR(out.left[12000], 0.5f, 1e-6f);
+  EXPECT_NEAR(out.right[24000], 0.25f, 0.002f);
+  EXPECT_NEAR(out.left[36000], 0.125f, 0.002f);
+}
+
+TEST(StereoEffects, OutOfRangeSettingsActAsTheirLimits) {
+  struct Case {
+    const char* name;
+    void (*extreme)(EffectsParams&);
+    void (*limit)(EffectsParams&);
+  };
+  const Case cases[] = {
+      {"delay time 0", [](EffectsParams& p) { p.delay_time = 0.0f; },
+       [](EffectsParams& p) { p.delay_time = 0.001f; }},
+      {"delay time 10 s", [](EffectsParams& p) { p.delay_time = 10.0f; },
+       [](EffectsParams& p) { p.delay_time = 4.0f; }},
+      {"delay feedback 1", [](EffectsParams& p) { p.delay_feedback = 1.0f; },
+       [](EffectsParams& p) { p.delay_feedback = 0.92f; }},
+      {"delay mix 1", [](EffectsParams& p) { p.delay_mix = 1.0f; },
+       [](EffectsParams& p) { p.delay_mix = 0.95f; }},
+      {"chorus depth 50 ms", [](EffectsParams& p) { p.chorus_depth = 50.0f; },
+       [](EffectsParams& p) { p.chorus_depth = 30.0f; }},
+      {"chorus rate 100 Hz", [](EffectsParams& p) { p.chorus_rate = 100.0f; },
+       [](EffectsParams& p) { p.chorus_rate = 20.0f; }},
+      {"reverb decay 0.1 s", [](EffectsParams& p) { p.reverb_decay = 0.1f; },
+       [](EffectsParams& p) { p.reverb_decay = 0.15f; }},
+      {"reverb size 3", [](EffectsParams& p) { p.reverb_size = 3.0f; },
+       [](EffectsParams& p) { p.reverb_size = 1.0f; }},
+      {"tone 5", [](EffectsParams& p) { p.tone = 5.0f; }, [](EffectsParams& p) { p.tone = 1.0f; }},
+      {"brightness 5 Hz", [](EffectsParams& p) { p.brightness = 5.0f; },
+       [](EffectsParams& p) { p.brightness = 20.0f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectsParams extreme;
+    extreme.chorus_mix = 0.5f;
+    extreme.delay_mix = 0.4f;
+    extreme.delay_time = 0.01f;
+    extreme.reverb_mix = 0.5f;
+    EffectsParams limit = extreme;
+    c.extreme(extreme);
+    c.limit(limit);
+    auto a = Prepared();
+    auto b = Prepared();
+    const Rendered ra = Render(*a, extreme, 6000);
+    const Rendered rb = Render(*b, limit, 6000);
+    ASSERT_EQ(ra.left, rb.left);
+    ASSERT_EQ(ra.right, rb.right);
+  }
+}
+
+TEST(StereoEffects, ChorusSweepsAreMirroredAroundTheirCentre) {
+  auto fx = Prepared();
+  EffectsParams p = AllOff();
+  p.chorus_enabled = true;
+  p.chorus_mix = 1.0f;
+  p.chorus_depth = 10.0f;
+  p.chorus_rate = 1.0f;
+  // Mono input: the left and right taps read the same line at 11 + 5 +- 5 sin ms.
+  XorShift32 random{99};
+  double difference = 0.0;
+  double sum_of_sides = 0.0;
+  for (int n = 0; n < 48000; ++n) {
+    float l = 0.3f * random.Bipolar();
+    float r = l;
+    fx->Process(l, r, {}, {}, p);
+    difference += std::fabs(l - r);
+    sum_of_sides += std::fabs(l) + std::fabs(r);
+    if (n == 24000) {
+      // Half a cycle on from the start the sweep is back at its centre: both taps meet.
+      EXPECT_NEAR(fx->chorus_phase, 0.5, 1e-4);
+    }
+  }
+  EXPECT_GT(difference, 0.05 * sum_of_sides);
+  EXPECT_LT(fx->ReadChorusDelay(0.0f), 1.0f);  // any read stays inside the line
+}
+
+TEST(StereoEffects, ReverbMixIsAddedAtTheSquareRootOfItsValue) {
+  EffectsParams quarter = AllOff();
+  quarter.reverb_enabled = true;
+  quarter.reverb_mix = 0.25f;
+  EffectsParams full = quarter;
+  full.reverb_mix = 1.0f;
+  auto a = Prepared();
+  auto b = Prepared();
+  const Rendered ra = Render(*a, quarter, 20000, false);
+  const Rendered rb = Render(*b, full, 20000, false);
+  double energy = 0.0;
+  for (int n = 0; n < 20000; ++n) {
+    ASSERT_NEAR(ra.left[n], 0.5f * rb.left[n], 1e-6f) << n;
+    energy += rb.left[n] * rb.left[n];
+  }
+  EXPECT_GT(energy, 1e-3);
+}
+
+// Level in dB of the reverb tail in a 50 ms window starting at `seconds`.
+double TailDb(const Rendered& r, double seconds) {
+  const int start = static_cast<int>(seconds * kRate);
+  double energy = 0.0;
+  for (int n = start; n < start + 2400; ++n) {
+    energy += r.left[n] * r.left[n] + r.right[n] * r.right[n];
+  }
+  return 10.0 * std::log10(energy / 2400.0 + 1e-30);
+}
+
+TEST(StereoEffects, ReverbTailFallsSixtyDbInItsDecayTime) {
+  // Measured from 0.2 s on, where the network is well mixed; tolerance 8 dB for damping and the
+  // spread of the line lengths.
+  for (const float decay : {0.5f, 2.0f}) {
+    SCOPED_TRACE(decay);
+    EffectsParams p = AllOff();
+    p.reverb_enabled = true;
+    p.reverb_mix = 1.0f;
+    p.reverb_decay = decay;
+    p.reverb_damping = 0.0f;
+    auto fx = Prepared();
+    fx->reverb.decay.value = decay;  // skip the 70 ms glide from the starting value
+    fx->reverb.damping.value = 0.0f;
+    const Rendered r = Render(*fx, p, static_cast<int>((0.3 + decay) * kRate), false);
+    const double drop = TailDb(r, 0.2) - TailDb(r, 0.2 + decay);
+    EXPECT_NEAR(drop, 60.0, 8.0);
+  }
+}
+
+TEST(StereoEffects, ReverbReadsItsLongestLineWithinTheLine) {
+  auto fx = Prepared();
+  // At size 1 line 7 reads 1.5 x 0.0719 s = 0.10785 s back, inside its 0.147 s line.
+  EXPECT_GT(fx->reverb.lines[7].size(), static_cast<std::size_t>(0.10785 * kRate) + 3);
+  EXPECT_EQ(fx->reverb.lines[7].size(), static_cast<std::size_t>(std::ceil(0.147 * kRate)) + 8);
+}
+
+TEST(StereoEffects, StereoWidthZeroIsMonoAndTwoDoublesTheSide) {
+  for (const float width : {0.0f, 2.0f}) {
+    SCOPED_TRACE(width);
+    EffectsParams wide = AllOff();
+    wide.stereoWidth = width;
+    auto plain = Prepared();
+    auto fx = Prepared();
+    const Rendered a = Render(*plain, AllOff(), 20000);
+    const Rendered b = Render(*fx, wide, 20000);
+    for (int n = 10000; n < 20000; ++n) {
+      const float mid = (a.left[n] + a.right[n]) / 2.0f;
+      const float side = (a.left[n] - a.right[n]) / 2.0f;
+      ASSERT_NEAR((b.left[n] + b.right[n]) / 2.0f, mid, 1e-5f) << n;
+      ASSERT_NEAR((b.left[n] - b.right[n]) / 2.0f, side * width, 1e-5f) << n;
+    }
+  }
+}
+
+TEST(StereoEffects, BrightnessFadesInAndOutThenBypasses) {
+  auto fx = Prepared();
+  EffectsParams p = AllOff();
+  p.brightness = 1000.0f;
+  float l = 0.0f;
+  float r = 0.0f;
+  for (int n = 0; n < 384; ++n) fx->Process(l, r, {}, {}, p);  // 8 ms
+  EXPECT_NEAR(fx->brightness_stage.wet, 1.0f - std::exp(-1.0f), 0.01f);
+  // The cutoff glides in log frequency: after 15 ms (720 samples) 1/e of the 4.58 octaves from
+  // 24 kHz down to 1 kHz remain.
+  for (int n = 384; n < 720; ++n) fx->Process(l, r, {}, {}, p);
+  EXPECT_NEAR(fx->brightness_stage.log_cutoff - std::log2(1000.0f),
+              std::log2(24.0f) * std::exp(-1.0f), 0.02f);
+
+  p.brightness = 24000.0f;
+  for (int n = 0; n < 48000; ++n) fx->Process(l, r, {}, {}, p);
+  EXPECT_EQ(fx->brightness_stage.wet, 0.0f);
+  // Bypassed: the chain is back to the plain one.
+  auto plain = Prepared();
+  XorShift32 random{5};
+  for (int n = 0; n < 2000; ++n) {
+    const float x = 0.4f * random.Bipolar();
+    float a = x;
+    float b = x;
+    float c = x;
+    float d = x;
+    fx->Process(a, b, {}, {}, p);
+    plain->Process(c, d, {}, {}, AllOff());
+    if (n > 1000) {
+      ASSERT_NEAR(a, c, 1e-5f) << n;  // after the DC blockers' history evens out
+    }
+  }
+}
+
+TEST(StereoEffects, BrightnessLowPassDampsHighs) {
+  auto fx = Prepared();
+  EffectsParams p = AllOff();
+  p.brightness = 500.0f;
+  double in_energy = 0.0;
+  double out_energy = 0.0;
+  for (int n = 0; n < 48000; ++n) {
+    const float x = (n % 2) ? 0.5f : -0.5f;  // at the Nyquist frequency
+    float l = x;
+    float r = x;
+    fx->Process(l, r, {}, {}, p);
+    if (n < 24000) continue;
+    in_energy += x * x;
+    out_energy += l * l;
+  }
+  EXPECT_LT(10.0 * std::log10(out_energy / in_energy), -40.0);
+}
+
+TEST(OutputWarmth, BelowTheThresholdReturnsTheInputButKeepsFiltering) {
+  StereoEffects fx;
+  fx.Prepare(kRate, 64);
+  OutputWarmth::Channel channel;
+  EXPECT_EQ(fx.warmth.ProcessChannel(0.4f, 0.0f, channel), 0.4f);
+  EXPECT_NE(channel.low[0], 0.0f);
+  EXPECT_NE(channel.previous, 0.0);
+}
+
+TEST(OutputWarmth, SmallSignalsPassNearUnityAndLoudOnesAreSoftened) {
+  StereoEffects fx;
+  fx.Prepare(kRate, 64);
+  OutputWarmth::Channel quiet;
+  OutputWarmth::Channel loud;
+  double quiet_in = 0.0;
+  double quiet_out = 0.0;
+  float loud_peak = 0.0f;
+  for (int n = 0; n < 48000; ++n) {
+    const double s = std::sin(2.0 * 3.14159265358979 * 300.0 * n / kRate);
+    const float q = fx.warmth.ProcessChannel(static_cast<float>(0.01 * s), 1.0f, quiet);
+    const float l = fx.warmth.ProcessChannel(static_cast<float>(2.0 * s), 1.0f, loud);
+    if (n < 4800) continue;
+    quiet_in += 0.0001 * s * s;
+    quiet_out += q * q;
+    loud_peak = std::max(loud_peak, std::fabs(l));
+  }
+  EXPECT_NEAR(std::sqrt(quiet_out / quiet_in), 1.0, 0.06);
+  EXPECT_LT(loud_peak, 1.0f);  // 2/3 / slope ~ 0.39 + offsets; far below the 2.0 input
+}
+
+TEST(OutputWarmth, NonFiniteInputGivesZeroAndClearsTheChannel) {
+  StereoEffects fx;
+  fx.Prepare(kRate, 64);
+  OutputWarmth::Channel channel;
+  fx.warmth.ProcessChannel(0.5f, 1.0f, channel);
+  EXPECT_EQ(fx.warmth.ProcessChannel(std::nanf(""), 1.0f, channel), 0.0f);
+  EXPECT_EQ(channel.low[0], 0.0f);
+  EXPECT_EQ(channel.previous, 0.0);
+}
+
+TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
+  EffectsParams p;
+  p.saturation = 1.0f;
+  p.tone = 1.0f;
+  p.chorus_mix = 1.0f;
+  p.chorus_rate = 20.0f;
+  p.chorus_depth = 30.0f;
+  p.delay_mix = 1.0f;
+  p.delay_time = 0.001f;
+  p.delay_feedback = 1.0f;
+  p.reverb_mix = 1.0f;
+  p.reverb_size = 1.0f;
+  p.reverb_decay = 30.0f;
+  p.reverb_damping = 0.0f;
+  p.reverb_width = 1.0f;
+  p.warmth = 1.0f;
+  p.trim = 1.0f;
+  p.resonance = 0.995f;
+  p.postTone = 1.0f;
+  p.stereoWidth = 2.0f;
+  p.brightness = 20.0f;
+  auto fx = Prepared();
+  XorShift32 random{3};
+  float peak = 0.0f;
+  for (int n = 0; n < 96000; ++n) {
+    // Loud noise, with a NaN and an infinity in the middle of it.
+    float l = 10.0f * random.Bipolar();
+    float r = 10.0f * random.Bipolar();
+    if (n == 40000) l = std::numeric_limits<float>::quiet_NaN();
+    if (n == 40001) r = std::numeric_limits<float>::infinity();
+    const StereoFrame send{l, r};
+    fx->Process(l, r, send, send, p);
+    ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
+    peak = std::max({peak, std::fabs(l), std::fabs(r)});
+  }
+  EXPECT_LT(peak, 1e4f);
+
+  EffectsParams broken;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float* v :
+       {&broken.saturation, &broken.tone, &broken.chorus_rate, &broken.chorus_depth,
+        &broken.delay_time, &broken.delay_feedback, &broken.reverb_size, &broken.reverb_decay,
+        &broken.reverb_damping, &broken.reverb_width, &broken.warmth, &broken.trim,
+        &broken.resonance, &broken.postTone, &broken.stereoWidth, &broken.brightness}) {
+    *v = nan;
+  }
+  broken.chorus_mix = 0.5f;
+  broken.delay_mix = 0.5f;
+  broken.reverb_mix = 0.5f;
+  for (int n = 0; n < 20000; ++n) {
+    float l = 0.5f * random.Bipolar();
+    float r = 0.5f * random.Bipolar();
+    fx->Process(l, r, {l, r}, {l, r}, broken);
+    ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
+  }
+}
+
+TEST(StereoEffects, ResetSilencesTheTailsAndRestoresTheOutputStages) {
+  EffectsParams p;
+  p.delay_mix = 0.5f;
+  p.reverb_mix = 0.5f;
+  p.trim = 0.2f;
+  auto fx = Prepared();
+  Render(*fx, p, 4000);
+  fx->Reset();
+  EXPECT_EQ(fx->trim.value, 1.0f);
+  float l = 0.0f;
+  float r = 0.0f;
+  float loudest = 0.0f;
+  for (int n = 0; n < 20000; ++n) {
+    l = 0.0f;
+    r = 0.0f;
+    fx->Process(l, r, {}, {}, p);
+    loudest = std::max({loudest, std::fabs(l), std::fabs(r)});
+  }
+  EXPECT_EQ(loudest, 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp
