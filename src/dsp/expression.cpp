@@ -267,7 +267,8 @@ class Parser {
   bool Loop();
   bool Sent();
 
-  bool CheckKinds(ExprOpcode opcode, float& value, bool& beats, Entry* operands, Entry& result);
+  bool CheckKinds(ExprOpcode opcode, float& value, bool& beats, const Entry* operands,
+                  Entry& result);
   bool FoldConstant(ExprOpcode opcode, const Entry* operands, int pops, Entry& result) const;
   void RaiseDuration(ExprOpcode opcode, const Entry& time);
 
@@ -498,7 +499,8 @@ bool Parser::Emit(ExprOpcode opcode, float value, ExprVariable variable, bool be
   if (program_.count >= kMaxExpressionInstructions) return Fail(kExprTooComplex);
   const int pops = PopsOf(opcode);
   if (depth_ < pops) return Fail(kExprMissingArgument);
-  Entry* operands = stack_ + (depth_ - pops);
+  Entry operands[6];  // the most any opcode pops; unused ones stay default
+  for (int i = 0; i < pops; ++i) operands[i] = stack_[depth_ - pops + i];
   Entry result;
   if (opcode == ExprOpcode::Variable) result.input = variable == ExprVariable::Input;
   if (!CheckKinds(opcode, value, beats, operands, result)) return false;
@@ -519,7 +521,7 @@ bool Parser::Emit(ExprOpcode opcode, float value, ExprVariable variable, bool be
 
 // Decides the kind of the result (and, for the timed opcodes, the beats flag and the value) or
 // refuses the combination.
-bool Parser::CheckKinds(ExprOpcode opcode, float& value, bool& beats, Entry* operands,
+bool Parser::CheckKinds(ExprOpcode opcode, float& value, bool& beats, const Entry* operands,
                         Entry& result) {
   const Entry& a = operands[0];
   const Entry& b = operands[1];
