@@ -1,0 +1,105 @@
+#include "io/atomic_file.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
+namespace vantorel::io {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+std::filesystem::path TemporarySibling(const std::filesystem::path& path) {
+  std::random_device entropy;
+  const std::uint64_t tag = (static_cast<std::uint64_t>(entropy()) << 32) | entropy();
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tag));
+  // Hidden and unique, so a file browser or a concurrent writer never picks it up.
+  std::string name(1, '.');
+  name += path.filename().string();
+  name += suffix;
+  std::filesystem::path sibling = path;
+  sibling.replace_filename(name);
+  return sibling;
+}
+
+// Saving through a link replaces the file it points at and keeps the link.
+std::filesystem::path ResolvedTarget(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path : resolved;
+}
+
+// Pushes the bytes to the disk so that the rename never publishes a file the system has not
+// stored yet (a crash right after saving would otherwise leave an empty file).
+bool FlushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#if __has_include(<unistd.h>)
+  return ::fsync(::fileno(file)) == 0;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
+AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
+                                        const std::function<bool(std::FILE*)>& write) {
+  const std::filesystem::path target = ResolvedTarget(path);
+  std::error_code error;
+  const bool exists = std::filesystem::exists(target, error);
+  // A target that exists but cannot be written (read-only file, folder) is refused as writing it
+  // in place would be, instead of being silently replaced by the rename.
+  if (exists && !FileHandle(std::fopen(target.string().c_str(), "r+b"))) {
+    return AtomicWriteStatus::CannotOpen;
+  }
+
+  const std::filesystem::path temporary = TemporarySibling(target);
+  // "x": never reuse or clobber a file that happens to carry the temporary name.
+  FileHandle file(std::fopen(temporary.string().c_str(), "wbx"));
+  if (!file) return AtomicWriteStatus::CannotOpen;
+
+  bool complete = false;
+  long expected_size = -1;
+  try {
+    complete = write(file.get()) && FlushToDisk(file.get());
+    if (complete) expected_size = std::ftell(file.get());
+  } catch (...) {
+    file.reset();
+    std::filesystem::remove(temporary, error);
+    throw;
+  }
+  // A full disk often shows only when the file is closed.
+  complete = std::fclose(file.release()) == 0 && complete;
+  // What the system holds must be every byte that was written before it replaces the target.
+  complete =
+      complete && expected_size >= 0 &&
+      std::filesystem::file_size(temporary, error) == static_cast<std::uintmax_t>(expected_size) &&
+      !error;
+  if (complete && exists) {
+    // The new file keeps the old one's permissions, as an in-place write would.
+    const auto permissions = std::filesystem::status(target, error).permissions();
+    if (!error) std::filesystem::permissions(temporary, permissions, error);
+  }
+  if (complete) {
+    std::filesystem::rename(temporary, target, error);
+    complete = !error;
+  }
+  if (!complete) {
+    std::filesystem::remove(temporary, error);
+    return AtomicWriteStatus::CannotComplete;
+  }
+  return AtomicWriteStatus::Written;
+}
+
+}  // namespace vantorel::io

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace vantorel::io {
+
+enum class AtomicWriteStatus : std::uint8_t {
+  Written,
+  CannotOpen,  // nothing was touched: the target is not writable or no temporary file could be made
+  CannotComplete,  // writing, flushing or replacing failed; the target is as it was
+};
+
+// Writes a file through a hidden temporary sibling in the same folder: `write` fills it, it is
+// flushed to disk and checked, and only then takes the target's place by rename, so a reader
+// sees either the whole old file or the whole new one, never a truncated mix. On any failure the
+// temporary file is removed and the target keeps its content. `write` returns false when it
+// could not write everything; an exception from it passes through after the same clean-up.
+AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
+                                        const std::function<bool(std::FILE*)>& write);
+
+}  // namespace vantorel::io
