@@ -3,7 +3,7 @@
 # one target, so JUCE compiles once per build.
 find_package(JUCE CONFIG REQUIRED)
 
-set(VANTOREL_ICON ${CMAKE_SOURCE_DIR}/resources/icon.png)
+set(VANTOREL_ICON ${CMAKE_SOURCE_DIR}/resources/vantorel-icon.png)
 
 juce_add_plugin(Vantorel
   PRODUCT_NAME "Vantorel"
@@ -28,14 +28,29 @@ file(GLOB_RECURSE VANTOREL_SHELL_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
 target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
 
-file(GLOB VANTOREL_RESOURCE_FILES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/resources/*.png
-     ${CMAKE_SOURCE_DIR}/resources/factory/*.vantorel
-     ${CMAKE_SOURCE_DIR}/resources/modelling/*)
-juce_add_binary_data(vantorel_resources
-  NAMESPACE vantorel_binary
-  HEADER_NAME vantorel_binary_data.h
-  SOURCES ${VANTOREL_RESOURCE_FILES})
+# Embedded resources, one set per kind. The bank's order is the order of this list, which is the
+# order in which the sounds appear everywhere in the instrument.
+set(VANTOREL_FACTORY_BANK
+    Glass-morph TINEKEYS FM_Bell grit slowmotion keys lush Shimmer MUTANT pad_warm pad_cloud
+    PadDark pluck_seq pluck Originals saw_bass arp_sparkle pad_wide SawStack squares Stab drift_2
+    drift)
+set(VANTOREL_FACTORY_FILES "")
+foreach(sound ${VANTOREL_FACTORY_BANK})
+  list(APPEND VANTOREL_FACTORY_FILES ${CMAKE_SOURCE_DIR}/resources/factory/${sound}.vantorel)
+endforeach()
+juce_add_binary_data(vantorel_preset_data
+  NAMESPACE VantorelPresetData
+  HEADER_NAME vantorel_preset_data.h
+  SOURCES ${VANTOREL_FACTORY_FILES})
+juce_add_binary_data(vantorel_model_data
+  NAMESPACE VantorelModelData
+  HEADER_NAME vantorel_model_data.h
+  SOURCES ${CMAKE_SOURCE_DIR}/resources/modelling/plucked_body.vantorel
+          ${CMAKE_SOURCE_DIR}/resources/modelling/plucked_body.vnmodel)
+juce_add_binary_data(vantorel_brand_data
+  NAMESPACE VantorelBrandData
+  HEADER_NAME vantorel_brand_data.h
+  SOURCES ${VANTOREL_ICON})
 
 target_compile_definitions(Vantorel
   PUBLIC
@@ -60,7 +75,9 @@ target_include_directories(Vantorel PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 target_link_libraries(Vantorel
   PRIVATE
-    vantorel_resources
+    vantorel_preset_data
+    vantorel_model_data
+    vantorel_brand_data
     juce::juce_audio_utils
     juce::juce_audio_processors
     juce::juce_audio_devices

@@ -20,8 +20,12 @@ Editor::Editor(Processor& processor) : juce::AudioProcessorEditor(processor), ge
 
 Editor::~Editor() = default;
 
-void Editor::resized() { generic_.setBounds(getLocalBounds()); }
+void Editor::resized() {
+  generic_.setBounds(getLocalBounds());
+}
 
-void Editor::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
+void Editor::paint(juce::Graphics& g) {
+  g.fillAll(juce::Colours::black);
+}
 
 }  // namespace vantorel::plugin

@@ -1,0 +1,168 @@
+#include "plugin/host_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace vantorel::plugin {
+namespace {
+
+TEST(HostParameters, EveryIndexHasAUniqueStableIdentifier) {
+  std::set<std::string> ids;
+  for (int i = 0; i < kHostParameterCount; ++i) {
+    const ParameterInfo info = GetParameterInfo(i);
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(info.id.empty());
+    EXPECT_FALSE(info.name.empty());
+    EXPECT_LT(info.minimum, info.maximum);
+    EXPECT_GE(info.defaultValue, info.minimum);
+    EXPECT_LE(info.defaultValue, info.maximum);
+    EXPECT_TRUE(ids.insert(info.id).second) << info.id;
+  }
+}
+
+TEST(HostParameters, DescribesControlsExtrasRetiredAndFallback) {
+  struct Case {
+    int index;
+    const char* id;
+    const char* name;
+    const char* unit;
+    bool automatable;
+    int version;
+  };
+  const Case cases[] = {
+      {0, "control_0", "OUTPUT / GAIN", "", true, 1},
+      {9, "control_9", "FILTER / CUTOFF", " Hz", true, 1},
+      {85, "control_85", nullptr, " s", true, 1},
+      {143, "control_143", "SPACE / CHORUS", "", true, 1},
+      {176, "architecture", "Architecture", "", true, 1},
+      {182, "grain_filter", "Retired parameter", "", false, 1},
+      {196, "tempo", "Manual Tempo", " BPM", true, 1},
+      {201, "control_176", nullptr, "", true, 1},
+      {217, "control_192", "Retired parameter", " Hz", false, 1},
+      {250, "control_225", nullptr, " st", true, 5},
+      {251, "", "", "", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ParameterInfo info = GetParameterInfo(c.index);
+    EXPECT_EQ(info.id, c.id);
+    if (c.name != nullptr) EXPECT_EQ(info.name, c.name);
+    EXPECT_EQ(info.unit, c.unit);
+    EXPECT_EQ(info.automatable, c.automatable);
+    EXPECT_EQ(info.version, c.version);
+  }
+  // The per-engine envelope rows are told apart by an engine prefix.
+  EXPECT_EQ(GetParameterInfo(85).name.rfind("Sub / ", 0), 0u);
+  EXPECT_EQ(GetParameterInfo(100).name.rfind("FM / ", 0), 0u);
+  EXPECT_EQ(GetParameterInfo(117).name.rfind("Add / ", 0), 0u);
+  const ParameterInfo retired = GetParameterInfo(217);
+  EXPECT_FLOAT_EQ(retired.minimum, 0.01f);
+  EXPECT_FLOAT_EQ(retired.maximum, 40.0f);
+  EXPECT_FLOAT_EQ(retired.defaultValue, 5.0f);
+}
+
+TEST(HostParameters, ExtrasRoundTripThroughAConfiguration) {
+  Configuration configuration;
+  // Tempo at the middle of its range.
+  EXPECT_FLOAT_EQ(ParameterToActual(196, 0.5f), 165.0f);
+
+  // The bus filter's ladder model is type 4, the top of the range.
+  SetParameterValue(configuration, 178, ParameterFromActual(178, 4.0f));
+  EXPECT_EQ(configuration.patch.filter.model, dsp::FilterModel::Ladder);
+  EXPECT_EQ(configuration.patch.filter.mode, dsp::FilterMode::LowPass);
+  EXPECT_FLOAT_EQ(ParameterValue(configuration, 178), 1.0f);
+
+  // A new bar count restarts the sequence settings but keeps its root.
+  configuration.patch.performance.sequence_length = 12;
+  configuration.patch.performance.sequence_rate = 7;
+  configuration.patch.performance.sequence_long_first = true;
+  configuration.patch.performance.sequence_root = 48;
+  SetParameterValue(configuration, 199, 1.0f / 3.0f);
+  EXPECT_EQ(configuration.patch.performance.bars, 2);
+  EXPECT_EQ(configuration.patch.performance.sequence_length, 0);
+  EXPECT_EQ(configuration.patch.performance.sequence_rate, 4);
+  EXPECT_FALSE(configuration.patch.performance.sequence_long_first);
+  EXPECT_EQ(configuration.patch.performance.sequence_root, 48);
+  configuration.patch.performance.sequence_length = 5;
+  SetParameterValue(configuration, 199, 1.0f / 3.0f);
+  EXPECT_EQ(configuration.patch.performance.sequence_length, 5) << "same bars change nothing";
+
+  configuration.patch.performance.bars = 8;
+  EXPECT_FLOAT_EQ(ParameterValue(configuration, 199), 1.0f);
+
+  SetParameterValue(configuration, 194, 1.0f);
+  SetParameterValue(configuration, 195, 0.0f);
+  EXPECT_TRUE(configuration.latch);
+  EXPECT_FALSE(configuration.hostSync);
+
+  // Out-of-range indices neither read nor write anything.
+  const Configuration before = configuration;
+  SetParameterValue(configuration, 251, 0.7f);
+  EXPECT_EQ(configuration.patch, before.patch);
+  EXPECT_EQ(ParameterValue(configuration, 300), 0.0f);
+}
+
+TEST(HostParameters, ControlsFollowTheCatalogueNormalisation) {
+  Configuration configuration;
+  for (int i : {0, 9, 58, 137, 201, 250}) {
+    SCOPED_TRACE(i);
+    SetParameterValue(configuration, i, 0.25f);
+    const float back = ParameterValue(configuration, i);
+    EXPECT_NEAR(back, ParameterFromActual(i, ParameterToActual(i, 0.25f)), 1e-6f);
+  }
+}
+
+TEST(HostParameters, CleaningKeepsHostValuesInsideTheUnitRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_FLOAT_EQ(ParameterToActual(0, nan), 0.0f);
+  EXPECT_FLOAT_EQ(ParameterToActual(0, inf), 0.0f);
+  EXPECT_FLOAT_EQ(ParameterToActual(0, 7.0f), 1.0f);
+  EXPECT_FLOAT_EQ(ParameterToActual(0, -3.0f), 0.0f);
+}
+
+class HostParameterObject : public ::testing::Test {
+ protected:
+  std::atomic<std::uint64_t> revision{1};
+};
+
+TEST_F(HostParameterObject, SetValueBumpsTheRevisionOnlyOnChange) {
+  HostParameter tempo(196, revision);
+  EXPECT_EQ(revision.load(), 1u) << "construction does not count as a change";
+  tempo.setValue(tempo.getValue());
+  EXPECT_EQ(revision.load(), 1u);
+  tempo.setValue(0.5f);
+  EXPECT_EQ(revision.load(), 2u);
+  EXPECT_EQ(tempo.getText(tempo.getValue(), 0), "165.0");
+
+  HostParameter architecture(176, revision);
+  architecture.setValue(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(architecture.getValue(), 0.0f);
+  EXPECT_EQ(revision.load(), 2u) << "NaN snaps to the default here, so nothing changed";
+}
+
+TEST_F(HostParameterObject, StepsTextsAndBooleans) {
+  HostParameter architecture(176, revision);
+  HostParameter subOn(183, revision);
+  HostParameter bars(199, revision);
+  HostParameter cutoff(9, revision);
+  HostParameter attack(14, revision);
+  HostParameter release(17, revision);
+  EXPECT_EQ(architecture.getNumSteps(), 5);
+  EXPECT_TRUE(subOn.isBoolean());
+  EXPECT_FALSE(bars.isBoolean());
+  EXPECT_EQ(architecture.getText(0.75f, 0), "3");
+  EXPECT_EQ(cutoff.getText(ParameterFromActual(9, 5200.0f), 0), "5200.0");
+  EXPECT_EQ(release.getText(ParameterFromActual(17, 0.28f), 0), "0.28");
+  EXPECT_EQ(attack.getText(ParameterFromActual(14, 0.008f), 0), "0.0080");
+  EXPECT_EQ(cutoff.getText(ParameterFromActual(9, 5200.0f), 3), "520");
+  EXPECT_NEAR(cutoff.getValueForText("692.82 Hz"), 0.5f, 1e-4f);
+  EXPECT_EQ(cutoff.getValueForText("loud"), 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorel::plugin
