@@ -78,7 +78,7 @@ class NonlinearLadder {
   float feedback = 0.0f;
   float drive_gain = 1.0f;
   float bias = 0.018f;
-  float bias_tanh = 0.0179981f;
+  float bias_tanh = 0.0179980562f;
   float makeup = 1.0f;
   float resonance_gain = 0.0f;
   float resonance = 0.0f;
