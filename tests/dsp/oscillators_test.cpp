@@ -52,7 +52,7 @@ std::vector<float> RenderAt2x(Shape shape, double hz, double base_rate, std::siz
   return out;
 }
 
-TEST(BandlimitedOscillator, SawAt440HzHasItsFundamentalThereAndAliasesBelowMinus50Db) {
+TEST(BandlimitedOscillator, SawAt440HzHasItsFundamentalThereAndAliasesBelowMinus65Db) {
   constexpr double kRate = 48000.0;
   // 440 Hz and every alias of it lie on multiples of 40 Hz; 4800 samples hold 4 whole periods.
   const std::vector<float> x = RenderAt2x(Shape::Saw, 440.0, kRate, 4800);
@@ -74,7 +74,7 @@ TEST(BandlimitedOscillator, SawAt440HzHasItsFundamentalThereAndAliasesBelowMinus
     }
     EXPECT_LE(a, fundamental * 1.0001) << hz;
   }
-  EXPECT_LT(Db(worst_alias / fundamental), -50.0);
+  EXPECT_LT(Db(worst_alias / fundamental), -65.0);
 }
 
 TEST(BandlimitedOscillator, SquareAtHalfWidthHasOnlyOddHarmonics) {
