@@ -32,7 +32,7 @@ target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
 # order in which the sounds appear everywhere in the instrument.
 set(VANTOREL_FACTORY_BANK
     Glass-morph TINEKEYS FM_Bell grit slowmotion keys lush Shimmer MUTANT pad_warm pad_cloud
-    PadDark pluck_seq pluck Originals saw_bass arp_sparkle pad_wide SawStack squares Stab drift_2
+    PadDark pluck_seq pluck Lantern saw_bass arp_sparkle pad_wide SawStack squares Stab drift_2
     drift)
 set(VANTOREL_FACTORY_FILES "")
 foreach(sound ${VANTOREL_FACTORY_BANK})

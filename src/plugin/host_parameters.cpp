@@ -5,6 +5,7 @@
 
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
+#include "dsp/filters.h"
 #include "dsp/patch_sanitize.h"
 
 namespace vantorel::plugin {
@@ -82,14 +83,13 @@ dsp::ControlId Control(int id) {
 }
 
 float FilterTypeOf(dsp::FilterModel model, dsp::FilterMode mode) {
-  if (model == dsp::FilterModel::Ladder) return 4.0f;
-  const auto m = static_cast<int>(mode);
-  return m < 4 ? static_cast<float>(m) : 0.0f;
+  return static_cast<float>(static_cast<int>(dsp::FilterTypeFor(model, mode)));
 }
 
 void SetFilterType(dsp::FilterModel& model, dsp::FilterMode& mode, int t) {
-  model = t == 4 ? dsp::FilterModel::Ladder : dsp::FilterModel::StateVariable;
-  mode = static_cast<dsp::FilterMode>(t >= 0 && t < 4 ? t : 0);
+  const auto type = static_cast<dsp::FilterType>(t >= 0 && t <= 4 ? t : 0);
+  model = dsp::FilterModelFor(type);
+  mode = dsp::FilterModeFor(type);
 }
 
 bool* EffectSwitch(dsp::Patch& patch, int which) {
