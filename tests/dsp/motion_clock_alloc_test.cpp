@@ -1,0 +1,143 @@
+// The motion clock runs on the audio thread, so driving it must never reach the heap. This binary
+// replaces the global allocation functions with counting ones and plays every kind of step clock.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "dsp/motion_clock.h"
+#include "dsp/motion_clock_driver.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocations{0};
+
+void* Allocate(std::size_t size) {
+  if (counting.load()) allocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
+  if (counting.load()) allocations.fetch_add(1);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return AllocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace vantorel::dsp {
+namespace {
+
+using clock_testing::KeyEvent;
+using clock_testing::MotionClockDriver;
+
+// Counts the allocations made while `run` executes.
+template <typename Run>
+std::size_t AllocationsDuring(Run&& run) {
+  allocations.store(0);
+  counting.store(true);
+  run();
+  counting.store(false);
+  return allocations.load();
+}
+
+TEST(MotionClockAllocation, CounterSeesAnAllocation) {
+  int* volatile kept = nullptr;
+  EXPECT_EQ(AllocationsDuring([&] { kept = new int(3); }), 1u);
+  delete kept;
+}
+
+TEST(MotionClockAllocation, DrivingEveryKindOfStepClockAllocatesNothing) {
+  Patch patch;
+  patch.performance.mode = PerformanceMode::Sequence;
+  patch.performance.sequence_length = 12;
+  for (std::size_t s = 0; s < 12; ++s) patch.performance.step[s] = {s % 3 != 2, -3, 90};
+  const NoteDirection directions[] = {NoteDirection::Up,     NoteDirection::Down,
+                                      NoteDirection::UpDown, NoteDirection::AsPlayed,
+                                      NoteDirection::Random, NoteDirection::ChordRepeat};
+  for (std::size_t m = 0; m < kRhythmModuleCount; ++m) {
+    RhythmModule& module = patch.rhythm.modules[m];
+    module.present = true;
+    module.id = static_cast<std::uint32_t>(m + 1);
+    module.rate = static_cast<std::uint8_t>(1 << (m % 4));
+    module.octaves = static_cast<std::uint8_t>(1 + m % 4);
+    module.pattern_direction = static_cast<PatternDirection>(m % 4);
+    module.note_direction = directions[m % 6];
+    module.swing = 0.1f * static_cast<float>(m % 5);
+    module.notes = m % 7 != 6;
+  }
+  auto driver = std::make_unique<MotionClockDriver>(44100.0, patch);
+  driver->sequence_running = true;
+  const KeyEvent keys[] = {{100, 60},          {100, 67},          {5000, 64},  {30000, 60, false},
+                           {30000, 64, false}, {30000, 67, false}, {40000, 55}, {70000, 72}};
+  MotionClock& clock = driver->clock;
+  const std::size_t counted = AllocationsDuring([&] {
+    driver->Run(60000, 256, keys);
+    driver->Run(30000, 1024, {}, 17.3);  // following a host position, with a jump
+    driver->Run(30000, 1024, {}, 3.0);
+    const ArpCapture capture = clock.CaptureArp(0);
+    Patch converted = driver->patch;
+    ApplyArpCapture(converted, 0, capture);
+    clock.Reset();
+    clock.Prepare(96000.0);
+  });
+  EXPECT_EQ(counted, 0u);
+  EXPECT_GT(driver->log.size(), 100u) << "the run played notes";
+  EXPECT_LT(driver->log.size(), MotionClockDriver::kLogCapacity);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp
