@@ -1,0 +1,363 @@
+#include "dsp/instrument_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "dsp/relative_macros.h"
+#include "dsp/tempo_sync.h"
+#include "dsp/voice_math.h"
+
+namespace vantorel::dsp {
+namespace {
+
+// -1 dBFS: the ceiling of the safety limiter.
+constexpr double kLimiterThreshold = static_cast<double>(0.8912509f);
+constexpr double kLimiterCeiling = 0.8912509083747864;
+
+}  // namespace
+
+InstrumentEngine::InstrumentEngine() {
+  DeriveCoefficients();
+  gain = gain_target = patch.gain;
+}
+
+void InstrumentEngine::DeriveCoefficients() {
+  limiter_release = -std::expm1(-1.0 / (std::max(sample_rate, 1.0) * 0.08));
+  gain_coefficient = static_cast<float>(std::exp(-1.0 / (sample_rate * 0.005)));
+}
+
+float InstrumentEngine::MidiToHz(std::uint8_t midi_note) {
+  return 440.0f * std::exp2((static_cast<float>(midi_note) - 69.0f) / 12.0f);
+}
+
+float InstrumentEngine::Tempo() const {
+  return host_bpm > 0.0f ? host_bpm : patch.performance.bpm;
+}
+
+void InstrumentEngine::Prepare(double rate, std::uint64_t maximum_block, Quality quality) {
+  sample_rate = std::isnan(rate) ? 1.0 : std::max(rate, 1.0);
+  if (std::isinf(sample_rate)) sample_rate = 1.0;
+  max_block = std::max<std::uint64_t>(maximum_block, 1);
+  switch (quality) {
+    case Quality::Oversampling1x:
+      oversampling = 1;
+      break;
+    case Quality::Oversampling2x:
+      oversampling = 2;
+      break;
+    case Quality::Oversampling4x:
+      oversampling = 4;
+      break;
+    default:
+      break;
+  }
+  for (Voice& voice : voices) voice.Prepare(sample_rate, oversampling);
+  effects.Prepare(sample_rate, max_block);
+  DeriveCoefficients();
+  limiter_gain = 1.0;
+  gain = gain_target = patch.gain;
+  patch.quality = quality;
+  ResolveReleaseStages(patch);
+  ConfigureOutputModulation(true);
+  ConfigureRhythmLinks();
+}
+
+void InstrumentEngine::Reset() {
+  for (Voice& voice : voices) voice.Reset();
+  effects.Reset();
+  limiter_gain = 1.0;
+  note_counter = 0;
+  next_voice_id = 1;
+  rhythm_frame = RhythmFrame{};
+  rhythm_patch = patch;
+  context = ExpressionContext{};
+  ConfigureOutputModulation(true);
+  gain = gain_target = patch.gain;
+  rhythm_controls.offsets.fill(0.0f);
+  rhythm_controls.scales.fill(1.0f);
+  for (std::uint64_t i = 0; i < link_count; ++i) {
+    RhythmLink& link = rhythm_links[link_list[i]];
+    const float neutral = link.mode == RhythmRouteMode::Multiply ? 1.0f : 0.0f;
+    link.current = link.target = neutral;
+  }
+}
+
+void InstrumentEngine::SetPatch(const Patch& p) {
+  source_patch = p;
+  patch = p;
+  ResolveReleaseStages(patch);
+  ApplyTempoSync(patch, Tempo());
+  ApplyRelativeMacros(patch);
+  voice_limit = patch.performance.voice_limit == 0
+                    ? 1
+                    : std::min<std::uint64_t>(patch.performance.voice_limit, kVoiceCount);
+  EnforceVoiceLimit();
+  generation = generation + 1 == 0 ? 1 : generation + 1;
+  gain_target = patch.gain;
+  rhythm_patch = patch;
+  ConfigureOutputModulation(false);
+  ConfigureRhythmLinks();
+}
+
+void InstrumentEngine::SetTempo(float bpm) {
+  const float value = std::isfinite(bpm) && bpm >= 1.0f && bpm <= 1000.0f ? bpm : 0.0f;
+  if (!TempoChanged(host_bpm, value)) return;
+  host_bpm = value;
+  SetPatch(source_patch);
+}
+
+void InstrumentEngine::Process(StereoBlock block) {
+  switch (patch.architecture) {
+    case Architecture::Subtractive:
+      ProcessBlock<Architecture::Subtractive>(block);
+      break;
+    case Architecture::Fm:
+      ProcessBlock<Architecture::Fm>(block);
+      break;
+    case Architecture::Additive:
+      ProcessBlock<Architecture::Additive>(block);
+      break;
+    case Architecture::Hybrid:
+      ProcessBlock<Architecture::Hybrid>(block);
+      break;
+    case Architecture::Retired:
+      std::fill(block.left.begin(), block.left.end(), 0.0f);
+      std::fill(block.right.begin(), block.right.end(), 0.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+template <Architecture A>
+void InstrumentEngine::ProcessBlock(StereoBlock block) {
+  const double beats_per_second = static_cast<double>(Tempo()) / 60.0;
+  for (Voice& voice : voices) {
+    if (!voice.Active()) continue;
+    voice.RefreshStatic(patch, generation);
+    voice.beats_per_second = beats_per_second;
+  }
+
+  const std::size_t n = std::min(block.left.size(), block.right.size());
+  SignalPeaks meters;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (routes_active && update_counter++ % 16 == 0) UpdateOutputModulation();
+    const bool linked = rhythm_controls.count > 0;
+    if (linked) AdvanceRhythmControls();
+
+    float left = 0.0f;
+    float right = 0.0f;
+    std::array<float, Voice::kSends> send{};
+    for (Voice& voice : voices) {
+      StereoFrame frame;
+      if (voice.Active()) {
+        frame = voice.template ProcessArchitecture<A>(patch, midi_controls, rhythm_controls,
+                                                      route_values);
+        for (std::size_t k = 0; k < kSourceCount; ++k) {
+          meters.sources[k] = std::max(meters.sources[k], voice.source_level[k]);
+        }
+      } else if (voice.transition_remaining > 0) {
+        frame = voice.FadeStep();
+      } else {
+        voice.source_level.fill(0.0f);
+        continue;
+      }
+      left += frame.left;
+      right += frame.right;
+      for (std::size_t k = 0; k < Voice::kSends; ++k) send[k] += voice.sends[k];
+    }
+
+    gain = gain_target + gain_coefficient * (gain - gain_target);
+    float g = gain;
+    const float gain_offset = rhythm_controls.offsets[kControlGain];
+    if (gain_offset != 0.0f) {
+      const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
+      g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
+    }
+    left *= g;
+    right *= g;
+    for (float& s : send) s *= g;
+
+    effects.Process(left, right, {send[0], send[1]}, {send[2], send[3]},
+                    linked ? rhythm_patch.fx : output_patch.fx);
+    const float scale = rhythm_controls.scales[kControlGain];
+    left *= scale;
+    right *= scale;
+    if (!std::isfinite(left)) left = 0.0f;
+    if (!std::isfinite(right)) right = 0.0f;
+
+    const double peak =
+        std::max(std::fabs(static_cast<double>(left)), std::fabs(static_cast<double>(right)));
+    const double w = peak > kLimiterThreshold ? kLimiterCeiling / peak : 1.0;
+    if (w < limiter_gain) {
+      limiter_gain = w;
+    } else {
+      limiter_gain += limiter_release * (w - limiter_gain);
+      if (1.0 - limiter_gain < 0.0001 && w == 1.0) limiter_gain = 1.0;
+    }
+    const float out_left = static_cast<float>(left * limiter_gain);
+    const float out_right = static_cast<float>(right * limiter_gain);
+    block.left[i] += out_left;
+    block.right[i] += out_right;
+
+    meters.left = std::max(meters.left, std::fabs(out_left));
+    meters.right = std::max(meters.right, std::fabs(out_right));
+    if (std::fabs(out_left) > 1.0f || std::fabs(out_right) > 1.0f) meters.clipped = true;
+  }
+  peaks = meters;
+}
+
+template void InstrumentEngine::ProcessBlock<Architecture::Subtractive>(StereoBlock);
+template void InstrumentEngine::ProcessBlock<Architecture::Fm>(StereoBlock);
+template void InstrumentEngine::ProcessBlock<Architecture::Additive>(StereoBlock);
+template void InstrumentEngine::ProcessBlock<Architecture::Hybrid>(StereoBlock);
+
+// ---- notes ------------------------------------------------------------------------------------
+
+std::uint32_t InstrumentEngine::StartNote(std::uint8_t midi_note, float frequency, float velocity,
+                                          VoiceExpression expression) {
+  const std::size_t chosen = ChooseVoice();
+  const std::uint32_t counter = next_voice_id;
+  const std::uint32_t id = counter <= 1 ? 1 : counter;
+  next_voice_id = counter == 0 ? 2 : counter + 1;
+  ++note_counter;
+  voices[chosen].Start(midi_note, frequency, velocity, patch, note_counter, generation, id,
+                       expression);
+  ConfigureOutputModulation(true);
+  return id;
+}
+
+void InstrumentEngine::NoteOn(std::uint8_t midi_note, float velocity) {
+  NoteOnExpressive(midi_note, velocity, VoiceExpression{});
+}
+
+std::uint32_t InstrumentEngine::NoteOnExpressive(std::uint8_t midi_note, float velocity,
+                                                 VoiceExpression expression) {
+  return StartNote(midi_note, MidiToHz(midi_note), velocity, expression);
+}
+
+void InstrumentEngine::NoteOnHz(float frequency, float velocity) {
+  NoteOnHzExpressive(frequency, velocity, VoiceExpression{});
+}
+
+std::uint32_t InstrumentEngine::NoteOnHzExpressive(float frequency, float velocity,
+                                                   VoiceExpression expression) {
+  // NaN and anything below 5 Hz name the note of 5 Hz; the voice clamps the frequency itself.
+  const float named = frequency >= 5.0f ? frequency : 5.0f;
+  const double position = 12.0 * std::log2(static_cast<double>(named) / 440.0) + 69.0;
+  const double rounded = std::isfinite(position) ? std::round(position) : 127.0;
+  const auto midi_note = static_cast<std::uint8_t>(std::clamp(rounded, 0.0, 127.0));
+  return StartNote(midi_note, frequency, velocity, expression);
+}
+
+void InstrumentEngine::NoteOff(std::uint8_t midi_note) {
+  for (Voice& voice : voices) {
+    if (voice.Active() && voice.note == midi_note) voice.Release();
+  }
+}
+
+void InstrumentEngine::ReleaseVoice(std::uint32_t id) {
+  if (id == 0) return;
+  for (Voice& voice : voices) {
+    if (voice.Active() && voice.voice_id == id) voice.Release();
+  }
+}
+
+void InstrumentEngine::SilenceVoice(std::uint32_t id) {
+  if (id == 0) return;
+  for (Voice& voice : voices) {
+    if (voice.voice_id == id) {
+      voice.Retire();
+      return;
+    }
+  }
+}
+
+void InstrumentEngine::AllNotesOff() {
+  for (Voice& voice : voices) {
+    if (voice.Active()) voice.Release();
+  }
+}
+
+void InstrumentEngine::SetVoiceExpression(std::uint32_t id, VoiceExpression expression) {
+  if (id == 0) return;
+  for (Voice& voice : voices) {
+    if (voice.Active() && voice.voice_id == id) {
+      voice.SetExpression(expression);
+      return;
+    }
+  }
+}
+
+void InstrumentEngine::SetMidiControl(std::uint8_t controller, float value) {
+  // Only MIDI controller numbers have a slot; anything else would write past the table.
+  if (controller >= kMidiControllerCount) return;
+  midi_controls[controller] = ClampFinite(value, 0.0f, 1.0f, 0.0f);
+}
+
+std::size_t InstrumentEngine::ChooseVoice() const {
+  if (ActiveVoiceCount() < voice_limit) {
+    for (std::size_t v = 0; v < kVoiceCount; ++v) {
+      if (!voices[v].Active()) return v;
+    }
+  }
+  const std::size_t stolen = VoiceToReclaim();
+  return stolen == kNoVoice ? 0 : stolen;
+}
+
+std::size_t InstrumentEngine::VoiceToReclaim() const {
+  std::size_t best = kNoVoice;
+  for (std::size_t v = 0; v < kVoiceCount; ++v) {
+    const Voice& candidate = voices[v];
+    if (!candidate.Active()) continue;
+    if (best == kNoVoice) {
+      best = v;
+      continue;
+    }
+    const Voice& b = voices[best];
+    bool replace = false;
+    if (candidate.released && !b.released) {
+      replace = true;
+    } else if (candidate.released && b.released) {
+      replace = candidate.peak_level < b.peak_level ||
+                (candidate.peak_level == b.peak_level && candidate.start_order < b.start_order);
+    } else if (!candidate.released && !b.released) {
+      replace = candidate.start_order < b.start_order;
+    }
+    if (replace) best = v;
+  }
+  return best;
+}
+
+void InstrumentEngine::EnforceVoiceLimit() {
+  while (ActiveVoiceCount() > voice_limit) {
+    const std::size_t v = VoiceToReclaim();
+    if (v == kNoVoice) return;
+    voices[v].Retire();
+  }
+}
+
+std::uint64_t InstrumentEngine::ActiveVoiceCount() const {
+  return static_cast<std::uint64_t>(
+      std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.Active(); }));
+}
+
+std::uint64_t InstrumentEngine::ReleasingVoiceCount() const {
+  return static_cast<std::uint64_t>(std::count_if(
+      voices.begin(), voices.end(), [](const Voice& v) { return v.Active() && v.released; }));
+}
+
+NoteMask InstrumentEngine::ActiveNoteMask() const {
+  NoteMask mask{};
+  for (const Voice& voice : voices) {
+    if (!voice.Active()) continue;
+    const std::uint8_t n = voice.note & 127u;
+    mask[n / 64] |= std::uint64_t{1} << (n % 64);
+  }
+  return mask;
+}
+
+}  // namespace vantorel::dsp

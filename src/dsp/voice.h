@@ -1,0 +1,315 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/control_catalogue.h"
+#include "dsp/decimator.h"
+#include "dsp/envelope.h"
+#include "dsp/expression.h"
+#include "dsp/filters.h"
+#include "dsp/oscillators.h"
+#include "dsp/patch.h"
+#include "dsp/stereo_frame.h"
+#include "dsp/wavetables.h"
+#include "dsp/xorshift32.h"
+
+namespace vantorel::dsp {
+
+inline constexpr std::size_t kMidiControllerCount = 128;
+// Every voice and the engine start their generators here, so renders repeat exactly.
+inline constexpr std::uint32_t kEngineRandomSeed = 1374772973u;
+
+// Per-note expression from the host's channel state: pitch wheel, pressure, controllers 74 and 10.
+struct VoiceExpression {
+  float bend = 0.0f;      // semitones; the voice applies -96..96
+  float pressure = 0.0f;  // 0..1
+  float timbre = 0.0f;    // -1..1
+  float pan = 0.0f;       // -1..1
+};
+
+// What the rhythm links add to and multiply into the controls right now; every voice reads it.
+struct RhythmControls {
+  std::array<float, kControlCount> offsets{};  // normalised offsets, added
+  std::array<float, kControlCount> scales = [] {
+    std::array<float, kControlCount> ones{};
+    ones.fill(1.0f);
+    return ones;
+  }();
+  // The distinct controls links move, in link order; only the first `count` count.
+  std::array<std::uint16_t, kControlCount> controls{};
+  std::uint64_t count = 0;
+  bool per_voice = false;  // at least one link moves a per-voice control
+};
+
+// Where a running expression shape started, so the shape keeps running across patch changes
+// while its program and destination stay the same.
+struct ExpressionBase {
+  float base = 0.0f;  // the destination's unmodulated value when the shape started
+  double seconds = 0.0;
+  double beats = 0.0;
+  std::uint64_t hash = 0;
+  ControlId control = kNoControl;
+  bool valid = false;
+};
+
+using MidiControls = std::array<float, kMidiControllerCount>;
+using RouteValues = std::array<float, kModRouteCount>;
+
+// Gain, the effects, warmth, brightness and the master output act on the summed output, so the
+// engine modulates them once instead of per voice.
+constexpr bool IsEngineWideControl(std::uint32_t id) {
+  return id == 0 || (id >= 141 && id <= 153) || id == 176 || id == 185 || (id >= 194 && id <= 197);
+}
+
+// An expression route whose result is a control value: no curve, the depth blends towards it.
+inline bool IsAbsoluteExpression(const ModRoute& route) {
+  return route.source == ModSourceKind::Expression &&
+         (route.mode == ModMode::Transform || route.expression.returns_shape);
+}
+
+struct ModSourceValue {
+  float value = 0.0f;
+  bool bipolar = false;
+};
+
+// The value of a modulation source read from the sources of an expression context; `cc` is the
+// route's controller value. Expression routes get 0 here and are evaluated by the caller.
+ModSourceValue ReadModSource(ModSourceKind source, const ExpressionContext& sources, float cc,
+                             XorShift32& random);
+
+// The control value a modulation route asks for, given the source value v. Add and Absolute work
+// in the control's normalised range; absolute expression routes work in control units.
+float ModulationTargetValue(const ModRoute& route, const ControlDescriptor& descriptor,
+                            const Patch& working, float value, bool bipolar,
+                            const ExpressionBase* base);
+
+// One-pole glide: current = target + coefficient x (current - target).
+struct Smoother {
+  float current = 0.0f;
+  float target = 0.0f;
+  float coefficient = 0.0f;
+
+  void Step() { current = target + coefficient * (current - target); }
+  void Jump(float value) { current = target = value; }
+};
+
+// Equal-power pan gains, recomputed only when the position changes.
+struct PanGains {
+  float position = 2.0f;  // outside -1..1, so the first Set computes the gains
+  float left = 0.0f;
+  float right = 0.0f;
+
+  void Set(float new_position);
+};
+
+// Normalised tanh drive: full scale stays at full scale, the curve only bends.
+struct Saturation {
+  float drive = 0.0f;
+  float norm = 1.0f;
+
+  void Process(float& left, float& right, float amount);
+};
+
+// One of the engine's voices: renders one note of the installed patch at the oversampled rate and
+// returns one frame plus four sends per base sample. Members are plain so the engine and its
+// feedback can read them directly.
+class Voice {
+ public:
+  static constexpr std::uint32_t kTailSamples = 47;
+  static constexpr std::size_t kUnison = 8;
+  static constexpr std::size_t kPartials = 48;
+  static constexpr std::size_t kSends = 4;
+  static constexpr std::size_t kHeldLevels = 6;
+
+  // A new voice is ready for the engine's default rate and oversampling.
+  Voice() { Prepare(48000.0, 2); }
+
+  // ---- lifecycle -------------------------------------------------------------------------------
+  void Prepare(double rate, std::uint32_t factor);
+  void Reset();
+  void Start(std::uint8_t new_note, float new_hz, float new_velocity, const Patch& patch,
+             std::uint64_t new_start_order, std::uint64_t new_generation,
+             std::uint32_t new_voice_id, VoiceExpression expression);
+  void SetExpression(VoiceExpression expression);
+  void RefreshStatic(const Patch& patch, std::uint64_t new_generation);
+  void UpdateOscillatorTuning(const Patch& patch);
+  void UpdateAdditive(const Patch& patch, bool with_shimmer);
+  void Release();
+  void Retire();
+  void BeginTransition();
+  StereoFrame SmoothTransition(StereoFrame frame);
+  // One base sample of a voice that no longer sounds but still fades out its last output.
+  StereoFrame FadeStep();
+  bool Active() const;
+  bool EnvelopesActive() const;
+
+  // ---- modulation ------------------------------------------------------------------------------
+  void UpdateModulation(const Patch& patch, const MidiControls& controllers, float envelope_level,
+                        const RhythmControls& rhythm, const RouteValues& engine_values);
+  void ApplyTypedControlRoutes(const Patch& patch, Patch& target);
+
+  // ---- signal paths (all read `working`, the voice's modulated patch) ------------------------
+  template <Architecture A>
+  StereoFrame ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
+                                  const RhythmControls& rhythm, const RouteValues& engine_values);
+  StereoFrame SubtractiveSource(const Patch& p);
+  StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
+  StereoFrame Subtractive(const Patch& p, float envelope_level);
+  void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
+  float Fm(const Patch& p, float unused);
+  float Additive(const Patch& p, float unused);
+  float Wavetable(const Patch& p);
+  StereoFrame Hybrid(const Patch& p, float envelope_level);
+  StereoFrame ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame);
+  StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
+  StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
+  void BeginEngineBuses();
+  void CommitEngineBuses();
+
+  // ---- state
+  // -------------------------------------------------------------------------------------
+  double sample_rate = 48000.0;
+  double oversampled_rate = 96000.0;
+  std::uint32_t oversampling = 2;
+  std::uint8_t note = 0;
+  std::uint32_t voice_id = 0;
+  float velocity = 0.0f;
+  float note_hz = 440.0f;
+  float hz = 440.0f;
+  float timbre = 0.0f;
+  float pan = 0.0f;
+  float pressure = 0.0f;
+  float last_bend = 0.0f;
+  float bend_ratio = 1.0f;
+  PanGains note_pan;
+  std::array<PanGains, kUnison> unison_pan{};
+  Saturation drive_stage;
+  std::array<Saturation, kSourceCount> source_drive{};
+  float tone_coefficient = 0.0f;
+  std::uint8_t sources_used = 0;
+  std::uint32_t tail = 0;
+  std::uint64_t start_order = 0;
+  bool released = false;
+  bool retired = false;
+  float peak_level = 0.0f;
+  float peak_decay = 0.0f;
+  std::uint32_t transition_length = 1;
+  std::uint32_t transition_remaining = 0;
+  StereoFrame last_frame;
+  StereoFrame transition_frame;
+  std::array<float, kSends> transition_sends{};
+  std::uint64_t generation = 0;
+  std::uint32_t filter_counter = 0;
+  std::uint32_t modulation_counter = 0;
+  bool has_modulation = false;
+  bool needs_clock = false;
+  double elapsed_seconds = 0.0;
+  double elapsed_beats = 0.0;
+  double beats_per_second = 2.0;
+  std::array<ExpressionBase, kModRouteCount> expression_base{};
+  bool has_typed_routes = false;
+  float follower_coefficient = 0.0f;
+  float envelope_value = 0.0f;
+  std::array<float, kHeldLevels> held_level = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+  float wave_normaliser = 1.0f;
+  float velocity_gain = 1.0f;
+  float keytrack_octaves = 0.0f;
+  std::uint32_t unison_count = 1;
+  float unison_gain = 1.0f;
+  std::array<float, kUnison> unison_detune = {1, 1, 1, 1, 1, 1, 1, 1};
+  std::array<float, kUnison> unison_spread{};
+  Smoother cutoff_smoother;
+  Smoother resonance_smoother;
+  Smoother drive_smoother;
+  Smoother bend_smoother;
+  Smoother pressure_smoother;
+  Smoother timbre_smoother;
+  Smoother pan_smoother;
+  WavetableOscillator wavetable;
+  Smoother wavetable_pitch;
+  float last_wavetable_pitch = 0.0f;
+  float wavetable_ratio = 1.0f;
+  XorShift32 random{kEngineRandomSeed};
+  CurvedAdsr envelope;
+  std::array<CurvedAdsr, 4> operator_envelope{};
+  std::array<CurvedAdsr, kSourceCount> amp_envelope{};
+  std::array<CurvedAdsr, kSourceCount> filter_envelope{};
+  // Left, right, delay send left and right, reverb send left and right.
+  std::array<OversamplingDecimator, 2 + kSends> decimator{};
+  std::array<BandlimitedOscillator, kUnison> osc2{};
+  float osc1_ratio = 1.0f;
+  float osc2_ratio = 1.0f;
+  std::array<float, 4> tuning{};
+  bool tuning_valid = false;
+  std::array<BandlimitedOscillator, kUnison> osc1{};
+  std::array<SelectableFilter, 2> main_filter{};
+  std::array<SelectableFilter, kSourceCount> source_filter_left{};
+  std::array<SelectableFilter, kSourceCount> source_filter_right{};
+  std::array<double, 4> operator_phase{};
+  std::array<float, 4> operator_output{};
+  std::array<double, kPartials> partial_phase{};
+  std::array<double, kPartials> partial_ratio{};
+  std::array<float, kPartials> partial_amplitude{};
+  std::array<double, kPartials> partial_slope{};
+  std::array<double, kPartials + 1> partial_sum{};
+  std::uint64_t norm_count = kPartials + 1;
+  double norm = 0.0;
+  float additive_slope = 0.0f;
+  float additive_stretch = 0.0f;
+  float additive_odd_even = 0.0f;
+  bool additive_valid = false;
+  bool additive_plain = false;
+  std::array<float, kLfoCount> lfo_phase{};
+  std::array<double, kSourceCount> vibrato_phase{};
+  std::array<float, kSourceCount> vibrato_depth{};
+  std::array<float, kSourceCount> vibrato_ratio = {1, 1, 1, 1, 1};
+  std::uint32_t vibrato_counter = 0;
+  float vibrato_coefficient = 0.0f;
+  RouteValues route_output{};
+  RouteValues route_value{};
+  RouteValues route_coefficient{};
+  std::array<std::uint64_t, kModRouteCount> active_routes{};
+  std::uint64_t active_route_count = 0;
+  std::uint8_t lfo_needed = 0;
+  std::array<float, kEngineRouteCount> typed_value{};
+  std::array<float, kEngineRouteCount> typed_coefficient{};
+  std::array<std::uint64_t, kEngineRouteCount> active_typed{};
+  std::uint64_t active_typed_count = 0;
+  bool needs_pitch = false;
+  std::array<float, kEngineRouteCount> typed_hold{};
+  std::array<float, kSourceCount> source_follower{};
+  std::array<float, kSourceCount> source_signal{};
+  std::array<float, kSourceCount> source_level{};
+  std::array<float, kSourceCount> tone_low_left{};
+  std::array<float, kSourceCount> tone_low_right{};
+  std::array<float, kSends> send_sum{};
+  std::array<float, kSends> sends{};
+  Patch working;
+
+ private:
+  void RefreshUnison(const Patch& p);
+  void RefreshVelocityGain(const Patch& p);
+  void RefreshKeytrack(const Patch& p);
+  void UpdateVibrato(const Patch& p);
+  void StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
+                              float envelope_level, const RhythmControls& rhythm,
+                              const RouteValues& engine_values);
+  void PushSends(float gain);
+};
+
+extern template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(
+    const Patch&, const MidiControls&, const RhythmControls&, const RouteValues&);
+extern template StereoFrame Voice::ProcessArchitecture<Architecture::Fm>(const Patch&,
+                                                                         const MidiControls&,
+                                                                         const RhythmControls&,
+                                                                         const RouteValues&);
+extern template StereoFrame Voice::ProcessArchitecture<Architecture::Additive>(
+    const Patch&, const MidiControls&, const RhythmControls&, const RouteValues&);
+extern template StereoFrame Voice::ProcessArchitecture<Architecture::Hybrid>(const Patch&,
+                                                                             const MidiControls&,
+                                                                             const RhythmControls&,
+                                                                             const RouteValues&);
+
+}  // namespace vantorel::dsp
