@@ -1,0 +1,84 @@
+// The engine's budget: 16 voices of the heaviest architecture at 48 kHz with the plug-in's 2x
+// oversampling and every effect on must stay under 10 % of one core. The "voice_realtime" counter
+// is the cost of one voice as a fraction of real time (seconds of work per second of audio / 16).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "dsp/instrument_engine.h"
+#include "dsp/patch.h"
+#include "dsp/patch_sanitize.h"
+
+namespace {
+
+using vantorel::dsp::Architecture;
+using vantorel::dsp::InstrumentEngine;
+using vantorel::dsp::Patch;
+using vantorel::dsp::Quality;
+
+constexpr double kRate = 48000.0;
+constexpr std::size_t kBlock = 256;
+constexpr int kVoices = 16;
+
+Patch BusyPatch(Architecture architecture, bool wavetable_layer) {
+  Patch p;
+  p.architecture = architecture;
+  p.performance.voice_limit = kVoices;
+  p.fx.saturation = 0.3f;
+  p.fx.tone = 0.2f;
+  p.fx.chorus_mix = 0.4f;
+  p.fx.delay_mix = 0.3f;
+  p.fx.reverb_mix = 0.35f;
+  p.fx.warmth = 0.4f;
+  p.fx.brightness = 12000.0f;
+  p.fx.postTone = 0.2f;
+  if (wavetable_layer) p.hybrid.wavetable = 0.4f;
+  vantorel::dsp::SanitizePatch(p);
+  return p;
+}
+
+void RenderVoices(benchmark::State& state, Architecture architecture, bool wavetable_layer) {
+  auto engine = std::make_unique<InstrumentEngine>();
+  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
+  engine->SetPatch(BusyPatch(architecture, wavetable_layer));
+  for (int v = 0; v < kVoices; ++v) {
+    engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 0.8f);
+  }
+  std::vector<float> left(kBlock);
+  std::vector<float> right(kBlock);
+  for (auto _ : state) {
+    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+    benchmark::ClobberMemory();
+  }
+  if (engine->ActiveVoiceCount() != kVoices) state.SkipWithError("voices stopped sounding");
+  const double voice_seconds_per_block = static_cast<double>(kBlock) / kRate * kVoices;
+  state.counters["voice_realtime"] =
+      benchmark::Counter(voice_seconds_per_block, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+
+void BM_EngineSubtractive16Voices(benchmark::State& state) {
+  RenderVoices(state, Architecture::Subtractive, false);
+}
+void BM_EngineFm16Voices(benchmark::State& state) {
+  RenderVoices(state, Architecture::Fm, false);
+}
+void BM_EngineAdditive16Voices(benchmark::State& state) {
+  RenderVoices(state, Architecture::Additive, false);
+}
+void BM_EngineHybrid16Voices(benchmark::State& state) {
+  RenderVoices(state, Architecture::Hybrid, false);
+}
+// Hybrid with the wavetable layer added to the three default sources: every source runs.
+void BM_EngineHybridWithWavetable16Voices(benchmark::State& state) {
+  RenderVoices(state, Architecture::Hybrid, true);
+}
+
+BENCHMARK(BM_EngineSubtractive16Voices);
+BENCHMARK(BM_EngineFm16Voices);
+BENCHMARK(BM_EngineAdditive16Voices);
+BENCHMARK(BM_EngineHybrid16Voices);
+BENCHMARK(BM_EngineHybridWithWavetable16Voices);
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The engine renders on the audio thread: after Prepare, nothing it does may reach the heap. This
+// binary counts every global allocation and plays notes, patch changes, expression, controllers,
+// rhythm frames and feedback through every architecture and oversampling factor.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "dsp/expression.h"
+#include "dsp/instrument_engine.h"
+#include "dsp/patch_sanitize.h"
+
+namespace {
+
+bool counting = false;
+std::size_t allocations = 0;
+
+void* Allocate(std::size_t size, std::size_t alignment) {
+  if (counting) ++allocations;
+  const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
+  if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return Allocate(size, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace vantorel::dsp {
+namespace {
+
+// A patch that exercises every modulation kind: voice and engine routes, an expression shape,
+// typed routes into the filter bus, the master and a control, and a rhythm link.
+Patch BusyPatch(Architecture architecture) {
+  Patch p;
+  p.architecture = architecture;
+  p.performance.voice_limit = 4;
+  p.unison.voices = 3;
+  p.fx.chorus_mix = 0.3f;
+  p.fx.delay_mix = 0.3f;
+  p.fx.reverb_mix = 0.3f;
+  p.hybrid.wavetable = 0.5f;
+  p.mod.route[0].enabled = true;
+  p.mod.route[0].source = ModSourceKind::Lfo1;
+  p.mod.route[1].enabled = true;
+  p.mod.route[1].source = ModSourceKind::Random;
+  p.mod.route[1].destination = static_cast<ControlId>(149);
+  p.mod.route[2].enabled = true;
+  p.mod.route[2].source = ModSourceKind::Expression;
+  p.mod.route[2].destination = static_cast<ControlId>(10);
+  p.mod.route[2].expression = CompileExpression("rampDown(0.5, 2s)");
+  p.route.engine[0].enabled = true;
+  p.route.engine[0].source = EngineSignalSource::FmAudio;
+  p.route.engine[0].target = EngineRouteTarget::FilterBus;
+  p.route.engine[1].enabled = true;
+  p.route.engine[1].source = EngineSignalSource::AdditiveAudio;
+  p.route.engine[1].target = EngineRouteTarget::MasterAudio;
+  p.route.engine[2].enabled = true;
+  p.route.engine[2].source = EngineSignalSource::SubtractiveAudio;
+  p.route.engine[2].adapter = EngineRouteAdapter::SampleHold;
+  p.rhythm.modules[0].present = true;
+  p.rhythm.modules[0].route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.5f};
+  p.rhythm.modules[0].route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.2f};
+  SanitizePatch(p);
+  return p;
+}
+
+TEST(EngineAllocation, RenderingNeverAllocatesAfterPrepare) {
+  for (Quality quality :
+       {Quality::Oversampling1x, Quality::Oversampling2x, Quality::Oversampling4x}) {
+    for (Architecture architecture :
+         {Architecture::Subtractive, Architecture::Fm, Architecture::Additive,
+          Architecture::Retired, Architecture::Hybrid}) {
+      SCOPED_TRACE(static_cast<int>(architecture));
+      const Patch patch = BusyPatch(architecture);
+      Patch quieter = patch;
+      quieter.performance.voice_limit = 1;
+      RhythmFrame frame;
+      frame.running[0] = true;
+      frame.value[0] = 0.7f;
+      std::vector<float> left(512);
+      std::vector<float> right(512);
+      auto engine = std::make_unique<InstrumentEngine>();
+      engine->Prepare(48000.0, 512, quality);
+
+      allocations = 0;
+      counting = true;
+      engine->SetPatch(patch);
+      engine->SetTempo(100.0f);
+      engine->SetRhythmFrame(frame);
+      std::uint32_t id = 0;
+      for (int block = 0; block < 12; ++block) {
+        id = engine->NoteOnExpressive(static_cast<std::uint8_t>(48 + block), 0.8f,
+                                      {0.5f, 0.2f, 0.1f, -0.3f});
+        engine->SetVoiceExpression(id, {2.0f, 0.5f, 0.5f, 0.5f});
+        engine->SetMidiControl(static_cast<std::uint8_t>(block), 0.5f);
+        engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
+        const ControlFeedback feedback = engine->GetControlFeedback();
+        EXPECT_TRUE(feedback.voice_sounding || architecture == Architecture::Retired);
+      }
+      engine->SetPatch(quieter);
+      engine->ReleaseVoice(id);
+      engine->SilenceVoice(id);
+      engine->AllNotesOff();
+      engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
+      engine->Reset();
+      engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
+      counting = false;
+      EXPECT_EQ(allocations, 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::dsp

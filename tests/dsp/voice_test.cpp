@@ -1,0 +1,333 @@
+#include "dsp/voice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "dsp/control_access.h"
+#include "dsp/engine_render.h"
+#include "dsp/patch_sanitize.h"
+
+namespace vantorel::dsp {
+namespace {
+
+using testing::DefaultPatch;
+
+constexpr double kRate = 48000.0;
+
+// A voice on the heap (it carries a whole patch), prepared at 2x like the plug-in's voices.
+std::unique_ptr<Voice> PreparedVoice() {
+  auto voice = std::make_unique<Voice>();
+  voice->Prepare(kRate, 2);
+  return voice;
+}
+
+Patch ResolvedPatch(Architecture architecture) {
+  Patch p = DefaultPatch(architecture);
+  ResolveReleaseStages(p);
+  return p;
+}
+
+struct Renderer {
+  MidiControls controllers{};
+  RhythmControls rhythm;
+  RouteValues engine_values{};
+
+  template <Architecture A>
+  StereoFrame Step(Voice& voice, const Patch& p) {
+    return voice.ProcessArchitecture<A>(p, controllers, rhythm, engine_values);
+  }
+};
+
+TEST(Voice, StartClampsTheFrequencyIntoThePlayableRange) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  p.osc.drift_cents = 0.0f;
+  auto voice = PreparedVoice();
+  voice->Start(60, 2.0f, 0.5f, p, 1, 1, 1, {});
+  EXPECT_EQ(voice->note_hz, 5.0f);
+  voice->Start(60, 80000.0f, 0.5f, p, 2, 1, 2, {});
+  EXPECT_EQ(voice->note_hz, static_cast<float>(0.45 * 96000.0));
+  voice->Start(60, 261.6256f, 2.0f, p, 3, 1, 3, {});
+  EXPECT_EQ(voice->note_hz, 261.6256f);
+  EXPECT_EQ(voice->velocity, 1.0f);
+}
+
+TEST(Voice, StealingCrossfadesFromTheLastOutput) {
+  const Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(48, 220.0f, 1.0f, p, 1, 1, 1, {});
+  StereoFrame last;
+  for (int i = 0; i < 2000; ++i) last = r.Step<Architecture::Subtractive>(*voice, p);
+  ASSERT_NE(last.left, 0.0f);
+  voice->Start(72, 880.0f, 1.0f, p, 2, 1, 2, {});
+  const StereoFrame first = r.Step<Architecture::Subtractive>(*voice, p);
+  EXPECT_EQ(first.left, last.left);
+  EXPECT_EQ(first.right, last.right);
+  // After the 4 ms crossfade nothing of the old note remains in the transition.
+  for (std::uint32_t i = 1; i < voice->transition_length; ++i) {
+    r.Step<Architecture::Subtractive>(*voice, p);
+  }
+  EXPECT_EQ(voice->transition_remaining, 0u);
+  EXPECT_EQ(voice->transition_length, 192u);
+}
+
+TEST(Voice, UnisonSpreadsItsOscillatorsWithTheShapedLaw) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  p.unison.width = 1.0f;
+  auto voice = PreparedVoice();
+  struct Case {
+    std::uint32_t voices;
+    std::array<float, 4> spread;
+  };
+  const Case cases[] = {
+      {0, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {3, {-1.0f, 0.0f, 1.0f, 0.0f}},
+      {4, {-1.0f, -0.2735f, 0.2735f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.voices);
+    p.unison.voices = c.voices;
+    voice->Start(60, 261.0f, 1.0f, p, 1, c.voices + 1, 1, {});
+    EXPECT_EQ(voice->unison_count, std::max(c.voices, 1u));
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(voice->unison_spread[i], c.spread[i], 1e-4);
+  }
+}
+
+TEST(Voice, OddEvenBalanceWeighsThePartials) {
+  Patch p = ResolvedPatch(Architecture::Additive);
+  p.add.odd_even = 1.0f;
+  p.add.slope = 0.0f;  // acts as 0.05
+  auto voice = PreparedVoice();
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  for (std::size_t n = 0; n < 4; ++n) {
+    const double slope = std::pow(static_cast<double>(n + 1), 0.05);
+    EXPECT_NEAR(voice->partial_amplitude[n] * slope, n % 2 == 0 ? 1.75 : 0.25, 1e-5);
+  }
+}
+
+TEST(Voice, ReleaseWithoutAMainStageHoldsTheLevelUntilTheSourceEnds) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  p.release_enabled = {false, true, false, false, false, false};
+  p.mix.engine[0].amp_env = {0.0001f, 0.0001f, 1.0f, 0.05f, 0.0f, 0.0f, 0.0f};
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  for (int i = 0; i < 4800; ++i) r.Step<Architecture::Subtractive>(*voice, p);
+  const float level = voice->envelope.level;
+  voice->Release();
+  EXPECT_EQ(voice->held_level[0], level);
+  voice->Release();  // a second release changes nothing
+  EXPECT_EQ(voice->held_level[0], level);
+  int samples = 0;
+  while (voice->Active() && samples < 48000) {
+    r.Step<Architecture::Subtractive>(*voice, p);
+    ++samples;
+  }
+  // Source 0's 50 ms release plus the 47-sample tail, not the main envelope's release.
+  EXPECT_NEAR(samples, 2400 + 47, 3);
+}
+
+TEST(Voice, SourceWithoutAnyReleaseStageFadesInFourMilliseconds) {
+  Patch p = ResolvedPatch(Architecture::Fm);
+  p.release_enabled = {false, false, false, false, false, false};
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  for (int i = 0; i < 2000; ++i) r.Step<Architecture::Fm>(*voice, p);
+  voice->Release();
+  int samples = 0;
+  while (voice->Active() && samples < 48000) {
+    r.Step<Architecture::Fm>(*voice, p);
+    ++samples;
+  }
+  EXPECT_NEAR(samples, 192 + 47, 3);
+}
+
+TEST(Voice, RetireStopsTheVoiceAndStartsItsFade) {
+  const Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto voice = PreparedVoice();
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 7, {});
+  voice->Retire();
+  EXPECT_FALSE(voice->Active());
+  EXPECT_EQ(voice->voice_id, 0u);
+  EXPECT_TRUE(voice->released);
+  EXPECT_EQ(voice->transition_remaining, voice->transition_length);
+}
+
+TEST(Voice, PanAndSaturationLaws) {
+  PanGains gains;
+  gains.Set(0.0f);
+  EXPECT_FLOAT_EQ(gains.left, 0.70710677f);
+  EXPECT_FLOAT_EQ(gains.right, 0.70710677f);
+  gains.Set(1.0f);
+  EXPECT_NEAR(gains.left, 0.0f, 1e-7);
+  EXPECT_FLOAT_EQ(gains.right, 1.0f);
+
+  Saturation drive;
+  float left = 1.0f;
+  float right = -0.25f;
+  drive.Process(left, right, 0.5f);
+  EXPECT_FLOAT_EQ(left, 1.0f) << "full scale stays at full scale";
+  EXPECT_GT(-right, 0.25f) << "the curve lifts quieter samples";
+  float untouched = 0.3f;
+  float other = 0.3f;
+  drive.Process(untouched, other, 0.000005f);
+  EXPECT_EQ(untouched, 0.3f);
+}
+
+TEST(Voice, HybridWithOnlySubtractiveWeightEqualsTheSubtractivePath) {
+  Patch p = ResolvedPatch(Architecture::Hybrid);
+  p.hybrid = {1.0f, 0.0f, 0.0f, 0.0f};
+  auto plain = PreparedVoice();
+  auto hybrid = PreparedVoice();
+  Renderer r;
+  plain->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  hybrid->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  for (int i = 0; i < 1000; ++i) {
+    const StereoFrame a = r.Step<Architecture::Subtractive>(*plain, p);
+    const StereoFrame b = r.Step<Architecture::Hybrid>(*hybrid, p);
+    ASSERT_EQ(a.left, b.left);
+    ASSERT_EQ(a.right, b.right);
+  }
+}
+
+// ---- modulation ------------------------------------------------------------------------------
+
+struct RouteCase {
+  const char* name;
+  ModSourceKind source;
+  ModMode mode;
+  float depth;
+  float bias;
+  float velocity;
+  float expected_position;  // normalised position of the destination after the update
+};
+
+TEST(Voice, RoutesPlaceTheDestinationInItsNormalisedRange) {
+  const ControlId resonance = static_cast<ControlId>(10);
+  Patch base = ResolvedPatch(Architecture::Subtractive);
+  const float stored = ControlToNormalized(resonance, base.filter.resonance);
+  const RouteCase cases[] = {
+      {"add: bias only", ModSourceKind::Velocity, ModMode::Add, 0.0f, 0.1f, 1.0f, stored + 0.1f},
+      {"absolute velocity", ModSourceKind::Velocity, ModMode::Absolute, 0.5f, 0.25f, 1.0f, 0.75f},
+      {"add clamps at the top", ModSourceKind::Velocity, ModMode::Add, 2.0f, 0.0f, 1.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = base;
+    auto& route = p.mod.route[5];
+    route.enabled = true;
+    route.source = c.source;
+    route.destination = resonance;
+    route.mode = c.mode;
+    route.depth = c.depth;
+    route.bias = c.bias;
+    auto voice = PreparedVoice();
+    Renderer r;
+    voice->Start(60, 261.0f, c.velocity, p, 1, 1, 1, {});
+    r.Step<Architecture::Subtractive>(*voice, p);
+    EXPECT_NEAR(ControlToNormalized(resonance, voice->working.filter.resonance),
+                c.expected_position, 1e-5);
+    EXPECT_EQ(p.filter.resonance, base.filter.resonance) << "the resolved patch stays untouched";
+  }
+}
+
+TEST(Voice, AbsoluteLfoRouteSweepsTheWholeRange) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  p.mod.lfo[0].rate = 20.0f;
+  auto& route = p.mod.route[0];
+  route.enabled = true;
+  route.source = ModSourceKind::Lfo1;
+  route.destination = static_cast<ControlId>(10);
+  route.mode = ModMode::Absolute;
+  route.depth = 1.0f;
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  float lowest = 1.0f;
+  float highest = 0.0f;
+  for (int i = 0; i < 4800; ++i) {
+    r.Step<Architecture::Subtractive>(*voice, p);
+    const float n =
+        ControlToNormalized(static_cast<ControlId>(10), voice->working.filter.resonance);
+    lowest = std::min(lowest, n);
+    highest = std::max(highest, n);
+  }
+  EXPECT_LT(lowest, 0.01f);
+  EXPECT_GT(highest, 0.99f);
+}
+
+TEST(Voice, TypedRouteOverridesAModulationRouteOnTheSameControl) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto& route = p.mod.route[0];
+  route.enabled = true;
+  route.source = ModSourceKind::Velocity;
+  route.destination = static_cast<ControlId>(10);
+  route.mode = ModMode::Absolute;
+  route.depth = 1.0f;
+  auto& typed = p.route.engine[0];
+  typed.enabled = true;
+  typed.source = EngineSignalSource::Velocity;
+  typed.target = EngineRouteTarget::Control;
+  typed.control = static_cast<ControlId>(10);
+  typed.amount = 0.0f;
+  typed.bias = 0.05f;
+  typed.slew = 0.0f;
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  r.Step<Architecture::Subtractive>(*voice, p);
+  const float stored = ControlToNormalized(static_cast<ControlId>(10), p.filter.resonance);
+  EXPECT_NEAR(ControlToNormalized(static_cast<ControlId>(10), voice->working.filter.resonance),
+              stored + 0.05f, 1e-5);
+}
+
+TEST(Voice, RouteToAnEngineWideControlLeavesTheVoiceAlone) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto& route = p.mod.route[0];
+  route.enabled = true;
+  route.destination = kControlGain;
+  auto voice = PreparedVoice();
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  EXPECT_FALSE(voice->has_modulation);
+  EXPECT_EQ(voice->active_route_count, 0u);
+}
+
+TEST(Voice, ModulatingTheUnisonCountChangesTheOscillatorsAtOnce) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto& route = p.mod.route[0];
+  route.enabled = true;
+  route.source = ModSourceKind::Velocity;
+  route.destination = kControlUnisonVoices;
+  route.mode = ModMode::Absolute;
+  route.depth = 1.0f;
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  EXPECT_EQ(voice->unison_count, 1u);
+  r.Step<Architecture::Subtractive>(*voice, p);
+  EXPECT_EQ(voice->unison_count, 8u);
+}
+
+TEST(Voice, MidiControllerRouteReadsTheLastControllerForLargeNumbers) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto& route = p.mod.route[0];
+  route.enabled = true;
+  route.source = ModSourceKind::MidiCc;
+  route.cc = 200;
+  route.destination = static_cast<ControlId>(10);
+  route.mode = ModMode::Absolute;
+  route.depth = 1.0f;
+  auto voice = PreparedVoice();
+  Renderer r;
+  r.controllers[127] = 0.5f;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  r.Step<Architecture::Subtractive>(*voice, p);
+  EXPECT_NEAR(ControlToNormalized(static_cast<ControlId>(10), voice->working.filter.resonance),
+              0.5f, 1e-5);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp
