@@ -75,7 +75,9 @@ void SanitizeClassic(ClassicParams& c) {
   }
 }
 
-bool IsMacroId(std::uint16_t id) { return id >= kControlMacro1 && id <= kControlMacro8; }
+bool IsMacroId(std::uint16_t id) {
+  return id >= kControlMacro1 && id <= kControlMacro8;
+}
 
 }  // namespace
 
@@ -370,7 +372,8 @@ std::array<bool, kReleaseStageCount> ReleaseStagesFor(const Patch& p) {
   if (p.release_stages_resolved) return p.release_enabled;
   std::array<bool, kReleaseStageCount> stages{};
   stages[0] = HasReleaseStage(p.env);
-  for (std::size_t s : kActiveSourceIndices) stages[1 + s] = HasReleaseStage(p.mix.engine[s].amp_env);
+  for (std::size_t s : kActiveSourceIndices)
+    stages[1 + s] = HasReleaseStage(p.mix.engine[s].amp_env);
   stages[kRetiredReleaseStage] = false;
   return stages;
 }

@@ -22,7 +22,9 @@ inline constexpr float kRelativeDepthLimit = 8.0f;
 // The slot that aims at nothing.
 inline constexpr RelativeTarget kEmptyRelativeTarget = {kNoControl, RelativeMode::offset, 0.5f};
 
-inline bool IsMacroControl(ControlId id) { return id >= kControlMacro1 && id <= kControlMacro8; }
+inline bool IsMacroControl(ControlId id) {
+  return id >= kControlMacro1 && id <= kControlMacro8;
+}
 
 std::string_view RelativeModeLabel(RelativeMode mode);
 // The direction of a target is the sign of its depth.
