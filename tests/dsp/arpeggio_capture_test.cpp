@@ -30,6 +30,16 @@ std::vector<HeldRhythmNote> Keys(int count) {
   return keys;
 }
 
+// A clock whose module 0 is `module`, holding the lowest `held` keys of Keys.
+MotionClock Holding(const RhythmModule& module, int held) {
+  MotionClock clock;
+  RhythmParams rhythm;
+  rhythm.modules[0] = module;
+  clock.Configure(PerformanceParams{}, rhythm);
+  clock.SetHeldNotes(Keys(held), -1);
+  return clock;
+}
+
 // Fires `steps` steps of module 0 from a fresh alignment.
 void Fire(MotionClock& clock, int steps) {
   clock.Align(0);
@@ -71,7 +81,10 @@ TEST(ArpeggioCapture, CycleIsWherePatternAndNotesMeetAgain) {
   {
     RhythmModule m = Arpeggiator(4);
     m.pattern_direction = PatternDirection::Bounce;
-    cases.push_back({"bounce over 4 steps", m, 4, 6 * 2, false, false});
+    cases.push_back({"bounce over 4 steps", m, 4, 12, false, false});
+    // The resting end step comes once per sweep of 6: 5 sounding steps over 4 notes.
+    m.step[0].enabled = false;
+    cases.push_back({"bounce with a resting end step", m, 4, 24, false, false});
   }
   {
     RhythmModule m = Arpeggiator(16);
@@ -90,11 +103,7 @@ TEST(ArpeggioCapture, CycleIsWherePatternAndNotesMeetAgain) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MotionClock clock;
-    RhythmParams rhythm;
-    rhythm.modules[0] = c.module;
-    clock.Configure(PerformanceParams{}, rhythm);
-    clock.SetHeldNotes(Keys(c.held), -1);
+    MotionClock clock = Holding(c.module, c.held);
     Fire(clock, 130);
     const ArpCapture capture = clock.CaptureArp(0);
     EXPECT_EQ(capture.cycle_length, c.cycle);
@@ -106,11 +115,7 @@ TEST(ArpeggioCapture, CycleIsWherePatternAndNotesMeetAgain) {
 }
 
 TEST(ArpeggioCapture, APartlyHeardCycleCapturesWhatWasPlayed) {
-  MotionClock clock;
-  RhythmParams rhythm;
-  rhythm.modules[0] = Arpeggiator(32);
-  clock.Configure(PerformanceParams{}, rhythm);
-  clock.SetHeldNotes(Keys(3), -1);
+  MotionClock clock = Holding(Arpeggiator(32), 3);
   Fire(clock, 50);
   const ArpCapture capture = clock.CaptureArp(0);
   EXPECT_EQ(capture.cycle_length, 96u);
@@ -131,11 +136,7 @@ TEST(ArpeggioCapture, LevelsBecomeVelocitiesAndRestsStayRests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event.level);
-    MotionClock clock;
-    RhythmParams rhythm;
-    rhythm.modules[0] = Arpeggiator(1);
-    clock.Configure(PerformanceParams{}, rhythm);
-    clock.SetHeldNotes(Keys(1), -1);
+    MotionClock clock = Holding(Arpeggiator(1), 1);
     clock.RecordArpStep(0, c.event);
     EXPECT_EQ(clock.CaptureArp(0).step[0], c.step);
   }
@@ -194,12 +195,9 @@ TEST(ArpeggioCapture, PlayedPatternBecomesASequenceThatReplaysIt) {
 }
 
 TEST(ArpeggioCapture, StartingOnTheOddStepOfAPairStartsLong) {
-  MotionClock clock;
-  RhythmParams rhythm;
-  rhythm.modules[0] = Arpeggiator(3);
-  rhythm.modules[0].swing = 0.2f;
-  clock.Configure(PerformanceParams{}, rhythm);
-  clock.SetHeldNotes(Keys(1), -1);
+  RhythmModule module = Arpeggiator(3);
+  module.swing = 0.2f;
+  MotionClock clock = Holding(module, 1);
   Fire(clock, 7);  // steps 0 to 6; the cycle of 6 starts at step 1
   EXPECT_TRUE(clock.CaptureArp(0).long_first);
   clock.Trigger(0);
@@ -321,13 +319,10 @@ TEST(ArpeggioCapture, RecordingStartsAgainWhenWhatPlaysChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MotionClock clock;
-    RhythmParams rhythm;
-    rhythm.modules[0] = Arpeggiator(16);
-    clock.Configure(PerformanceParams{}, rhythm);
-    clock.SetHeldNotes(Keys(2), -1);
+    MotionClock clock = Holding(Arpeggiator(16), 2);
     Fire(clock, 5);
     clock.clocks[0].restart = false;
+    RhythmParams rhythm = clock.rhythm;
     c.change(clock, rhythm);
     clock.Configure(PerformanceParams{}, rhythm);
     EXPECT_EQ(clock.recorders[0].filled, c.emptied ? 0u : 5u);

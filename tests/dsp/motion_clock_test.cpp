@@ -156,6 +156,25 @@ TEST(MotionClock, FreeRunningSequencePlaysAroundItsRootAndFollowsAHeldKey) {
   EXPECT_EQ(SamplesOf(driver.Offs()).front(), 6000);
 }
 
+TEST(MotionClock, StartingTheSequenceWithNothingHeldStartsItFromTheTop) {
+  Patch patch = ArpPatch(4, 0.5f);
+  patch.performance.sequence_length = 4;
+  for (int s = 0; s < 4; ++s) patch.performance.step[s] = {true, static_cast<std::int8_t>(s), 100};
+  MotionClockDriver driver(48000.0, patch);
+  // An arpeggiated phrase leaves the beat in the middle of a step.
+  const KeyEvent keys[] = {{0, 50}, {10000, 50, false}};
+  driver.Run(20000, 500, keys);
+  driver.patch.performance.mode = PerformanceMode::Sequence;
+  driver.sequence_running = true;
+  driver.Run(6001, 500, {});
+  std::vector<NoteLogEntry> sequence;
+  for (const NoteLogEntry& on : driver.Ons()) {
+    if (on.clock == kSequenceClockIndex) sequence.push_back(on);
+  }
+  EXPECT_EQ(SamplesOf(sequence), (std::vector<std::int64_t>{20000, 26000}));
+  EXPECT_EQ(NotesOf(sequence), (std::vector<int>{60, 61}));
+}
+
 TEST(MotionClock, AHostPositionPutsAPhraseOnTheHostsGrid) {
   struct Case {
     double host_start;
