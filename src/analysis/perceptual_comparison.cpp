@@ -44,6 +44,38 @@ std::size_t FrameStart(std::size_t n, std::size_t frame_size, std::size_t frame)
   return std::min(n - frame_size, frame_size / 4 * frame);
 }
 
+// How a frame's values become levels: decibels per decade (10 for powers, 20 for amplitudes),
+// the depth in dB that maps to -1, and the floor that keeps silence finite.
+struct LevelScale {
+  double db_per_decade;
+  double range_db;
+  double floor;
+};
+
+// Windows and transforms the quarter-hop frames, lets `measure` add up each frame's values and
+// stores them as levels relative to the frame's largest value.
+template <typename Measure>
+SpectralSignature MeasureFrames(std::span<const float> x, std::size_t frame_size, std::size_t count,
+                                LevelScale scale, const Measure& measure,
+                                const std::stop_token& stop) {
+  SpectralSignature s{FrameCount(x.size(), frame_size), count, {}};
+  s.values.assign(s.frames * count, -1.0f);
+  WindowedFft fft(frame_size);
+  std::vector<double> values(count);
+  for (std::size_t frame = 0; frame < s.frames; ++frame) {
+    ThrowIfStopped(stop);
+    fft.Transform(x, FrameStart(x.size(), frame_size, frame));
+    std::fill(values.begin(), values.end(), 0.0);
+    measure(fft, values);
+    const double frame_max = std::max(scale.floor, *std::max_element(values.begin(), values.end()));
+    for (std::size_t i = 0; i < count; ++i) {
+      const double db = scale.db_per_decade * std::log10((values[i] + scale.floor) / frame_max);
+      s.values[frame * count + i] = static_cast<float>(std::clamp(db / scale.range_db, -1.0, 0.0));
+    }
+  }
+  return s;
+}
+
 // Reference frame k of `reference_count` maps to the candidate frame at the same relative time.
 std::size_t Aligned(std::size_t k, std::size_t reference_count, std::size_t candidate_count) {
   if (reference_count <= 1) return 0;
@@ -183,21 +215,13 @@ std::vector<float> PerceptualComparator::Onset(std::span<const float> envelope) 
 SpectralSignature PerceptualComparator::Spectrum(std::span<const float> x, double rate,
                                                  std::size_t frame_size, std::size_t band_count,
                                                  std::stop_token stop) {
-  SpectralSignature s{0, band_count, {}};
-  if (x.empty() || frame_size < 16 || band_count == 0 || !IsPowerOfTwo(frame_size)) return s;
-
-  s.frames = FrameCount(x.size(), frame_size);
-  s.values.assign(s.frames * band_count, -1.0f);
-  WindowedFft fft(frame_size);
-  std::vector<double> energy(band_count);
+  if (x.empty() || frame_size < 16 || band_count == 0 || !IsPowerOfTwo(frame_size)) {
+    return {0, band_count, {}};
+  }
   const double top = 0.49 * rate;
   const double log_low = std::log(kLowestBandHz);
   const double log_span = std::log(top) - log_low;
-
-  for (std::size_t frame = 0; frame < s.frames; ++frame) {
-    ThrowIfStopped(stop);
-    fft.Transform(x, FrameStart(x.size(), frame_size, frame));
-    std::fill(energy.begin(), energy.end(), 0.0);
+  const auto band_energies = [&](const WindowedFft& fft, std::vector<double>& energy) {
     for (std::size_t k = 1; k < frame_size / 2; ++k) {
       const double f = rate * static_cast<double>(k) / static_cast<double>(frame_size);
       if (f < kLowestBandHz || f > top) continue;
@@ -207,34 +231,19 @@ SpectralSignature PerceptualComparator::Spectrum(std::span<const float> x, doubl
           std::min(band_count - 1, WholePart(position * static_cast<double>(band_count)));
       energy[band] += fft.Power(k);
     }
-    const double frame_max = std::max(1e-16, *std::max_element(energy.begin(), energy.end()));
-    for (std::size_t band = 0; band < band_count; ++band) {
-      const double db = 10.0 * std::log10((energy[band] + 1e-16) / frame_max);
-      s.values[frame * band_count + band] = static_cast<float>(std::clamp(db / 80.0, -1.0, 0.0));
-    }
-  }
-  return s;
+  };
+  return MeasureFrames(x, frame_size, band_count, {10.0, 80.0, 1e-16}, band_energies, stop);
 }
 
 SpectralSignature PerceptualComparator::Partials(std::span<const float> x, double rate,
                                                  double fundamental_hz, std::size_t frame_size,
                                                  std::size_t partial_count, std::stop_token stop) {
-  SpectralSignature s{0, partial_count, {}};
   if (x.empty() || !(fundamental_hz > 20.0) || frame_size < 64 || partial_count == 0 ||
       !IsPowerOfTwo(frame_size)) {
-    return s;
+    return {0, partial_count, {}};
   }
-
-  s.frames = FrameCount(x.size(), frame_size);
-  s.values.assign(s.frames * partial_count, -1.0f);
-  WindowedFft fft(frame_size);
-  std::vector<double> amplitude(partial_count);
   const std::size_t last_bin = frame_size / 2 - 1;
-
-  for (std::size_t frame = 0; frame < s.frames; ++frame) {
-    ThrowIfStopped(stop);
-    fft.Transform(x, FrameStart(x.size(), frame_size, frame));
-    std::fill(amplitude.begin(), amplitude.end(), 0.0);
+  const auto partial_amplitudes = [&](const WindowedFft& fft, std::vector<double>& amplitude) {
     for (std::size_t p = 0; p < partial_count; ++p) {
       const double frequency = static_cast<double>(p + 1) * fundamental_hz;
       if (frequency >= 0.49 * rate) break;
@@ -246,13 +255,8 @@ SpectralSignature PerceptualComparator::Partials(std::span<const float> x, doubl
         amplitude[p] = std::max(amplitude[p], fft.Magnitude(k));
       }
     }
-    const double frame_max = std::max(1e-12, *std::max_element(amplitude.begin(), amplitude.end()));
-    for (std::size_t p = 0; p < partial_count; ++p) {
-      const double db = 20.0 * std::log10((amplitude[p] + 1e-12) / frame_max);
-      s.values[frame * partial_count + p] = static_cast<float>(std::clamp(db / 72.0, -1.0, 0.0));
-    }
-  }
-  return s;
+  };
+  return MeasureFrames(x, frame_size, partial_count, {20.0, 72.0, 1e-12}, partial_amplitudes, stop);
 }
 
 ReferenceProfile PerceptualComparator::Profile(std::span<const float> samples, double sample_rate,
