@@ -47,6 +47,10 @@ void RenderVoices(benchmark::State& state, Architecture architecture, bool wavet
   }
   std::vector<float> left(kBlock);
   std::vector<float> right(kBlock);
+  // Held chords are the steady cost: let the attacks and decays settle first.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kRate) / kBlock; ++i) {
+    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+  }
   for (auto _ : state) {
     engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
     benchmark::ClobberMemory();

@@ -22,10 +22,10 @@ void Saturation::Process(float& left, float& right, float amount) {
   const float d = 1.0f + 10.0f * std::min(amount, 1.0f);
   if (d != drive) {
     drive = d;
-    norm = std::tanh(d);
+    norm = Tanh(d);
   }
-  left = std::tanh(left * d) / norm;
-  right = std::tanh(right * d) / norm;
+  left = Tanh(left * d) / norm;
+  right = Tanh(right * d) / norm;
 }
 
 void Voice::Prepare(double rate, std::uint32_t factor) {

@@ -34,6 +34,42 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
+// sin(2 pi x phase) for a phase in cycles, within 2e-15 of the exact value: an odd polynomial
+// over a quarter wave after reducing the phase to -0.25..0.25 cycles. Inline and branch-free, so
+// the additive bank's partial loop vectorises; std::sin is a library call per partial.
+inline double SineOfCycles(double phase) {
+  const double x = phase - std::floor(phase + 0.5);  // -0.5..0.5
+  const double half = x < 0.0 ? -0.5 : 0.5;
+  const double q = std::fabs(x) > 0.25 ? half - x : x;    // sin(2 pi (0.5 - x)) = sin(2 pi x)
+  const double t = 6.283185307179586476925286766559 * q;  // |t| <= pi / 2
+  const double t2 = t * t;
+  // Taylor coefficients 1 / n! up to t^21: the first omitted term is below 1e-17 at pi / 2.
+  double p = -1.0 / 51090942171709440000.0;
+  p = p * t2 + 1.0 / 121645100408832000.0;
+  p = p * t2 - 1.0 / 355687428096000.0;
+  p = p * t2 + 1.0 / 1307674368000.0;
+  p = p * t2 - 1.0 / 6227020800.0;
+  p = p * t2 + 1.0 / 39916800.0;
+  p = p * t2 - 1.0 / 362880.0;
+  p = p * t2 + 1.0 / 5040.0;
+  p = p * t2 - 1.0 / 120.0;
+  p = p * t2 + 1.0 / 6.0;
+  return t - t * t2 * p;
+}
+
+// tanh through one double exponential, rounded to float: as exact as the float library's tanh
+// and several times cheaper, which matters because every voice drives its filter input with it.
+inline float Tanh(float x) {
+  const double clamped = std::clamp(static_cast<double>(x), -20.0, 20.0);  // NaN stays NaN
+  if (std::fabs(clamped) < 0.001) {
+    // Near 0 the quotient below would cancel; the series is exact to double there.
+    const double x2 = clamped * clamped;
+    return static_cast<float>(clamped * (1.0 - x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0))));
+  }
+  const double e = std::exp(2.0 * clamped);
+  return static_cast<float>((e - 1.0) / (e + 1.0));
+}
+
 // Recursive states that decay below 1e-20 are cleared so they never turn denormal.
 inline float FlushTiny(float state) {
   return std::fabs(state) < 1e-20f ? 0.0f : state;

@@ -144,7 +144,7 @@ void Voice::UpdateVibrato(const Patch& p) {
       vibrato_ratio[s] = 1.0f;
       continue;
     }
-    const float wobble = static_cast<float>(std::sin(kTwoPi * vibrato_phase[s]));
+    const float wobble = static_cast<float>(SineOfCycles(vibrato_phase[s]));
     vibrato_ratio[s] = std::exp2(vibrato_depth[s] * wobble / 1200.0f);
     if (!std::isfinite(vibrato_ratio[s])) vibrato_ratio[s] = 1.0f;
     vibrato_phase[s] = WrapPhase(vibrato_phase[s] + static_cast<double>(m.vibrato_rate) * step);
@@ -255,7 +255,7 @@ float Voice::Fm(const Patch& p, float /*unused*/) {
     }
     const std::size_t ji = static_cast<std::size_t>(j);
     const float env = operator_envelope[ji].Next();
-    y[ji] = static_cast<float>(std::sin(kTwoPi * operator_phase[ji] + input) * op.level * env);
+    y[ji] = static_cast<float>(SineOfCycles(operator_phase[ji] + input / kTwoPi) * op.level * env);
     operator_phase[ji] =
         WrapPhase(operator_phase[ji] + static_cast<double>(base_hz * op.ratio) / oversampled_rate);
   }
@@ -276,12 +276,16 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
   std::size_t k = 0;
   while (k < count && partial_ratio[k] * f0 < limit) ++k;
 
-  const bool heard = p.mix.engine[2].enabled;
-  const double inverse_rate = 1.0 / oversampled_rate;
   double sum = 0.0;
+  if (p.mix.engine[2].enabled) {
+    // Sines first, in a loop of independent partials, then the sum in partial order.
+    std::array<double, kPartials> sines;
+    for (std::size_t n = 0; n < k; ++n) sines[n] = SineOfCycles(partial_phase[n]);
+    for (std::size_t n = 0; n < k; ++n) sum += partial_amplitude[n] * sines[n];
+  }
+  // A silent source keeps its partials turning, so it comes back in phase.
   for (std::size_t n = 0; n < k; ++n) {
-    if (heard) sum += partial_amplitude[n] * std::sin(kTwoPi * partial_phase[n]);
-    partial_phase[n] = WrapPhase(partial_phase[n] + partial_ratio[n] * f0 * inverse_rate);
+    partial_phase[n] = WrapPhase(partial_phase[n] + partial_ratio[n] * f0 / oversampled_rate);
   }
 
   if (k != norm_count) {

@@ -1,0 +1,52 @@
+#include "dsp/voice_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vantorel::dsp {
+namespace {
+
+TEST(VoiceMath, SineOfCyclesMatchesTheLibrarySine) {
+  double worst = 0.0;
+  double worst_period = 0.0;
+  for (int i = -20000; i <= 20000; ++i) {
+    const double phase = i * 0.0000731;  // within one cycle of 0, off any grid
+    worst = std::max(worst, std::fabs(SineOfCycles(phase) - std::sin(6.283185307179586 * phase)));
+    worst_period =
+        std::max(worst_period, std::fabs(SineOfCycles(phase + 7.0) - SineOfCycles(phase)));
+  }
+  EXPECT_LT(worst, 2e-15);
+  EXPECT_LT(worst_period, 1e-14);
+  EXPECT_EQ(SineOfCycles(0.0), 0.0);
+  EXPECT_NEAR(SineOfCycles(0.25), 1.0, 1e-16);
+  EXPECT_NEAR(SineOfCycles(0.75), -1.0, 1e-16);
+}
+
+TEST(VoiceMath, TanhIsAsExactAsTheFloatLibrary) {
+  for (float x : {1e-30f, 1e-8f, 0.0009f, 0.0011f, 0.1f, 0.5f, 1.0f, 3.0f, 9.0f, 30.0f, 1e30f}) {
+    SCOPED_TRACE(x);
+    const double exact = std::tanh(static_cast<double>(x));
+    EXPECT_NEAR(Tanh(x), exact, std::fabs(exact) * 1.2e-7);
+    EXPECT_EQ(Tanh(-x), -Tanh(x));
+  }
+  EXPECT_TRUE(std::isnan(Tanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(VoiceMath, ClampFiniteReplacesNaN) {
+  EXPECT_EQ(ClampFinite(std::numeric_limits<float>::quiet_NaN(), -1.0f, 1.0f, 0.25f), 0.25f);
+  EXPECT_EQ(ClampFinite(std::numeric_limits<float>::infinity(), -1.0f, 1.0f, 0.25f), 1.0f);
+  EXPECT_EQ(ClampFinite(-3.0f, -1.0f, 1.0f, 0.25f), -1.0f);
+}
+
+TEST(VoiceMath, WrapPhaseKeepsPhasesInOneCycle) {
+  EXPECT_EQ(WrapPhase(1.25), 0.25);
+  EXPECT_EQ(WrapPhase(-0.25), 0.75);
+  EXPECT_EQ(WrapPhase(-1e-20), 0.0) << "a tiny negative phase must not round up to 1";
+  EXPECT_EQ(WrapPhase(std::numeric_limits<double>::quiet_NaN()), 0.0);
+  EXPECT_EQ(WrapPhase(2.5f), 0.5f);
+}
+
+}  // namespace
+}  // namespace vantorel::dsp
