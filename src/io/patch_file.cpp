@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "io/atomic_file.h"
@@ -55,34 +56,43 @@ void AppendKeys(std::string& text, std::string_view prefix, const dsp::Patch& pa
   }
 }
 
-// Key text to binding; keys are unique, and were one repeated its first binding would serve.
+// Key text to binding. Texts this writer made list their keys in table order, so the key after
+// the last one found is tried first and the index is built only for a text that strays from the
+// order. Keys are unique; were one repeated, its first binding would serve.
 class KeyLookup {
  public:
-  void Add(std::vector<Binding>& table) {
-    index_.reserve(index_.size() + table.size());
-    for (Binding& binding : table) index_.try_emplace(binding.name, &binding);
-  }
+  explicit KeyLookup(std::vector<Binding> table) : table_(std::move(table)) {}
 
-  Binding* Find(std::string_view key) const {
+  Binding* Find(std::string_view key) {
+    if (next_ < table_.size() && table_[next_].name == key) return &table_[next_++];
+    if (index_.empty()) {
+      index_.reserve(table_.size());
+      for (std::size_t i = 0; i < table_.size(); ++i) index_.try_emplace(table_[i].name, i);
+    }
     const auto found = index_.find(key);
-    return found == index_.end() ? nullptr : found->second;
+    if (found == index_.end()) return nullptr;
+    next_ = found->second + 1;
+    return &table_[found->second];
   }
 
  private:
-  std::unordered_map<std::string_view, Binding*> index_;
+  std::vector<Binding> table_;
+  std::unordered_map<std::string_view, std::size_t> index_;
+  std::size_t next_ = 0;
 };
 
-// The A/B pair's keys: built only when a text first names one, as most texts have no pair.
+// The A/B pair's keys: built only when a text first names one, as most texts have no pair. The
+// keys are the table's behind "morph.a." and "morph.b.".
 struct MorphKeys {
-  std::vector<Binding> a;
-  std::vector<Binding> b;
-  KeyLookup lookup;
+  KeyLookup a;
+  KeyLookup b;
 
-  explicit MorphKeys(PatchSnapshots& pair) : a(Bindings(pair.a)), b(Bindings(pair.b)) {
-    for (Binding& binding : a) binding.name.insert(0, kMorphAPrefix);
-    for (Binding& binding : b) binding.name.insert(0, kMorphBPrefix);
-    lookup.Add(a);
-    lookup.Add(b);
+  explicit MorphKeys(PatchSnapshots& pair) : a(Bindings(pair.a)), b(Bindings(pair.b)) {}
+
+  Binding* Find(std::string_view key) {
+    if (key.starts_with(kMorphAPrefix)) return a.Find(key.substr(kMorphAPrefix.size()));
+    if (key.starts_with(kMorphBPrefix)) return b.Find(key.substr(kMorphBPrefix.size()));
+    return nullptr;
   }
 };
 
@@ -143,6 +153,15 @@ template std::uint16_t ParseInteger<std::uint16_t>(std::string_view);
 template std::uint32_t ParseInteger<std::uint32_t>(std::string_view);
 
 float ParseFloat(std::string_view text) {
+  const char* end = text.data() + text.size();
+#if defined(__cpp_lib_to_chars)
+  // Plain numbers, which is all a written text holds, take the quick conversion; it rounds as
+  // the stream does. Anything it does not take whole (a sign, blanks, out of range) is left to
+  // the stream, which decides.
+  float quick = 0.0f;
+  const auto [stop, error] = std::from_chars(text.data(), end, quick);
+  if (error == std::errc{} && stop == end && std::isfinite(quick)) return quick;
+#endif
   std::istringstream stream{std::string(text)};
   stream.imbue(std::locale::classic());
   float value = 0.0f;
@@ -156,13 +175,19 @@ float ParseFloat(std::string_view text) {
 }
 
 std::string FormatFloat(float value) {
+#if defined(__cpp_lib_to_chars)
   // The general format of 9 significant digits, exactly as a classic-locale stream with
   // precision 9 prints it, without the cost of a stream per value.
   char digits[32];
   const auto [end, error] = std::to_chars(
       digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::general, 9);
-  if (error != std::errc{}) Fail(kPatchInvalidNumberMessage);
-  return std::string(digits, end);
+  if (error == std::errc{}) return std::string(digits, end);
+#endif
+  std::ostringstream stream;
+  stream.imbue(std::locale::classic());
+  stream.precision(9);
+  stream << static_cast<double>(value);
+  return stream.str();
 }
 
 std::string PatchFile::Serialize(const PatchDocument& document) {
@@ -192,9 +217,7 @@ PatchDocument PatchFile::Parse(std::string_view text) {
   if (text.size() > kPatchMaxBytes) Fail(kPatchLimitMessage);
 
   PatchDocument document;
-  std::vector<Binding> table = Bindings(document.patch);
-  KeyLookup keys;
-  keys.Add(table);
+  KeyLookup keys(Bindings(document.patch));
   std::unique_ptr<MorphKeys> morph_keys;
 
   bool has_version = false;
@@ -226,7 +249,7 @@ PatchDocument PatchFile::Parse(std::string_view text) {
       if (key == kMorphPositionKey) {
         document.snapshots->position = std::clamp(ParseFloat(value), 0.0f, 1.0f);
       } else {
-        Apply(morph_keys->lookup.Find(key), value);
+        Apply(morph_keys->Find(key), value);
       }
     } else {
       Apply(keys.Find(key), value);
