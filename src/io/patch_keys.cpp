@@ -20,6 +20,10 @@ using dsp::ControlId;
 using dsp::EnvelopeParams;
 using dsp::Patch;
 
+// Flags are written as one digit; "true" is also read as set, every other text as clear.
+constexpr std::string_view kFlagSet = "1";
+constexpr std::string_view kFlagClear = "0";
+constexpr std::string_view kFlagSetWord = "true";
 // Patch texts write the no-control value of routes and targets as the largest 16-bit id.
 constexpr std::uint16_t kNoControlText = 65535;
 // A "grain.mode" of 1 was the old way of saying "draw no random values at voice start".
