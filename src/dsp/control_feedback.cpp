@@ -12,11 +12,7 @@ static_assert(sizeof(SignalPeaks) == 32, "the meter mailbox slots hold 32 bytes"
 
 ControlFeedback InstrumentEngine::GetControlFeedback() const {
   ControlFeedback feedback;
-  const Voice* newest = nullptr;
-  for (const Voice& voice : voices) {
-    if (!voice.Active()) continue;
-    if (newest == nullptr || voice.start_order > newest->start_order) newest = &voice;
-  }
+  const Voice* newest = NewestVoice();
   feedback.voice_sounding = newest != nullptr;
   feedback.bpm = Tempo();
   feedback.midi = midi_controls;
@@ -57,18 +53,8 @@ ControlFeedback InstrumentEngine::GetControlFeedback() const {
     c.beats = v.elapsed_beats;
   }
 
-  for (std::size_t k = 0; k < kModRouteCount; ++k) {
-    const ModRoute& route = patch.mod.route[k];
-    float sent = 0.0f;
-    if (route.enabled && route.destination != kNoControl) {
-      if (IsEngineWideControl(route.destination)) {
-        sent = route_values[k];
-      } else if (newest != nullptr) {
-        sent = newest->route_output[k];
-      }
-    }
-    feedback.voice_context.sent[k] = sent;
-  }
+  CollectSentValues(patch.mod, route_values, newest != nullptr ? &newest->route_output : nullptr,
+                    feedback.voice_context.sent);
   feedback.engine_context = context;
   std::copy(std::begin(feedback.voice_context.sent), std::end(feedback.voice_context.sent),
             std::begin(feedback.engine_context.sent));

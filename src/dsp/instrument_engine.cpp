@@ -37,6 +37,16 @@ float InstrumentEngine::Tempo() const {
   return host_bpm > 0.0f ? host_bpm : patch.performance.bpm;
 }
 
+const Voice* InstrumentEngine::NewestVoice() const {
+  const Voice* newest = nullptr;
+  for (const Voice& voice : voices) {
+    if (voice.Active() && (newest == nullptr || voice.start_order > newest->start_order)) {
+      newest = &voice;
+    }
+  }
+  return newest;
+}
+
 void InstrumentEngine::Prepare(double rate, std::uint64_t maximum_block, Quality quality) {
   sample_rate = std::isnan(rate) ? 1.0 : std::max(rate, 1.0);
   if (std::isinf(sample_rate)) sample_rate = 1.0;

@@ -185,6 +185,8 @@ class InstrumentEngine {
   std::uint32_t StartNote(std::uint8_t midi_note, float frequency, float velocity,
                           VoiceExpression expression);
   float Tempo() const;
+  // The sounding voice started last, or null.
+  const Voice* NewestVoice() const;
   void DeriveCoefficients();
   float LinkTarget(const RhythmLink& link) const;
 };

@@ -77,12 +77,10 @@ void InstrumentEngine::UpdateOutputModulation() {
   const float tempo = Tempo();
   context.envelope = 0.0f;
   context.tempo = tempo;
-  const Voice* newest = nullptr;
   for (const Voice& voice : voices) {
-    if (!voice.Active()) continue;
-    context.envelope = std::max(context.envelope, voice.envelope_value);
-    if (newest == nullptr || voice.start_order > newest->start_order) newest = &voice;
+    if (voice.Active()) context.envelope = std::max(context.envelope, voice.envelope_value);
   }
+  const Voice* newest = NewestVoice();
   if (newest != nullptr) {
     context.velocity = newest->velocity;
     context.key = static_cast<float>(newest->note) / 127.0f;
@@ -93,18 +91,8 @@ void InstrumentEngine::UpdateOutputModulation() {
     const LfoParams& lfo = patch.mod.lfo[k];
     (k == 0 ? context.lfo1 : context.lfo2) = EvaluateLfo(lfo.shape, lfo_phases[k]) * lfo.depth;
   }
-  for (std::size_t k = 0; k < kModRouteCount; ++k) {
-    const ModRoute& route = patch.mod.route[k];
-    float sent = 0.0f;
-    if (route.enabled && route.destination != kNoControl) {
-      if (IsEngineWideControl(route.destination)) {
-        sent = route_values[k];
-      } else if (newest != nullptr) {
-        sent = newest->route_output[k];
-      }
-    }
-    context.sent[k] = sent;
-  }
+  CollectSentValues(patch.mod, route_values, newest != nullptr ? &newest->route_output : nullptr,
+                    context.sent);
   last_elapsed = elapsed;
 
   std::array<bool, kControlCount> touched{};
@@ -139,19 +127,13 @@ void InstrumentEngine::UpdateOutputModulation() {
       s = EvaluateExpression(route.expression, c);
     }
 
-    const bool absolute = IsAbsoluteExpression(route);
-    if (!absolute) s = ApplyModCurve(s, route.curve);
+    if (!IsAbsoluteExpression(route)) s = ApplyModCurve(s, route.curve);
     if (route.slew > 0.00001f) s = route_states[i] + route_coefficients[i] * (s - route_states[i]);
     route_states[i] = s;
 
     const float value = ModulationTargetValue(route, descriptor, output_patch, s, bipolar, cache);
-    if (absolute) {
-      route_values[i] = ControlToNormalized(target, value) -
-                        ControlToNormalized(target, ReadControl(output_patch, target));
-    } else {
-      const bool shifted = bipolar && route.mode == ModMode::Absolute;
-      route_values[i] = route.depth * (shifted ? s * 0.5f + 0.5f : s);
-    }
+    route_values[i] =
+        RouteContribution(route, s, bipolar, ReadControl(output_patch, target), value);
     WriteControlUnchecked(output_patch, target, value);
   }
   gain_target = output_patch.gain;

@@ -79,6 +79,16 @@ struct ModSourceValue {
 ModSourceValue ReadModSource(ModSourceKind source, const ExpressionContext& sources, float cc,
                              XorShift32& random);
 
+// What expressions read as sent(1..24): each enabled route's latest contribution, taken from the
+// engine for engine-wide destinations and from the voice (none: 0) for the others.
+void CollectSentValues(const ModParams& mod, const RouteValues& engine_values,
+                       const RouteValues* voice_outputs, float (&sent)[kModRouteCount]);
+
+// A route's signed contribution in normalised units after curve, slew and depth, before bias;
+// `before` and `after` are the destination's values around the route's write.
+float RouteContribution(const ModRoute& route, float value, bool bipolar, float before,
+                        float after);
+
 // The control value a modulation route asks for, given the source value v. Add and Absolute work
 // in the control's normalised range; absolute expression routes work in control units.
 float ModulationTargetValue(const ModRoute& route, const ControlDescriptor& descriptor,

@@ -80,6 +80,32 @@ ModSourceValue ReadModSource(ModSourceKind source, const ExpressionContext& sour
   }
 }
 
+void CollectSentValues(const ModParams& mod, const RouteValues& engine_values,
+                       const RouteValues* voice_outputs, float (&sent)[kModRouteCount]) {
+  for (std::size_t k = 0; k < kModRouteCount; ++k) {
+    const ModRoute& route = mod.route[k];
+    float value = 0.0f;
+    if (route.enabled && route.destination != kNoControl) {
+      if (IsEngineWideControl(route.destination)) {
+        value = engine_values[k];
+      } else if (voice_outputs != nullptr) {
+        value = (*voice_outputs)[k];
+      }
+    }
+    sent[k] = value;
+  }
+}
+
+float RouteContribution(const ModRoute& route, float value, bool bipolar, float before,
+                        float after) {
+  if (IsAbsoluteExpression(route)) {
+    return ControlToNormalized(route.destination, after) -
+           ControlToNormalized(route.destination, before);
+  }
+  const bool shifted = route.mode == ModMode::Absolute && bipolar;
+  return route.depth * (shifted ? value * 0.5f + 0.5f : value);
+}
+
 float ModulationTargetValue(const ModRoute& route, const ControlDescriptor& descriptor,
                             const Patch& working, float value, bool bipolar,
                             const ExpressionBase* base) {
@@ -129,16 +155,7 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
   if (!has_modulation && !rhythm.per_voice) return;
 
   ExpressionContext context;
-  for (std::size_t k = 0; k < kModRouteCount; ++k) {
-    const ModRoute& route = patch.mod.route[k];
-    if (!route.enabled || route.destination == kNoControl) {
-      context.sent[k] = 0.0f;
-    } else if (IsEngineWideControl(route.destination)) {
-      context.sent[k] = engine_values[k];
-    } else {
-      context.sent[k] = route_output[k];
-    }
-  }
+  CollectSentValues(patch.mod, engine_values, &route_output, context.sent);
 
   const auto lfo_value = [&](std::size_t i) {
     const LfoParams& lfo = patch.mod.lfo[i];
@@ -182,8 +199,7 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
       v = EvaluateExpression(route.expression, context);
     }
 
-    const bool absolute = IsAbsoluteExpression(route);
-    if (!absolute) v = ApplyModCurve(v, route.curve);
+    if (!IsAbsoluteExpression(route)) v = ApplyModCurve(v, route.curve);
     if (route.slew > 0.00001f) {
       route_value[h] += route_coefficient[h] * (v - route_value[h]);
       v = route_value[h];
@@ -192,13 +208,7 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
     }
 
     const float updated = ModulationTargetValue(route, *descriptor, working, v, bipolar, base);
-    if (absolute) {
-      route_output[h] = ControlToNormalized(target, updated) -
-                        ControlToNormalized(target, ReadControl(working, target));
-    } else {
-      const bool shifted = route.mode == ModMode::Absolute && bipolar;
-      route_output[h] = (shifted ? v * 0.5f + 0.5f : v) * route.depth;
-    }
+    route_output[h] = RouteContribution(route, v, bipolar, ReadControl(working, target), updated);
     WriteControlUnchecked(working, target, updated);
     changed.Note(target);
   }
