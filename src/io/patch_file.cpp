@@ -44,11 +44,8 @@ void AppendLine(std::string& text, std::string_view key, std::string_view value)
   text += '\n';
 }
 
-void AppendKeys(std::string& text, std::string_view prefix, const dsp::Patch& patch) {
-  // The table may resolve release stages and bypass marks: that happens on a private copy so
-  // the document is never touched.
-  auto copy = std::make_unique<dsp::Patch>(patch);
-  const std::vector<Binding> table = Bindings(*copy);
+// Writes every key that has a getter, reading the patch the table is bound to.
+void AppendKeys(std::string& text, std::string_view prefix, const std::vector<Binding>& table) {
   for (const Binding& binding : table) {
     if (!binding.get) continue;
     text += prefix;
@@ -202,12 +199,20 @@ std::string PatchFile::Serialize(const PatchDocument& document) {
   AppendLine(text, kNameKey, name);
   // The stored list decides: a list whose tags all normalise away still writes an empty line.
   if (!document.tags.empty()) AppendLine(text, kTagsKey, Escape(JoinTags(document.tags)));
-  AppendKeys(text, {}, document.patch);
+  // The table derives release stages and bypass marks in the patch it is bound to: a private
+  // copy, so the document is never touched. One table serves all three patches in turn.
+  auto bound = std::make_unique<dsp::Patch>(document.patch);
+  const std::vector<Binding> table = Bindings(*bound);
+  AppendKeys(text, {}, table);
   if (const PatchSnapshots* pair = document.snapshots.get()) {
     const float position = std::isfinite(pair->position) ? pair->position : kDefaultMorphPosition;
     AppendLine(text, kMorphPositionKey, FormatFloat(position));
-    AppendKeys(text, kMorphAPrefix, pair->a);
-    AppendKeys(text, kMorphBPrefix, pair->b);
+    *bound = pair->a;
+    DeriveTextFields(*bound);
+    AppendKeys(text, kMorphAPrefix, table);
+    *bound = pair->b;
+    DeriveTextFields(*bound);
+    AppendKeys(text, kMorphBPrefix, table);
   }
   if (text.size() > kPatchMaxBytes) Fail(kPatchLimitMessage);
   return text;

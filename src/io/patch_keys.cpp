@@ -287,9 +287,6 @@ void BindFilterAndEnvelope(KeyTable& t, Patch& p) {
   t.BindFloat("filter.keytrack", p.filter.keytrack);
   t.BindFloat("filter.env", p.filter.env);
 
-  // Writing shows the derived stages; reading resolves the blank patch first so the file's
-  // stated stages win.
-  dsp::ResolveReleaseStages(p);
   t.BindFlag("env.release_enabled", p.release_enabled[0]);
   t.BindEnvelope("env", p.env);
 }
@@ -453,8 +450,6 @@ void BindModulation(KeyTable& t, Patch& p) {
   }
   for (std::size_t n = 0; n < dsp::kModRouteCount; ++n) {
     dsp::ModRoute& route = p.mod.route[n];
-    // A switched-off slot that still holds settings is shown as bypassed, an idle one is not.
-    route.bypassed = route.enabled ? false : route.Assigned();
     const std::string prefix = Key("mod.route", n);
     t.BindFlag(Key(prefix, ".enabled"), route.enabled);
     t.BindEnum(Key(prefix, ".source"), route.source);
@@ -492,7 +487,20 @@ void BindEngineRoutesAndTempo(KeyTable& t, Patch& p) {
 
 }  // namespace
 
+void DeriveTextFields(Patch& patch) {
+  // Writing shows the derived stages; reading resolves the blank patch first so the file's
+  // stated stages win.
+  dsp::ResolveReleaseStages(patch);
+  // A switched-off slot that still holds settings is shown as bypassed, an idle one is not.
+  for (dsp::ModRoute& route : patch.mod.route) {
+    route.bypassed = route.enabled ? false : route.Assigned();
+  }
+}
+
 std::vector<Binding> Bindings(Patch& patch) {
+  // Building the table reads nothing of the patch, so deriving first is the same as deriving
+  // each field right before its key is added.
+  DeriveTextFields(patch);
   std::vector<Binding> table;
   table.reserve(kPatchKeyCount);
   KeyTable t(patch, table);

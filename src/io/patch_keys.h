@@ -31,4 +31,8 @@ struct Binding {
 // file's values win.
 std::vector<Binding> Bindings(dsp::Patch& patch);
 
+// What building the table does to its patch. A writer that reuses one table for several patches,
+// copying each into the bound patch in turn, calls this after each copy.
+void DeriveTextFields(dsp::Patch& patch);
+
 }  // namespace vantorel::io
