@@ -50,7 +50,9 @@ TEST(HostParameters, DescribesControlsExtrasRetiredAndFallback) {
     SCOPED_TRACE(c.index);
     const ParameterInfo info = GetParameterInfo(c.index);
     EXPECT_EQ(info.id, c.id);
-    if (c.name != nullptr) EXPECT_EQ(info.name, c.name);
+    if (c.name != nullptr) {
+      EXPECT_EQ(info.name, c.name);
+    }
     EXPECT_EQ(info.unit, c.unit);
     EXPECT_EQ(info.automatable, c.automatable);
     EXPECT_EQ(info.version, c.version);

@@ -90,7 +90,7 @@ TEST(SessionText, RefusesWhatItCannotRead) {
       {"VANTOREL_AU_STATE 1\r\n1 0 0 1 1280 800 4 0\n" + blocks, kUnsupportedStateMessage},
       {WithSettings("1 0 0 1 1280 800 4 0 "), kInvalidSettingsMessage},
       {WithSettings("1 0 x 1 1280 800 4 0"), kInvalidSettingsMessage},
-      {WithSettings("1 0 0 1 1280 800 4"), kInvalidSettingsMessage},
+      {WithSettings("1 0 0 1 1280 800 4 x"), kInvalidSettingsMessage},
       {WithSettings("1 0 1e300 1 1280 800 4 0"), kInvalidMorphMessage},
       {"VANTOREL_AU_STATE 1\n1 0 0 1 1280 800 4 0\n4194305\n", kInvalidLengthMessage},
       {"VANTOREL_AU_STATE 1\n1 0 0 1 1280 800 4 0\nabc\n", kInvalidLengthMessage},

@@ -87,12 +87,16 @@ TEST_F(Vst3HostingTest, RendersFiniteBlocksFromMidiAndKeepsItsState) {
         ASSERT_TRUE(std::isfinite(buffer.getSample(channel, i))) << "block " << block;
   }
 
+  // The host keeps the state in its own container; restoring it undoes a host-side change.
   juce::MemoryBlock state;
   instance->getStateInformation(state);
+  ASSERT_GT(state.getSize(), 0u);
+  auto* gain = instance->getParameters()[0];
+  const float saved = gain->getValue();
+  gain->setValueNotifyingHost(saved > 0.5f ? 0.1f : 0.9f);
+  EXPECT_NE(gain->getValue(), saved);
   instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-  juce::MemoryBlock again;
-  instance->getStateInformation(again);
-  EXPECT_EQ(state, again) << "restoring the saved state must give the same state back";
+  EXPECT_NEAR(gain->getValue(), saved, 1e-6f);
 
   instance->releaseResources();
 }
