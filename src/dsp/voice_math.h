@@ -34,13 +34,14 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
-// sin(2 pi x phase) for a phase in cycles, within 2e-15 of the exact value: an odd polynomial
-// over a quarter wave after reducing the phase to -0.25..0.25 cycles. Inline and branch-free, so
-// the additive bank's partial loop vectorises; std::sin is a library call per partial.
-inline double SineOfCycles(double phase) {
-  const double x = phase - std::floor(phase + 0.5);  // -0.5..0.5
-  const double half = x < 0.0 ? -0.5 : 0.5;
-  const double q = std::fabs(x) > 0.25 ? half - x : x;    // sin(2 pi (0.5 - x)) = sin(2 pi x)
+// sin(2 pi x) for x in -0.5..0.5 cycles, within 2e-15 of the exact value: an odd polynomial over a
+// quarter wave. Inline and branch-free, so a loop over independent phases needs no library call
+// per partial.
+inline double SineOfHalfCycle(double x) {
+  // Beyond a quarter cycle, sin(2 pi (0.5 - x)) = sin(2 pi x). Both sides are computed and one is
+  // kept by an exact 0/1 weight: a conditional would keep the loop from vectorising.
+  const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
+  const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
   const double t = 6.283185307179586476925286766559 * q;  // |t| <= pi / 2
   const double t2 = t * t;
   // Taylor coefficients 1 / n! up to t^21: the first omitted term is below 1e-17 at pi / 2.
@@ -55,6 +56,23 @@ inline double SineOfCycles(double phase) {
   p = p * t2 - 1.0 / 120.0;
   p = p * t2 + 1.0 / 6.0;
   return t - t * t2 * p;
+}
+
+// sin(2 pi x phase) for any finite phase in cycles.
+inline double SineOfCycles(double phase) {
+  return SineOfHalfCycle(phase - std::floor(phase + 0.5));
+}
+
+// sin(2 pi x phase) for a phase already wrapped into 0..1, without the rounding call.
+inline double SineOfUnitPhase(double phase) {
+  return SineOfHalfCycle(phase - static_cast<double>(std::isgreaterequal(phase, 0.5)));
+}
+
+// Advances a phase in 0..1 by a finite increment of less than one cycle: the same fraction as
+// WrapPhase, without the rounding call.
+inline double AdvanceUnitPhase(double phase, double increment) {
+  const double next = phase + increment;
+  return next - static_cast<double>(std::isgreaterequal(next, 1.0));
 }
 
 // tanh through one double exponential, rounded to float: as exact as the float library's tanh

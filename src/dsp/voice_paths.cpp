@@ -280,12 +280,13 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
   if (p.mix.engine[2].enabled) {
     // Sines first, in a loop of independent partials, then the sum in partial order.
     std::array<double, kPartials> sines;
-    for (std::size_t n = 0; n < k; ++n) sines[n] = SineOfCycles(partial_phase[n]);
+    for (std::size_t n = 0; n < k; ++n) sines[n] = SineOfUnitPhase(partial_phase[n]);
     for (std::size_t n = 0; n < k; ++n) sum += partial_amplitude[n] * sines[n];
   }
-  // A silent source keeps its partials turning, so it comes back in phase.
+  // A silent source keeps its partials turning, so it comes back in phase. Every partial that
+  // runs lies below 0.475 of the rate, so a phase moves by less than half a cycle.
   for (std::size_t n = 0; n < k; ++n) {
-    partial_phase[n] = WrapPhase(partial_phase[n] + partial_ratio[n] * f0 / oversampled_rate);
+    partial_phase[n] = AdvanceUnitPhase(partial_phase[n], partial_ratio[n] * f0 / oversampled_rate);
   }
 
   if (k != norm_count) {

@@ -24,6 +24,15 @@ TEST(VoiceMath, SineOfCyclesMatchesTheLibrarySine) {
   EXPECT_NEAR(SineOfCycles(0.75), -1.0, 1e-16);
 }
 
+TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
+  for (int i = 0; i < 1000; ++i) {
+    const double phase = i * 0.000999;
+    const double increment = 0.4749 * (i % 7) / 6.0;
+    EXPECT_EQ(SineOfUnitPhase(phase), SineOfCycles(phase));
+    EXPECT_EQ(AdvanceUnitPhase(phase, increment), WrapPhase(phase + increment));
+  }
+}
+
 TEST(VoiceMath, TanhIsAsExactAsTheFloatLibrary) {
   for (float x : {1e-30f, 1e-8f, 0.0009f, 0.0011f, 0.1f, 0.5f, 1.0f, 3.0f, 9.0f, 30.0f, 1e30f}) {
     SCOPED_TRACE(x);
