@@ -1,0 +1,491 @@
+#include "desktop/vantorel_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vantorel::desktop {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 512;
+
+struct Stereo {
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+juce::MidiMessage Raw(std::initializer_list<std::uint8_t> bytes) {
+  const std::vector<std::uint8_t> data(bytes);
+  return juce::MidiMessage(data.data(), static_cast<int>(data.size()));
+}
+
+double Rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
+  return std::sqrt(sum / double(std::max<std::size_t>(to - from, 1)));
+}
+
+// Fundamental by normalised autocorrelation over one window: the shortest lag whose correlation
+// comes within 5 % of the best one, so multiples of the period do not win.
+double EstimatePitch(const std::vector<float>& samples, std::size_t from, std::size_t length) {
+  std::vector<double> score(1200, 0.0);
+  double best = 0.0;
+  for (std::size_t lag = 40; lag < score.size(); ++lag) {
+    double cross = 0.0;
+    double energy = 0.0;
+    double own = 0.0;
+    for (std::size_t i = from; i < from + length; ++i) {
+      cross += double(samples[i]) * samples[i + lag];
+      energy += double(samples[i + lag]) * samples[i + lag];
+      own += double(samples[i]) * samples[i];
+    }
+    score[lag] = energy > 0.0 && own > 0.0 ? cross / std::sqrt(energy * own) : 0.0;
+    best = std::max(best, score[lag]);
+  }
+  for (std::size_t lag = 40; lag + 1 < score.size(); ++lag) {
+    if (score[lag] < 0.95 * best) continue;
+    while (lag + 1 < score.size() && score[lag + 1] > score[lag]) ++lag;
+    return kRate / double(lag);
+  }
+  return 0.0;
+}
+
+std::ptrdiff_t FirstSound(const std::vector<float>& samples) {
+  const auto it =
+      std::find_if(samples.begin(), samples.end(), [](float s) { return std::abs(s) > 1e-7f; });
+  return it == samples.end() ? -1 : it - samples.begin();
+}
+
+class AudioHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    audio = std::make_unique<VantorelAudio>(keyboard, true);
+    audio->PrepareHosted(kRate, kBlock);
+    audio->SetHostedPatch(patch);
+  }
+
+  Stereo Render(int samples, const juce::MidiBuffer& midi = {}, VantorelAudio::HostTime time = {}) {
+    Stereo out{std::vector<float>(std::size_t(samples), 9.0f),
+               std::vector<float>(std::size_t(samples), 9.0f)};
+    float* channels[] = {out.left.data(), out.right.data()};
+    audio->ProcessHosted(channels, 2, samples, midi, time);
+    return out;
+  }
+
+  Stereo RenderFor(double seconds) {
+    Stereo all;
+    const int blocks = int(std::ceil(seconds * kRate / kBlock));
+    for (int b = 0; b < blocks; ++b) {
+      const Stereo block = Render(kBlock);
+      all.left.insert(all.left.end(), block.left.begin(), block.left.end());
+      all.right.insert(all.right.end(), block.right.begin(), block.right.end());
+    }
+    return all;
+  }
+
+  void Play(std::initializer_list<juce::MidiMessage> messages, int offset = 0) {
+    juce::MidiBuffer midi;
+    for (const auto& message : messages) midi.addEvent(message, offset);
+    Render(kBlock, midi);
+  }
+
+  // Queues an on-screen event that lands on the block's last sample.
+  void QueueOnScreenAtBlockEnd(const juce::MidiMessage& message) {
+    plugin::QueuedMidiEvent event;
+    std::copy(message.getRawData(), message.getRawData() + message.getRawDataSize(),
+              event.bytes.begin());
+    event.size = std::uint8_t(message.getRawDataSize());
+    event.time = 1e12;
+    event.sequence = 1;
+    ASSERT_TRUE(audio->ingress.Push(event));
+  }
+
+  bool Held(int channel, int note) const {
+    return audio->held[std::size_t(channel - 1)][std::size_t(note)] != 0;
+  }
+  bool Lit(int note) const {
+    return ((audio->lightMask[std::size_t(note / 64)].load() >> (note % 64)) & 1u) != 0;
+  }
+
+  dsp::Patch patch;
+  juce::MidiKeyboardState keyboard;
+  std::unique_ptr<VantorelAudio> audio;
+};
+
+TEST_F(AudioHost, PlaysANoteAtItsPitchThenFallsSilent) {
+  Play({juce::MidiMessage::noteOn(1, 57, std::uint8_t(100))});
+  const Stereo held = RenderFor(0.25);
+  EXPECT_GT(Rms(held.left, 0, held.left.size()), 1e-3);
+  EXPECT_NEAR(EstimatePitch(held.left, 4000, 4096), 220.0, 220.0 * 0.02);
+
+  Play({juce::MidiMessage::noteOff(1, 57)});
+  const Stereo tail = RenderFor(4.0);
+  const std::size_t end = tail.left.size();
+  EXPECT_LT(Rms(tail.left, end - 12000, end), 1e-5);
+  EXPECT_LT(Rms(tail.right, end - 12000, end), 1e-5);
+  EXPECT_EQ(audio->engine.ActiveVoiceCount(), 0u);
+}
+
+TEST_F(AudioHost, OverwritesTheHostBuffersWithSilenceWhenNothingPlays) {
+  const Stereo out = Render(kBlock);
+  EXPECT_EQ(FirstSound(out.left), -1);
+  EXPECT_EQ(FirstSound(out.right), -1);
+}
+
+TEST_F(AudioHost, RendersABlockWithoutMidiAsOneRange) {
+  // A twin with the same history renders the block with one range call; the host's block must
+  // give the same samples: nothing rendered twice, skipped or left out of the host's buffers.
+  auto twin = std::make_unique<VantorelAudio>(keyboard, true);
+  twin->PrepareHosted(kRate, kBlock);
+  twin->SetHostedPatch(patch);
+  juce::MidiBuffer midi;
+  midi.addEvent(juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
+  Stereo scratch{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  float* channels[] = {scratch.left.data(), scratch.right.data()};
+  twin->ProcessHosted(channels, 2, kBlock, midi, {});
+  Render(kBlock, midi);
+
+  const Stereo host = Render(kBlock);
+  Stereo single{std::vector<float>(kBlock), std::vector<float>(kBlock)};
+  float* one[] = {single.left.data(), single.right.data()};
+  twin->RenderPerformanceRange(one, 2, 0, kBlock);
+  EXPECT_EQ(host.left, single.left);
+  EXPECT_EQ(host.right, single.right);
+  ASSERT_GT(Rms(host.left, 0, kBlock), 1e-4);
+}
+
+TEST_F(AudioHost, StartsHostNotesOnTheirSampleAndClampsOffsetsIntoTheBlock) {
+  struct Case {
+    int position;
+    std::ptrdiff_t earliest;  // first sample that may sound
+    std::ptrdiff_t latest;    // last sample by which sound must have started; -1 none
+  };
+  const Case cases[] = {
+      {-50, 0, 64}, {0, 0, 64}, {256, 256, 320}, {kBlock, -1, -1}, {10000, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    SetUp();
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, std::uint8_t(110)), c.position);
+    const Stereo out = Render(kBlock, midi);
+    const std::ptrdiff_t first = FirstSound(out.left);
+    if (c.latest < 0) {
+      EXPECT_EQ(first, -1) << "applied after the block's last sample";
+    } else {
+      EXPECT_GE(first, c.earliest);
+      EXPECT_LE(first, c.latest);
+    }
+    EXPECT_TRUE(Held(1, 60)) << "every offset is applied within its block";
+    EXPECT_GT(Rms(Render(kBlock).left, 0, kBlock), 1e-4);
+  }
+}
+
+TEST_F(AudioHost, AppliesHostEventsInBufferOrderAndQueuedEventsAfterThem) {
+  // Note on then note off at one offset: the key ends up released.
+  juce::MidiBuffer midi;
+  midi.addEvent(juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)), 300);
+  midi.addEvent(juce::MidiMessage::noteOff(1, 60), 300);
+  Render(kBlock, midi);
+  EXPECT_FALSE(Held(1, 60));
+  EXPECT_FALSE(Lit(60));
+
+  // Note off from the host and an on-screen note on at the same, last, sample: the on-screen
+  // note comes second and stays down.
+  Play({juce::MidiMessage::noteOn(1, 62, std::uint8_t(100))});
+  ASSERT_TRUE(Held(1, 62));
+  juce::MidiBuffer release;
+  release.addEvent(juce::MidiMessage::noteOff(1, 62), kBlock - 1);
+  QueueOnScreenAtBlockEnd(juce::MidiMessage::noteOn(1, 62, std::uint8_t(90)));
+  Render(kBlock, release);
+  EXPECT_TRUE(Held(1, 62));
+  EXPECT_NEAR(audio->velocities[0][62], 90.0f / 127.0f, 1e-6f) << "the on-screen press counts";
+}
+
+TEST_F(AudioHost, UsesTheHostTempoOnlyBetween1And1000Bpm) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    bool sync;
+    double tempo;
+    double used;
+  };
+  const Case cases[] = {
+      {true, 0.0, 0.0},       {true, 1001.0, 0.0},  {true, nan, 0.0},
+      {true, inf, 0.0},       {true, -5.0, 0.0},    {true, 1.0, 1.0},
+      {true, 1000.0, 1000.0}, {true, 140.0, 140.0}, {false, 140.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sync << " " << c.tempo);
+    VantorelAudio::HostTime time;
+    time.hostSync = c.sync;
+    time.tempo = c.tempo;
+    Render(kBlock, {}, time);
+    EXPECT_EQ(audio->hostTempo.load(), c.used);
+    EXPECT_EQ(audio->engine.host_bpm, float(c.used));
+    const float clock = c.used > 0.0 ? float(c.used) : patch.performance.bpm;
+    EXPECT_EQ(audio->motion.performance.bpm, clock);
+  }
+}
+
+TEST_F(AudioHost, StoppingTheTransportReleasesEveryVoiceAndKey) {
+  VantorelAudio::HostTime playing;
+  playing.playing = true;
+  juce::MidiBuffer midi;
+  midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0);
+  midi.addEvent(juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
+  midi.addEvent(juce::MidiMessage::noteOn(2, 64, std::uint8_t(100)), 10);
+  midi.addEvent(juce::MidiMessage::noteOff(1, 60), 20);  // kept by the pedal
+  dsp::KeyboardChord chord;
+  chord.note = {67, 71};
+  chord.count = 2;
+  audio->keyboardChords.Post(chord);
+  Render(kBlock, midi, playing);
+  ASSERT_TRUE(audio->sustained[0][60] != 0 && Held(2, 64) && audio->chordKeys[67] != 0);
+  ASSERT_EQ(audio->engine.ActiveVoiceCount(), 4u);
+  const std::uint32_t clears = audio->clearCounter.load();
+
+  Render(kBlock, {}, VantorelAudio::HostTime{});
+  EXPECT_EQ(audio->engine.ReleasingVoiceCount(), audio->engine.ActiveVoiceCount());
+  EXPECT_EQ(audio->sustained[0][60], 0);
+  EXPECT_FALSE(Held(2, 64));
+  EXPECT_EQ(audio->chordKeys[67], 0);
+  EXPECT_EQ(audio->sustainPedal[0], 0);
+  EXPECT_EQ(audio->lightMask[0].load() | audio->lightMask[1].load(), 0u);
+  EXPECT_EQ(audio->clearCounter.load(), clears + 1);
+  const Stereo tail = RenderFor(4.0);
+  EXPECT_LT(Rms(tail.left, tail.left.size() - 12000, tail.left.size()), 1e-5);
+}
+
+TEST_F(AudioHost, QueuesOnlyChannelMessagesFromTheScreenAndIndexesNoChannelZero) {
+  const std::uint64_t pushedBefore = audio->lastPushed.load();
+  for (const auto& message :
+       {Raw({0xF0, 0x01, 0xF7}), Raw({0xF8}), Raw({0xFF, 0x2F, 0x00}), Raw({0x40, 0x3C, 0x64})}) {
+    audio->EnqueueKeyboard(message);
+  }
+  EXPECT_EQ(audio->lastPushed.load(), pushedBefore) << "nothing without a channel is queued";
+  // A note on without its data bytes is a channel message but names no key.
+  audio->EnqueueKeyboard(Raw({0x90}));
+  for (const auto& channel : audio->lastKeySequence) {
+    for (const std::uint64_t sequence : channel) ASSERT_EQ(sequence, 0u);
+  }
+  Render(kBlock);
+  EXPECT_EQ(audio->engine.ActiveVoiceCount(), 0u);
+
+  audio->EnqueueKeyboard(juce::MidiMessage::noteOn(16, 72, std::uint8_t(100)));
+  EXPECT_NE(audio->lastKeySequence[15][72], 0u);
+  Render(kBlock);
+  EXPECT_TRUE(Held(16, 72));
+}
+
+TEST_F(AudioHost, OnScreenNotesPlayWhateverTheReceiveChannel) {
+  audio->SetMidiChannel(5);
+  Render(kBlock);
+  audio->EnqueueKeyboard(juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)));
+  Play({juce::MidiMessage::noteOn(1, 62, std::uint8_t(100))});
+  EXPECT_TRUE(Held(1, 60));
+  EXPECT_FALSE(Held(1, 62)) << "host MIDI on another channel is filtered";
+}
+
+TEST_F(AudioHost, ResetsOnlyTheChannelsThatLostMessagesToAFullRing) {
+  Play({juce::MidiMessage::noteOn(3, 60, std::uint8_t(100)),
+        juce::MidiMessage::noteOn(5, 62, std::uint8_t(100))});
+  ASSERT_TRUE(Held(3, 60) && Held(5, 62));
+  const std::uint32_t voice5 = audio->directVoices[4][62];
+
+  audio->EnqueueKeyboard(juce::MidiMessage::noteOn(3, 64, std::uint8_t(100)));
+  for (std::size_t i = 1; i < plugin::MidiIngress::kCapacity; ++i) {
+    audio->EnqueueKeyboard(juce::MidiMessage::programChange(1, 0));
+  }
+  audio->EnqueueKeyboard(juce::MidiMessage::noteOff(3, 60));       // refused: the ring is full
+  audio->EnqueueKeyboard(juce::MidiMessage::programChange(7, 1));  // refused, not counted
+  Render(kBlock);
+
+  EXPECT_FALSE(Held(3, 60));
+  EXPECT_EQ(audio->directVoices[2][60], 0u);
+  EXPECT_FALSE(Held(3, 64)) << "queued before the loss: dropped with the channel's notes";
+  EXPECT_TRUE(Held(5, 62));
+  EXPECT_EQ(audio->directVoices[4][62], voice5);
+
+  audio->EnqueueKeyboard(juce::MidiMessage::noteOn(3, 65, std::uint8_t(100)));
+  Render(kBlock);
+  EXPECT_TRUE(Held(3, 65)) << "queued after the reset: applied";
+}
+
+TEST_F(AudioHost, CutsBlocksOfMoreThan4096EventsAndResetsAllChannels) {
+  struct Case {
+    int events;
+    bool reset;
+  };
+  for (const Case c : {Case{4096, false}, Case{4097, true}}) {
+    SCOPED_TRACE(c.events);
+    SetUp();
+    Play({juce::MidiMessage::noteOn(2, 50, std::uint8_t(100))});
+    juce::MidiBuffer midi;
+    for (int i = 0; i < c.events; ++i)
+      midi.addEvent(juce::MidiMessage::controllerEvent(4, 7, 1), i / 16);
+    Render(kBlock, midi);
+    EXPECT_EQ(Held(2, 50), !c.reset);
+  }
+}
+
+TEST_F(AudioHost, PassesOnlyControllerNumbersTheEngineKeeps) {
+  juce::MidiBuffer midi;
+  midi.addEvent(Raw({0xB0, 0x85, 0x40}), 0);  // a data byte with the top bit set
+  midi.addEvent(Raw({0xB0, 0xFF, 0x7F}), 0);
+  Render(kBlock, midi);
+  for (const float value : audio->engine.midi_controls) EXPECT_EQ(value, 0.0f);
+
+  Play(
+      {juce::MidiMessage::controllerEvent(1, 7, 127), juce::MidiMessage::controllerEvent(1, 1, 0)});
+  EXPECT_EQ(audio->engine.midi_controls[7], 1.0f);
+  EXPECT_EQ(audio->learnController.load(), 1) << "learn takes the last ordinary controller";
+}
+
+TEST_F(AudioHost, ChangingTheReceiveChannelReleasesNotesAndIgnoresThatBlock) {
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))});
+  audio->SetMidiChannel(0);  // the same channel: nothing happens
+  Play({juce::MidiMessage::noteOn(1, 62, std::uint8_t(100))});
+  EXPECT_TRUE(Held(1, 60) && Held(1, 62));
+
+  audio->SetMidiChannel(2);
+  Play({juce::MidiMessage::noteOn(2, 64, std::uint8_t(100))});
+  EXPECT_FALSE(Held(1, 60) || Held(1, 62) || Held(2, 64));
+
+  Play({juce::MidiMessage::noteOn(2, 64, std::uint8_t(100)),
+        juce::MidiMessage::noteOn(1, 66, std::uint8_t(100))});
+  EXPECT_TRUE(Held(2, 64));
+  EXPECT_FALSE(Held(1, 66));
+}
+
+TEST_F(AudioHost, ClampsTheBendRangeAndRetunesBentNotesWithoutAReset) {
+  for (const auto& [asked, stored] : {std::pair{200, 96}, std::pair{-5, 0}, std::pair{12, 12}}) {
+    audio->SetMidiBendRange(asked);
+    EXPECT_EQ(audio->MidiBendRange(), stored);
+  }
+  audio->SetMidiBendRange(2);
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)),
+        juce::MidiMessage::pitchWheel(1, 16383)});
+  EXPECT_FLOAT_EQ(audio->expression[0].bend, 2.0f);
+  audio->SetMidiBendRange(12);
+  Render(kBlock);
+  EXPECT_FLOAT_EQ(audio->expression[0].bend, 12.0f);
+  EXPECT_TRUE(Held(1, 60));
+}
+
+TEST_F(AudioHost, SoloPlaysOnlyTheNewestKey) {
+  patch.performance.voice_mode = dsp::VoiceMode::Solo;
+  audio->SetHostedPatch(patch);
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)),
+        juce::MidiMessage::noteOn(1, 64, std::uint8_t(100))});
+  EXPECT_EQ(audio->directVoices[0][60], 0u);
+  EXPECT_NE(audio->directVoices[0][64], 0u);
+  Play({juce::MidiMessage::noteOff(1, 64)});
+  EXPECT_NE(audio->directVoices[0][60], 0u);
+  EXPECT_EQ(audio->directVoices[0][64], 0u);
+}
+
+TEST_F(AudioHost, LatchKeepsReleasedKeysUntilLatchEnds) {
+  struct Case {
+    bool pedal;
+    bool sounding;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.pedal);
+    SetUp();
+    audio->latch.store(1);
+    Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)), juce::MidiMessage::noteOff(1, 60)});
+    EXPECT_NE(audio->directVoices[0][60], 0u);
+    EXPECT_TRUE(Lit(60));
+    if (c.pedal) Play({juce::MidiMessage::controllerEvent(1, 64, 127)});
+    audio->latch.store(0);
+    Render(kBlock);
+    EXPECT_EQ(audio->directVoices[0][60] != 0, c.sounding);
+    EXPECT_EQ(audio->sustained[0][60] != 0, c.sounding);
+  }
+}
+
+TEST_F(AudioHost, MirrorsHeldHostKeysOnTheOnScreenKeyboardWithoutQueueingThem) {
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))});
+  const std::uint64_t pushed = audio->lastPushed.load();
+  audio->DispatchKeyboardFeedback();
+  EXPECT_TRUE(keyboard.isNoteOn(1, 60));
+  EXPECT_EQ(audio->lastPushed.load(), pushed);
+
+  Play({juce::MidiMessage::noteOff(1, 60)});
+  audio->DispatchKeyboardFeedback();
+  EXPECT_FALSE(keyboard.isNoteOn(1, 60));
+  EXPECT_EQ(audio->lastPushed.load(), pushed);
+}
+
+TEST_F(AudioHost, ServesFeedbackOnlyWhenAsked) {
+  Render(kBlock);
+  EXPECT_FALSE(audio->controlFeedback.Fetch());
+  EXPECT_FALSE(audio->signalPeaks.Fetch());
+  EXPECT_EQ(audio->RequestArpCapture(32), 0u);
+
+  audio->feedbackRequest.store(1);
+  audio->peaksRequest.store(1);
+  const std::uint64_t token = audio->RequestArpCapture(3);
+  EXPECT_EQ(token % 64, 4u);
+  Render(kBlock);
+  EXPECT_TRUE(audio->controlFeedback.Fetch());
+  EXPECT_TRUE(audio->signalPeaks.Fetch());
+  ASSERT_TRUE(audio->arpCaptures.Fetch());
+  EXPECT_EQ(audio->arpCaptures.Front().request, token);
+}
+
+TEST_F(AudioHost, ReportsTheCallbackAsStoppedAfterOfflineBlocksAndRelease) {
+  VantorelAudio::HostTime time;
+  for (int i = 0; i < 20; ++i) Render(kBlock, {}, time);
+  EXPECT_TRUE(audio->GetPerformanceStats().callbackAlive);
+  EXPECT_EQ(audio->GetPerformanceStats().blockSize, kBlock);
+
+  time.offline = true;
+  Render(kBlock, {}, time);
+  EXPECT_FALSE(audio->GetPerformanceStats().callbackAlive);
+  EXPECT_EQ(audio->CpuUsage(), 0.0f);
+
+  time.offline = false;
+  for (int i = 0; i < 20; ++i) Render(kBlock, {}, time);
+  ASSERT_TRUE(audio->GetPerformanceStats().callbackAlive);
+  audio->ReleaseHosted();
+  EXPECT_FALSE(audio->GetPerformanceStats().callbackAlive);
+}
+
+TEST_F(AudioHost, MixesToOneChannelAsTheAverageOfLeftAndRight) {
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)),
+        juce::MidiMessage::controllerEvent(1, 10, 0)});
+  auto twin = std::make_unique<VantorelAudio>(keyboard, true);
+  twin->PrepareHosted(kRate, kBlock);
+  twin->SetHostedPatch(patch);
+  juce::MidiBuffer midi;
+  midi.addEvent(juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)), 0);
+  midi.addEvent(juce::MidiMessage::controllerEvent(1, 10, 0), 0);
+  std::vector<float> mono(kBlock);
+  float* one[] = {mono.data()};
+  twin->ProcessHosted(one, 1, kBlock, midi, {});
+  twin->ProcessHosted(one, 1, kBlock, {}, {});
+
+  const Stereo stereo = Render(kBlock);
+  for (int i = 0; i < kBlock; ++i) {
+    ASSERT_FLOAT_EQ(mono[std::size_t(i)],
+                    0.5f * (stereo.left[std::size_t(i)] + stereo.right[std::size_t(i)]))
+        << i;
+  }
+}
+
+TEST_F(AudioHost, RendersLongHostBlocksInChunks) {
+  Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))});
+  const Stereo out = Render(20000);
+  EXPECT_GT(Rms(out.left, 16384, 20000), 1e-4) << "the part past the first chunk is rendered";
+  for (const float s : out.left) ASSERT_TRUE(std::isfinite(s));
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
