@@ -28,6 +28,15 @@ std::uint8_t StatusKind(const std::uint8_t* bytes) {
   return bytes[0] & 0xF0;
 }
 
+// An event record of a message already checked to be a channel message of at most 3 bytes.
+plugin::QueuedMidiEvent EventOf(const std::uint8_t* raw, int size, double time) {
+  plugin::QueuedMidiEvent event;
+  std::copy(raw, raw + size, event.bytes.begin());
+  event.size = static_cast<std::uint8_t>(size);
+  event.time = time;
+  return event;
+}
+
 // A device that reports no usable rate still gets a working engine.
 double UsableRate(double rate) {
   return std::isfinite(rate) && rate > 0.0 ? rate : 48000.0;
@@ -617,10 +626,7 @@ void VantorelAudio::EnqueueKeyboard(const juce::MidiMessage& message) {
   // Only channel messages fit the event record and name a channel to index by.
   if (raw == nullptr || size < 1 || size > 3 || raw[0] < 0x80 || raw[0] > 0xEF) return;
 
-  plugin::QueuedMidiEvent event;
-  std::copy(raw, raw + size, event.bytes.begin());
-  event.size = static_cast<std::uint8_t>(size);
-  event.time = NowSeconds();
+  plugin::QueuedMidiEvent event = EventOf(raw, size, NowSeconds());
   event.sequence = ++onScreenCounter;
   const std::uint8_t kind = StatusKind(raw);
   if ((kind == 0x80 || kind == 0x90) && size >= 2 && raw[1] < 0x80) {
@@ -637,11 +643,7 @@ void VantorelAudio::handleIncomingMidiMessage(juce::MidiInput*, const juce::Midi
   if (!plugin::IsChannelMessage(raw, size)) return;
   RecordMidi(raw, size);
   if (!AcceptsMidi(raw, size)) return;
-  plugin::QueuedMidiEvent event;
-  std::copy(raw, raw + size, event.bytes.begin());
-  event.size = static_cast<std::uint8_t>(size);
-  event.time = message.getTimeStamp();
-  (void)ingress.Push(event);
+  (void)ingress.Push(EventOf(raw, size, message.getTimeStamp()));
 }
 
 bool VantorelAudio::ToggleLatchedKey(int note) {

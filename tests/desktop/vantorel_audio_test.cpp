@@ -347,6 +347,52 @@ TEST_F(AudioHost, PassesOnlyControllerNumbersTheEngineKeeps) {
   EXPECT_EQ(audio->learnController.load(), 1) << "learn takes the last ordinary controller";
 }
 
+TEST_F(AudioHost, LearnCaptureTakesOnlyOrdinaryControllers) {
+  struct Case {
+    int controller;
+    bool learned;
+  };
+  const Case cases[] = {{1, true},    {74, true},   {119, true},  {98, false},  {99, false},
+                        {100, false}, {101, false}, {120, false}, {123, false}, {127, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.controller);
+    const std::uint64_t before = audio->learnCounter.load();
+    Play({juce::MidiMessage::controllerEvent(2, c.controller, 0)});
+    EXPECT_EQ(audio->learnCounter.load() != before, c.learned);
+  }
+  // Data entry while pitch-bend sensitivity is selected sets the range, not a learned control.
+  Play({juce::MidiMessage::controllerEvent(2, 101, 0),
+        juce::MidiMessage::controllerEvent(2, 100, 0)});
+  const std::uint64_t before = audio->learnCounter.load();
+  Play({juce::MidiMessage::controllerEvent(2, 6, 12)});
+  EXPECT_EQ(audio->learnCounter.load(), before);
+  EXPECT_EQ(audio->pitch[1].semitones, 12);
+}
+
+TEST_F(AudioHost, AllNotesOffKeepsPedalledKeysAndResetControllersKeepsTheRange) {
+  Play({juce::MidiMessage::controllerEvent(1, 64, 127),
+        juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)),
+        juce::MidiMessage::controllerEvent(1, 123, 0)});
+  EXPECT_FALSE(Held(1, 60));
+  EXPECT_NE(audio->sustained[0][60], 0);
+  EXPECT_NE(audio->directVoices[0][60], 0u) << "the pedal keeps it sounding";
+
+  Play({juce::MidiMessage::controllerEvent(1, 101, 0),
+        juce::MidiMessage::controllerEvent(1, 100, 0), juce::MidiMessage::controllerEvent(1, 6, 7),
+        juce::MidiMessage::pitchWheel(1, 0), juce::MidiMessage::controllerEvent(1, 74, 90),
+        juce::MidiMessage::channelPressureChange(1, 50),
+        juce::MidiMessage::controllerEvent(1, 121, 0)});
+  EXPECT_EQ(audio->pitch[0].semitones, 7);
+  EXPECT_EQ(audio->pitch[0].bend, 8192);
+  EXPECT_EQ(audio->pitch[0].rpnMsb, 127);
+  const dsp::VoiceExpression centred = audio->expression[0];
+  EXPECT_EQ(centred.bend, 0.0f);
+  EXPECT_EQ(centred.pressure, 0.0f);
+  EXPECT_EQ(centred.timbre, 0.0f);
+  EXPECT_EQ(centred.pan, 0.0f);
+  EXPECT_EQ(audio->directVoices[0][60], 0u) << "the pedal came up with the reset";
+}
+
 TEST_F(AudioHost, ChangingTheReceiveChannelReleasesNotesAndIgnoresThatBlock) {
   Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))});
   audio->SetMidiChannel(0);  // the same channel: nothing happens
