@@ -8,13 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "core/operation_cancelled.h"
+#include "io/atomic_file.h"
 
 // Helpers live in their own namespace: the model library is built in unity batches, where an
 // anonymous namespace is shared with the neighbouring files.
@@ -218,11 +216,6 @@ MonoAudio DecodeMono(Bytes& bytes, const std::stop_token& stop) {
 constexpr std::size_t kWavHeaderBytes = 44;
 constexpr std::size_t kWriteBlockFrames = 4'096;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 std::runtime_error PathError(const char* message, const std::filesystem::path& path) {
   return std::runtime_error(std::string(message) + path.string());
 }
@@ -256,29 +249,6 @@ std::int16_t Pcm16(float value) {
   return static_cast<std::int16_t>(clamped * 32767.0);
 }
 
-// Refuses a target that exists but cannot be written (read-only file, folder), as truncating it
-// in place would, instead of silently replacing it by rename.
-void CheckTargetWritable(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return;
-  FileHandle probe(std::fopen(path.string().c_str(), "r+b"));
-  if (!probe) throw PathError(kWavCannotOpenForWritingMessage, path);
-}
-
-std::filesystem::path TemporarySibling(const std::filesystem::path& path) {
-  std::random_device entropy;
-  const std::uint64_t tag = (static_cast<std::uint64_t>(entropy()) << 32) | entropy();
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(tag));
-  std::filesystem::path sibling = path;
-  // Hidden and unique, so a file browser or a concurrent writer never picks it up.
-  std::string name(1, '.');
-  name += path.filename().string();
-  name += suffix;
-  sibling.replace_filename(name);
-  return sibling;
-}
-
 template <std::size_t Channels>
 void WritePcm16(const std::filesystem::path& path,
                 const std::array<std::span<const float>, Channels>& channels, double sample_rate) {
@@ -287,13 +257,6 @@ void WritePcm16(const std::filesystem::path& path,
   if (data_size > std::numeric_limits<std::uint32_t>::max() - (kWavHeaderBytes - 8)) {
     Fail(kWavTooLargeToWriteMessage);
   }
-  CheckTargetWritable(path);
-
-  const std::filesystem::path temporary = TemporarySibling(path);
-  // "x": never reuse or clobber a file that happens to carry the temporary name.
-  FileHandle file(std::fopen(temporary.string().c_str(), "wbx"));
-  if (!file) throw PathError(kWavCannotOpenForWritingMessage, path);
-
   const std::uint32_t rate = SampleRateField(sample_rate);
   unsigned char header[kWavHeaderBytes];
   unsigned char* p = header;
@@ -311,29 +274,32 @@ void WritePcm16(const std::filesystem::path& path,
   StoreU16(p, 16);
   StoreId(p, kDataId);
   StoreU32(p, static_cast<std::uint32_t>(data_size));
-  bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
 
   std::vector<unsigned char> block(kWriteBlockFrames * 2 * Channels);
-  for (std::size_t start = 0; written && start < frames; start += kWriteBlockFrames) {
-    const std::size_t count = std::min<std::size_t>(kWriteBlockFrames, frames - start);
-    unsigned char* out = block.data();
-    for (std::size_t i = start; i < start + count; ++i) {
-      for (const auto& channel : channels) {
-        StoreU16(out, static_cast<std::uint16_t>(Pcm16(channel[i])));
+  const auto write = [&](std::FILE* file) {
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return false;
+    for (std::size_t start = 0; start < frames; start += kWriteBlockFrames) {
+      const std::size_t count = std::min<std::size_t>(kWriteBlockFrames, frames - start);
+      unsigned char* out = block.data();
+      for (std::size_t i = start; i < start + count; ++i) {
+        for (const auto& channel : channels) {
+          StoreU16(out, static_cast<std::uint16_t>(Pcm16(channel[i])));
+        }
       }
+      const auto bytes = static_cast<std::size_t>(out - block.data());
+      if (std::fwrite(block.data(), 1, bytes, file) != bytes) return false;
     }
-    const auto bytes = static_cast<std::size_t>(out - block.data());
-    written = std::fwrite(block.data(), 1, bytes, file.get()) == bytes;
+    return true;
+  };
+  switch (ReplaceFileAtomically(path, write)) {
+    case AtomicWriteStatus::Written:
+      return;
+    case AtomicWriteStatus::CannotOpen:
+      throw PathError(kWavCannotOpenForWritingMessage, path);
+    case AtomicWriteStatus::CannotComplete:
+      break;
   }
-  // A full disk often shows only when the buffer is flushed on close.
-  written = std::fclose(file.release()) == 0 && written;
-
-  std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
-    std::filesystem::remove(temporary, error);
-    throw PathError(kWavCannotWriteMessage, path);
-  }
+  throw PathError(kWavCannotWriteMessage, path);
 }
 
 }  // namespace
