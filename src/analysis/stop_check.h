@@ -7,8 +7,6 @@
 namespace vantorel::analysis {
 
 // The check every long stage of analysis and learning makes between its steps.
-inline void ThrowIfStopped(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw core::OperationCancelled();
-}
+using core::ThrowIfStopped;
 
 }  // namespace vantorel::analysis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <stop_token>
 
 namespace vantorel::core {
 
@@ -12,5 +13,11 @@ class OperationCancelled : public std::runtime_error {
  public:
   OperationCancelled() : std::runtime_error(kOperationCancelledMessage) {}
 };
+
+// The check every long computation makes between its stages: a set stop ends it with no
+// partial result.
+inline void ThrowIfStopped(const std::stop_token& stop) {
+  if (stop.stop_requested()) throw OperationCancelled();
+}
 
 }  // namespace vantorel::core

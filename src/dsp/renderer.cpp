@@ -14,9 +14,7 @@ namespace {
 
 constexpr const char* kRenderTooLongMessage = "Render length cannot be held in memory";
 
-void ThrowIfStopped(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw core::OperationCancelled();
-}
+using core::ThrowIfStopped;
 
 // A sample count from rate x seconds, truncated. NaN and negative products give 0; a product
 // beyond what an index can count would make the conversion undefined, so it is refused as the

@@ -32,9 +32,7 @@ constexpr std::uint64_t kFormatFieldBytes = 16;
 constexpr std::size_t kDataPieceBytes = 65'536;
 constexpr std::size_t kFramesPerStopCheck = 4'096;
 
-void ThrowIfStopped(const std::stop_token& stop) {
-  if (stop.stop_requested()) throw core::OperationCancelled();
-}
+using core::ThrowIfStopped;
 
 [[noreturn]] void Fail(const char* message) {
   throw std::runtime_error(message);
