@@ -83,7 +83,6 @@ target_link_libraries(Vantorel
     juce::juce_audio_devices
     juce::juce_audio_formats
     juce::juce_gui_extra
-    juce::juce_dsp
   PUBLIC
     vantorel_model
     juce::juce_recommended_config_flags)
