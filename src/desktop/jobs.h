@@ -41,12 +41,13 @@ struct State {
 template <typename T, typename Job>
 void RunJob(State<T>& state, Job& job) {
   if (state.stop.stop_requested()) return;
-  Outcome<T> outcome;
-  try {
-    outcome.value.emplace(job(state.stop.get_token()));
-  } catch (...) {
-    outcome.error = std::current_exception();
-  }
+  Outcome<T> outcome = [&]() -> Outcome<T> {
+    try {
+      return {job(state.stop.get_token()), nullptr};
+    } catch (...) {
+      return {std::nullopt, std::current_exception()};
+    }
+  }();
   if (state.stop.stop_requested()) return;
   std::lock_guard<std::mutex> lock(state.mutex);
   state.outcome = std::move(outcome);
