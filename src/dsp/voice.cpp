@@ -47,7 +47,8 @@ void Voice::Prepare(double rate, std::uint32_t factor) {
   for (auto& f : source_filter_left) f.Prepare(oversampled_rate);
   for (auto& f : source_filter_right) f.Prepare(oversampled_rate);
   wavetable.Prepare(oversampled_rate, sample_rate);
-  for (auto& d : decimator) d.Prepare(oversampling);
+  output_decimator.Prepare(oversampling);
+  send_decimator.Prepare(oversampling);
 
   wavetable_pitch.coefficient = PoleCoefficient(0.005, oversampled_rate);
   cutoff_smoother.coefficient = PoleCoefficient(0.004, oversampled_rate);
@@ -102,7 +103,8 @@ void Voice::Reset() {
   for (auto& e : filter_envelope) e.Reset();
   for (auto& o : osc1) o.Reset(0.0);
   for (auto& o : osc2) o.Reset(0.0);
-  for (auto& d : decimator) d.Reset();
+  output_decimator.Reset();
+  send_decimator.Reset();
   for (auto& f : main_filter) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_left) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_right) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);

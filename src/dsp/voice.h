@@ -246,8 +246,9 @@ class Voice {
   std::array<CurvedAdsr, 4> operator_envelope{};
   std::array<CurvedAdsr, kSourceCount> amp_envelope{};
   std::array<CurvedAdsr, kSourceCount> filter_envelope{};
-  // Left, right, delay send left and right, reverb send left and right.
-  std::array<OversamplingDecimator, 2 + kSends> decimator{};
+  // Left and right; and delay send left and right, reverb send left and right.
+  DecimatorBank<2> output_decimator;
+  DecimatorBank<kSends> send_decimator;
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;

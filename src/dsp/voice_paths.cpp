@@ -51,7 +51,9 @@ void Voice::BeginEngineBuses() {
 }
 
 void Voice::PushSends(float gain) {
-  for (std::size_t i = 0; i < kSends; ++i) decimator[2 + i].Push(gain * send_sum[i]);
+  float frame[kSends];
+  for (std::size_t i = 0; i < kSends; ++i) frame[i] = gain * send_sum[i];
+  send_decimator.Push(frame);
 }
 
 void Voice::CommitEngineBuses() {
@@ -102,18 +104,22 @@ StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& c
 
     const float g = velocity_gain * (1.0f + 0.22f * pressure);
     const float a = held_level[0] >= 0.0f ? held_level[0] : e;
-    decimator[0].Push(g * (out.left * a));
-    decimator[1].Push(g * (out.right * a));
+    const float frame[2] = {g * (out.left * a), g * (out.right * a)};
+    output_decimator.Push(frame);
     // The sends carry each source's own amplitude envelope already, so no main envelope here.
     PushSends(g);
   }
-  for (std::size_t i = 0; i < kSends; ++i) sends[i] = decimator[2 + i].Output();
+  float sent[kSends];
+  send_decimator.Output(sent);
+  for (std::size_t i = 0; i < kSends; ++i) sends[i] = sent[i];
   if (EnvelopesActive()) {
     tail = kTailSamples;
   } else if (tail > 0) {
     --tail;
   }
-  return SmoothTransition({decimator[0].Output(), decimator[1].Output()});
+  float frame[2];
+  output_decimator.Output(frame);
+  return SmoothTransition({frame[0], frame[1]});
 }
 
 template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(const Patch&,

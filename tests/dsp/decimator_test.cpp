@@ -75,5 +75,24 @@ TEST(OversamplingDecimator, ResetClearsTheHistory) {
   EXPECT_EQ(d.Output(), 0.0f);
 }
 
+TEST(DecimatorBank, EachChannelMatchesADecimatorOfItsOwnExactly) {
+  for (const std::uint32_t factor : {1u, 2u, 4u}) {
+    SCOPED_TRACE(factor);
+    DecimatorBank<3> bank;
+    bank.Prepare(factor);
+    OversamplingDecimator single[3];
+    for (OversamplingDecimator& d : single) d.Prepare(factor);
+    for (int n = 0; n < 300; ++n) {
+      const float frame[3] = {static_cast<float>(std::sin(0.37 * n)),
+                              static_cast<float>(std::cos(1.9 * n)), n % 7 == 0 ? 1.0f : -0.25f};
+      bank.Push(frame);
+      for (int c = 0; c < 3; ++c) single[c].Push(frame[c]);
+      float out[3];
+      bank.Output(out);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(out[c], single[c].Output()) << n << " " << c;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
