@@ -8,6 +8,13 @@
 namespace vantorel::desktop {
 namespace {
 
+// "s" + std::to_string(i) trips a false -Wrestrict in GCC 12's inlined string code.
+std::string Numbered(const char* prefix, int i) {
+  std::string text(prefix);
+  text.append(std::to_string(i));
+  return text;
+}
+
 DesignHistory::Preview PreviewOf(std::uint32_t source, float first = 0.0f) {
   DesignHistory::Preview preview;
   preview.source = source;
@@ -53,7 +60,7 @@ TEST(DesignHistory, ResetLeavesOneCurrentRootAndKeepsCountingIds) {
   EXPECT_EQ(history.current, 1u);
 
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(history.Append("s" + std::to_string(i), "Mutate", PreviewOf(0), false));
+    EXPECT_TRUE(history.Append(Numbered("s", i), "Mutate", PreviewOf(0), false));
   history.nodes[0].notes = "kept?";
   history.Reset("again", PreviewOf(1));
   ASSERT_EQ(history.nodes.size(), 1u);
@@ -118,7 +125,7 @@ TEST(DesignHistory, The129thNodePrunesTheOldestAndItsChildrenBecomeRoots) {
   ASSERT_TRUE(history.Append("first", "Mutate", PreviewOf(0), false));
   const std::uint64_t first = history.current;
   for (int i = 0; i < 126; ++i)
-    ASSERT_TRUE(history.Append("n" + std::to_string(i), "Mutate", PreviewOf(0), false));
+    ASSERT_TRUE(history.Append(Numbered("n", i), "Mutate", PreviewOf(0), false));
   ASSERT_EQ(history.nodes.size(), 128u);
   EXPECT_EQ(history.nodes.front().id, 1u);
 

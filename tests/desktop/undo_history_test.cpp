@@ -7,6 +7,13 @@
 namespace vantorel::desktop {
 namespace {
 
+// "s" + std::to_string(i) trips a false -Wrestrict in GCC 12's inlined string code.
+std::string Numbered(const char* prefix, int i) {
+  std::string text(prefix);
+  text.append(std::to_string(i));
+  return text;
+}
+
 constexpr std::size_t kMiB = 1024u * 1024u;
 
 TEST(UndoHistory, StartsEmptyWithTheEditorsLimits) {
@@ -72,8 +79,7 @@ TEST(UndoHistory, ComparesOnlyWithTheEntryAtTheCursor) {
 TEST(UndoHistory, ManyCommitsKeepThe128Newest) {
   UndoHistory history;
   history.Reset("reset");
-  for (int i = 0; i < 130; ++i)
-    ASSERT_TRUE(history.Commit("s" + std::to_string(i), "Edit " + std::to_string(i)));
+  for (int i = 0; i < 130; ++i) ASSERT_TRUE(history.Commit(Numbered("s", i), Numbered("Edit ", i)));
   ASSERT_EQ(history.Count(), 128u);
   EXPECT_EQ(history.cursor, 127u);
   EXPECT_EQ(history.entries.front().state, "s2");
