@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
+
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -13,56 +15,7 @@
 #include "dsp/instrument_engine.h"
 #include "dsp/patch_sanitize.h"
 
-namespace {
-
-bool counting = false;
-std::size_t allocations = 0;
-
-void* Allocate(std::size_t size, std::size_t alignment) {
-  if (counting) ++allocations;
-  const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size, alignof(std::max_align_t));
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size, alignof(std::max_align_t));
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return Allocate(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
-}
+using vantorel::testing::AllocationsDuring;
 
 namespace vantorel::dsp {
 namespace {
@@ -121,29 +74,28 @@ TEST(EngineAllocation, RenderingNeverAllocatesAfterPrepare) {
       auto engine = std::make_unique<InstrumentEngine>();
       engine->Prepare(48000.0, 512, quality);
 
-      allocations = 0;
-      counting = true;
-      engine->SetPatch(patch);
-      engine->SetTempo(100.0f);
-      engine->SetRhythmFrame(frame);
-      std::uint32_t id = 0;
-      for (int block = 0; block < 12; ++block) {
-        id = engine->NoteOnExpressive(static_cast<std::uint8_t>(48 + block), 0.8f,
-                                      {0.5f, 0.2f, 0.1f, -0.3f});
-        engine->SetVoiceExpression(id, {2.0f, 0.5f, 0.5f, 0.5f});
-        engine->SetMidiControl(static_cast<std::uint8_t>(block), 0.5f);
+      const std::size_t allocations = AllocationsDuring([&] {
+        engine->SetPatch(patch);
+        engine->SetTempo(100.0f);
+        engine->SetRhythmFrame(frame);
+        std::uint32_t id = 0;
+        for (int block = 0; block < 12; ++block) {
+          id = engine->NoteOnExpressive(static_cast<std::uint8_t>(48 + block), 0.8f,
+                                        {0.5f, 0.2f, 0.1f, -0.3f});
+          engine->SetVoiceExpression(id, {2.0f, 0.5f, 0.5f, 0.5f});
+          engine->SetMidiControl(static_cast<std::uint8_t>(block), 0.5f);
+          engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
+          const ControlFeedback feedback = engine->GetControlFeedback();
+          EXPECT_TRUE(feedback.voice_sounding || architecture == Architecture::Retired);
+        }
+        engine->SetPatch(quieter);
+        engine->ReleaseVoice(id);
+        engine->SilenceVoice(id);
+        engine->AllNotesOff();
         engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
-        const ControlFeedback feedback = engine->GetControlFeedback();
-        EXPECT_TRUE(feedback.voice_sounding || architecture == Architecture::Retired);
-      }
-      engine->SetPatch(quieter);
-      engine->ReleaseVoice(id);
-      engine->SilenceVoice(id);
-      engine->AllNotesOff();
-      engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
-      engine->Reset();
-      engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
-      counting = false;
+        engine->Reset();
+        engine->Process({{left.data(), left.size()}, {right.data(), right.size()}});
+      });
       EXPECT_EQ(allocations, 0u);
     }
   }
