@@ -110,7 +110,9 @@ class Executor {
   // Queues an item (any thread). After shut-down the item is cancelled and dropped unrun.
   void Enqueue(WorkItem item);
 
-  // Queues `job`, called on the worker with the job's stop token and returning a T.
+  // Queues `job`, called on the worker with the job's stop token and returning a T. Dropping the
+  // request does not wait for a running job, so the job must own (capture by value) whatever
+  // it reads.
   template <typename T, typename Job>
   Request<T> Submit(Job job) {
     static_assert(std::is_invocable_r_v<T, Job&, std::stop_token>,

@@ -40,14 +40,15 @@ inline constexpr const char* kPerformanceBoxesFileName = "performance-boxes-v1.t
 inline constexpr const char* kWovenWorkspaceFileName = "woven-workspace-v1.txt";
 // Source workbench.
 inline constexpr const char* kSourceWorkbenchFileName = "source-workbench-v1.txt";
-// Presets and browser: one sub-folder of "Presets" per preset kind, each with its locations.
+// Presets and browser: the presets folder holds one sub-folder per preset kind, each with its
+// remembered locations.
 inline constexpr const char* kBrowserFolderFileName = "browser-folder.txt";
 inline constexpr const char* kPresetsFolderName = "Presets";
 inline constexpr const char* kPresetLocationsFileName = "locations.xml";
 
-// The child "Vantorel" of the user's application data folder. Built afresh on every call, from
-// any thread; it neither creates the folder nor checks that it exists, so a fresh account
-// simply has no files yet.
+// The child kPreferencesFolderName of the user's application data folder. Built afresh on every
+// call, from any thread; it neither creates the folder nor checks that it exists, so a fresh
+// account simply has no files yet.
 juce::File PreferencesDirectory();
 
 // The file an owner reads and writes: the one it was handed, or its named file in the
@@ -56,7 +57,7 @@ juce::File PreferencesDirectory();
 juce::File PreferenceFileOr(const juce::File& given, const char* fileName);
 
 // The items file that sits beside an element layout file: its name without the extension,
-// followed by "-items.txt".
+// followed by kElementLayoutItemsSuffix.
 juce::File ElementLayoutItemsFile(const juce::File& layoutFile);
 
 // The whole text of a preference file, or nothing when it is missing or unreadable (the owner
@@ -70,7 +71,9 @@ bool WritePreferenceText(const juce::File& file, const juce::String& text);
 
 // For tests only: while one lives, PreferencesDirectory() answers `folder` instead of the real
 // one, so no test reads or writes the user's preferences. Nested scopes restore the previous
-// answer when they end. Nothing in the instrument creates one.
+// answer when they end. Nothing in the instrument creates one. A scope object rather than an
+// environment variable: it cannot leak into the shipped instrument or from one test into the
+// next, and it stays safe while other threads ask for the folder.
 class ScopedPreferencesDirectoryOverride {
  public:
   explicit ScopedPreferencesDirectoryOverride(const juce::File& folder);

@@ -25,7 +25,7 @@ TEST(PreferencesDirectory, IsTheVantorelChildOfTheUsersApplicationDataOnEveryCal
   // Only the path is computed; nothing is created or read.
   const juce::File expected =
       juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-          .getChildFile("Vantorel");
+          .getChildFile(kPreferencesFolderName);
   EXPECT_EQ(PreferencesDirectory(), expected);
   EXPECT_EQ(PreferencesDirectory(), PreferencesDirectory());
 }
@@ -60,7 +60,7 @@ TEST_F(FreshPreferences, ReadersGetNothingAndTheFirstWriteCreatesTheFolder) {
   EXPECT_FALSE(folder_.exists()) << "no reader creates the folder";
 
   const juce::File theme = PreferenceFileOr(juce::File(), kSurfaceThemeFileName);
-  EXPECT_EQ(theme, folder_.getChildFile("surface-theme.txt"));
+  EXPECT_EQ(theme, folder_.getChildFile(kSurfaceThemeFileName));
   ASSERT_TRUE(WritePreferenceText(theme, "graphite\nsecond line\n"));
   EXPECT_TRUE(folder_.isDirectory());
   EXPECT_EQ(ReadPreferenceText(theme), juce::String("graphite\nsecond line\n"));
@@ -79,7 +79,7 @@ TEST_F(FreshPreferences, AnOwnerGivenAFileNeverTouchesThePreferencesFolder) {
   EXPECT_FALSE(folder_.exists());
 
   EXPECT_EQ(PreferenceFileOr(juce::File(), kPerformanceBoxesFileName),
-            folder_.getChildFile("performance-boxes-v1.txt"));
+            folder_.getChildFile(kPerformanceBoxesFileName));
 }
 
 TEST_F(FreshPreferences, UnreadableAndUnwritablePlacesFallBackQuietly) {
@@ -103,8 +103,8 @@ TEST(ElementLayoutItemsFile, SitsBesideTheLayoutFileNamedAfterItWithoutItsExtens
     const char* items;
   };
   const Case cases[] = {
-      {"element-layout-v1.txt", "element-layout-v1-items.txt"},
-      {"element-layout-before-fm-compact.txt", "element-layout-before-fm-compact-items.txt"},
+      {kElementLayoutFileName, "element-layout-v1-items.txt"},
+      {kElementLayoutBeforeFmCompactFileName, "element-layout-before-fm-compact-items.txt"},
       {"my.layout.txt", "my.layout-items.txt"},
       {"plain", "plain-items.txt"},
   };
