@@ -90,13 +90,13 @@ void CurvedAdsr::Enter(Stage next_stage) {
   exponent = CurveExponent(curve);
 }
 
-float CurvedAdsr::Next() {
-  if (stage == Stage::Idle) return 0.0f;
-  if (stage == Stage::Sustain) return level;
+float CurvedAdsr::NextInSegment() {
   elapsed += 1;
   const float x =
       std::min(static_cast<float>(std::min(elapsed, length)) / static_cast<float>(length), 1.0f);
-  level = start_level + (target_level - start_level) * std::pow(x, exponent);
+  // A straight segment (exponent 1) needs no power: x^1 is x exactly.
+  const float shaped = exponent == 1.0f ? x : std::pow(x, exponent);
+  level = start_level + (target_level - start_level) * shaped;
   if (elapsed < length) return level;
 
   level = target_level;

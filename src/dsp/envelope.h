@@ -24,7 +24,12 @@ class CurvedAdsr {
   // Release from the current level, whatever the stage; nothing when idle.
   void NoteOff();
   void Enter(Stage next_stage);
-  float Next();
+  float Next() {
+    // Idle and sustain hold still; only a running segment needs the curve.
+    if (stage == Stage::Idle) return 0.0f;
+    if (stage == Stage::Sustain) return level;
+    return NextInSegment();
+  }
   bool Active() const { return stage != Stage::Idle; }
 
   double sample_rate = 48000.0;
@@ -37,6 +42,9 @@ class CurvedAdsr {
   float exponent = 1.0f;
   std::uint64_t elapsed = 0;
   std::uint64_t length = 1;
+
+ private:
+  float NextInSegment();
 };
 
 }  // namespace vantorel::dsp

@@ -12,12 +12,6 @@ double UsableRate(double rate) {
   return std::isfinite(rate) ? std::max(rate, 1.0) : 1.0;
 }
 
-// Silence must not decay into subnormals, and a non-finite sample must not stick in a state.
-float Flush(float state) {
-  const float magnitude = std::fabs(state);
-  return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
-}
-
 float OrZero(float v) {
   return std::isnan(v) ? 0.0f : v;
 }
@@ -43,12 +37,6 @@ float LadderTanh(float x) {
 }
 
 }  // namespace
-
-FilterType FilterTypeFor(FilterModel model, FilterMode mode) {
-  if (static_cast<unsigned>(model) == 1) return FilterType::Ladder;
-  const unsigned m = static_cast<unsigned>(mode);
-  return m < 4 ? static_cast<FilterType>(m) : FilterType::LowPass;
-}
 
 FilterModel FilterModelFor(FilterType type) {
   return static_cast<FilterModel>(type == FilterType::Ladder ? 1 : 0);
@@ -77,7 +65,7 @@ void DcBlocker::Reset() {
 float DcBlocker::Process(float x) {
   const float y = (x - last_input) + pole * last_output;
   last_input = std::isfinite(x) ? x : 0.0f;
-  last_output = Flush(y);
+  last_output = FlushState(y);
   return last_output;
 }
 
@@ -119,28 +107,8 @@ void TptStateVariableFilter::CopyCoefficientsFrom(const TptStateVariableFilter& 
   a3 = other.a3;
 }
 
-TptStateVariableFilter::Responses TptStateVariableFilter::ProcessResponses(float x) {
-  const float e = x - ic2eq;
-  const float band = a1 * ic1eq + a2 * e;
-  const float low = ic2eq + a2 * ic1eq + a3 * e;
-  ic1eq = Flush(2.0f * band - ic1eq);
-  ic2eq = Flush(2.0f * low - ic2eq);
-  const float high = x - k * band - low;
-  return {low, band, high, low + high};
-}
-
 float TptStateVariableFilter::Process(float x, FilterMode mode) {
-  const Responses r = ProcessResponses(x);
-  switch (static_cast<unsigned>(mode)) {
-    case 1:
-      return r.band;
-    case 2:
-      return r.high;
-    case 3:
-      return r.notch;
-    default:
-      return r.low;
-  }
+  return ProcessResponses(x).Pick(static_cast<unsigned>(mode));
 }
 
 // ---- NonlinearLadder
@@ -226,10 +194,10 @@ float NonlinearLadder::Process(float x) {
   const float d4 = step(shape(c3), st4);
   const float c4 = st4 + d4;
 
-  s1 = Flush(c1 + d1);
-  s2 = Flush(c2 + d2);
-  s3 = Flush(c3 + d3);
-  s4 = Flush(c4 + d4);
+  s1 = FlushState(c1 + d1);
+  s2 = FlushState(c2 + d2);
+  s3 = FlushState(c3 + d3);
+  s4 = FlushState(c4 + d4);
   return c4 * makeup;
 }
 
@@ -264,11 +232,9 @@ void SelectableFilter::Reset(FilterModel model, FilterMode mode) {
   fade_remaining = 0;
 }
 
-void SelectableFilter::Set(float cutoff_hz, float res, float drv, FilterModel model,
-                           FilterMode mode, const SelectableFilter* share_from) {
-  const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+void SelectableFilter::Change(float cutoff_hz, float res, float drv, std::uint64_t t,
+                              const SelectableFilter* share_from) {
   if (ready && t == active) {
-    if (cutoff_hz == cutoff && res == resonance && drv == drive) return;
     cutoff = cutoff_hz;
     resonance = res;
     drive = drv;
@@ -315,22 +281,7 @@ void SelectableFilter::Set(float cutoff_hz, float res, float drv, FilterModel mo
   }
 }
 
-float SelectableFilter::Process(float x) {
-  if (fade_remaining == 0) {
-    if (active == 4) return ladder.Process(x);
-    const TptStateVariableFilter::Responses r = svf.ProcessResponses(x);
-    switch (active) {
-      case 1:
-        return r.band;
-      case 2:
-        return r.high;
-      case 3:
-        return r.notch;
-      default:
-        return r.low;
-    }
-  }
-
+float SelectableFilter::ProcessFading(float x) {
   TptStateVariableFilter::Responses r{0.0f, 0.0f, 0.0f, 0.0f};
   float ladder_out = 0.0f;
   if (active < 4 || weights[4] < 1.0f) r = svf.ProcessResponses(x);

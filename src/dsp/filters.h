@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/patch.h"
@@ -16,7 +17,17 @@ enum class FilterType : std::uint8_t {
 };
 
 // Ladder model whatever the mode; otherwise the mode, with unknown modes as low-pass.
-FilterType FilterTypeFor(FilterModel model, FilterMode mode);
+inline FilterType FilterTypeFor(FilterModel model, FilterMode mode) {
+  if (static_cast<unsigned>(model) == 1) return FilterType::Ladder;
+  const unsigned m = static_cast<unsigned>(mode);
+  return m < 4 ? static_cast<FilterType>(m) : FilterType::LowPass;
+}
+
+// Silence must not decay into subnormals, and a non-finite sample must not stick in a state.
+inline float FlushState(float state) {
+  const float magnitude = std::fabs(state);
+  return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
+}
 FilterModel FilterModelFor(FilterType type);
 FilterMode FilterModeFor(FilterType type);
 
@@ -40,6 +51,20 @@ class TptStateVariableFilter {
     float band;
     float high;
     float notch;
+
+    // Response by index: 1 band, 2 high, 3 notch, anything else low.
+    float Pick(std::uint64_t index) const {
+      switch (index) {
+        case 1:
+          return band;
+        case 2:
+          return high;
+        case 3:
+          return notch;
+        default:
+          return low;
+      }
+    }
   };
 
   // Also clears the states; the coefficients stay until the next Set.
@@ -48,7 +73,15 @@ class TptStateVariableFilter {
   // Cutoff is held within 8 Hz..0.475 of the rate; resonance 0..0.995 gives Q 0.5..about 19.8.
   void Set(float cutoff_hz, float resonance);
   void CopyCoefficientsFrom(const TptStateVariableFilter& other);
-  Responses ProcessResponses(float x);
+  Responses ProcessResponses(float x) {
+    const float e = x - ic2eq;
+    const float band = a1 * ic1eq + a2 * e;
+    const float low = ic2eq + a2 * ic1eq + a3 * e;
+    ic1eq = FlushState(2.0f * band - ic1eq);
+    ic2eq = FlushState(2.0f * low - ic2eq);
+    const float high = x - k * band - low;
+    return {low, band, high, low + high};
+  }
   float Process(float x, FilterMode mode);
 
   double sample_rate = 48000.0;
@@ -96,9 +129,18 @@ class SelectableFilter {
  public:
   void Prepare(double sample_rate);
   void Reset(FilterModel model, FilterMode mode);
-  void Set(float cutoff_hz, float resonance, float drive, FilterModel model, FilterMode mode,
-           const SelectableFilter* share_from);
-  float Process(float x);
+  // Called every sample by its owners, so the unchanged case stays inline and cheap.
+  void Set(float cutoff_hz, float res, float drv, FilterModel model, FilterMode mode,
+           const SelectableFilter* share_from) {
+    const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+    if (ready && t == active && cutoff_hz == cutoff && res == resonance && drv == drive) return;
+    Change(cutoff_hz, res, drv, t, share_from);
+  }
+  float Process(float x) {
+    if (fade_remaining != 0) return ProcessFading(x);
+    if (active == 4) return ladder.Process(x);
+    return svf.ProcessResponses(x).Pick(active);
+  }
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;
@@ -112,6 +154,11 @@ class SelectableFilter {
   float resonance = 0.0f;
   float drive = 0.0f;
   std::uint8_t ready = 0;
+
+ private:
+  void Change(float cutoff_hz, float res, float drv, std::uint64_t type,
+              const SelectableFilter* share_from);
+  float ProcessFading(float x);
 };
 
 }  // namespace vantorel::dsp

@@ -8,18 +8,14 @@
 
 namespace vantorel::dsp {
 
-void PanGains::Set(float new_position) {
-  const float p = ClampFinite(new_position, -1.0f, 1.0f, 0.0f);
-  if (p == position) return;
+void PanGains::Move(float p) {
   position = p;
   const float a = (p + 1.0f) * 3.1415927f * 0.25f;
   left = std::cos(a);
   right = std::sin(a);
 }
 
-void Saturation::Process(float& left, float& right, float amount) {
-  if (!(amount > 0.00001f)) return;
-  const float d = 1.0f + 10.0f * std::min(amount, 1.0f);
+void Saturation::Shape(float& left, float& right, float d) {
   if (d != drive) {
     drive = d;
     norm = Tanh(d);
@@ -112,6 +108,7 @@ void Voice::Reset() {
   operator_phase.fill(0.0);
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
+  additive_increments = 0;
   partial_ratio.fill(1.0);
   partial_amplitude.fill(0.0f);
   partial_sum.fill(0.0);
@@ -192,6 +189,7 @@ void Voice::Start(std::uint8_t new_note, float new_hz, float new_velocity, const
   operator_phase.fill(0.0);
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
+  additive_increments = 0;
   tone_low_left.fill(0.0f);
   tone_low_right.fill(0.0f);
 
@@ -403,6 +401,7 @@ void Voice::UpdateAdditive(const Patch& patch, bool with_shimmer) {
   additive_odd_even = odd_even;
   additive_valid = true;
   additive_plain = !with_shimmer;
+  additive_increments = 0;  // the ratios may have moved
 }
 
 void Voice::Release() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "dsp/oscillators.h"
 #include "dsp/patch.h"
 #include "dsp/stereo_frame.h"
+#include "dsp/voice_math.h"
 #include "dsp/wavetables.h"
 #include "dsp/xorshift32.h"
 
@@ -111,7 +113,13 @@ struct PanGains {
   float left = 0.0f;
   float right = 0.0f;
 
-  void Set(float new_position);
+  void Set(float new_position) {
+    const float p = ClampFinite(new_position, -1.0f, 1.0f, 0.0f);
+    if (p != position) Move(p);
+  }
+
+ private:
+  void Move(float p);
 };
 
 // Normalised tanh drive: full scale stays at full scale, the curve only bends.
@@ -119,7 +127,13 @@ struct Saturation {
   float drive = 0.0f;
   float norm = 1.0f;
 
-  void Process(float& left, float& right, float amount);
+  void Process(float& left, float& right, float amount) {
+    if (!(amount > 0.00001f)) return;
+    Shape(left, right, 1.0f + 10.0f * std::min(amount, 1.0f));
+  }
+
+ private:
+  void Shape(float& left, float& right, float d);
 };
 
 // One of the engine's voices: renders one note of the installed patch at the oversampled rate and
@@ -230,6 +244,8 @@ class Voice {
   float unison_gain = 1.0f;
   std::array<float, kUnison> unison_detune = {1, 1, 1, 1, 1, 1, 1, 1};
   std::array<float, kUnison> unison_spread{};
+  Exp2Cache cutoff_octaves;  // the main filter's envelope, key and timbre offset
+  std::array<Exp2Cache, kSourceCount> source_cutoff_octaves{};
   Smoother cutoff_smoother;
   Smoother resonance_smoother;
   Smoother drive_smoother;
@@ -265,6 +281,20 @@ class Voice {
   std::array<float, kPartials> partial_amplitude{};
   std::array<double, kPartials> partial_slope{};
   std::array<double, kPartials + 1> partial_sum{};
+  // Sine recurrence of the partials: while the pitch holds, each partial's (sin, cos) pair turns
+  // by its fixed step, restarted from the exact phases every kPhasorRun sub-samples.
+  static constexpr std::uint32_t kPhasorRun = 16;
+  std::array<double, kPartials> partial_increment{};
+  std::array<double, kPartials> partial_sin{};
+  std::array<double, kPartials> partial_cos{};
+  std::array<double, kPartials> partial_turn_sin{};
+  std::array<double, kPartials> partial_turn_cos{};
+  double additive_f0 = 0.0;               // pitch the increments and turns belong to
+  std::uint64_t additive_increments = 0;  // partials with a valid increment; 0 = none
+  std::uint32_t additive_partials = 0;    // the partial count the rendered count belongs to
+  std::size_t additive_count = 0;         // partials below the limit at that pitch and count
+  std::uint32_t phasor_steps_left = 0;    // recurrence steps before the next restart
+  bool partial_turns_valid = false;
   std::uint64_t norm_count = kPartials + 1;
   double norm = 0.0;
   float additive_slope = 0.0f;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vantorel::dsp {
 
@@ -68,6 +71,11 @@ inline double SineOfUnitPhase(double phase) {
   return SineOfHalfCycle(phase - static_cast<double>(std::isgreaterequal(phase, 0.5)));
 }
 
+// cos(2 pi x phase) for a phase in 0..1: the sine a quarter cycle on.
+inline double CosineOfUnitPhase(double phase) {
+  return SineOfUnitPhase(phase + 0.25);  // 0.25..1.25 folds into -0.5..0.5 the same way
+}
+
 // Advances a phase in 0..1 by a finite increment of less than one cycle: the same fraction as
 // WrapPhase, without the rounding call.
 inline double AdvanceUnitPhase(double phase, double increment) {
@@ -75,18 +83,61 @@ inline double AdvanceUnitPhase(double phase, double increment) {
   return next - static_cast<double>(std::isgreaterequal(next, 1.0));
 }
 
+// e^y for |y| <= 40 within 2 units in the last place of a double: y = k ln 2 + r with |r| below
+// 0.35, a Taylor polynomial for e^r (the first omitted term is below 1e-17) and 2^k put straight
+// into the exponent bits. Inline and without a library call, so callers stay cheap per sample.
+inline double ExpSmall(double y) {
+  constexpr double kLog2e = 1.4426950408889634074;
+  constexpr double kLn2High = 0.693147180369123816490;  // few bits, so k x it is exact
+  constexpr double kLn2Low = 1.90821492927058770002e-10;
+  const double k = std::nearbyint(y * kLog2e);
+  const double r = (y - k * kLn2High) - k * kLn2Low;
+  double p = 1.0 / 6227020800.0;
+  p = p * r + 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  const std::uint64_t bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(k) + 1023) << 52;
+  return p * std::bit_cast<double>(bits);
+}
+
 // tanh through one double exponential, rounded to float: as exact as the float library's tanh
 // and several times cheaper, which matters because every voice drives its filter input with it.
 inline float Tanh(float x) {
   const double clamped = std::clamp(static_cast<double>(x), -20.0, 20.0);  // NaN stays NaN
+  if (std::isnan(clamped)) return x;
   if (std::fabs(clamped) < 0.001) {
     // Near 0 the quotient below would cancel; the series is exact to double there.
     const double x2 = clamped * clamped;
     return static_cast<float>(clamped * (1.0 - x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0))));
   }
-  const double e = std::exp(2.0 * clamped);
+  const double e = ExpSmall(2.0 * clamped);
   return static_cast<float>((e - 1.0) / (e + 1.0));
 }
+
+// exp2 of the last argument, kept while the argument repeats: per-sample targets that usually
+// hold still then cost a comparison.
+struct Exp2Cache {
+  float argument = std::numeric_limits<float>::quiet_NaN();  // never equal: the first call computes
+  float value = 1.0f;
+
+  float operator()(float x) {
+    if (!(x == argument)) {
+      argument = x;
+      value = std::exp2(x);
+    }
+    return value;
+  }
+};
 
 // Recursive states that decay below 1e-20 are cleared so they never turn denormal.
 inline float FlushTiny(float state) {

@@ -219,7 +219,7 @@ void Voice::UpdateFilter(const Patch& p, float envelope_level, float timbre_valu
   const FilterParams& f = p.filter;
   const float octaves =
       keytrack_octaves + (envelope_level - p.env.sustain) * f.env * 5.0f + timbre_value * 2.25f;
-  cutoff_smoother.target = f.cutoff * std::exp2(octaves);
+  cutoff_smoother.target = f.cutoff * cutoff_octaves(octaves);
   resonance_smoother.target = f.resonance;
   drive_smoother.target = f.drive;
   cutoff_smoother.Step();
@@ -279,20 +279,72 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
   const double limit = 0.475 * oversampled_rate;
   // Partials from the first one at or above the limit on are dropped, so the count is known
   // before the bank runs.
-  std::size_t k = 0;
-  while (k < count && partial_ratio[k] * f0 < limit) ++k;
+  std::size_t k = additive_count;
+  const bool pitch_moved =
+      !(f0 == additive_f0) || count != additive_partials || additive_increments == 0;
+  if (pitch_moved) {
+    k = 0;
+    while (k < count && partial_ratio[k] * f0 < limit) ++k;
+    additive_count = k;
+    additive_partials = count;
+    for (std::size_t n = 0; n < k; ++n)
+      partial_increment[n] = partial_ratio[n] * f0 / oversampled_rate;
+    additive_f0 = f0;
+    additive_increments = k;
+    partial_turns_valid = false;
+    phasor_steps_left = 0;
+  }
 
   double sum = 0.0;
   if (p.mix.engine[2].enabled) {
-    // Sines first, in a loop of independent partials, then the sum in partial order.
     std::array<double, kPartials> sines;
-    for (std::size_t n = 0; n < k; ++n) sines[n] = SineOfUnitPhase(partial_phase[n]);
-    for (std::size_t n = 0; n < k; ++n) sum += partial_amplitude[n] * sines[n];
+    if (pitch_moved) {
+      // While the pitch glides a turn would serve a single step: evaluate the sines directly.
+      for (std::size_t n = 0; n < k; ++n) sines[n] = SineOfUnitPhase(partial_phase[n]);
+    } else {
+      // A steady pitch turns each partial's (sin, cos) pair by a fixed rotation: a few
+      // multiplications instead of a polynomial. Restarting from the exact phases every
+      // kPhasorRun steps keeps the rounding drift near 1e-15.
+      if (!partial_turns_valid) {
+        for (std::size_t n = 0; n < k; ++n) {
+          partial_turn_sin[n] = SineOfUnitPhase(partial_increment[n]);
+          partial_turn_cos[n] = CosineOfUnitPhase(partial_increment[n]);
+        }
+        partial_turns_valid = true;
+      }
+      if (phasor_steps_left == 0) {
+        for (std::size_t n = 0; n < k; ++n) {
+          partial_sin[n] = SineOfUnitPhase(partial_phase[n]);
+          partial_cos[n] = CosineOfUnitPhase(partial_phase[n]);
+        }
+        phasor_steps_left = kPhasorRun;
+      }
+      --phasor_steps_left;
+      for (std::size_t n = 0; n < k; ++n) {
+        const double s = partial_sin[n];
+        const double c = partial_cos[n];
+        sines[n] = s;
+        partial_sin[n] = s * partial_turn_cos[n] + c * partial_turn_sin[n];
+        partial_cos[n] = c * partial_turn_cos[n] - s * partial_turn_sin[n];
+      }
+    }
+    // Two interleaved running sums, so the sum is one vector accumulation.
+    double even = 0.0;
+    double odd = 0.0;
+    std::size_t n = 0;
+    for (; n + 1 < k; n += 2) {
+      even += partial_amplitude[n] * sines[n];
+      odd += partial_amplitude[n + 1] * sines[n + 1];
+    }
+    if (n < k) even += partial_amplitude[n] * sines[n];
+    sum = even + odd;
+  } else {
+    phasor_steps_left = 0;  // the phases run on alone; restart the pairs from them
   }
   // A silent source keeps its partials turning, so it comes back in phase. Every partial that
   // runs lies below 0.475 of the rate, so a phase moves by less than half a cycle.
   for (std::size_t n = 0; n < k; ++n) {
-    partial_phase[n] = AdvanceUnitPhase(partial_phase[n], partial_ratio[n] * f0 / oversampled_rate);
+    partial_phase[n] = AdvanceUnitPhase(partial_phase[n], partial_increment[n]);
   }
 
   if (k != norm_count) {
@@ -341,7 +393,8 @@ StereoFrame Voice::ApplyEngineInsert(const Patch& p, std::uint64_t source, Stere
 
   const float fe = filter_envelope[source].Next();
   if (m.filter_enabled) {
-    float c = m.filter_cutoff * std::exp2((fe - m.filter_env.sustain) * m.filter_amount * 6.0f);
+    float c = m.filter_cutoff *
+              source_cutoff_octaves[source]((fe - m.filter_env.sustain) * m.filter_amount * 6.0f);
     const float highest = static_cast<float>(0.44 * oversampled_rate);
     if (!(c >= 18.0f)) c = 18.0f;
     if (c > highest) c = highest;

@@ -43,6 +43,28 @@ TEST(VoiceMath, TanhIsAsExactAsTheFloatLibrary) {
   EXPECT_TRUE(std::isnan(Tanh(std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST(VoiceMath, ExpSmallMatchesTheLibraryToTheLastBits) {
+  for (int i = -4000; i <= 4000; ++i) {
+    const double y = i * 0.0100003;  // -40..40, off any grid
+    const double exact = std::exp(y);
+    ASSERT_NEAR(ExpSmall(y), exact, exact * 4.5e-16) << y;
+  }
+  EXPECT_EQ(ExpSmall(0.0), 1.0);
+}
+
+TEST(VoiceMath, CosineOfUnitPhaseIsTheSineAQuarterOn) {
+  for (int i = 0; i < 1000; ++i) {
+    const double phase = i * 0.000999;
+    EXPECT_NEAR(CosineOfUnitPhase(phase), std::cos(6.283185307179586 * phase), 3e-15);
+  }
+}
+
+TEST(VoiceMath, Exp2CacheRepeatsTheLibraryValue) {
+  Exp2Cache cache;
+  for (float x : {0.0f, 0.0f, 1.5f, 1.5f, -3.25f, 0.0f}) EXPECT_EQ(cache(x), std::exp2(x));
+  EXPECT_TRUE(std::isnan(cache(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(VoiceMath, ClampFiniteReplacesNaN) {
   EXPECT_EQ(ClampFinite(std::numeric_limits<float>::quiet_NaN(), -1.0f, 1.0f, 0.25f), 0.25f);
   EXPECT_EQ(ClampFinite(std::numeric_limits<float>::infinity(), -1.0f, 1.0f, 0.25f), 1.0f);

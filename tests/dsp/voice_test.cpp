@@ -107,6 +107,29 @@ TEST(Voice, OddEvenBalanceWeighsThePartials) {
   }
 }
 
+TEST(Voice, AdditiveSinesStayOnTheirPhasesThroughAHeldNote) {
+  // The bank turns its sines by recurrence while the pitch holds and evaluates them directly
+  // while it moves; both must follow sin(2 pi phase) of the partials' own phases.
+  Patch p = ResolvedPatch(Architecture::Additive);
+  p.add.partials = 24;
+  auto voice = PreparedVoice();
+  voice->Start(45, 110.0f, 1.0f, p, 1, 1, 1, {});
+  double worst = 0.0;
+  for (int n = 0; n < 40000; ++n) {
+    if (n == 20000) voice->hz = 117.0f;  // a new pitch mid-note
+    double expected = 0.0;
+    const double f0 = static_cast<double>(voice->hz * voice->vibrato_ratio[2]);
+    for (std::size_t k = 0; k < 24 && voice->partial_ratio[k] * f0 < 0.475 * 96000.0; ++k) {
+      expected +=
+          voice->partial_amplitude[k] * std::sin(6.283185307179586 * voice->partial_phase[k]);
+    }
+    const float got = voice->Additive(voice->working, 0.0f);
+    worst = std::max(worst, std::fabs(got - expected / voice->norm));
+  }
+  EXPECT_GT(voice->norm, 0.0);
+  EXPECT_LT(worst, 1e-6);
+}
+
 TEST(Voice, ReleaseWithoutAMainStageHoldsTheLevelUntilTheSourceEnds) {
   Patch p = ResolvedPatch(Architecture::Subtractive);
   p.release_enabled = {false, true, false, false, false, false};
