@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "analysis/stop_check.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
 #include "learn/patch_randomiser.h"
 
@@ -215,6 +216,10 @@ Patch SeedPatch(const Features& f, dsp::Architecture architecture) {
   p.fx.chorus_mix = 0.0f;
   p.fx.delay_mix = 0.0f;
   p.fx.reverb_mix = 0.0f;
+  // A new patch still carries the retired source's switch and level; sanitising clears them (it
+  // changes nothing that is heard), so a seed that wins the search comes back editable like every
+  // explored candidate, which Explore sanitises.
+  dsp::SanitizePatch(p);
   return p;
 }
 

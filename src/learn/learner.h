@@ -46,7 +46,7 @@ void InsertElite(std::vector<Candidate>& elite, Candidate candidate);
 // Larger for patches that use more of their engine; breaks near-ties towards simpler sounds.
 double Complexity(const dsp::Patch& patch);
 
-// The first patch of a family's search, set from the reference's measures.
+// The first patch of a family's search, set from the reference's measures; sanitised.
 dsp::Patch SeedPatch(const analysis::Features& reference, dsp::Architecture architecture);
 
 // The audition pitches to search: the measured fundamental (220 Hz without one) and, when the

@@ -11,7 +11,9 @@
 
 #include "analysis/test_signals.h"
 #include "core/operation_cancelled.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
+#include "learn/patch_randomiser.h"
 
 namespace vantorel::learn {
 namespace {
@@ -107,6 +109,24 @@ TEST(SeedPatch, InharmonicStruckSoundGetsMetallicRatiosAndAShortEnvelope) {
   EXPECT_FLOAT_EQ(p.filter.cutoff, 4600.0f);
   EXPECT_EQ(p.add.partials, 16u);  // 1.35 x 12 truncated
   EXPECT_FLOAT_EQ(p.add.slope, 1.2f);
+}
+
+// The seed is the search's first candidate and may win it outright (a close seed is hard to beat
+// with many settings moved at once), so it must come back as editable as an explored candidate.
+TEST(SeedPatch, IsSanitisedForEveryFamily) {
+  Features f;
+  f.fundamental_hz = 330.0;
+  f.rms = 0.1;
+  f.harmonicity = 0.8;
+  f.spectral_rolloff_hz = 2000.0;
+  for (Architecture a : {Architecture::Subtractive, Architecture::Fm, Architecture::Additive,
+                         Architecture::Hybrid}) {
+    SCOPED_TRACE(static_cast<int>(a));
+    const Patch seed = SeedPatch(f, a);
+    Patch sanitised = seed;
+    dsp::SanitizePatch(sanitised);
+    EXPECT_EQ(sanitised, seed);
+  }
 }
 
 TEST(SearchPitches, AddsOctavesOnlyForAnUncertainPitch) {
@@ -209,6 +229,95 @@ TEST(Learner, SmallSearchReturnsAnEditablePatchOfARankedFamily) {
   const std::vector<float> seed_render = dsp::Renderer{}.Render(
       SeedPatch(result.reference_features, result.patch.architecture), kRate, 0.25, -1.0, {});
   EXPECT_LE(result.loss, analysis::PerceptualComparator{}.Compare(profile, seed_render, {}).total);
+}
+
+// A filtered saw pluck of the subtractive engine.
+Patch SawPluck(float pitch) {
+  Patch p;
+  p.architecture = Architecture::Subtractive;
+  p.fundamental_hz = pitch;
+  p.osc.sine = 0.0f;
+  p.osc.saw = 0.9f;
+  p.osc.square = 0.0f;
+  p.osc.triangle = 0.0f;
+  p.osc.noise = 0.0f;
+  p.filter.cutoff = 1500.0f;
+  p.filter.resonance = 0.2f;
+  p.env = {0.002f, 0.3f, 0.4f, 0.2f, 0.0f, 0.0f, 0.0f};
+  dsp::SanitizePatch(p);
+  return p;
+}
+
+// A hollow, odd-partial organ of the additive engine.
+Patch OddOrgan(float pitch) {
+  Patch p;
+  p.architecture = Architecture::Additive;
+  p.fundamental_hz = pitch;
+  p.add.partials = 30;
+  p.add.slope = 1.0f;
+  p.add.odd_even = -0.8f;
+  dsp::SanitizePatch(p);
+  return p;
+}
+
+// Learns a recording the engine made of `reference` and checks that the learned patch sounds
+// close to it: far closer than the family's untouched seed and than an unrelated sound, at the
+// reference's pitch, and editable.
+//
+// The bounds come from measured searches with a margin for rounding changes in the engine. The
+// learned sound is measured at 0.39-0.48 from these references, its seed at 0.74-0.83 and the
+// unrelated patch at 3.3-3.7. Even the reference patch itself scores about 0.2 when played at the
+// measured pitch: the analysis reads a pitch a few cents flat (its spectral pass sits on a
+// quarter-semitone grid), and the onset term follows the level ripple of the held note, which
+// moves with the exact pitch. The pitch bound allows for those few cents and for half the grid.
+void ExpectLearnedCloseTo(const Patch& reference, double seconds, std::size_t budget,
+                          double most_of_seed) {
+  const std::vector<float> recording = dsp::Renderer{}.Render(reference, kRate, seconds, -1.0, {});
+  const LearnResult result = Learner{}.Learn(recording, kRate, budget, {});
+  ASSERT_TRUE(std::isfinite(result.loss));
+
+  const analysis::PerceptualComparator comparator;
+  const auto profile = comparator.Profile(recording, kRate, {});
+  const auto distance = [&](const Patch& p) {
+    return comparator.Compare(profile, dsp::Renderer{}.Render(p, kRate, seconds, -1.0, {}), {})
+        .total;
+  };
+  Patch unrelated = PatchRandomizer{}.Generate(977, Architecture::Additive);
+  unrelated.fundamental_hz = 1250.0f;
+
+  const double learned = distance(result.patch);
+  // The search's own score is the score of the returned patch.
+  EXPECT_NEAR(learned, result.loss, 1e-9);
+  EXPECT_LT(learned, 0.75);
+  EXPECT_LT(learned,
+            most_of_seed * distance(SeedPatch(result.reference_features, reference.architecture)));
+  EXPECT_LT(learned, 0.25 * distance(unrelated));
+
+  const auto cents = [&](double hz) { return 1200.0 * std::log2(hz / reference.fundamental_hz); };
+  EXPECT_LT(std::abs(cents(result.patch.fundamental_hz)), 15.0);
+  EXPECT_LT(std::abs(cents(result.learned_features.fundamental_hz)), 15.0);
+  EXPECT_LT(result.comparison.pitch, 0.1);
+
+  Patch sanitised = result.patch;
+  dsp::SanitizePatch(sanitised);
+  EXPECT_EQ(sanitised, result.patch);
+}
+
+// The smallest search (6 steps per family) on a short recording.
+TEST(Learner, LearnsAnEngineMadePluckCloselyWithASmallBudget) {
+  SCOPED_TRACE("saw pluck at 196 Hz");
+  ExpectLearnedCloseTo(SawPluck(196.0f), 0.3, 0, 0.7);  // measured 0.41 against 0.83
+}
+
+TEST(Learner, SlowLearnsEngineMadeSoundsOfTwoFamiliesClosely) {
+  {
+    SCOPED_TRACE("saw pluck at 131 Hz");
+    ExpectLearnedCloseTo(SawPluck(131.0f), 1.0, 64, 0.75);  // measured 0.39 against 0.80
+  }
+  {
+    SCOPED_TRACE("odd organ at 294 Hz");
+    ExpectLearnedCloseTo(OddOrgan(294.0f), 1.0, 64, 0.75);  // measured 0.48 against 0.81
+  }
 }
 
 TEST(Learner, SlowFullBudgetSearchIsReproducibleAndFindsThePitch) {
