@@ -61,9 +61,12 @@ inline double SineOfHalfCycle(double x) {
   return t - t * t2 * p;
 }
 
-// sin(2 pi x phase) for any finite phase in cycles.
+// sin(2 pi x phase) for any finite phase in cycles (below 2^51). The nearest whole cycle comes
+// from adding and removing 1.5 x 2^52, which rounds to an integer without a library call.
 inline double SineOfCycles(double phase) {
-  return SineOfHalfCycle(phase - std::floor(phase + 0.5));
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const double whole = (phase + kRoundingShift) - kRoundingShift;
+  return SineOfHalfCycle(phase - whole);
 }
 
 // sin(2 pi x phase) for a phase already wrapped into 0..1, without the rounding call.

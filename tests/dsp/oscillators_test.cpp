@@ -101,6 +101,21 @@ TEST(BandlimitedOscillator, SineIsAPureToneAtTheSetFrequency) {
   EXPECT_LT(Amplitude(x, 2000.0, 48000.0), 1e-4);
 }
 
+TEST(BandlimitedOscillator, SineAndPhaseFollowTheLibraryThroughManyCycles) {
+  BandlimitedOscillator osc;
+  osc.Prepare(96000.0);
+  osc.Reset(0.1);
+  osc.SetFrequency(4567.89);
+  double phase = 0.1;
+  for (int n = 0; n < 20000; ++n) {
+    ASSERT_NEAR(osc.Sine(), std::sin(6.283185307179586 * osc.phase), 1.2e-7) << n;
+    osc.Advance();
+    phase += osc.increment;
+    phase -= std::floor(phase);
+    ASSERT_EQ(osc.phase, phase) << n;
+  }
+}
+
 TEST(BandlimitedOscillator, FrequencyAndPulseWidthAreHeldInRange) {
   BandlimitedOscillator osc;
   osc.Prepare(48000.0);
