@@ -61,12 +61,16 @@ inline double SineOfHalfCycle(double x) {
   return t - t * t2 * p;
 }
 
-// sin(2 pi x phase) for any finite phase in cycles (below 2^51). The nearest whole cycle comes
-// from adding and removing 1.5 x 2^52, which rounds to an integer without a library call.
-inline double SineOfCycles(double phase) {
+// The nearest integer (halves to even) of |x| below 2^51: adding and removing 1.5 x 2^52 rounds
+// without a library call, which keeps callers inline and vectorisable.
+inline double RoundToInteger(double x) {
   constexpr double kRoundingShift = 6755399441055744.0;
-  const double whole = (phase + kRoundingShift) - kRoundingShift;
-  return SineOfHalfCycle(phase - whole);
+  return (x + kRoundingShift) - kRoundingShift;
+}
+
+// sin(2 pi x phase) for any finite phase in cycles (below 2^51).
+inline double SineOfCycles(double phase) {
+  return SineOfHalfCycle(phase - RoundToInteger(phase));
 }
 
 // sin(2 pi x phase) for a phase already wrapped into 0..1, without the rounding call.
@@ -93,7 +97,7 @@ inline double ExpSmall(double y) {
   constexpr double kLog2e = 1.4426950408889634074;
   constexpr double kLn2High = 0.693147180369123816490;  // few bits, so k x it is exact
   constexpr double kLn2Low = 1.90821492927058770002e-10;
-  const double k = std::nearbyint(y * kLog2e);
+  const double k = RoundToInteger(y * kLog2e);
   const double r = (y - k * kLn2High) - k * kLn2Low;
   double p = 1.0 / 6227020800.0;
   p = p * r + 1.0 / 479001600.0;
