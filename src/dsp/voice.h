@@ -283,7 +283,7 @@ class Voice {
   std::array<double, kPartials + 1> partial_sum{};
   // Sine recurrence of the partials: while the pitch holds, each partial's (sin, cos) pair turns
   // by its fixed step, restarted from the exact phases every kPhasorRun sub-samples.
-  static constexpr std::uint32_t kPhasorRun = 16;
+  static constexpr std::uint32_t kPhasorRun = 128;
   std::array<double, kPartials> partial_increment{};
   std::array<double, kPartials> partial_sin{};
   std::array<double, kPartials> partial_cos{};

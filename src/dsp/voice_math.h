@@ -28,6 +28,7 @@ inline float SlewCoefficient(float slew, double rate) {
 
 // Fractional part 0..1 of a phase; a non-finite phase restarts at 0 instead of sticking.
 inline double WrapPhase(double phase) {
+  if (phase >= 0.0 && phase < 1.0) return phase;  // the usual case, without the rounding call
   const double wrapped = phase - std::floor(phase);
   return wrapped >= 0.0 && wrapped < 1.0 ? wrapped : 0.0;
 }

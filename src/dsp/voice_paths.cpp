@@ -304,7 +304,7 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
     } else {
       // A steady pitch turns each partial's (sin, cos) pair by a fixed rotation: a few
       // multiplications instead of a polynomial. Restarting from the exact phases every
-      // kPhasorRun steps keeps the rounding drift near 1e-15.
+      // kPhasorRun steps keeps the rounding drift near 1e-14.
       if (!partial_turns_valid) {
         for (std::size_t n = 0; n < k; ++n) {
           partial_turn_sin[n] = SineOfUnitPhase(partial_increment[n]);

@@ -1,5 +1,7 @@
 #include "dsp/wavetables.h"
 
+#include "dsp/voice_math.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -63,12 +65,6 @@ double HarmonicAmplitude(std::size_t table, double k, double s) {
 
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
-double WrapPhase(double phase) {
-  if (!std::isfinite(phase)) return 0.0;
-  const double wrapped = phase - std::floor(phase);
-  return wrapped < 1.0 ? wrapped : 0.0;
-}
-
 float LimitPosition(float position) {
   return std::isfinite(position) && position >= 0.0f ? std::min(position, 1.0f) : 0.0f;
 }
@@ -140,16 +136,16 @@ float WavetableBank::SampleValue(std::size_t table, float position, double phase
   const std::size_t t = std::min(table, kTables - 1);
   const float p =
       std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
-  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(std::floor(p)), 15);
+  // p, lv and scaled are never negative, so truncation is their floor.
+  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), 15);
   const float fp = p - static_cast<float>(f0);
 
   const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
-  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(std::floor(lv)), 6);
+  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), 6);
   const float fl = lv - static_cast<float>(l0);
 
   const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
-  const std::size_t i =
-      std::min<std::size_t>(static_cast<std::size_t>(std::floor(scaled)), kCycle - 1);
+  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
   const float m = static_cast<float>(scaled - static_cast<double>(i));
 
   float at_level[2];
