@@ -1,8 +1,11 @@
 #include "plugin/session_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +55,36 @@ std::string ReadBlob(std::istringstream& in) {
   return block;
 }
 
+// Reads the morph field the way the instrument's own platform library extracts a float: the
+// longest run of characters that can belong to a number, which must convert whole and in range.
+// An infinity or not-a-number spelled out converts, so the caller can tell it apart from a field
+// that is no number at all; a sign starts the next field unless it follows an exponent mark.
+bool ReadMorph(std::istream& in, float& morph) {
+  in >> std::ws;
+  std::string run;
+  for (int c = in.peek(); c != std::char_traits<char>::eof(); c = in.peek()) {
+    const char ch = static_cast<char>(c);
+    if (ch == '+' || ch == '-') {
+      if (!run.empty() && run.back() != 'e' && run.back() != 'E') break;
+    } else if (ch == '\0' || std::strchr("0123456789.abcdefABCDEFxXpPiInN", ch) == nullptr) {
+      break;
+    }
+    run.push_back(ch);
+    in.get();
+  }
+  std::string word = run.substr(!run.empty() && (run[0] == '+' || run[0] == '-') ? 1 : 0);
+  for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (word == "inf" || word == "nan") {
+    const float special = word == "inf" ? std::numeric_limits<float>::infinity()
+                                        : std::numeric_limits<float>::quiet_NaN();
+    morph = run[0] == '-' ? -special : special;
+    return true;
+  }
+  std::istringstream number(run);
+  number.imbue(std::locale::classic());
+  return static_cast<bool>(number >> morph) && number.peek() == std::char_traits<char>::eof();
+}
+
 std::string PatchText(const dsp::Patch& patch, const std::string& name,
                       const std::vector<std::string>& tags) {
   io::PatchDocument document;
@@ -88,28 +121,16 @@ Session ParseSession(std::string_view text) {
     throw std::runtime_error(kUnsupportedStateMessage);
 
   Session session;
-  long long hostSync = 0;
-  long long latch = 0;
-  long long keyboard = 0;
+  int hostSync = 0;
+  int latch = 0;
+  int keyboard = 0;
   float morph = 0.0f;
   std::int32_t view = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t octave = 0;
-  // The float extraction reports an out-of-range magnitude as a failure; tell it apart from a
-  // field that is no number at all, which is a settings error.
-  if (!(in >> hostSync >> latch)) throw std::runtime_error(kInvalidSettingsMessage);
-  {
-    std::string field;
-    if (!(in >> field)) throw std::runtime_error(kInvalidSettingsMessage);
-    std::istringstream number(field);
-    number.imbue(std::locale::classic());
-    double wide = 0.0;
-    if (!(number >> wide) || number.peek() != std::char_traits<char>::eof())
-      throw std::runtime_error(kInvalidSettingsMessage);
-    morph = static_cast<float>(wide);
-  }
-  if (!(in >> view >> width >> height >> octave >> keyboard) || in.peek() != '\n')
+  if (!(in >> hostSync >> latch) || !ReadMorph(in, morph) ||
+      !(in >> view >> width >> height >> octave >> keyboard) || in.peek() != '\n')
     throw std::runtime_error(kInvalidSettingsMessage);
   in.get();
   if (!std::isfinite(morph)) throw std::runtime_error(kInvalidMorphMessage);

@@ -75,6 +75,10 @@ TEST(SessionText, SettingsAreClampedAndLenient) {
   EXPECT_EQ(back.height, 640);
   EXPECT_EQ(back.octave, 1);
   EXPECT_EQ(ParseSession(WithSettings("1 0 -0.25 1 1280 800 4 0")).morph, 0.0f);
+  // Each field is extracted after skipping white space of any kind, and a sign ends a number.
+  const Session glued = ParseSession(WithSettings("1\n0\n0.5-1 1280 800 4 0"));
+  EXPECT_EQ(glued.morph, 0.5f);
+  EXPECT_EQ(glued.view, 0);
 }
 
 TEST(SessionText, RefusesWhatItCannotRead) {
@@ -91,7 +95,11 @@ TEST(SessionText, RefusesWhatItCannotRead) {
       {WithSettings("1 0 0 1 1280 800 4 0 "), kInvalidSettingsMessage},
       {WithSettings("1 0 x 1 1280 800 4 0"), kInvalidSettingsMessage},
       {WithSettings("1 0 0 1 1280 800 4 x"), kInvalidSettingsMessage},
-      {WithSettings("1 0 1e300 1 1280 800 4 0"), kInvalidMorphMessage},
+      {WithSettings("1 0 inf 1 1280 800 4 0"), kInvalidMorphMessage},
+      {WithSettings("1 0 -nan 1 1280 800 4 0"), kInvalidMorphMessage},
+      {WithSettings("1 0 1e300 1 1280 800 4 0"), kInvalidSettingsMessage},
+      {WithSettings("1 0 0.5x 1 1280 800 4 0"), kInvalidSettingsMessage},
+      {WithSettings("4294967296 0 0 1 1280 800 4 0"), kInvalidSettingsMessage},
       {"VANTOREL_AU_STATE 1\n1 0 0 1 1280 800 4 0\n4194305\n", kInvalidLengthMessage},
       {"VANTOREL_AU_STATE 1\n1 0 0 1 1280 800 4 0\nabc\n", kInvalidLengthMessage},
       {"VANTOREL_AU_STATE 1\n1 0 0 1 1280 800 4 0\n10 \n", kInvalidLengthMessage},
