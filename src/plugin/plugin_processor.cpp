@@ -298,11 +298,13 @@ desktop::CommitResult Processor::CommitHostedSession(const Session& next, const 
   for (int i = 0; i < kHostParameterCount; ++i)
     SetParameterValue(session, i, parameters[static_cast<std::size_t>(i)]->LoadRelaxed());
   configurations.Post(session);
-  ++sessionCount;
+  const std::uint64_t committedCount = ++sessionCount;
   revision.fetch_add(1, std::memory_order_release);
   CloseSequence(opened);
+  // The host may call back into the processor from this update and replace the session again;
+  // the editor must learn the count of its own commit, not of that later replacement.
   updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
-  return {sessionCount, true};
+  return {committedCount, true};
 }
 
 void Processor::BeginUiGesture() {

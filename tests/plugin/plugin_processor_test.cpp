@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "desktop/factory_bank.h"
 #include "plugin/session_text.h"
@@ -148,6 +150,33 @@ TEST_F(ProcessorTest, CommitFromStaleKnowledgeIsRefused) {
   EXPECT_EQ(result.count, 0u);
   EXPECT_EQ(processor->HostedRevision(), revision);
   EXPECT_NE(processor->GetHostedSnapshot().session.name, "LATE EDIT");
+}
+
+// A host that restores a stored state as soon as it hears of a change.
+struct RestoringHost : juce::AudioProcessorListener {
+  Processor* processor = nullptr;
+  std::string state;
+  void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+  void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {
+    if (state.empty()) return;
+    const std::string text = std::exchange(state, {});
+    processor->setStateInformation(text.data(), static_cast<int>(text.size()));
+  }
+};
+
+TEST_F(ProcessorTest, CommitReportsItsOwnCountWhenTheHostRestoresDuringTheUpdate) {
+  const auto snapshot = processor->GetHostedSnapshot();
+  RestoringHost host;
+  host.processor = processor.get();
+  host.state = SerializeSession(snapshot.session);
+  processor->addListener(&host);
+  Session next = snapshot.session;
+  next.name = "EDITED";
+  const auto result = processor->CommitHostedSession(next, snapshot.session, snapshot.count);
+  processor->removeListener(&host);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.count, snapshot.count + 1);
+  EXPECT_EQ(processor->SessionCount(), snapshot.count + 2);
 }
 
 TEST_F(ProcessorTest, HostAutomationReachesTheSnapshot) {
