@@ -155,6 +155,7 @@ TEST_F(HostParameterObject, StepsTextsAndBooleans) {
   HostParameter attack(14, revision);
   HostParameter release(17, revision);
   EXPECT_EQ(architecture.getNumSteps(), 5);
+  EXPECT_EQ(cutoff.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
   EXPECT_TRUE(subOn.isBoolean());
   EXPECT_FALSE(bars.isBoolean());
   EXPECT_EQ(architecture.getText(0.75f, 0), "3");

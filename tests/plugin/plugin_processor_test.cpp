@@ -67,7 +67,12 @@ TEST_F(ProcessorTest, StartsFromTheFirstFactorySound) {
   EXPECT_EQ(snapshot.count, 1u);
   EXPECT_TRUE(snapshot.session.patch.release_stages_resolved);
   EXPECT_EQ(processor->getParameters().size(), kHostParameterCount);
-  EXPECT_GT(processor->HostedRevision(), 1u) << "the retired switch at 186 always reads 0";
+  // Construction counts one revision per parameter the starting sound moves off its default.
+  std::uint64_t moved = 0;
+  for (int i = 0; i < kHostParameterCount; ++i)
+    if (processor->Parameter(i).getValue() != processor->Parameter(i).getDefaultValue()) ++moved;
+  EXPECT_GE(moved, 1u) << "the retired switch at 186 always reads 0";
+  EXPECT_EQ(processor->HostedRevision(), 1u + moved);
   EXPECT_EQ(processor->getLatencySamples(), 8);
 }
 
