@@ -1,6 +1,9 @@
 #include "plugin/host_parameters.h"
 
 #include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <string_view>
 
 #include "dsp/control_access.h"
@@ -447,7 +450,12 @@ juce::String HostParameter::getText(float normalisedValue, int maximumStringLeng
   } else {
     const float magnitude = std::abs(actual);
     const int decimals = magnitude >= 100.0f ? 1 : (magnitude < 0.01f ? 4 : 2);
-    text = juce::String(actual, decimals);
+    // Written here rather than by the framework's number-to-text conversion, whose rounding and
+    // form have changed between framework versions; the classic locale keeps the decimal point.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(decimals) << static_cast<double>(actual);
+    text = juce::String(out.str());
   }
   return maximumStringLength > 0 ? text.substring(0, maximumStringLength) : text;
 }
