@@ -15,7 +15,8 @@ std::uint64_t DesignDecimatorFilter(std::uint32_t factor, float (&coefficients)[
 // the owner pushes `factor` frames and reads one output frame. The channels share one delay line
 // with the channels side by side, so one pass over the taps filters all of them; each channel's
 // sum still runs tap by tap in the same order, so every channel comes out exactly as a decimator
-// of its own would.
+// of its own would. The coefficients are also kept widened to double (exactly), so the output sum,
+// the costliest loop of a voice, converts only the inputs.
 template <std::size_t Channels>
 class DecimatorBank {
  public:
@@ -25,6 +26,7 @@ class DecimatorBank {
   void Prepare(std::uint32_t new_factor) {
     factor = new_factor == 0 ? 1 : (new_factor > 4 ? 4 : new_factor);
     taps = DesignDecimatorFilter(factor, coefficients);
+    for (std::uint64_t k = 0; k < kMaxTaps; ++k) wide_coefficients[k] = coefficients[k];
     Reset();
   }
 
@@ -47,14 +49,14 @@ class DecimatorBank {
   void Output(float (&out)[Channels]) const {
     if (factor == 1) {
       const auto& last = line[position == 0 ? 0 : position - 1];
-      for (std::size_t c = 0; c < Channels; ++c) out[c] = last[c];
+      for (std::size_t c = 0; c < Channels; ++c) out[c] = static_cast<float>(last[c]);
       return;
     }
     // Coefficient 0 meets the newest input; each channel accumulates in double in tap order.
     const float(*newest)[Channels] = line + position + taps - 1;
     double sum[Channels] = {};
     for (std::uint64_t k = 0; k < taps; ++k) {
-      const double coefficient = coefficients[k];
+      const double coefficient = wide_coefficients[k];
       const float* row = newest[-static_cast<std::ptrdiff_t>(k)];
       for (std::size_t c = 0; c < Channels; ++c) sum[c] += coefficient * row[c];
     }
@@ -64,10 +66,45 @@ class DecimatorBank {
   std::uint32_t factor = 1;
   std::uint64_t taps = 1;
   float coefficients[kMaxTaps] = {1.0f};
+  double wide_coefficients[kMaxTaps] = {1.0};  // the same values in double
   // The last `taps` input frames stored twice, so any window of `taps` frames is contiguous.
   float line[2 * kMaxTaps][Channels] = {};
   std::uint64_t position = 0;
 };
+
+// The outputs of two banks pushed in step (same factor and position), in one pass over the taps:
+// the loop overhead and the coefficient loads are shared. Only the first `UsedB` channels of `b`
+// are computed; the caller fills the others. Each channel sums exactly as the bank's own Output.
+template <std::size_t UsedB, std::size_t A, std::size_t B>
+void OutputInStep(const DecimatorBank<A>& a, const DecimatorBank<B>& b, float (&out_a)[A],
+                  float (&out_b)[B]) {
+  static_assert(UsedB <= B);
+  if (a.factor == 1 || a.factor != b.factor || a.position != b.position) {
+    a.Output(out_a);
+    b.Output(out_b);
+    return;
+  }
+  const float(*newest_a)[A] = a.line + a.position + a.taps - 1;
+  const float(*newest_b)[B] = b.line + b.position + b.taps - 1;
+  // One accumulator array for both banks: split in two, the compiler pairs the sums less well.
+  double sum[A + UsedB] = {};
+  const auto tap = [&](std::uint64_t k) {
+    const double coefficient = a.wide_coefficients[k];
+    const float* row_a = newest_a[-static_cast<std::ptrdiff_t>(k)];
+    const float* row_b = newest_b[-static_cast<std::ptrdiff_t>(k)];
+    for (std::size_t c = 0; c < A; ++c) sum[c] += coefficient * row_a[c];
+    for (std::size_t c = 0; c < UsedB; ++c) sum[A + c] += coefficient * row_b[c];
+  };
+  // Two taps per turn (still in tap order) halve the loop's own cost.
+  std::uint64_t k = 0;
+  for (; k + 1 < a.taps; k += 2) {
+    tap(k);
+    tap(k + 1);
+  }
+  if (k < a.taps) tap(k);
+  for (std::size_t c = 0; c < A; ++c) out_a[c] = static_cast<float>(sum[c]);
+  for (std::size_t c = 0; c < UsedB; ++c) out_b[c] = static_cast<float>(sum[A + c]);
+}
 
 // A single-channel decimator.
 class OversamplingDecimator : public DecimatorBank<1> {

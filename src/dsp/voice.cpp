@@ -101,6 +101,7 @@ void Voice::Reset() {
   for (auto& o : osc2) o.Reset(0.0);
   output_decimator.Reset();
   send_decimator.Reset();
+  mirrored_sends = kDecimatorMaxTaps;  // an empty line is the same for both pairs
   for (auto& f : main_filter) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_left) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_right) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);

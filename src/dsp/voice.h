@@ -265,6 +265,9 @@ class Voice {
   // Left and right; and delay send left and right, reverb send left and right.
   DecimatorBank<2> output_decimator;
   DecimatorBank<kSends> send_decimator;
+  // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
+  // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
+  std::uint64_t mirrored_sends = kDecimatorMaxTaps;
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;

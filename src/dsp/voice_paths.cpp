@@ -53,6 +53,12 @@ void Voice::BeginEngineBuses() {
 void Voice::PushSends(float gain) {
   float frame[kSends];
   for (std::size_t i = 0; i < kSends; ++i) frame[i] = gain * send_sum[i];
+  // With equal delay and reverb sends (the default) the two pairs carry the same signal.
+  if (frame[2] == frame[0] && frame[3] == frame[1]) {
+    if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+  } else {
+    mirrored_sends = 0;
+  }
   send_decimator.Push(frame);
 }
 
@@ -109,16 +115,22 @@ StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& c
     // The sends carry each source's own amplitude envelope already, so no main envelope here.
     PushSends(g);
   }
+  float frame[2];
   float sent[kSends];
-  send_decimator.Output(sent);
+  if (mirrored_sends >= send_decimator.taps) {
+    // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
+    OutputInStep<2>(output_decimator, send_decimator, frame, sent);
+    sent[2] = sent[0];
+    sent[3] = sent[1];
+  } else {
+    OutputInStep<kSends>(output_decimator, send_decimator, frame, sent);
+  }
   for (std::size_t i = 0; i < kSends; ++i) sends[i] = sent[i];
   if (EnvelopesActive()) {
     tail = kTailSamples;
   } else if (tail > 0) {
     --tail;
   }
-  float frame[2];
-  output_decimator.Output(frame);
   return SmoothTransition({frame[0], frame[1]});
 }
 

@@ -94,5 +94,39 @@ TEST(DecimatorBank, EachChannelMatchesADecimatorOfItsOwnExactly) {
   }
 }
 
+TEST(DecimatorBank, BanksPushedInStepGiveTheirOwnOutputsInOnePass) {
+  for (const std::uint32_t factor : {1u, 2u, 4u}) {
+    SCOPED_TRACE(factor);
+    DecimatorBank<2> a;
+    DecimatorBank<4> b;
+    a.Prepare(factor);
+    b.Prepare(factor);
+    for (int n = 0; n < 200; ++n) {
+      const float x = static_cast<float>(std::sin(0.21 * n));
+      const float y = n % 5 == 0 ? 0.5f : -0.125f;
+      const float frame_a[2] = {x, y};
+      const float frame_b[4] = {y, x, -x, 0.25f * x};
+      a.Push(frame_a);
+      b.Push(frame_b);
+      float own_a[2];
+      float own_b[4];
+      a.Output(own_a);
+      b.Output(own_b);
+      float all_a[2];
+      float all_b[4];
+      OutputInStep<4>(a, b, all_a, all_b);
+      float lead_a[2];
+      float lead_b[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+      OutputInStep<2>(a, b, lead_a, lead_b);
+      for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(all_a[c], own_a[c]) << n;
+        ASSERT_EQ(lead_a[c], own_a[c]) << n;
+        ASSERT_EQ(lead_b[c], own_b[c]) << n;
+      }
+      for (int c = 0; c < 4; ++c) ASSERT_EQ(all_b[c], own_b[c]) << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
