@@ -200,6 +200,9 @@ TEST(ProcessorTail, FollowsReleasesDelayAndReverb) {
   patch.fx.delay_feedback = 0.9f;
   const double repeats = std::ceil(std::log(0.001) / std::log(0.9));
   EXPECT_NEAR(EstimateTailSeconds(patch, 0.0f), repeats * 0.31 + 0.28, 1e-4);
+  // Endless feedback is counted as 0.98: 342 audible repeats.
+  patch.fx.delay_feedback = 1.0f;
+  EXPECT_NEAR(EstimateTailSeconds(patch, 0.0f), 342 * 0.31 + 0.28, 1e-3);
 }
 
 }  // namespace
