@@ -129,12 +129,17 @@ class SelectableFilter {
  public:
   void Prepare(double sample_rate);
   void Reset(FilterModel model, FilterMode mode);
-  // Called every sample by its owners, so the unchanged case stays inline and cheap.
-  void Set(float cutoff_hz, float res, float drv, FilterModel model, FilterMode mode,
+  // Called every sample by its owners, so the unchanged case stays inline and cheap. Returns
+  // false when nothing changed: a stereo pair that is always set together with the same values
+  // then need not ask its second filter.
+  bool Set(float cutoff_hz, float res, float drv, FilterModel model, FilterMode mode,
            const SelectableFilter* share_from) {
     const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
-    if (ready && t == active && cutoff_hz == cutoff && res == resonance && drv == drive) return;
+    if (ready && t == active && cutoff_hz == cutoff && res == resonance && drv == drive) {
+      return false;
+    }
     Change(cutoff_hz, res, drv, t, share_from);
+    return true;
   }
   float Process(float x) {
     if (fade_remaining != 0) return ProcessFading(x);

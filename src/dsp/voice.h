@@ -212,6 +212,7 @@ class Voice {
   Saturation drive_stage;
   std::array<Saturation, kSourceCount> source_drive{};
   float tone_coefficient = 0.0f;
+  float source_cutoff_limit = 42240.0f;  // 0.44 of the oversampled rate, the source filters' top
   std::uint8_t sources_used = 0;
   std::uint32_t tail = 0;
   std::uint64_t start_order = 0;

@@ -240,10 +240,12 @@ void Voice::UpdateFilter(const Patch& p, float envelope_level, float timbre_valu
   // Coefficients follow every 4th sub-sample (every 2nd at 4x); the smoothers glide in between.
   const std::uint32_t mask = oversampling == 4 ? 1u : 3u;
   if ((filter_counter++ & mask) != 0) return;
-  main_filter[0].Set(cutoff_smoother.current, resonance_smoother.current, drive_smoother.current,
-                     f.model, f.mode, nullptr);
-  main_filter[1].Set(cutoff_smoother.current, resonance_smoother.current, drive_smoother.current,
-                     f.model, f.mode, &main_filter[0]);
+  // Like the source pairs, the two main filters always carry the same settings.
+  if (main_filter[0].Set(cutoff_smoother.current, resonance_smoother.current,
+                         drive_smoother.current, f.model, f.mode, nullptr)) {
+    main_filter[1].Set(cutoff_smoother.current, resonance_smoother.current, drive_smoother.current,
+                       f.model, f.mode, &main_filter[0]);
+  }
 }
 
 StereoFrame Voice::FilterStereo(const Patch& p, StereoFrame frame, float envelope_level) {
@@ -407,13 +409,16 @@ StereoFrame Voice::ApplyEngineInsert(const Patch& p, std::uint64_t source, Stere
   if (m.filter_enabled) {
     float c = m.filter_cutoff *
               source_cutoff_octaves[source]((fe - m.filter_env.sustain) * m.filter_amount * 6.0f);
-    const float highest = static_cast<float>(0.44 * oversampled_rate);
+    const float highest = source_cutoff_limit;
     if (!(c >= 18.0f)) c = 18.0f;
     if (c > highest) c = highest;
     SelectableFilter& left_filter = source_filter_left[source];
     SelectableFilter& right_filter = source_filter_right[source];
-    left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr);
-    right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
+    // The pair is prepared, reset and set only together and with the same values, so the right
+    // filter holds exactly the left one's settings: when the left one is unchanged, so is it.
+    if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr)) {
+      right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
+    }
     frame.left = left_filter.Process(frame.left);
     frame.right = right_filter.Process(frame.right);
   }

@@ -268,6 +268,22 @@ TEST(SelectableFilter, StereoPartnerSharesCoefficientsAndSoundsTheSame) {
   }
 }
 
+TEST(SelectableFilter, SetReportsWhetherAnythingChanged) {
+  SelectableFilter f;
+  f.Prepare(kRate);
+  f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+  EXPECT_TRUE(f.Set(1000.0f, 0.2f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr));
+  EXPECT_FALSE(
+      f.Set(1000.0f, 0.2f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr));
+  EXPECT_TRUE(f.Set(1200.0f, 0.2f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr));
+  EXPECT_TRUE(f.Set(1200.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr));
+  EXPECT_TRUE(f.Set(1200.0f, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::LowPass, nullptr));
+  EXPECT_FALSE(f.Set(1200.0f, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::LowPass, nullptr));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(f.Set(nan, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::LowPass, nullptr));
+  EXPECT_TRUE(f.Set(nan, 0.3f, 0.0f, FilterModel::Ladder, FilterMode::LowPass, nullptr));
+}
+
 TEST(DcBlocker, RemovesAConstantOffset) {
   DcBlocker blocker;
   blocker.Prepare(kRate, 5.0);
