@@ -136,6 +136,15 @@ struct Saturation {
   void Shape(float& left, float& right, float d);
 };
 
+// The hybrid architecture's source weights (negative ones as 0) and their equal-power norm.
+struct HybridWeights {
+  float subtractive = 0.0f;
+  float fm = 0.0f;
+  float additive = 0.0f;
+  float wavetable = 0.0f;
+  float norm = 0.0f;
+};
+
 // One of the engine's voices: renders one note of the installed patch at the oversampled rate and
 // returns one frame plus four sends per base sample. Members are plain so the engine and its
 // feedback can read them directly.
@@ -332,8 +341,13 @@ class Voice {
   std::array<float, kSends> send_sum{};
   std::array<float, kSends> sends{};
   Patch working;
+  // Hybrid weights of the last weighed `hybrid` values.
+  HybridParams weighted_hybrid{};
+  HybridWeights hybrid_weights{};
+  bool weighting_valid = false;
 
  private:
+  const HybridWeights& HybridWeighting(const HybridParams& h);
   void RefreshUnison(const Patch& p);
   void RefreshVelocityGain(const Patch& p);
   void RefreshKeytrack(const Patch& p);

@@ -10,14 +10,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-struct HybridWeights {
-  float subtractive = 0.0f;
-  float fm = 0.0f;
-  float additive = 0.0f;
-  float wavetable = 0.0f;
-  float norm = 0.0f;
-};
-
 // Equal-power normalisation of the source weights: one source alone plays at full level.
 HybridWeights WeighSources(const HybridParams& h) {
   HybridWeights w;
@@ -380,8 +372,19 @@ float Voice::Wavetable(const Patch& p) {
   return p.mix.engine[4].enabled ? x : 0.0f;
 }
 
+const HybridWeights& Voice::HybridWeighting(const HybridParams& h) {
+  // The weights hold still between modulation updates; equal values weigh the same (a NaN never
+  // compares equal, so it is weighed every time).
+  if (!weighting_valid || !(h == weighted_hybrid)) {
+    hybrid_weights = WeighSources(h);
+    weighted_hybrid = h;
+    weighting_valid = true;
+  }
+  return hybrid_weights;
+}
+
 StereoFrame Voice::Hybrid(const Patch& p, float envelope_level) {
-  const HybridWeights w = WeighSources(p.hybrid);
+  const HybridWeights& w = HybridWeighting(p.hybrid);
   if (w.norm < 0.000001f) return {};
   StereoFrame sum;
   if (w.subtractive > kSourceRunsAbove) {
@@ -546,7 +549,7 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
       return master + direct;
     }
     case Architecture::Hybrid: {
-      const HybridWeights w = WeighSources(p.hybrid);
+      const HybridWeights& w = HybridWeighting(p.hybrid);
       if (w.norm <= 0.000001f) return master;
       bus = bus + source_audio(0) * w.subtractive;
       const StereoFrame filtered = FilterStereo(p, bus, envelope_level);

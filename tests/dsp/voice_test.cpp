@@ -73,6 +73,29 @@ TEST(Voice, StealingCrossfadesFromTheLastOutput) {
   EXPECT_EQ(voice->transition_length, 192u);
 }
 
+TEST(Voice, HybridFollowsWeightsThatChangeDuringANote) {
+  Patch p = ResolvedPatch(Architecture::Hybrid);
+  p.hybrid = {1.0f, 0.0f, 0.0f, 0.0f};
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(48, 220.0f, 1.0f, p, 1, 1, 1, {});
+  StereoFrame frame;
+  for (int i = 0; i < 400; ++i) frame = r.Step<Architecture::Hybrid>(*voice, p);
+  ASSERT_NE(frame.left, 0.0f);
+  // All weights 0 (as modulation would write them): silence once the decimators have emptied.
+  voice->working.hybrid = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 64; ++i) frame = r.Step<Architecture::Hybrid>(*voice, p);
+  EXPECT_EQ(frame.left, 0.0f);
+  EXPECT_EQ(frame.right, 0.0f);
+  // Back to the subtractive source alone, then add FM at equal weight.
+  voice->working.hybrid = {1.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 64; ++i) frame = r.Step<Architecture::Hybrid>(*voice, p);
+  EXPECT_NE(frame.left, 0.0f);
+  voice->working.hybrid = {1.0f, 1.0f, 0.0f, 0.0f};
+  r.Step<Architecture::Hybrid>(*voice, p);
+  EXPECT_NE(voice->operator_phase[0], 0.0);  // the FM source runs now
+}
+
 TEST(Voice, UnisonSpreadsItsOscillatorsWithTheShapedLaw) {
   Patch p = ResolvedPatch(Architecture::Subtractive);
   p.unison.width = 1.0f;
