@@ -82,6 +82,16 @@ class TptStateVariableFilter {
     const float high = x - k * band - low;
     return {low, band, high, low + high};
   }
+  // One step returning only the low-pass response, the usual one: the same states and value as
+  // ProcessResponses(x).low, without the other responses or the choice between them.
+  float ProcessLow(float x) {
+    const float e = x - ic2eq;
+    const float band = a1 * ic1eq + a2 * e;
+    const float low = ic2eq + a2 * ic1eq + a3 * e;
+    ic1eq = FlushState(2.0f * band - ic1eq);
+    ic2eq = FlushState(2.0f * low - ic2eq);
+    return low;
+  }
   float Process(float x, FilterMode mode);
 
   double sample_rate = 48000.0;
@@ -143,6 +153,7 @@ class SelectableFilter {
   }
   float Process(float x) {
     if (fade_remaining != 0) return ProcessFading(x);
+    if (active == 0) return svf.ProcessLow(x);
     if (active == 4) return ladder.Process(x);
     return svf.ProcessResponses(x).Pick(active);
   }

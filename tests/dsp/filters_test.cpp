@@ -268,6 +268,21 @@ TEST(SelectableFilter, StereoPartnerSharesCoefficientsAndSoundsTheSame) {
   }
 }
 
+TEST(TptStateVariableFilter, LowPassStepMatchesTheFullStep) {
+  TptStateVariableFilter full;
+  TptStateVariableFilter low;
+  for (TptStateVariableFilter* f : {&full, &low}) {
+    f->Prepare(kRate);
+    f->Set(2500.0f, 0.7f);
+  }
+  for (int n = 0; n < 3000; ++n) {
+    const float x = n < 2000 ? std::sin(0.11f * static_cast<float>(n)) : 0.0f;
+    ASSERT_EQ(low.ProcessLow(x), full.ProcessResponses(x).low) << n;
+    ASSERT_EQ(low.ic1eq, full.ic1eq) << n;
+    ASSERT_EQ(low.ic2eq, full.ic2eq) << n;
+  }
+}
+
 TEST(SelectableFilter, SetReportsWhetherAnythingChanged) {
   SelectableFilter f;
   f.Prepare(kRate);
