@@ -75,10 +75,6 @@ void SanitizeClassic(ClassicParams& c) {
   }
 }
 
-bool IsMacroId(std::uint16_t id) {
-  return id >= kControlMacro1 && id <= kControlMacro8;
-}
-
 }  // namespace
 
 void SanitizeHeader(Patch& p) {
@@ -145,16 +141,16 @@ void SanitizeRetiredControls(Patch& p) {
 
 void SanitizeMacroRoutes(Patch& p) {
   for (ModRoute& route : p.mod.route) {
-    if (IsMacroId(route.destination)) route.enabled = false;
+    if (IsMacroControl(route.destination)) route.enabled = false;
   }
   for (EngineRoute& route : p.route.engine) {
-    if (route.target == EngineRouteTarget::Control && IsMacroId(route.control)) {
+    if (route.target == EngineRouteTarget::Control && IsMacroControl(route.control)) {
       route.enabled = false;
     }
   }
   for (RhythmModule& module : p.rhythm.modules) {
     for (RhythmRoute& route : module.route) {
-      if (IsMacroId(route.destination)) route.enabled = false;
+      if (IsMacroControl(route.destination)) route.enabled = false;
     }
   }
 }
