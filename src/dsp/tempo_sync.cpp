@@ -36,6 +36,15 @@ constexpr float kRhythmSmoothMin = 0.001f;
 constexpr float kRhythmSmoothMax = 0.1f;
 constexpr float kRouteSlewMax = 5.0f;
 
+// A modulation or engine route's slew follows its division; an unknown division is dropped.
+template <typename Route>
+void SyncRouteSlew(Route& route, float tempo) {
+  if (route.slew_division > kLastTempoDivision) route.slew_division = 0;
+  if (route.slew_division != 0) {
+    route.slew = DivisionSeconds(route.slew_division, tempo, 0.0f, kRouteSlewMax);
+  }
+}
+
 }  // namespace
 
 bool TempoChanged(float a, float b) {
@@ -125,18 +134,8 @@ void ApplyTempoSync(Patch& patch, float bpm) {
           DivisionSeconds(module.smooth_division, tempo, kRhythmSmoothMin, kRhythmSmoothMax);
     }
   }
-  for (ModRoute& route : patch.mod.route) {
-    if (route.slew_division > kLastTempoDivision) route.slew_division = 0;
-    if (route.slew_division != 0) {
-      route.slew = DivisionSeconds(route.slew_division, tempo, 0.0f, kRouteSlewMax);
-    }
-  }
-  for (EngineRoute& route : patch.route.engine) {
-    if (route.slew_division > kLastTempoDivision) route.slew_division = 0;
-    if (route.slew_division != 0) {
-      route.slew = DivisionSeconds(route.slew_division, tempo, 0.0f, kRouteSlewMax);
-    }
-  }
+  for (ModRoute& route : patch.mod.route) SyncRouteSlew(route, tempo);
+  for (EngineRoute& route : patch.route.engine) SyncRouteSlew(route, tempo);
 }
 
 }  // namespace vantorel::dsp
