@@ -305,6 +305,11 @@ void CopyFilterType(const EngineMix& from, EngineMix& to) {
   to.filter_mode = from.filter_mode;
 }
 
+void CopyBusFilterType(const Patch& o, Patch& n) {
+  n.filter.model = o.filter.model;
+  n.filter.mode = o.filter.mode;
+}
+
 void CopyKeptFields(const KeptFields& keep, const Patch& o, Patch& n) {
   if (keep.architecture) n.architecture = o.architecture;
   if (keep.osc2_wave) n.classic.osc2_wave = o.classic.osc2_wave;
@@ -345,10 +350,7 @@ void CopyKeptFields(const KeptFields& keep, const Patch& o, Patch& n) {
   if (keep.performance) n.performance = o.performance;
   if (keep.rhythm) n.rhythm = o.rhythm;
   if (keep.unison_center) n.unison.center = o.unison.center;
-  if (keep.bus_filter_type) {
-    n.filter.model = o.filter.model;
-    n.filter.mode = o.filter.mode;
-  }
+  if (keep.bus_filter_type) CopyBusFilterType(o, n);
   if (keep.fx_trim_group) {
     n.fx.trim = o.fx.trim;
     n.fx.resonance = o.fx.resonance;
@@ -395,10 +397,7 @@ void CopyLockedGroups(const Patch& o, Patch& n) {
   if (AllLocked(o, 208, 211)) n.mix.engine[4].amp_env = o.mix.engine[4].amp_env;
   if (AllLocked(o, 214, 217)) n.mix.engine[4].filter_env = o.mix.engine[4].filter_env;
   if (AllLocked(o, 212, 213)) CopyFilterType(o.mix.engine[4], n.mix.engine[4]);
-  if (AllLocked(o, 9, 10)) {
-    n.filter.model = o.filter.model;
-    n.filter.mode = o.filter.mode;
-  }
+  if (AllLocked(o, 9, 10)) CopyBusFilterType(o, n);
   if (AllLocked(o, 161, 164)) n.classic.osc2_wave = o.classic.osc2_wave;
   if (AllLocked(o, 137, 140)) n.unison.center = o.unison.center;
 }
