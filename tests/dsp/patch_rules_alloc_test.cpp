@@ -6,10 +6,7 @@
 
 #include "allocation_counter.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "dsp/keyboard_chords.h"
 #include "dsp/random_locks.h"

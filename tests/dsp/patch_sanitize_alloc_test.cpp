@@ -6,10 +6,7 @@
 
 #include "allocation_counter.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "dsp/patch_morph.h"
 #include "dsp/patch_sanitize.h"
