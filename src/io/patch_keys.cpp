@@ -74,8 +74,8 @@ class KeyTable {
 
   void BindFlag(std::string key, bool& field) {
     Add(
-        std::move(key), [&field] { return std::string(field ? "1" : "0"); },
-        [&field](std::string_view text) { field = text == "1" || text == "true"; });
+        std::move(key), [&field] { return std::string(field ? kFlagSet : kFlagClear); },
+        [&field](std::string_view text) { field = text == kFlagSet || text == kFlagSetWord; });
   }
 
   void BindByte(std::string key, std::uint8_t& field) {
