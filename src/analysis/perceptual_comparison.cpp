@@ -124,13 +124,9 @@ SpectralTerms CompareSignatures(const SpectralSignature& a, const SpectralSignat
   if (k_frames < 2 || m_frames < 2) return terms;
   double motion = 0.0;
   for (std::size_t l = 1; l < k_frames; ++l) {
-    std::size_t m = 1;
-    if (k_frames > 2) {
-      m = std::max<std::size_t>(
-          1, std::min(m_frames - 1,
-                      NearestIndex(static_cast<double>(m_frames - 1) * static_cast<double>(l) /
-                                   static_cast<double>(k_frames - 1))));
-    }
+    // The aligned frame, never the first: its change is measured from the frame before.
+    const std::size_t m =
+        k_frames > 2 ? std::max<std::size_t>(1, Aligned(l, k_frames, m_frames)) : 1;
     for (std::size_t band = 0; band < bands; ++band) {
       const double da = static_cast<double>(At(a, l, band)) - At(a, l - 1, band);
       const double db = static_cast<double>(At(b, m, band)) - At(b, m - 1, band);
