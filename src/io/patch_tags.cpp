@@ -51,7 +51,7 @@ std::vector<std::string> ParseTags(std::string_view text) {
   return tags;
 }
 
-std::vector<std::string> NormalizeTags(std::vector<std::string> tags) {
+std::vector<std::string> NormalizeTags(const std::vector<std::string>& tags) {
   std::vector<std::string> normalized;
   normalized.reserve(kMaxTags);
   for (const std::string& tag : tags) {

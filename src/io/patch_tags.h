@@ -21,7 +21,7 @@ inline constexpr const char* kTagEditRecoveryMessage = ". Recovery incomplete; c
 
 // Splits comma-separated text into a tag list; pieces the tag rule refuses are skipped.
 std::vector<std::string> ParseTags(std::string_view text);
-std::vector<std::string> NormalizeTags(std::vector<std::string> tags);
+std::vector<std::string> NormalizeTags(const std::vector<std::string>& tags);
 // The normalised tags joined by ", "; empty text for no tags.
 std::string JoinTags(const std::vector<std::string>& tags);
 // The browser's filter: every tag the filter names must be in the list; a filter that names no
