@@ -17,9 +17,6 @@ namespace {
 using dsp::ControlId;
 using dsp::Patch;
 
-constexpr std::size_t kClassicLayerCount = 3;
-constexpr std::size_t kWavetableLayer = 4;
-
 // Limits x to lo..hi; NaN goes to lo, so a broken value never travels further.
 float Bounded(float x, float lo, float hi) {
   return x > lo ? std::min(x, hi) : lo;

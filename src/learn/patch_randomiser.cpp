@@ -15,8 +15,6 @@ using dsp::EngineRouteTarget;
 using dsp::EngineSignalSource;
 using dsp::Patch;
 
-constexpr std::size_t kClassicLayerCount = 3;
-constexpr std::size_t kWavetableLayer = 4;
 constexpr std::size_t kWavetableTableCount = 12;
 
 float Exp10f(float x) {

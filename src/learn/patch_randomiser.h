@@ -49,6 +49,10 @@ class Random {
   std::uint64_t state_;
 };
 
+// The mix layers of the three classic engines come first; the wavetable's is the fifth.
+inline constexpr std::size_t kClassicLayerCount = 3;
+inline constexpr std::size_t kWavetableLayer = 4;
+
 inline constexpr std::array<float, 10> kMusicalRatios = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f,
                                                          3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
 inline constexpr std::array<std::uint32_t, 4> kCounts = {2, 3, 5, 7};
