@@ -31,10 +31,6 @@ constexpr std::uint64_t kMainSeed = 182'189'677'728'489ull;
 constexpr std::uint64_t kRefinementSeed = 218'511'420'330'677ull;
 constexpr std::uint64_t kArchitectureSeedStride = 16'777'619ull;
 
-double Clamp(double x, double lo, double hi) {
-  return std::clamp(x, lo, hi);
-}
-
 // What a search task reads; everything outlives the task, since Learn joins every task.
 struct SearchContext {
   const Features& reference;
@@ -156,32 +152,32 @@ Patch SeedPatch(const Features& f, dsp::Architecture architecture) {
   p.fundamental_hz = static_cast<float>(f.fundamental_hz > 20.0 ? f.fundamental_hz : 220.0);
   p.release_enabled = {true, false, false, false, false, false};
   p.release_stages_resolved = true;
-  p.gain = static_cast<float>(Clamp(2.0 * f.rms, 0.045, 0.55));
+  p.gain = static_cast<float>(std::clamp(2.0 * f.rms, 0.045, 0.55));
 
   const double percussive = f.percussiveness;
-  p.env.attack =
-      static_cast<float>(Clamp(f.attack_seconds > 0.0 ? f.attack_seconds : 0.008, 0.0005, 1.5));
+  p.env.attack = static_cast<float>(
+      std::clamp(f.attack_seconds > 0.0 ? f.attack_seconds : 0.008, 0.0005, 1.5));
   p.env.decay = percussive > 0.55 ? 0.11f : 0.28f;
-  p.env.sustain = static_cast<float>(Clamp(0.9 - 0.55 * percussive, 0.2, 0.95));
+  p.env.sustain = static_cast<float>(std::clamp(0.9 - 0.55 * percussive, 0.2, 0.95));
   p.env.release = static_cast<float>(
-      percussive > 0.6 ? 0.12 : Clamp(0.18 + 0.42 * f.temporal_centroid, 0.04, 0.8));
+      percussive > 0.6 ? 0.12 : std::clamp(0.18 + 0.42 * f.temporal_centroid, 0.04, 0.8));
 
   const double flatness = f.spectral_flatness;
   const double harmonic = f.harmonicity;
   const double inharmonic = f.inharmonicity;
   const double centroid = f.spectral_centroid_hz;
-  p.filter.cutoff = static_cast<float>(
-      Clamp(f.spectral_rolloff_hz > 100.0 ? 1.15 * f.spectral_rolloff_hz : 5200.0, 90.0, 19000.0));
-  p.filter.resonance = static_cast<float>(Clamp(0.22 * (harmonic - 0.35), 0.02, 0.42));
-  p.filter.drive = static_cast<float>(Clamp(0.08 * (f.crest_factor - 1.7), 0.0, 0.25));
+  p.filter.cutoff = static_cast<float>(std::clamp(
+      f.spectral_rolloff_hz > 100.0 ? 1.15 * f.spectral_rolloff_hz : 5200.0, 90.0, 19000.0));
+  p.filter.resonance = static_cast<float>(std::clamp(0.22 * (harmonic - 0.35), 0.02, 0.42));
+  p.filter.drive = static_cast<float>(std::clamp(0.08 * (f.crest_factor - 1.7), 0.0, 0.25));
   p.filter.model = flatness < 0.1 && harmonic > 0.64 ? dsp::FilterModel::Ladder
                                                      : dsp::FilterModel::StateVariable;
 
-  p.osc.sine = static_cast<float>(Clamp(harmonic * (1.0 - flatness), 0.02, 0.65));
-  p.osc.saw = static_cast<float>(Clamp(0.92 - flatness - 0.4 * inharmonic, 0.08, 0.95));
-  p.osc.square = static_cast<float>(Clamp(0.15 * harmonic, 0.0, 0.22));
-  p.osc.triangle = static_cast<float>(Clamp(0.15 * (1.0 - centroid / 5000.0), 0.0, 0.18));
-  p.osc.noise = static_cast<float>(Clamp(0.65 * flatness, 0.0, 0.55));
+  p.osc.sine = static_cast<float>(std::clamp(harmonic * (1.0 - flatness), 0.02, 0.65));
+  p.osc.saw = static_cast<float>(std::clamp(0.92 - flatness - 0.4 * inharmonic, 0.08, 0.95));
+  p.osc.square = static_cast<float>(std::clamp(0.15 * harmonic, 0.0, 0.22));
+  p.osc.triangle = static_cast<float>(std::clamp(0.15 * (1.0 - centroid / 5000.0), 0.0, 0.18));
+  p.osc.noise = static_cast<float>(std::clamp(0.65 * flatness, 0.0, 0.55));
 
   p.fm.op[0].ratio = 1.0f;
   p.fm.op[0].level = 1.0f;
@@ -191,25 +187,27 @@ Patch SeedPatch(const Features& f, dsp::Architecture architecture) {
   p.fm.op[2].level = 0.25f;
   p.fm.matrix.fill(0.0f);
   p.fm.matrix[1] =  // "2 → 1"
-      static_cast<float>(Clamp(0.25 + 8.0 * inharmonic + 1.2 * percussive, 0.1, 8.5));
-  p.fm.matrix[6] = static_cast<float>(Clamp(2.0 * inharmonic, 0.0, 2.5));  // "3 → 2"
+      static_cast<float>(std::clamp(0.25 + 8.0 * inharmonic + 1.2 * percussive, 0.1, 8.5));
+  p.fm.matrix[6] = static_cast<float>(std::clamp(2.0 * inharmonic, 0.0, 2.5));  // "3 → 2"
   p.fm.op[1].env = p.env;
   p.fm.op[1].env.decay *= 0.65f;
   p.fm.op[1].env.sustain *= 0.65f;
 
   p.add.slope =
-      static_cast<float>(f.spectral_slope < -0.5 ? Clamp(f.spectral_slope / -7.5, 0.35, 3.2)
-                                                 : Clamp(2.45 - centroid / 4800.0, 0.35, 2.8));
-  p.add.odd_even = static_cast<float>(Clamp(0.5 * (harmonic - 0.5), -0.5, 0.5));
-  p.add.partials = static_cast<std::uint32_t>(
-      Clamp(f.spectral_peak_count >= 3.0 ? 1.35 * f.spectral_peak_count : 5.0 + centroid / 250.0,
-            5.0, 42.0));
-  p.add.stretch = static_cast<float>(Clamp(0.8 * inharmonic, 0.0, 0.9));
+      static_cast<float>(f.spectral_slope < -0.5 ? std::clamp(f.spectral_slope / -7.5, 0.35, 3.2)
+                                                 : std::clamp(2.45 - centroid / 4800.0, 0.35, 2.8));
+  p.add.odd_even = static_cast<float>(std::clamp(0.5 * (harmonic - 0.5), -0.5, 0.5));
+  p.add.partials = static_cast<std::uint32_t>(std::clamp(
+      f.spectral_peak_count >= 3.0 ? 1.35 * f.spectral_peak_count : 5.0 + centroid / 250.0, 5.0,
+      42.0));
+  p.add.stretch = static_cast<float>(std::clamp(0.8 * inharmonic, 0.0, 0.9));
 
-  p.hybrid.subtractive = static_cast<float>(Clamp(0.18 + (1.0 - inharmonic) * harmonic, 0.05, 1.0));
-  p.hybrid.fm = static_cast<float>(Clamp(0.05 + 0.95 * inharmonic + 0.2 * percussive, 0.0, 1.0));
+  p.hybrid.subtractive =
+      static_cast<float>(std::clamp(0.18 + (1.0 - inharmonic) * harmonic, 0.05, 1.0));
+  p.hybrid.fm =
+      static_cast<float>(std::clamp(0.05 + 0.95 * inharmonic + 0.2 * percussive, 0.0, 1.0));
   p.hybrid.additive =
-      static_cast<float>(Clamp(0.08 + 0.85 * harmonic * f.pitch_stability, 0.0, 1.0));
+      static_cast<float>(std::clamp(0.08 + 0.85 * harmonic * f.pitch_stability, 0.0, 1.0));
 
   p.unison.voices = 1;
   p.fx.saturation = 0.02f;
@@ -256,8 +254,8 @@ LearnResult Learner::Learn(std::span<const float> samples, double rate, std::siz
   result.hypotheses = analysis::ArchitectureRanker{}.Rank(result.reference_features);
   if (result.hypotheses.empty()) return result;
 
-  const double seconds = Clamp(result.reference_features.duration_seconds, kShortestRenderSeconds,
-                               kLongestRenderSeconds);
+  const double seconds = std::clamp(result.reference_features.duration_seconds,
+                                    kShortestRenderSeconds, kLongestRenderSeconds);
   const auto compared = static_cast<std::size_t>(
       std::min(static_cast<double>(samples.size()), std::floor(rate * seconds)));
   const analysis::ReferenceProfile profile =
