@@ -107,6 +107,12 @@ bool IsAudioTarget(EngineRouteTarget target) {
   return target == EngineRouteTarget::FilterBus || target == EngineRouteTarget::MasterAudio;
 }
 
+// A route from the retired source, or into a retired control, can never be planned or played.
+bool TouchesRetired(const EngineRoute& route) {
+  return route.source == EngineSignalSource::Retired ||
+         (route.target == EngineRouteTarget::Control && IsRetiredControl(route.control));
+}
+
 constexpr std::array<std::string_view, 10> kSourceNames = {
     "subtractive audio", "fm audio", "additive audio", "retired", "amp envelope",
     "note pitch",        "velocity", "pressure",       "timbre",  "wavetable audio"};
@@ -156,8 +162,7 @@ std::string_view ToString(EngineRouteAdapter adapter) {
 }
 
 bool ValidRealtimeRoute(const EngineRoute& route) {
-  if (route.source == EngineSignalSource::Retired) return false;
-  if (route.target == EngineRouteTarget::Control && IsRetiredControl(route.control)) return false;
+  if (TouchesRetired(route)) return false;
   if (static_cast<std::uint8_t>(route.source) > 9) return false;
   if (static_cast<std::uint8_t>(route.target) > 2 || static_cast<std::uint8_t>(route.adapter) > 4) {
     return false;
@@ -169,10 +174,7 @@ bool ValidRealtimeRoute(const EngineRoute& route) {
 
 TypedRoutePlan PlanTypedRoute(const EngineRoute& route, const AdapterRegistry& registry) {
   TypedRoutePlan result;
-  if (route.source == EngineSignalSource::Retired) return result;
-  if (route.target == EngineRouteTarget::Control && IsRetiredControl(route.control)) {
-    return result;
-  }
+  if (TouchesRetired(route)) return result;
   result.source = GetSignalKind(route.source);
   result.target = GetSignalKind(route.target);
   if (!IsAudioSource(route.source) && IsAudioTarget(route.target)) return result;
