@@ -33,11 +33,6 @@ void ResetEnumAbove(E& value, std::uint8_t last, E fallback) {
   if (static_cast<std::uint8_t>(value) > last) value = fallback;
 }
 
-template <typename T>
-void ClampCount(T& value, T lo, T hi) {
-  value = std::clamp(value, lo, hi);
-}
-
 void SanitizeEnvelope(EnvelopeParams& e, const EnvelopeParams& fallback) {
   ClampField(e.attack, 0.0001f, 10.0f, fallback.attack);
   ClampField(e.decay, 0.0001f, 20.0f, fallback.decay);
@@ -202,7 +197,7 @@ void SanitizeValueRanges(Patch& p) {
     ClampField(p.fm.matrix[i], 0.0f, 20.0f, d.fm.matrix[i]);
   }
 
-  ClampCount<std::uint32_t>(p.add.partials, 1, 48);
+  p.add.partials = std::clamp<std::uint32_t>(p.add.partials, 1, 48);
   ClampField(p.add.slope, 0.05f, 6.0f, d.add.slope);
   ClampField(p.add.odd_even, -1.0f, 1.0f, d.add.odd_even);
   ClampField(p.add.stretch, -0.95f, 4.0f, d.add.stretch);
@@ -220,7 +215,7 @@ void SanitizeValueRanges(Patch& p) {
     SanitizeEngineMix(p.mix.engine[s], d.mix.engine[s]);
   }
 
-  ClampCount<std::uint32_t>(p.unison.voices, 1, 8);
+  p.unison.voices = std::clamp<std::uint32_t>(p.unison.voices, 1, 8);
   ClampField(p.unison.detune, 0.0f, 80.0f, d.unison.detune);
   ClampField(p.unison.width, 0.0f, 1.0f, d.unison.width);
   ClampField(p.unison.phase, 0.0f, 1.0f, d.unison.phase);
@@ -254,7 +249,7 @@ void SanitizeLegacyArpeggiator(Patch& p) {
 
 void SanitizePerformance(PerformanceParams& perf) {
   const PerformanceParams& d = kNewPatch.performance;
-  ClampCount<std::uint8_t>(perf.voice_limit, 1, 16);
+  perf.voice_limit = std::clamp<std::uint8_t>(perf.voice_limit, 1, 16);
   if (perf.bars <= 1) {
     perf.bars = 1;
   } else if (perf.bars == 3 || perf.bars == 4) {
@@ -276,7 +271,7 @@ void SanitizePerformance(PerformanceParams& perf) {
     } else {
       step.note = std::max<std::int8_t>(step.note, -127);
     }
-    ClampCount<std::uint8_t>(step.velocity, 1, 127);
+    step.velocity = std::clamp<std::uint8_t>(step.velocity, 1, 127);
   }
 }
 
