@@ -199,7 +199,6 @@ class Voice {
   StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
   StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
   void BeginEngineBuses();
-  void CommitEngineBuses();
 
   // ---- state
   // -------------------------------------------------------------------------------------

@@ -54,10 +54,6 @@ void Voice::PushSends(float gain) {
   send_decimator.Push(frame);
 }
 
-void Voice::CommitEngineBuses() {
-  PushSends(1.0f);
-}
-
 template <Architecture A>
 StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                        const RhythmControls& rhythm,
