@@ -110,15 +110,13 @@ void Processor::ApplyPending(bool force) {
     values[index] = parameters[index]->LoadRelaxed();
     if (values[index] != appliedValues[index]) changed = true;
   }
-  if (configurations.Fetch()) {
-    taken = configurations.Front();
-    pendingPickup = true;
-  }
+  // The mailbox's front slot keeps the last configuration taken until the next take.
+  if (configurations.Fetch()) pendingPickup = true;
   if (sequence.load(std::memory_order_acquire) != s) return;
   if (!changed && !pendingPickup) return;
 
   // Built in place in `applied`: the pick-up is the only writer of it on this thread.
-  applied = taken;
+  applied = configurations.Front();
   for (int i = 0; i < kHostParameterCount; ++i)
     SetParameterValue(applied, i, values[static_cast<std::size_t>(i)]);
   dsp::SanitizePatch(applied.patch);

@@ -87,7 +87,6 @@ class Processor : public juce::AudioProcessor, public desktop::HostedBridge {
   std::array<HostParameter*, kHostParameterCount> parameters{};
   std::array<float, kHostParameterCount> appliedValues{};
   Mailbox<Configuration> configurations;
-  Configuration taken;
   Configuration applied;
   bool pendingPickup = true;
   bool uiGesture = false;
