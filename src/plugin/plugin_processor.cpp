@@ -258,19 +258,7 @@ desktop::CommitResult Processor::CommitHostedSession(const Session& next, const 
   if (count != sessionCount) return {};
   const bool opened = OpenSequence();
 
-  static_cast<Configuration&>(session) = static_cast<const Configuration&>(next);
-  session.a = next.a;
-  session.b = next.b;
-  if (&next != &session) {
-    session.name = next.name;
-    session.tags = next.tags;
-  }
-  session.morph = next.morph;
-  session.view = next.view;
-  session.width = next.width;
-  session.height = next.height;
-  session.octave = next.octave;
-  session.keyboardShown = next.keyboardShown;
+  session = next;
 
   for (int i = 0; i < kHostParameterCount; ++i) {
     const auto index = static_cast<std::size_t>(i);
