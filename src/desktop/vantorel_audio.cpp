@@ -20,10 +20,6 @@ double NowSeconds() {
   return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
 
-bool IsHostTempo(double tempo) {
-  return std::isfinite(tempo) && tempo >= kTempoMin && tempo <= kTempoMax;
-}
-
 std::uint8_t StatusKind(const std::uint8_t* bytes) {
   return bytes[0] & 0xF0;
 }
@@ -43,6 +39,10 @@ double UsableRate(double rate) {
 }
 
 }  // namespace
+
+bool IsHostTempo(double tempo) {
+  return std::isfinite(tempo) && tempo >= kTempoMin && tempo <= kTempoMax;
+}
 
 VantorelAudio::VantorelAudio(juce::MidiKeyboardState& state, bool isHosted)
     : keyboardState(state), hosted(isHosted) {

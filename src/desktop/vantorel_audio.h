@@ -28,6 +28,9 @@ inline constexpr float kPadVelocity = 0.82f;
 inline constexpr const char* kHostedOutputName = "DAW output";
 inline constexpr const char* kNoOutputName = "No audio output";
 
+// Whether a host's reported tempo is one to follow: hosts report 0 or NaN while stopped.
+bool IsHostTempo(double tempo);
+
 // The audio host: owns the engine and the motion clock, keeps the sounding patch and the key
 // state, takes MIDI from the host buffer, the on-screen keyboard ring and the main window's
 // latch and chord inputs, renders blocks on the audio thread and hands feedback to the editor

@@ -153,9 +153,7 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     }
   }
 
-  const float t = (hostSync && std::isfinite(tempo) && tempo >= 1.0 && tempo <= 1000.0)
-                      ? static_cast<float>(tempo)
-                      : 0.0f;
+  const float t = (hostSync && desktop::IsHostTempo(tempo)) ? static_cast<float>(tempo) : 0.0f;
   if (dsp::TempoChanged(tailTempo, t)) {
     tailTempo = t;
     tailSeconds.store(EstimateTailSeconds(applied.patch, t), std::memory_order_relaxed);
