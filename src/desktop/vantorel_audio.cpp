@@ -120,9 +120,7 @@ void VantorelAudio::RunBlock(float* const* channels, int numChannels, int numSam
     motion.host_beat_valid = false;
   }
 
-  UnlatchIfLatchEnded();
-  SyncMotionNotes();
-  if (Solo()) SyncDirectVoices();
+  ApplyLatchTransition();
 
   ProcessEvents(channels, numChannels, numSamples, midi);
 
