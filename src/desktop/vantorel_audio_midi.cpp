@@ -184,17 +184,8 @@ void VantorelAudio::NoteOff(std::size_t channel, std::size_t note) {
     SyncDirectVoices();
     return;
   }
-  if (directVoices[channel][note] == 0) return;
-  if (latchOn) {
-    latched[channel][note] = 1;
-    sustained[channel][note] = 0;
-  } else if (sustainPedal[channel] != 0) {
-    sustained[channel][note] = 1;
-  } else {
-    ReleaseDirect(channel, note);
-    sustained[channel][note] = 0;
-    latched[channel][note] = 0;
-  }
+  // The flags set above already keep a latched or pedalled note; only a free key lets go.
+  if (!latchOn && sustainPedal[channel] == 0) ReleaseDirect(channel, note);
 }
 
 void VantorelAudio::ControlChange(std::size_t channel, std::uint8_t controller,
