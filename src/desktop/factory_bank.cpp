@@ -21,21 +21,17 @@ std::vector<io::PatchDocument> ParseBank() {
   return sounds;
 }
 
+}  // namespace
+
 // A text that fails to parse throws out of the static's initialisation, so the next call tries
 // the whole bank again and nothing of the failed attempt survives.
-const std::vector<io::PatchDocument>& BundledSounds() {
+const std::vector<io::PatchDocument>& FactoryBankDocuments() {
   static const std::vector<io::PatchDocument> sounds = ParseBank();
   return sounds;
 }
 
-}  // namespace
-
-const std::vector<io::PatchDocument>& FactoryBankDocuments() {
-  return BundledSounds();
-}
-
 const io::PatchDocument& StartingSound() {
-  return BundledSounds().front();
+  return FactoryBankDocuments().front();
 }
 
 }  // namespace vantorel::desktop
