@@ -26,7 +26,7 @@ InstrumentEngine::InstrumentEngine() {
 
 void InstrumentEngine::DeriveCoefficients() {
   limiter_release = -std::expm1(-1.0 / (std::max(sample_rate, 1.0) * 0.08));
-  gain_coefficient = static_cast<float>(std::exp(-1.0 / (sample_rate * 0.005)));
+  gain_coefficient = PoleCoefficient(0.005, sample_rate);
 }
 
 float InstrumentEngine::MidiToHz(std::uint8_t midi_note) {

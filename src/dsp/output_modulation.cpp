@@ -173,7 +173,7 @@ void InstrumentEngine::ConfigureRhythmLinks() {
       link.control = slot.destination;
       link.mode = slot.mode;
       link.depth = slot.depth;
-      link.coefficient = static_cast<float>(std::exp(-1.0 / (sample_rate * smooth)));
+      link.coefficient = PoleCoefficient(smooth, sample_rate);
       if (!keep) link.current = link.target = NeutralLinkValue(slot.mode);
     } else if (link.in_use) {
       // A switched-off slot glides back instead of jumping; the link is reused later.

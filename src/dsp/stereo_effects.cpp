@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/voice_math.h"
+
 namespace vantorel::dsp {
 namespace {
 
@@ -55,10 +57,6 @@ float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, f
   return line[i] * (1.0f - fraction) + fraction * line[older];
 }
 
-float SmootherCoefficient(double seconds, double rate) {
-  return static_cast<float>(std::exp(-1.0 / (seconds * rate)));
-}
-
 }  // namespace
 
 // ---- FdnReverb
@@ -71,8 +69,8 @@ void FdnReverb::Prepare(double rate) {
         static_cast<std::size_t>(std::ceil(sample_rate * kReverbLineSeconds[i])) + 8;
     lines[i].assign(length, 0.0f);
   }
-  const float slow = SmootherCoefficient(0.07, sample_rate);
-  const float fast = SmootherCoefficient(0.05, sample_rate);
+  const float slow = PoleCoefficient(0.07, sample_rate);
+  const float fast = PoleCoefficient(0.05, sample_rate);
   size = {0.62f, 0.62f, slow};
   decay = {2.8f, 2.8f, slow};
   damping = {0.48f, 0.48f, fast};
@@ -154,7 +152,7 @@ void OutputWarmth::Prepare(double rate) {
   const double r = std::isfinite(rate) ? std::max(rate, 1000.0) : 1000.0;
   coefficients[0] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 180.0 / r));
   coefficients[1] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 4800.0 / r));
-  amount_coefficient = static_cast<float>(std::exp(-1.0 / (r * 0.02)));
+  amount_coefficient = PoleCoefficient(0.02, r);
   Reset();
 }
 
@@ -211,8 +209,8 @@ void OutputBrightness::Prepare(double rate) {
   left_filter.Prepare(sr);
   right_filter.Prepare(sr);
   // The cutoff glides at one step per 16 samples: 15 ms. The fade takes 8 ms.
-  cutoff_coefficient = SmootherCoefficient(0.0625 * 0.015, sr);
-  wet_coefficient = SmootherCoefficient(0.008, sr);
+  cutoff_coefficient = PoleCoefficient(0.0625 * 0.015, sr);
+  wet_coefficient = PoleCoefficient(0.008, sr);
   Reset();
 }
 
@@ -268,7 +266,7 @@ void StereoEffects::Prepare(double rate, std::uint64_t max_block) {
   reverb.Prepare(sample_rate);
   warmth.Prepare(sample_rate);
   brightness_stage.Prepare(sample_rate);
-  const float five_ms = SmootherCoefficient(0.005, sample_rate);
+  const float five_ms = PoleCoefficient(0.005, sample_rate);
   trim.coefficient = five_ms;
   stereo_width.coefficient = five_ms;
   post_tone.coefficient = five_ms;

@@ -30,7 +30,7 @@ void Voice::Prepare(double rate, std::uint32_t factor) {
   oversampled_rate = sample_rate * oversampling;
 
   transition_length = static_cast<std::uint32_t>(std::max(std::ceil(sample_rate * 0.004), 1.0));
-  peak_decay = static_cast<float>(std::exp(-1.0 / (sample_rate * 0.02)));
+  peak_decay = PoleCoefficient(0.02, sample_rate);
   tone_coefficient = static_cast<float>(1.0 - std::exp(-13823.008 / oversampled_rate));
   source_cutoff_limit = static_cast<float>(0.44 * oversampled_rate);
 
