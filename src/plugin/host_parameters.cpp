@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
@@ -392,14 +393,16 @@ void SetParameterValue(Configuration& configuration, int index, float normalized
 }
 
 HostParameter::HostParameter(int hostIndex, std::atomic<std::uint64_t>& revisionCounter)
-    : juce::RangedAudioParameter(
-          juce::ParameterID(GetParameterInfo(hostIndex).id, GetParameterInfo(hostIndex).version),
-          GetParameterInfo(hostIndex).name,
-          juce::AudioProcessorParameterWithIDAttributes()
-              .withLabel(GetParameterInfo(hostIndex).unit)
-              .withAutomatable(GetParameterInfo(hostIndex).automatable)),
+    : HostParameter(hostIndex, revisionCounter, GetParameterInfo(hostIndex)) {}
+
+HostParameter::HostParameter(int hostIndex, std::atomic<std::uint64_t>& revisionCounter,
+                             ParameterInfo described)
+    : juce::RangedAudioParameter(juce::ParameterID(described.id, described.version), described.name,
+                                 juce::AudioProcessorParameterWithIDAttributes()
+                                     .withLabel(described.unit)
+                                     .withAutomatable(described.automatable)),
       index(static_cast<std::uint64_t>(hostIndex)),
-      info(GetParameterInfo(hostIndex)),
+      info(std::move(described)),
       revision(revisionCounter),
       value(0.0f) {
   const int i = hostIndex;

@@ -74,6 +74,8 @@ class HostParameter : public juce::RangedAudioParameter {
   float LoadRelaxed() const { return value.load(std::memory_order_relaxed); }
 
  private:
+  HostParameter(int index, std::atomic<std::uint64_t>& revision, ParameterInfo described);
+
   std::uint64_t index;
   ParameterInfo info;
   std::atomic<std::uint64_t>& revision;
