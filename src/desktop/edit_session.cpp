@@ -113,12 +113,13 @@ void EditSession::ApplyHostedSnapshot(HostedSnapshot&& snapshot, bool accepted) 
   hostRevision = snapshot.revision;
 
   // The sound and the two performance flags always follow the processor, which carries the
-  // host's automation.
-  static_cast<plugin::Configuration&>(current) = static_cast<const plugin::Configuration&>(host);
+  // host's automation; a new session count brings the whole session along.
   const bool countChanged = hostCount != oldCount;
   if (countChanged) {
     current = host;
     if (!accepted) morphPreview = DiffersFromBlend(host.patch, host.a, host.b, host.morph);
+  } else {
+    static_cast<plugin::Configuration&>(current) = static_cast<const plugin::Configuration&>(host);
   }
   dsp::SanitizePatch(current.patch);
 
