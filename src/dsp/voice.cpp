@@ -216,7 +216,9 @@ void Voice::Start(std::uint8_t new_note, float new_hz, float new_velocity, const
   vibrato_depth.fill(0.0f);
   vibrato_ratio.fill(1.0f);
 
-  working = patch;
+  // RefreshStatic copies the patch itself whenever the generation moves; copy it here only when
+  // it will not (the engine's generation 0), so a note start copies the patch once.
+  if (new_generation == generation) working = patch;
   RefreshStatic(patch, new_generation);
 
   const float unison_phase = ClampFinite(patch.unison.phase, 0.0f, 1.0f, 0.0f);
