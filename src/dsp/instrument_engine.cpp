@@ -90,8 +90,7 @@ void InstrumentEngine::Reset() {
   rhythm_controls.scales.fill(1.0f);
   for (std::uint64_t i = 0; i < link_count; ++i) {
     RhythmLink& link = rhythm_links[link_list[i]];
-    const float neutral = link.mode == RhythmRouteMode::Multiply ? 1.0f : 0.0f;
-    link.current = link.target = neutral;
+    link.current = link.target = link.Neutral();
   }
 }
 

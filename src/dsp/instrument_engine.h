@@ -63,6 +63,9 @@ struct RhythmLink {
   float current = 0.0f;
   float target = 0.0f;
   float coefficient = 0.0f;
+
+  // The value that leaves its control alone: 1 for a multiplying link, 0 for an adding one.
+  float Neutral() const { return mode == RhythmRouteMode::Multiply ? 1.0f : 0.0f; }
 };
 
 // Engine time advanced by the output modulation.

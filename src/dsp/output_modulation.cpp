@@ -19,10 +19,6 @@ bool IsShapeRoute(const ModRoute& route) {
          route.expression.returns_shape;
 }
 
-float NeutralLinkValue(RhythmRouteMode mode) {
-  return mode == RhythmRouteMode::Multiply ? 1.0f : 0.0f;
-}
-
 }  // namespace
 
 // ---- output modulation ------------------------------------------------------------------------
@@ -174,11 +170,11 @@ void InstrumentEngine::ConfigureRhythmLinks() {
       link.mode = slot.mode;
       link.depth = slot.depth;
       link.coefficient = PoleCoefficient(smooth, sample_rate);
-      if (!keep) link.current = link.target = NeutralLinkValue(slot.mode);
+      if (!keep) link.current = link.target = link.Neutral();
     } else if (link.in_use) {
       // A switched-off slot glides back instead of jumping; the link is reused later.
       link.detached = true;
-      link.target = NeutralLinkValue(link.mode);
+      link.target = link.Neutral();
     }
   }
 
