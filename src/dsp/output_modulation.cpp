@@ -94,8 +94,8 @@ void InstrumentEngine::UpdateOutputModulation() {
   std::array<bool, kControlCount> touched{};
   for (std::uint64_t r = 0; r < route_count; ++r) {
     const std::size_t i = route_list[r];
+    // The list holds only engine-wide routes: ConfigureOutputModulation rebuilds it on each change.
     const ModRoute& route = patch.mod.route[i];
-    if (!ActsEngineWide(route)) continue;
     const ControlId target = route.destination;
     const ControlDescriptor& descriptor = *DescriptorFor(target);
     if (!touched[target]) {
