@@ -100,8 +100,7 @@ void MotionClock::Reset() {
     clock.gate_off = kNoBeat;
     clock.step = 0;
     clock.note_count = 0;
-    clock.restart = true;
-    clock.align = true;
+    clock.Restart();
   }
 }
 
@@ -111,16 +110,14 @@ void MotionClock::Configure(const PerformanceParams& performance_params,
     const RhythmModule& incoming = rhythm_params.modules[i];
     const RhythmModule& current = rhythm.modules[i];
     if (!SameTiming(incoming, current)) {
-      clocks[i].restart = true;
-      clocks[i].align = true;
+      clocks[i].Restart();
       recorders[i] = ArpRecorder{};
     } else if (!SameOutput(incoming, current)) {
       recorders[i] = ArpRecorder{};
     }
   }
   if (!SameSequenceTiming(performance_params, performance)) {
-    clocks[kSequenceClockIndex].restart = true;
-    clocks[kSequenceClockIndex].align = true;
+    clocks[kSequenceClockIndex].Restart();
   }
   performance = performance_params;
   rhythm = rhythm_params;
@@ -132,8 +129,7 @@ void MotionClock::SetSequenceRunning(bool running) {
   sequence_running = running;
   // Without keys or a host position the free-running sequence starts from the top.
   if (running && held_count == 0 && !host_beat_valid) beat = 0.0;
-  clocks[kSequenceClockIndex].restart = true;
-  clocks[kSequenceClockIndex].align = true;
+  clocks[kSequenceClockIndex].Restart();
 }
 
 void MotionClock::SetHostBeat(double position) {
@@ -299,8 +295,7 @@ MotionClock::StepNotes MotionClock::Trigger(std::size_t index) {
 
 void MotionClock::RestartAll() {
   for (StepClock& clock : clocks) {
-    clock.restart = true;
-    clock.align = true;
+    clock.Restart();
   }
 }
 

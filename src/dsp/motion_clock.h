@@ -38,6 +38,12 @@ struct StepClock {
   std::uint8_t sounding = 0;     // voices the audio host holds for this clock (its own bookkeeping)
   bool restart = false;          // stop the voices and clear the outputs before running again
   bool align = true;             // put the clock on the beat grid before running again
+
+  // Starts the clock over: its voices stop and it joins the beat grid anew.
+  void Restart() {
+    restart = true;
+    align = true;
+  }
 };
 
 // The beat clock behind the arpeggiators, rhythm modules and step sequence. It starts no voices
