@@ -1,11 +1,9 @@
 #include "dsp/decimator.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace vantorel::dsp {
-namespace {
-constexpr double kPi = 3.14159265358979323846264338327950;
-}  // namespace
 
 std::uint64_t DesignDecimatorFilter(std::uint32_t factor,
                                     float (&coefficients)[kDecimatorMaxTaps]) {
@@ -21,9 +19,12 @@ std::uint64_t DesignDecimatorFilter(std::uint32_t factor,
   const double fc = 0.46 / static_cast<double>(factor);
   for (std::uint64_t i = 0; i < taps; ++i) {
     const double d = static_cast<double>(i) - centre;
-    const double h = std::fabs(d) < 1e-12 ? 2.0 * fc : std::sin(2.0 * kPi * fc * d) / (kPi * d);
+    const double h = std::fabs(d) < 1e-12
+                         ? 2.0 * fc
+                         : std::sin(2.0 * std::numbers::pi * fc * d) / (std::numbers::pi * d);
     const double x = static_cast<double>(i) / (n - 1.0);
-    const double w = 0.42 - 0.5 * std::cos(2.0 * kPi * x) + 0.08 * std::cos(4.0 * kPi * x);
+    const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * x) +
+                     0.08 * std::cos(4.0 * std::numbers::pi * x);
     coefficients[i] = static_cast<float>(h * w);
   }
   double sum = 0.0;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantorel::dsp {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846264338327950;
 
 double UsableRate(double rate) {
   return std::isfinite(rate) ? std::max(rate, 1.0) : 1.0;
@@ -53,7 +52,7 @@ FilterMode FilterModeFor(FilterType type) {
 void DcBlocker::Prepare(double rate, double cutoff_hz) {
   const double sr = UsableRate(rate);
   const double f = !(cutoff_hz >= 0.1) ? 0.1 : std::min(cutoff_hz, 0.1 * sr);
-  pole = static_cast<float>(std::exp(-2.0 * kPi * f / sr));
+  pole = static_cast<float>(std::exp(-2.0 * std::numbers::pi * f / sr));
   Reset();
 }
 
@@ -86,7 +85,7 @@ void TptStateVariableFilter::Set(float cutoff_hz, float res) {
   // The floor comes first, so a rate too low for 8 Hz still gets a stable coefficient.
   const double fc =
       std::min(std::max(static_cast<double>(OrZero(cutoff_hz)), 8.0), 0.475 * sample_rate);
-  g = std::tan(static_cast<float>(kPi * fc / sample_rate));
+  g = std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate));
   const float r = OrZero(res);
   if (r < 0.0f) {
     k = 2.0f;
@@ -132,7 +131,7 @@ void NonlinearLadder::Set(float cutoff_hz, float res, float drv) {
   double fc = OrZero(cutoff_hz);
   fc = fc < 8.0 ? 8.0 : (fc > top ? top : fc);
   // At very low rates the argument can pass pi/2; the clamp keeps the loop gain bounded.
-  g = std::clamp(std::tan(static_cast<float>(kPi * fc / sample_rate)), 0.0f, 1.65f);
+  g = std::clamp(std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate)), 0.0f, 1.65f);
 
   const float r = std::clamp(OrZero(res), 0.0f, 0.985f);
   if (!ready || r != resonance) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "dsp/voice_math.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846264338327950;
 constexpr double kLnThousandth = -6.907755278982137;  // ln(0.001): 60 dB of decay
 
 // Rates beyond 768 kHz at 4x oversampling are no real host's; the cap bounds the line sizes.
@@ -150,8 +150,8 @@ StereoFrame FdnReverb::Process(float left, float right, const EffectsParams& par
 
 void OutputWarmth::Prepare(double rate) {
   const double r = std::isfinite(rate) ? std::max(rate, 1000.0) : 1000.0;
-  coefficients[0] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 180.0 / r));
-  coefficients[1] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * 4800.0 / r));
+  coefficients[0] = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 180.0 / r));
+  coefficients[1] = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 4800.0 / r));
   amount_coefficient = PoleCoefficient(0.02, r);
   Reset();
 }
@@ -261,8 +261,8 @@ void StereoEffects::Prepare(double rate, std::uint64_t max_block) {
   chorus_line.assign(length, 0.0f);
   dc_left.Prepare(sample_rate, 5.0);
   dc_right.Prepare(sample_rate, 5.0);
-  tone_coefficient =
-      1.0f - std::exp(-2.0f * static_cast<float>(kPi) * 2600.0f / static_cast<float>(sample_rate));
+  tone_coefficient = 1.0f - std::exp(-2.0f * static_cast<float>(std::numbers::pi) * 2600.0f /
+                                     static_cast<float>(sample_rate));
   reverb.Prepare(sample_rate);
   warmth.Prepare(sample_rate);
   brightness_stage.Prepare(sample_rate);
@@ -334,7 +334,7 @@ void StereoEffects::Process(float& left, float& right, StereoFrame delay_send,
     if (w > 1e-4f) {
       const float dry_l = l;
       const float dry_r = r;
-      const double s = std::sin(2.0 * kPi * chorus_phase);
+      const double s = std::sin(2.0 * std::numbers::pi * chorus_phase);
       // Mirrored sweeps around 11 ms plus half the depth.
       const double depth =
           static_cast<double>(Limit(params.chorus_depth, 0.0f, 30.0f, 0.0f)) * 0.001 * sample_rate;

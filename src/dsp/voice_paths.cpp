@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "dsp/typed_routes.h"
 #include "dsp/voice.h"
@@ -8,7 +9,7 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Equal-power normalisation of the source weights: one source alone plays at full level.
 HybridWeights WeighSources(const HybridParams& h) {

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace vantorel::dsp {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846264338327950;
 
 constexpr std::array<std::string_view, WavetableBank::kTables> kWavetableTableNames = {
     "Basic", "Hollow", "Vocal", "Metallic", "Folded", "Bell",
@@ -82,7 +81,8 @@ WavetableBank::WavetableBank() {
   std::vector<double> basis(kHarmonics * kCycle);
   for (std::size_t k = 1; k <= kHarmonics; ++k) {
     for (std::size_t n = 0; n < kCycle; ++n) {
-      basis[(k - 1) * kCycle + n] = std::sin(2.0 * kPi * static_cast<double>(k * n) / kCycle);
+      basis[(k - 1) * kCycle + n] =
+          std::sin(2.0 * std::numbers::pi * static_cast<double>(k * n) / kCycle);
     }
   }
 
