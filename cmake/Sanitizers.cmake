@@ -6,10 +6,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
        ${CMAKE_SOURCE_DIR}/tests/concurrency/*_test.cpp)
   add_executable(vantorel_tsan_tests
     ${VANTOREL_TSAN_TEST_SOURCES}
-    ${CMAKE_SOURCE_DIR}/tests/desktop/jobs_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/desktop/host/jobs_test.cpp
     ${CMAKE_SOURCE_DIR}/src/plugin/midi_ingress.cpp
-    ${CMAKE_SOURCE_DIR}/src/desktop/audio_feedback.cpp
-    ${CMAKE_SOURCE_DIR}/src/desktop/jobs.cpp)
+    ${CMAKE_SOURCE_DIR}/src/desktop/host/audio_feedback.cpp
+    ${CMAKE_SOURCE_DIR}/src/desktop/host/jobs.cpp)
   target_include_directories(vantorel_tsan_tests PRIVATE ${CMAKE_SOURCE_DIR}/src
                                                          ${CMAKE_SOURCE_DIR}/tests)
   # -Wno-tsan: GCC warns that it cannot model standalone fences; the fences here only order

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/factory_bank.h"
+#include "desktop/host/factory_bank.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
 #include "dsp/tempo_sync.h"

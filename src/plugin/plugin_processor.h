@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "desktop/hosted_bridge.h"
-#include "desktop/vantorel_audio.h"
+#include "desktop/session/hosted_bridge.h"
+#include "desktop/host/vantorel_audio.h"
 #include "plugin/host_parameters.h"
 #include "plugin/mailbox.h"
 #include "plugin/session.h"

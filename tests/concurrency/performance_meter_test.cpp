@@ -7,7 +7,7 @@
 #include <latch>
 #include <thread>
 
-#include "desktop/audio_feedback.h"
+#include "desktop/host/audio_feedback.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "desktop/factory_bank.h"
+#include "desktop/host/factory_bank.h"
 #include "plugin/session_text.h"
 
 namespace vantorel::plugin {

@@ -1,4 +1,4 @@
-#include "desktop/undo_history.h"
+#include "desktop/session/undo_history.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "desktop/vantorel_audio.h"
+#include "desktop/host/vantorel_audio.h"
 #include "dsp/rhythm_rules.h"
 
 namespace vantorel::desktop {

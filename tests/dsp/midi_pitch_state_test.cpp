@@ -1,4 +1,4 @@
-#include "desktop/midi_pitch_state.h"
+#include "dsp/midi_pitch_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/jobs.h"
+#include "desktop/host/jobs.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "desktop/edit_session.h"
+#include "desktop/session/edit_session.h"
 
 #include <optional>
 #include <utility>

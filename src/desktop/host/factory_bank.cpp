@@ -1,4 +1,4 @@
-#include "desktop/factory_bank.h"
+#include "desktop/host/factory_bank.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "desktop/vantorel_audio.h"
+#include "desktop/host/vantorel_audio.h"
 
 #include <gtest/gtest.h>
 

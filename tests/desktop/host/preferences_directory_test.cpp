@@ -1,4 +1,4 @@
-#include "desktop/preferences_directory.h"
+#include "desktop/host/preferences_directory.h"
 
 #include <gtest/gtest.h>
 

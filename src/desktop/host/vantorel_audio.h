@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "desktop/audio_feedback.h"
-#include "desktop/midi_pitch_state.h"
+#include "desktop/host/audio_feedback.h"
+#include "dsp/midi_pitch_state.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/motion_clock.h"
 #include "dsp/patch.h"

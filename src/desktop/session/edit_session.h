@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "desktop/design_history.h"
-#include "desktop/hosted_bridge.h"
-#include "desktop/undo_history.h"
+#include "desktop/design/design_history.h"
+#include "desktop/session/hosted_bridge.h"
+#include "desktop/session/undo_history.h"
 #include "dsp/patch.h"
 #include "io/patch_document.h"
 #include "plugin/session.h"

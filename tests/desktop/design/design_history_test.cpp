@@ -1,4 +1,4 @@
-#include "desktop/design_history.h"
+#include "desktop/design/design_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/audio_feedback.h"
+#include "desktop/host/audio_feedback.h"
 
 #include <algorithm>
 #include <cmath>
