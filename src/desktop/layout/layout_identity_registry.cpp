@@ -5,6 +5,23 @@
 namespace vantorel::desktop {
 namespace {
 
+// Snapshots run over every observed component on every timer tick while the layout editor has
+// work; pooled names built once spare a string-pool look-up per property read.
+const juce::Identifier& ControlName() {
+  static const juce::Identifier name(layout_property::kControl);
+  return name;
+}
+
+const juce::Identifier& LayoutKeyName() {
+  static const juce::Identifier name(layout_property::kLayoutKey);
+  return name;
+}
+
+const juce::Identifier& LegacySiblingName() {
+  static const juce::Identifier name(layout_property::kLegacySibling);
+  return name;
+}
+
 juce::Component* OwnerOf(const juce::Component& component) {
   if (const auto* owner = dynamic_cast<const LayoutIdentityOwner*>(&component))
     return owner->GetLayoutIdentityOwner();
@@ -16,8 +33,7 @@ bool SiblingCarriesKey(const juce::Component& parent, const juce::Component& sel
   for (const juce::Component* sibling : parent.getChildren()) {
     if (sibling == &self) continue;
     const auto& properties = sibling->getProperties();
-    if (properties.contains(layout_property::kLayoutKey) &&
-        properties[layout_property::kLayoutKey].toString() == candidate)
+    if (properties.contains(LayoutKeyName()) && properties[LayoutKeyName()].toString() == candidate)
       return true;
   }
   return false;
@@ -37,10 +53,9 @@ juce::String LayoutIdentityRegistry::Part(juce::Component& component) {
   const juce::String id = component.getComponentID();
   if (id.isNotEmpty()) return id;
   auto& properties = component.getProperties();
-  if (properties.contains(layout_property::kControl))
-    return kLayoutControlPartPrefix + properties[layout_property::kControl].toString();
-  if (properties.contains(layout_property::kLayoutKey))
-    return properties[layout_property::kLayoutKey].toString();
+  if (properties.contains(ControlName()))
+    return kLayoutControlPartPrefix + properties[ControlName()].toString();
+  if (properties.contains(LayoutKeyName())) return properties[LayoutKeyName()].toString();
 
   // Positional part, chosen once: stored as the layout key so that removing a sibling in front
   // later does not rename this element and orphan what was saved for it.
@@ -51,7 +66,7 @@ juce::String LayoutIdentityRegistry::Part(juce::Component& component) {
     while (SiblingCarriesKey(*parent, component, candidate))
       candidate = kLayoutItemPartPrefix + juce::String(++n);
   }
-  properties.set(layout_property::kLayoutKey, candidate);
+  properties.set(LayoutKeyName(), candidate);
   return candidate;
 }
 
@@ -59,7 +74,7 @@ juce::Component* LayoutIdentityRegistry::IdentityParent(const juce::Component& c
   if (juce::Component* owner = OwnerOf(component)) return owner;
   juce::Component* parent = component.getParentComponent();
   if (parent == nullptr) return nullptr;
-  if (!LayoutFlag(component, layout_property::kLegacySibling)) return parent;
+  if (!static_cast<bool>(component.getProperties()[LegacySiblingName()])) return parent;
   if (juce::Component* owner = OwnerOf(*parent)) return owner;
   juce::Component* grandparent = parent->getParentComponent();
   return grandparent != nullptr ? grandparent : parent;
@@ -127,11 +142,11 @@ LayoutIdentityRegistry::Entry LayoutIdentityRegistry::Snapshot(juce::Component& 
   entry.component = &component;
   entry.identityParent = IdentityParent(component);
   entry.componentId = component.getComponentID();
-  entry.control = properties[layout_property::kControl];
-  entry.layoutKey = properties[layout_property::kLayoutKey];
-  entry.legacySibling = properties[layout_property::kLegacySibling];
-  entry.hasControl = properties.contains(layout_property::kControl);
-  entry.hasLayoutKey = properties.contains(layout_property::kLayoutKey);
+  entry.control = properties[ControlName()];
+  entry.layoutKey = properties[LayoutKeyName()];
+  entry.legacySibling = properties[LegacySiblingName()];
+  entry.hasControl = properties.contains(ControlName());
+  entry.hasLayoutKey = properties.contains(LayoutKeyName());
   return entry;
 }
 
