@@ -328,12 +328,15 @@ void Write(const juce::File& target, const juce::XmlElement& layout) {
   bool written = false;
   const io::AtomicWriteStatus status = io::ReplaceFileAtomically(
       std::filesystem::path(target.getFullPathName().toStdString()), [&](std::FILE* out) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        // Flushed here, so that a full disk shows as a failed write rather than a failed
+        // replacement.
+        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+                  std::fflush(out) == 0;
         return written;
       });
   if (status == io::AtomicWriteStatus::Written) return;
-  // Once every byte went out, what failed is putting the new file in the target's place (or the
-  // disk refusing it at the very end); the target is as it was either way.
+  // Once every byte is in the temporary file, what failed is putting it in the target's place;
+  // the target is as it was either way.
   Fail(written && status == io::AtomicWriteStatus::CannotComplete ? message::kCouldNotReplace
                                                                   : message::kCouldNotWrite);
 }
