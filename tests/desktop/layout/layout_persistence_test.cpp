@@ -55,6 +55,8 @@ TEST(LayoutAdjustments, LinesReadWithStrictClamping) {
       {R"("k" 0 0 1 nan)", false, {}},
       {R"("k" 0 0 1 inf)", false, {}},
       {R"("unclosed 0 0 1 1)", false, {}},
+      // Keys name elements; bytes that are not UTF-8 name none.
+      {"\"\xff\" 0 0 1 1", false, {}},
       {"", false, {}},
   };
   for (const auto& c : cases) {
