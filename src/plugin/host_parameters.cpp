@@ -225,8 +225,8 @@ void WriteExtra(Configuration& configuration, int extra, float actual) {
   }
 }
 
-// Whether the configuration already stands at normalised position v for a continuous parameter:
-// its value reads as v, or as v once the host parameter has snapped it.
+// Whether the configuration already stands at normalised position v: its value reads as v, or as
+// v once the host parameter has snapped it.
 bool HoldsPosition(const Configuration& configuration, int index, float v) {
   const float held = ParameterValue(configuration, index);
   return held == v || ParameterFromActual(index, ParameterToActual(index, held)) == v;
