@@ -66,7 +66,8 @@ class WavFile {
   static MonoAudio ParseMono(std::span<const std::byte> file_bytes, std::stop_token stop = {});
 
   // Writes through a temporary file in the same folder that replaces the target only once it is
-  // complete, so a failed write never leaves a half file behind.
+  // complete, so a failed write never leaves a half file behind. A device or a named pipe is
+  // written in place, never replaced.
   static void WriteMono16(const std::filesystem::path& path, std::span<const float> samples,
                           double sample_rate);
   static void WriteStereo16(const std::filesystem::path& path, std::span<const float> left,
