@@ -15,9 +15,9 @@
 namespace {
 
 using vantorel::desktop::ArrangeRack;
+using vantorel::desktop::LayoutRect;
 using vantorel::desktop::RackArrangementInput;
 using vantorel::desktop::RackArrangementResult;
-using vantorel::desktop::Rect;
 
 constexpr const char* kTextFileName = "rack-arrangement.txt";
 constexpr const char* kPictureFileName = "rack-arrangement.svg";
@@ -25,7 +25,7 @@ constexpr const char* kPictureFileName = "rack-arrangement.svg";
 constexpr std::array kWidths{760, 1240, 1900};
 constexpr int kPictureSpacing = 40;
 
-std::string Text(const Rect& r) {
+std::string Text(const LayoutRect& r) {
   std::ostringstream out;
   out << r.x << ' ' << r.y << ' ' << r.width << ' ' << r.height;
   return out.str();
@@ -40,7 +40,7 @@ void WriteListing(std::ostream& out, const RackArrangementInput& input,
       if (input.modules[i].rack != rack.name) continue;
       const auto& layout = result.modules[i];
       out << "    " << input.modules[i].module << ": " << Text(layout.bounds) << '\n';
-      for (const Rect& item : layout.items) out << "      item " << Text(item) << '\n';
+      for (const LayoutRect& item : layout.items) out << "      item " << Text(item) << '\n';
     }
   }
   out << '\n';
@@ -61,7 +61,8 @@ std::string Escaped(const std::string& text) {
   return escaped;
 }
 
-void WriteRect(std::ostream& out, const Rect& r, int dx, const char* fill, const char* stroke) {
+void WriteRect(std::ostream& out, const LayoutRect& r, int dx, const char* fill,
+               const char* stroke) {
   out << "<rect x=\"" << r.x + dx << "\" y=\"" << r.y + 30 << "\" width=\"" << r.width
       << "\" height=\"" << r.height << "\" fill=\"" << fill << "\" stroke=\"" << stroke << "\"/>\n";
 }
@@ -90,7 +91,7 @@ void WritePicture(std::ostream& out, const RackArrangementInput& input) {
       const auto& layout = result.modules[i];
       if (layout.bounds.IsEmpty()) continue;
       WriteRect(out, layout.bounds, dx, "#39414e", "#8fa1b8");
-      for (const Rect& item : layout.items) WriteRect(out, item, dx, "#4d6a8a", "#a9c4e0");
+      for (const LayoutRect& item : layout.items) WriteRect(out, item, dx, "#4d6a8a", "#a9c4e0");
       out << "<text x=\"" << layout.bounds.x + dx + 6 << "\" y=\"" << layout.bounds.y + 30 + 18
           << "\" fill=\"#ffffff\">" << Escaped(input.modules[i].module) << "</text>\n";
     }

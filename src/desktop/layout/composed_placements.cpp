@@ -143,7 +143,7 @@ void PlaceOutputBlock(const SourcePlacement& placement, const ModuleRow& row, in
 
 void TranslateLayout(PerformanceSectionLayout& layout, int dx, int dy) {
   layout.bounds = layout.bounds.Translated(dx, dy);
-  for (Rect& item : layout.items) item = item.Translated(dx, dy);
+  for (LayoutRect& item : layout.items) item = item.Translated(dx, dy);
 }
 
 void SourcePlacement::Place(std::size_t index, PerformanceSectionLayout layout, int left,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "desktop/layout/rect.h"
+#include "desktop/layout/layout_rect.h"
 
 namespace vantorel::desktop {
 
@@ -26,8 +26,8 @@ struct PerformanceSectionSpec {
 
 // Where a section and its items go. Item rectangles share the bounds' coordinate space.
 struct PerformanceSectionLayout {
-  Rect bounds;
-  std::vector<Rect> items;
+  LayoutRect bounds;
+  std::vector<LayoutRect> items;
 };
 
 struct PerformanceLayout {

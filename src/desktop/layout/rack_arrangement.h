@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/layout/layout_rect.h"
 #include "desktop/layout/performance_layout.h"
 #include "desktop/layout/rack_items.h"
-#include "desktop/layout/rect.h"
 
 namespace vantorel::desktop {
 
@@ -30,7 +30,7 @@ struct RackArrangementInput {
 
 struct RackBounds {
   std::string name;
-  Rect bounds;  // header strip included
+  LayoutRect bounds;  // header strip included
 
   friend bool operator==(const RackBounds&, const RackBounds&) = default;
 };

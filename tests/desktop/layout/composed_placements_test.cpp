@@ -45,7 +45,7 @@ TEST(BuildOperatorCard, PutsThePanelRightAndTheControlsInAColumn) {
   struct Case {
     int width;
     int height;
-    std::vector<Rect> items;
+    std::vector<LayoutRect> items;
   };
   const Case cases[] = {
       {150, 300, {{60, 34, 82, 258}, {8, 34, 48, 83}, {8, 121, 48, 83}, {8, 208, 48, 84}}},
@@ -55,7 +55,7 @@ TEST(BuildOperatorCard, PutsThePanelRightAndTheControlsInAColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     const PerformanceSectionLayout card = BuildOperatorCard(c.width, c.height);
-    EXPECT_EQ(card.bounds, (Rect{0, 0, c.width, c.height}));
+    EXPECT_EQ(card.bounds, (LayoutRect{0, 0, c.width, c.height}));
     EXPECT_EQ(card.items, c.items);
   }
 }
@@ -63,22 +63,22 @@ TEST(BuildOperatorCard, PutsThePanelRightAndTheControlsInAColumn) {
 TEST(SourcePlacementPanel, GridsItemsBelowTheTitleStrip) {
   Fixture five({PlainModule("SUBTRACTIVE", "Drift", 1, 5)}, "SUBTRACTIVE", 800);
   five.Placement().Panel(0, 0, 0, 400, 300, 4);
-  EXPECT_EQ(five.layouts[0].bounds, (Rect{0, 0, 400, 300}));
-  EXPECT_EQ(five.layouts[0].items, (std::vector<Rect>{{10, 32, 90, 126},
-                                                      {106, 32, 90, 126},
-                                                      {202, 32, 90, 126},
-                                                      {298, 32, 90, 126},
-                                                      {10, 164, 380, 126}}));
+  EXPECT_EQ(five.layouts[0].bounds, (LayoutRect{0, 0, 400, 300}));
+  EXPECT_EQ(five.layouts[0].items, (std::vector<LayoutRect>{{10, 32, 90, 126},
+                                                            {106, 32, 90, 126},
+                                                            {202, 32, 90, 126},
+                                                            {298, 32, 90, 126},
+                                                            {10, 164, 380, 126}}));
 
   // The harmonics of a source rack keep the column width on their last row.
   Fixture harmonics({PlainModule("ADDITIVE", "Harmonics", 1, 5)}, "ADDITIVE", 800, true);
   harmonics.Placement().Panel(0, 0, 0, 400, 300, 4);
-  EXPECT_EQ(harmonics.layouts[0].items.back(), (Rect{10, 164, 90, 126}));
+  EXPECT_EQ(harmonics.layouts[0].items.back(), (LayoutRect{10, 164, 90, 126}));
 
   // The placement's offset moves bounds and items alike.
   five.Placement(12, 40).Panel(0, 100, 10, 400, 300, 4);
-  EXPECT_EQ(five.layouts[0].bounds, (Rect{112, 50, 400, 300}));
-  EXPECT_EQ(five.layouts[0].items.front(), (Rect{122, 82, 90, 126}));
+  EXPECT_EQ(five.layouts[0].bounds, (LayoutRect{112, 50, 400, 300}));
+  EXPECT_EQ(five.layouts[0].items.front(), (LayoutRect{122, 82, 90, 126}));
 }
 
 TEST(SourcePlacementPanel, ALoneVisualPanelFillsTheModule) {
@@ -86,7 +86,7 @@ TEST(SourcePlacementPanel, ALoneVisualPanelFillsTheModule) {
     const char* source;
     const char* title;
     int height;
-    Rect panel;
+    LayoutRect panel;
   };
   const Case cases[] = {
       {"SUBTRACTIVE", "Amp envelope", 200, {10, 32, 280, 158}},
@@ -100,7 +100,7 @@ TEST(SourcePlacementPanel, ALoneVisualPanelFillsTheModule) {
     SCOPED_TRACE(testing::Message() << c.source << " / " << c.title << " " << c.height);
     Fixture fixture({sample::Envelope(c.source, c.title, 85)}, c.source, 800);
     fixture.Placement().Panel(0, 0, 0, 300, c.height, 1);
-    EXPECT_EQ(fixture.layouts[0].items, (std::vector<Rect>{c.panel}));
+    EXPECT_EQ(fixture.layouts[0].items, (std::vector<LayoutRect>{c.panel}));
   }
 }
 
@@ -108,19 +108,20 @@ TEST(SourcePlacementPolishBand, NarrowBandSharesTheWidthInThirds) {
   Fixture fixture(sample::MainBoard().modules, "SUBTRACTIVE", 600);
   fixture.Placement(12, 40).PolishBand(
       fixture.Row({"Vibrato", "Character", "Layer weight", "Level and sends"}), 100, false);
-  EXPECT_EQ(fixture.Layout("Vibrato").bounds, (Rect{12, 140, 192, 228}));
-  EXPECT_EQ(fixture.Layout("Character").bounds, (Rect{216, 140, 192, 228}));
-  EXPECT_EQ(fixture.Layout("Layer weight").bounds, (Rect{420, 140, 192, 108}));
-  EXPECT_EQ(fixture.Layout("Level and sends").bounds, (Rect{420, 260, 192, 108}));
+  EXPECT_EQ(fixture.Layout("Vibrato").bounds, (LayoutRect{12, 140, 192, 228}));
+  EXPECT_EQ(fixture.Layout("Character").bounds, (LayoutRect{216, 140, 192, 228}));
+  EXPECT_EQ(fixture.Layout("Layer weight").bounds, (LayoutRect{420, 140, 192, 108}));
+  EXPECT_EQ(fixture.Layout("Level and sends").bounds, (LayoutRect{420, 260, 192, 108}));
   // Level and sends grids its two controls side by side.
   EXPECT_EQ(fixture.Layout("Level and sends").items,
-            (std::vector<Rect>{{430, 292, 83, 66}, {519, 292, 83, 66}}));
+            (std::vector<LayoutRect>{{430, 292, 83, 66}, {519, 292, 83, 66}}));
 }
 
 TEST(SourcePlacementPolishBand, WideBandPutsFiltersLeftExceptOnTheSubtractiveRack) {
   struct Case {
     const char* source;
-    std::vector<Rect> bounds;  // filter, filter envelope, vibrato, character, layer weight, level
+    std::vector<LayoutRect>
+        bounds;  // filter, filter envelope, vibrato, character, layer weight, level
   };
   const Case cases[] = {
       {"FM",
@@ -155,7 +156,7 @@ struct Composition {
   const char* source;
   std::vector<std::string_view> titles;
   int height;
-  std::vector<Rect> bounds;  // per title, in row order
+  std::vector<LayoutRect> bounds;  // per title, in row order
 };
 
 TEST(PlaceComposedRow, PlacesEachEnginesComposition) {
@@ -230,11 +231,12 @@ TEST(PlaceComposedRow, OutputBlockGridsItsControls) {
   Fixture fixture(sample::MainBoard().modules, "WHOLE SOUND", 600);
   const ModuleRow row = fixture.Row({"Output character", "Velocity response", "Output"});
   EXPECT_EQ(PlaceComposedRow(fixture.Placement(), row, 0), std::optional<int>(276));
-  EXPECT_EQ(fixture.Layout("Output character").items, (std::vector<Rect>{{10, 32, 274, 234}}));
-  EXPECT_EQ(fixture.Layout("Velocity response").bounds, (Rect{306, 0, 294, 132}));
-  EXPECT_EQ(fixture.Layout("Output").bounds, (Rect{306, 144, 294, 132}));
+  EXPECT_EQ(fixture.Layout("Output character").items,
+            (std::vector<LayoutRect>{{10, 32, 274, 234}}));
+  EXPECT_EQ(fixture.Layout("Velocity response").bounds, (LayoutRect{306, 0, 294, 132}));
+  EXPECT_EQ(fixture.Layout("Output").bounds, (LayoutRect{306, 144, 294, 132}));
   EXPECT_EQ(fixture.Layout("Output").items,
-            (std::vector<Rect>{{316, 176, 134, 90}, {456, 176, 134, 90}}));
+            (std::vector<LayoutRect>{{316, 176, 134, 90}, {456, 176, 134, 90}}));
 }
 
 TEST(PlaceComposedRow, LeavesOtherRowsToTheGenericPlacement) {
@@ -310,7 +312,7 @@ TEST(PlaceComposedRow, WavetableBlockDoesNotLookAtItsSixthTitle) {
   const ModuleRow row = fixture.Row(
       {"Wavetable", "Character", "Amp envelope", "Filter", "Filter envelope", "Vibrato"});
   EXPECT_EQ(PlaceComposedRow(fixture.Placement(), row, 0), std::optional<int>(600));
-  EXPECT_EQ(fixture.Layout("Vibrato").bounds, (Rect{378, 452, 366, 148}));
+  EXPECT_EQ(fixture.Layout("Vibrato").bounds, (LayoutRect{378, 452, 366, 148}));
 }
 
 }  // namespace

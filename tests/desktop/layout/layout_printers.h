@@ -4,12 +4,12 @@
 
 #include <ostream>
 
+#include "desktop/layout/layout_rect.h"
 #include "desktop/layout/rack_items.h"
-#include "desktop/layout/rect.h"
 
 namespace vantorel::desktop {
 
-inline void PrintTo(const Rect& r, std::ostream* out) {
+inline void PrintTo(const LayoutRect& r, std::ostream* out) {
   *out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
 }
 

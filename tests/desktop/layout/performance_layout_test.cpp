@@ -27,10 +27,10 @@ TEST(LayoutPerformanceSections, WrapsFourDefaultControlsInANarrowSection) {
       LayoutPerformanceSections(300, {Section(std::vector<PerformanceSize>(4))}, 32, kBoxMinimum);
   ASSERT_EQ(layout.sections.size(), 1u);
   const PerformanceSectionLayout& section = layout.sections[0];
-  EXPECT_EQ(section.bounds, (Rect{0, 0, 300, 344}));
+  EXPECT_EQ(section.bounds, (LayoutRect{0, 0, 300, 344}));
   EXPECT_EQ(
       section.items,
-      (std::vector<Rect>{
+      (std::vector<LayoutRect>{
           {10, 32, 128, 148}, {144, 32, 128, 148}, {10, 186, 128, 148}, {144, 186, 128, 148}}));
   EXPECT_EQ(layout.height, 344);
 }
@@ -40,19 +40,19 @@ TEST(LayoutPerformanceSections, StartsANewRowWhenASectionDoesNotFitBeside) {
                                                      Section(std::vector<PerformanceSize>(2))};
   const PerformanceLayout layout = LayoutPerformanceSections(500, specs, 6, kBoxMinimum);
   ASSERT_EQ(layout.sections.size(), 2u);
-  EXPECT_EQ(layout.sections[0].bounds, (Rect{0, 0, 288, 164}));
-  EXPECT_EQ(layout.sections[1].bounds, (Rect{0, 174, 288, 164}));
+  EXPECT_EQ(layout.sections[0].bounds, (LayoutRect{0, 0, 288, 164}));
+  EXPECT_EQ(layout.sections[1].bounds, (LayoutRect{0, 174, 288, 164}));
   EXPECT_EQ(layout.sections[1].items,
-            (std::vector<Rect>{{10, 180, 128, 148}, {144, 180, 128, 148}}));
+            (std::vector<LayoutRect>{{10, 180, 128, 148}, {144, 180, 128, 148}}));
   EXPECT_EQ(layout.height, 338);
 }
 
 TEST(LayoutPerformanceSections, PlacesSectionsSideBySideWhileTheyFit) {
   const std::vector<PerformanceSectionSpec> specs = {Section({{50, 50}}), Section({{50, 50}})};
   const PerformanceLayout layout = LayoutPerformanceSections(400, specs, 6, kBoxMinimum);
-  EXPECT_EQ(layout.sections[0].bounds, (Rect{0, 0, 154, 128}));
-  EXPECT_EQ(layout.sections[1].bounds, (Rect{164, 0, 154, 128}));
-  EXPECT_EQ(layout.sections[1].items, (std::vector<Rect>{{174, 6, 100, 112}}));
+  EXPECT_EQ(layout.sections[0].bounds, (LayoutRect{0, 0, 154, 128}));
+  EXPECT_EQ(layout.sections[1].bounds, (LayoutRect{164, 0, 154, 128}));
+  EXPECT_EQ(layout.sections[1].items, (std::vector<LayoutRect>{{174, 6, 100, 112}}));
 }
 
 TEST(LayoutPerformanceSections, ClampsSectionsAndItems) {
@@ -60,8 +60,8 @@ TEST(LayoutPerformanceSections, ClampsSectionsAndItems) {
     const char* what;
     int width;
     PerformanceSectionSpec spec;
-    Rect bounds;
-    std::vector<Rect> items;
+    LayoutRect bounds;
+    std::vector<LayoutRect> items;
   };
   const Case cases[] = {
       {"a width of 50 is laid out as 120", 50, Section({}, {400, 0}), {0, 0, 120, 42}, {}},
@@ -109,7 +109,8 @@ TEST(LayoutPerformanceSections, NeverWrapsTheFirstItemOfALine) {
   // The minimum item is wider than the 120-pixel section leaves: it still sits at the start.
   const PerformanceLayout layout =
       LayoutPerformanceSections(120, {Section({{50, 50}, {50, 50}}, {90, 0})}, 32, {110, 112});
-  EXPECT_EQ(layout.sections[0].items, (std::vector<Rect>{{10, 32, 110, 112}, {10, 150, 110, 112}}));
+  EXPECT_EQ(layout.sections[0].items,
+            (std::vector<LayoutRect>{{10, 32, 110, 112}, {10, 150, 110, 112}}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(ArrangeRack, WithoutSourcesNothingIsPlaced) {
   EXPECT_TRUE(result.racks.empty());
   ASSERT_EQ(result.modules.size(), input.modules.size());
   for (const PerformanceSectionLayout& layout : result.modules) {
-    EXPECT_EQ(layout.bounds, Rect{});
+    EXPECT_EQ(layout.bounds, LayoutRect{});
     EXPECT_TRUE(layout.items.empty());
   }
 }
@@ -47,18 +47,18 @@ TEST(ArrangeRack, AClosedRackIsItsHeader) {
   const RackArrangementResult result = ArrangeRack(input, 600);
   EXPECT_EQ(result.racks, (std::vector<RackBounds>{{"FM", {0, 0, 600, 40}}}));
   EXPECT_EQ(result.height, 40);
-  EXPECT_EQ(result.modules[0].bounds, Rect{});
+  EXPECT_EQ(result.modules[0].bounds, LayoutRect{});
 
   input.layoutEditing = true;  // arranging the board opens every rack
   const RackArrangementResult editing = ArrangeRack(input, 600);
-  EXPECT_EQ(editing.modules[0].bounds, (Rect{12, 40, 576, 124}));
-  EXPECT_EQ(editing.racks[0].bounds, (Rect{0, 0, 600, 176}));
+  EXPECT_EQ(editing.modules[0].bounds, (LayoutRect{12, 40, 576, 124}));
+  EXPECT_EQ(editing.racks[0].bounds, (LayoutRect{0, 0, 600, 176}));
 }
 
 TEST(ArrangeRack, SideInsetAndInnerWidthFollowTheBoardWidth) {
   struct Case {
     int width;
-    Rect module;  // a lone module spans the inner width
+    LayoutRect module;  // a lone module spans the inner width
   };
   const Case cases[] = {
       {100, {0, 40, 120, 124}},  {121, {0, 40, 121, 124}},  {122, {1, 40, 120, 124}},
@@ -73,7 +73,7 @@ TEST(ArrangeRack, SideInsetAndInnerWidthFollowTheBoardWidth) {
     const RackArrangementResult result = ArrangeRack(input, c.width);
     EXPECT_EQ(result.modules[0].bounds, c.module);
     const int inset = c.module.x;
-    EXPECT_EQ(result.racks[0].bounds, (Rect{0, 0, c.width, 40 + 124 + inset}));
+    EXPECT_EQ(result.racks[0].bounds, (LayoutRect{0, 0, c.width, 40 + 124 + inset}));
   }
 }
 
@@ -161,7 +161,7 @@ TEST(ArrangeRack, AResizedMacroLeavesTheRecipeInPlace) {
   };
   const RackArrangementResult reference = ArrangeRack(untouched, 1000);
   // The oscillator block of the recipe: oscillator 1 takes 38 % of the inner width.
-  EXPECT_EQ(reference.modules[0].bounds, (Rect{12, 40, 361, 124}));
+  EXPECT_EQ(reference.modules[0].bounds, (LayoutRect{12, 40, 361, 124}));
   const RackArrangementResult macro = ArrangeRack(resize(untouched, 180), 1000);
   EXPECT_EQ(macro.modules[0].bounds, reference.modules[0].bounds);
   const RackArrangementResult control = ArrangeRack(resize(untouched, 77), 1000);
@@ -176,9 +176,10 @@ TEST(ArrangeRack, BoxModeFlowsSectionsAndTheFirstSpansTheBox) {
   const RackArrangementResult result = ArrangeRack(input, 800);
   EXPECT_TRUE(result.racks.empty());
   ASSERT_EQ(result.modules.size(), 2u);
-  EXPECT_EQ(result.modules[0].bounds, (Rect{0, 0, 800, 16}));
-  EXPECT_EQ(result.modules[1].bounds, (Rect{0, 26, 288, 164}));
-  EXPECT_EQ(result.modules[1].items, (std::vector<Rect>{{10, 32, 128, 148}, {144, 32, 128, 148}}));
+  EXPECT_EQ(result.modules[0].bounds, (LayoutRect{0, 0, 800, 16}));
+  EXPECT_EQ(result.modules[1].bounds, (LayoutRect{0, 26, 288, 164}));
+  EXPECT_EQ(result.modules[1].items,
+            (std::vector<LayoutRect>{{10, 32, 128, 148}, {144, 32, 128, 148}}));
   EXPECT_EQ(result.height, 190);
   RackArrangementInput empty;
   empty.boxMode = true;
@@ -216,11 +217,11 @@ std::vector<std::pair<std::string, RackArrangementInput>> Boards() {
   return boards;
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
+bool Overlap(const LayoutRect& a, const LayoutRect& b) {
   return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
 }
 
-bool Inside(const Rect& inner, const Rect& outer) {
+bool Inside(const LayoutRect& inner, const LayoutRect& outer) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
          inner.Bottom() <= outer.Bottom();
 }
@@ -243,12 +244,12 @@ TEST(ArrangeRack, ArrangementsStayTidyAtEveryWidth) {
       const int room = std::max(width, kTwoModuleBoard);
       for (std::size_t i = 0; i < result.modules.size(); ++i) {
         const PerformanceSectionLayout& layout = result.modules[i];
-        if (layout.bounds == Rect{}) continue;
+        if (layout.bounds == LayoutRect{}) continue;
         const std::string module = input.modules[i].rack + " / " + input.modules[i].module;
         if (layout.bounds.IsEmpty()) fail(module + " is empty");
         if (layout.bounds.x < 0 || layout.bounds.Right() > room) fail(module + " leaves the board");
         if (layout.bounds.Bottom() > result.height) fail(module + " is below the board");
-        for (const Rect& item : layout.items) {
+        for (const LayoutRect& item : layout.items) {
           if (item.IsEmpty() || !Inside(item, layout.bounds)) fail(module + " has a stray item");
         }
         for (std::size_t j = i + 1; j < result.modules.size(); ++j) {

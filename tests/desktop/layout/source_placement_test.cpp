@@ -51,7 +51,7 @@ TEST(PlaceSource, HeightAddsHeaderRowsAndBottomMargin) {
   RackModuleSpec stored = Module("FM", "Stored", 0, {}, {});
   stored.sectionSize = PerformanceSize{300, 200};
   const Placed placed({stored}, "FM", 600, {{0}}, true);
-  EXPECT_EQ(placed.layouts[0].bounds, (Rect{12, 40, 300, 200}));
+  EXPECT_EQ(placed.layouts[0].bounds, (LayoutRect{12, 40, 300, 200}));
   EXPECT_EQ(placed.height, 252);
 }
 
@@ -85,8 +85,9 @@ TEST(PlaceSource, SharesOrSpreadsTheRowWidth) {
 TEST(PlaceSource, ALoneSubtractiveMacroRowIsAsWideAsItsMacros) {
   const Placed placed({Module("SUBTRACTIVE", "Macros", 0, {}, {177, 178})}, "SUBTRACTIVE", 900,
                       {{0}});
-  EXPECT_EQ(placed.layouts[0].bounds, (Rect{12, 40, 346, 158}));
-  EXPECT_EQ(placed.layouts[0].items, (std::vector<Rect>{{22, 72, 160, 116}, {188, 72, 160, 116}}));
+  EXPECT_EQ(placed.layouts[0].bounds, (LayoutRect{12, 40, 346, 158}));
+  EXPECT_EQ(placed.layouts[0].items,
+            (std::vector<LayoutRect>{{22, 72, 160, 116}, {188, 72, 160, 116}}));
   const Placed empty({Module("SUBTRACTIVE", "Macros", 0, {}, {})}, "SUBTRACTIVE", 900, {{0}});
   EXPECT_EQ(empty.layouts[0].bounds.width, 220);
 }
@@ -94,8 +95,8 @@ TEST(PlaceSource, ALoneSubtractiveMacroRowIsAsWideAsItsMacros) {
 TEST(PlaceSource, OperatorsWithRoomBecomeCards) {
   const Placed card({sample::Envelope("FM", "Operator 2", 28, {25, 26, 27})}, "FM", 200, {{0}},
                     false, false, 0);
-  EXPECT_EQ(card.layouts[0].bounds, (Rect{0, 40, 200, 266}));
-  EXPECT_EQ(card.layouts[0].items.front(), (Rect{62, 74, 130, 224}));
+  EXPECT_EQ(card.layouts[0].bounds, (LayoutRect{0, 40, 200, 266}));
+  EXPECT_EQ(card.layouts[0].items.front(), (LayoutRect{62, 74, 130, 224}));
 
   // Squeezed below 195 pixels the second operator is a plain module with its panel on top.
   std::vector<RackModuleSpec> ops;
@@ -106,11 +107,11 @@ TEST(PlaceSource, OperatorsWithRoomBecomeCards) {
   const Placed squeezed(ops, "FM", 500, {{0, 1, 2}}, false, false, 0);
   EXPECT_EQ(squeezed.Widths(), (std::vector<int>{215, 141, 120}));
   ASSERT_EQ(squeezed.layouts[1].items.size(), 4u);
-  EXPECT_EQ(squeezed.layouts[1].items[0], (Rect{237, 72, 121, 162}));
-  EXPECT_EQ(squeezed.layouts[1].items[1], (Rect{237, 240, 58, 82}));
+  EXPECT_EQ(squeezed.layouts[1].items[0], (LayoutRect{237, 72, 121, 162}));
+  EXPECT_EQ(squeezed.layouts[1].items[1], (LayoutRect{237, 240, 58, 82}));
   // The card beside it takes the row's height.
   EXPECT_EQ(squeezed.layouts[0].bounds.height, squeezed.layouts[1].bounds.height);
-  EXPECT_EQ(squeezed.layouts[0].items.front(), (Rect{65, 74, 142, 224}));
+  EXPECT_EQ(squeezed.layouts[0].items.front(), (LayoutRect{65, 74, 142, 224}));
 }
 
 TEST(PlaceSource, TheSubtractiveCharacterBesideAFilterStacksItsControls) {
@@ -118,12 +119,13 @@ TEST(PlaceSource, TheSubtractiveCharacterBesideAFilterStacksItsControls) {
       Module("SUBTRACTIVE", "Filter", kFilterPanel, {89, 90}, {89, 90, 95}),
       Module("SUBTRACTIVE", "Character", 0, {}, {77, 81})};
   const Placed stacked(modules, "SUBTRACTIVE", 600, {{0, 1}}, false, false, 0);
-  EXPECT_EQ(stacked.layouts[1].items, (std::vector<Rect>{{316, 72, 274, 90}, {316, 168, 274, 90}}));
+  EXPECT_EQ(stacked.layouts[1].items,
+            (std::vector<LayoutRect>{{316, 72, 274, 90}, {316, 168, 274, 90}}));
   const Placed elsewhere({Module("ADDITIVE", "Filter", kFilterPanel, {89, 90}, {89, 90, 95}),
                           Module("ADDITIVE", "Character", 0, {}, {77, 81})},
                          "ADDITIVE", 600, {{0, 1}}, false, false, 0);
   EXPECT_EQ(elsewhere.layouts[1].items,
-            (std::vector<Rect>{{316, 72, 134, 90}, {456, 72, 134, 90}}));
+            (std::vector<LayoutRect>{{316, 72, 134, 90}, {456, 72, 134, 90}}));
 }
 
 TEST(PlaceSource, UntouchedRowsShareOneHeightAndALonePanelGrows) {
@@ -131,9 +133,9 @@ TEST(PlaceSource, UntouchedRowsShareOneHeightAndALonePanelGrows) {
       sample::Envelope("SUBTRACTIVE", "Amp envelope", 85),
       Module("SUBTRACTIVE", "Macros", 0, {}, {177, 178, 179, 180, 181, 182, 183, 184})};
   const Placed placed(modules, "SUBTRACTIVE", 1000, {{0, 1}}, false, false, 0);
-  EXPECT_EQ(placed.layouts[1].bounds, (Rect{506, 40, 494, 280}));
-  EXPECT_EQ(placed.layouts[0].bounds, (Rect{0, 40, 494, 280}));
-  EXPECT_EQ(placed.layouts[0].items, (std::vector<Rect>{{10, 72, 474, 238}}));
+  EXPECT_EQ(placed.layouts[1].bounds, (LayoutRect{506, 40, 494, 280}));
+  EXPECT_EQ(placed.layouts[0].bounds, (LayoutRect{0, 40, 494, 280}));
+  EXPECT_EQ(placed.layouts[0].items, (std::vector<LayoutRect>{{10, 72, 474, 238}}));
 }
 
 TEST(PlaceSource, FmOperatorRowsSitCloseAboveTheirModulationRows) {
@@ -164,11 +166,12 @@ TEST(PlaceSource, CustomisedSourcesKeepTheirSizes) {
                                                sample::Envelope("SUBTRACTIVE", "Amp envelope", 85)};
   const Placed placed(modules, "SUBTRACTIVE", 1000, {{0, 1}}, true, false, 0);
   // No spreading: each module is as wide as its items ask.
-  EXPECT_EQ(placed.layouts[0].bounds, (Rect{0, 40, 196, 272}));
-  EXPECT_EQ(placed.layouts[1].bounds, (Rect{208, 40, 306, 226}));
+  EXPECT_EQ(placed.layouts[0].bounds, (LayoutRect{0, 40, 196, 272}));
+  EXPECT_EQ(placed.layouts[1].bounds, (LayoutRect{208, 40, 306, 226}));
   // Items keep their sizes but are at least 100 x 112, and no height is shared.
-  EXPECT_EQ(placed.layouts[0].items, (std::vector<Rect>{{10, 72, 100, 112}, {10, 190, 100, 112}}));
-  EXPECT_EQ(placed.layouts[1].items, (std::vector<Rect>{{218, 72, 280, 184}}));
+  EXPECT_EQ(placed.layouts[0].items,
+            (std::vector<LayoutRect>{{10, 72, 100, 112}, {10, 190, 100, 112}}));
+  EXPECT_EQ(placed.layouts[1].items, (std::vector<LayoutRect>{{218, 72, 280, 184}}));
 
   // A row that would be composed on an untouched source is placed generically.
   const std::vector<RackModuleSpec> board = sample::MainBoard().modules;
