@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,27 @@ TEST(ArrangeRack, BoxModeFlowsSectionsAndTheFirstSpansTheBox) {
   RackArrangementInput empty;
   empty.boxMode = true;
   EXPECT_EQ(ArrangeRack(empty, 800).height, 0);
+}
+
+TEST(ArrangeRack, ExtremeStoredSizesStayOnTheBoard) {
+  // Sizes come from the board's files; sums of huge ones must not wrap into negative widths.
+  RackArrangementInput input = sample::MainBoard();
+  for (RackModuleSpec& module : input.modules) {
+    for (RackControlSpec& control : module.controls) control = {control.control, INT_MAX, INT_MAX};
+  }
+  input.modules[1].sectionSize = PerformanceSize{INT_MAX, INT_MAX};
+  input.modules[2].sectionSize = PerformanceSize{INT_MIN, INT_MIN};
+  for (int width : {0, 600, 1240}) {
+    SCOPED_TRACE(width);
+    const RackArrangementResult result = ArrangeRack(input, width);
+    for (const PerformanceSectionLayout& layout : result.modules) {
+      EXPECT_GE(layout.bounds.x, 0);
+      EXPECT_GE(layout.bounds.width, 120);
+      EXPECT_LE(layout.bounds.Right(), std::max(width, 120));
+      EXPECT_LT(layout.bounds.height, 100000);
+    }
+    EXPECT_GT(result.height, 0);
+  }
 }
 
 // The boards the sweep arranges: every way the performance board calls the arrangement.
