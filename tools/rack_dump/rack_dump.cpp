@@ -1,6 +1,7 @@
 // Writes where the rack arrangement puts the racks, modules and control items of a sample main
 // board at three widths: a text listing (rack-arrangement.txt) and a drawing of the same
 // rectangles (rack-arrangement.svg), into the folder given as the only argument.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
