@@ -1,5 +1,6 @@
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/look_and_feel_sheet.h"
+#include "tools/gallery/painter_sheets.h"
 
 namespace vantorel::gallery {
 
@@ -10,6 +11,22 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeLookAndFeelSheet,
        {{"natural", 1180, 760}, {"smallest", 1040, 700}, {"largest", 1600, 1000}}},
       {"message-look", MakeThemedMessageSample, {{"natural"}}, false},
+      {"housing-painters",
+       MakeHousingPainterSheet,
+       {{"natural"}, {"smallest", 640, 420}, {"largest", 1600, 1000}},
+       false},
+      {"material-painters",
+       MakeMaterialPainterSheet,
+       {{"natural"}, {"smallest", 720, 420}, {"largest", 1800, 1000}},
+       false},
+      {"material-geometry",
+       MakeMaterialGeometrySheet,
+       {{"natural"}, {"smallest", 720, 480}, {"largest", 1800, 1200}},
+       false},
+      {"morph-painters",
+       MakeMorphPainterSheet,
+       {{"natural"}, {"smallest", 640, 400}, {"largest", 1600, 940}},
+       false},
   };
   return views;
 }
