@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/typography.h"
+
 namespace vantorel::desktop {
 namespace {
 
-constexpr std::uint32_t kAccent = 0xff2597ff;
-// The idle accent and the title ink of the dark surface.
-constexpr std::uint32_t kIdleAccent = 0xff929da5;
-constexpr std::uint32_t kTitleInk = 0xffeef2f4;
-constexpr std::uint32_t kPanelColour = 0xff171e23;
 constexpr float kScanSpeed = 38.0f;
-
-juce::Font ZoneFont(float height, bool bold) {
-  return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 }  // namespace
 
@@ -76,21 +71,23 @@ void LearnDropZone::mouseUp(const juce::MouseEvent&) {
 }
 
 void LearnDropZone::paint(juce::Graphics& g) {
+  const SurfaceTheme theme = visual_v2::ThemeStorage();
   const LearnDropZoneGeometry geometry = LayoutLearnDropZone(getLocalBounds(), pulse);
-  const juce::Colour accent(busy || hovered ? kAccent : kIdleAccent);
+  // At rest the zone is drawn in the theme's muted ink; it lights up while hovered or learning.
+  const juce::Colour idle = PaletteColour(theme, PaletteRole::MutedInk);
+  const juce::Colour accent = busy || hovered ? juce::Colour(ui::kAccentArgb) : idle;
 
-  g.setColour(juce::Colour(kPanelColour));
-  g.fillRect(geometry.inner);
+  visual::Panel(g, geometry.inner, juce::Colours::transparentBlack, theme);
 
   g.setColour(accent.withAlpha(hovered ? 0.95f : 0.7f));
   g.drawRoundedRectangle(geometry.outline, 16.0f, 1.5f);
 
-  g.setColour(juce::Colour(kTitleInk));
-  g.setFont(ZoneFont(18.0f, true));
+  g.setColour(PaletteColour(theme, PaletteRole::Ink));
+  g.setFont(typography::Font(18.0f, true));
   g.drawText(LearnDropZoneTitle(busy), geometry.title, juce::Justification::centredBottom, true);
 
-  g.setColour(juce::Colour(kIdleAccent));
-  g.setFont(ZoneFont(11.0f, false));
+  g.setColour(idle);
+  g.setFont(typography::Font(11.0f, false));
   g.drawFittedText(LearnDropZoneDetail(status), geometry.detail.toNearestInt(),
                    juce::Justification::centred, 4);
 

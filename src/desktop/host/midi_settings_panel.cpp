@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/typography.h"
+#include "desktop/foundation/vantorel_look_and_feel.h"
+
 namespace vantorel::desktop {
 namespace {
 
@@ -18,28 +24,10 @@ constexpr int kTicksPerRefresh = 5;
 constexpr int kBendTextWidth = 70;
 constexpr int kBendTextHeight = 36;
 
-// Category colours of the dark surfaces: 0 titles and learning, 3 the monitor, 4 the reset.
-constexpr std::uint32_t kCategoryColours[] = {0xffe9b46c, 0xff9c9af5, 0xff76c2b1,
-                                              0xffd69aaa, 0xff90b9dc, 0xffe1b67b};
-constexpr std::uint32_t kMonitorBackground = 0xff0c1114;
-constexpr std::uint32_t kPanelColour = 0xff171e23;
-constexpr std::uint32_t kMutedInkColour = 0xff929da5;
-
-juce::Colour Category(unsigned index) {
-  return juce::Colour(kCategoryColours[index % 6]);
-}
-
-void TintButton(juce::TextButton& button, juce::Colour colour) {
-  button.setColour(juce::TextButton::buttonColourId, colour.withAlpha(0.22f));
-  button.setColour(juce::TextButton::textColourOffId, colour);
-  button.setColour(juce::TextButton::textColourOnId, colour);
-}
-
-// The item text of a learnable control: its group and name as the catalogue captions them.
-juce::String LearnTargetText(const dsp::ControlDescriptor& descriptor) {
-  return juce::String(std::string(descriptor.group)) + " / " +
-         juce::String(std::string(descriptor.name));
-}
+// Category colours: 0 the panel and learning, 3 the monitor's messages, 4 the reset.
+constexpr unsigned kPanelCategory = 0;
+constexpr unsigned kMonitorCategory = 3;
+constexpr unsigned kPanicCategory = 4;
 
 }  // namespace
 
@@ -88,26 +76,23 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
       listInputs_(listInputs ? std::move(listInputs)
                              : InputLister([] { return juce::MidiInput::getAvailableDevices(); })) {
   setComponentID(kMidiSettingsId);
+  setLookAndFeel(&SharedLookAndFeel());
 
   title.setText(kMidiPanelTitle, juce::dontSendNotification);
-  title.setFont(juce::Font(16.0f, juce::Font::bold));
-  title.setColour(juce::Label::textColourId, Category(0));
+  title.setFont(typography::Font(16.0f, true));
+  title.setColour(juce::Label::textColourId, visual::Colour(kPanelCategory));
   subtitle.setText(hosted ? kMidiHostedSubtitle : kMidiDeviceSubtitle, juce::dontSendNotification);
   subtitle.setJustificationType(juce::Justification::topLeft);
-  subtitle.setColour(juce::Label::textColourId, juce::Colour(kMutedInkColour));
   channelCaption.setText(kMidiChannelCaption, juce::dontSendNotification);
   bendCaption.setText(kMidiBendCaption, juce::dontSendNotification);
   monitor.setComponentID(kMidiMonitorId);
   monitor.setText(kMidiMonitorWaiting, juce::dontSendNotification);
-  monitor.setColour(juce::Label::backgroundColourId, juce::Colour(kMonitorBackground));
-  monitor.setColour(juce::Label::textColourId, juce::Colour(kMutedInkColour));
+  // The monitor sits in a well of the window's own darkness, below the panel's surface.
+  monitor.setColour(juce::Label::backgroundColourId,
+                    PaletteColour(visual_v2::ThemeStorage(), PaletteRole::Window));
   learnHelp.setText(kMidiLearnHelp, juce::dontSendNotification);
   learnHelp.setJustificationType(juce::Justification::topLeft);
-  learnHelp.setColour(juce::Label::textColourId, juce::Colour(kMutedInkColour));
   noInputsNote.setText(kMidiNoInputs, juce::dontSendNotification);
-  for (juce::Label* label : {&channelCaption, &bendCaption}) {
-    label->setColour(juce::Label::textColourId, juce::Colour(kMutedInkColour));
-  }
 
   channel.setComponentID(kMidiChannelId);
   channel.addItem(kMidiOmniItem, 1);
@@ -120,13 +105,12 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
   learnTarget.setComponentID(kMidiLearnTargetId);
   learnTarget.setTextWhenNothingSelected(kMidiLearnTargetPrompt);
   for (int id = 0; id < static_cast<int>(dsp::kControlCount); ++id) {
-    const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(static_cast<dsp::ControlId>(id));
+    const auto control = static_cast<dsp::ControlId>(id);
+    const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(control);
     if (descriptor != nullptr && descriptor->learnable) {
-      learnTarget.addItem(LearnTargetText(*descriptor), id + 1);
+      learnTarget.addItem(ControlName(patch, control), id + 1);
     }
   }
-  // The patch only names the list; the panel keeps nothing of it.
-  static_cast<void>(patch);
   learnTarget.onChange = [this] { learn.setEnabled(learnTarget.getSelectedId() != 0); };
 
   bendRange.setComponentID(kMidiBendRangeId);
@@ -134,6 +118,7 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
   bendRange.setTextBoxStyle(juce::Slider::TextBoxLeft, false, kBendTextWidth, kBendTextHeight);
   bendRange.setRange(0.0, kMaxMidiBendRange, 1.0);
   bendRange.setScrollWheelEnabled(false);
+  bendRange.setLookAndFeel(&SharedLookAndFeel());
   bendRange.setTooltip(kMidiBendTooltip);
   bendRange.setValue(audio.MidiBendRange(), juce::dontSendNotification);
   bendRange.onValueChange = [this] {
@@ -147,7 +132,7 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
 
   learn.setComponentID(kMidiLearnId);
   learn.setButtonText(kMidiLearnCaption);
-  TintButton(learn, Category(0));
+  visual::Tint(learn, visual::Colour(kPanelCategory));
   learn.setEnabled(false);
   learn.onClick = [this] {
     const int item = learnTarget.getSelectedId();
@@ -162,7 +147,7 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
 
   panic.setComponentID(kMidiPanicId);
   panic.setButtonText(kMidiPanicCaption);
-  TintButton(panic, Category(4));
+  visual::Tint(panic, visual::Colour(kPanicCategory));
   // The next audio block releases every note and resets the MIDI state.
   panic.onClick = [this] { audio.resetRequest.store(1, std::memory_order_release); };
 
@@ -202,6 +187,7 @@ MidiSettingsPanel::~MidiSettingsPanel() {
   stopTimer();
   inputs.setViewedComponent(nullptr, false);
   setLookAndFeel(nullptr);
+  bendRange.setLookAndFeel(nullptr);
   inputsList.removeAllChildren();
   inputToggles.clear();
 }
@@ -314,15 +300,11 @@ void MidiSettingsPanel::timerCallback() {
   lastMonitorCount = count;
   const std::uint32_t word = audio.midiMonitor.load(std::memory_order_relaxed);
   monitor.setText(MidiMonitorText(word, audio.MidiChannel()), juce::dontSendNotification);
-  monitor.setColour(juce::Label::textColourId, Category(3));
+  monitor.setColour(juce::Label::textColourId, visual::Colour(kMonitorCategory));
 }
 
 void MidiSettingsPanel::paint(juce::Graphics& g) {
-  const auto bounds = getLocalBounds().toFloat();
-  g.setColour(juce::Colour(kPanelColour));
-  g.fillRoundedRectangle(bounds, 6.0f);
-  g.setColour(Category(0).withAlpha(0.35f));
-  g.drawRoundedRectangle(bounds.reduced(0.5f), 6.0f, 1.0f);
+  visual::Panel(g, getLocalBounds().toFloat(), visual::Colour(kPanelCategory));
 }
 
 }  // namespace vantorel::desktop

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {
@@ -25,6 +28,8 @@ class DropZone : public ::testing::Test {
   juce::Image Snapshot() { return zone.createComponentSnapshot(zone.getLocalBounds(), false); }
 
   juce::ScopedJuceInitialiser_GUI juce_;
+  juce::TemporaryFile preferences_;
+  ScopedPreferencesDirectoryOverride preferencesOverride_{preferences_.getFile()};
   LearnDropZone zone;
 };
 
@@ -61,25 +66,41 @@ TEST_F(DropZone, HoverLightsTheOutlineWithTheAccent) {
 
 TEST_F(DropZone, ShowsProgressWithAMovingScanLineWhileLearning) {
   const int mid = zone.getWidth() / 2;
-  zone.SetPulse(1.0f);
   const int row = LayoutLearnDropZone(zone.getLocalBounds(), 1.0f).scanY;
-  const int idle = Blueness(Snapshot(), mid, row);
+  const int next = LayoutLearnDropZone(zone.getLocalBounds(), 2.0f).scanY;
+  EXPECT_EQ(next, row + 38);
+  zone.SetPulse(1.0f);
+  const juce::Image idle = Snapshot();
 
   zone.SetBusy(true, "Analyzing kick.wav");
   EXPECT_TRUE(zone.busy);
   EXPECT_EQ(zone.status, "Analyzing kick.wav");
-  EXPECT_GT(Blueness(Snapshot(), mid, row), idle + 20);
+  EXPECT_GT(Blueness(Snapshot(), mid, row), Blueness(idle, mid, row) + 20);
 
   zone.SetPulse(2.0f);
-  const int next = LayoutLearnDropZone(zone.getLocalBounds(), 2.0f).scanY;
-  EXPECT_EQ(next, row + 38);
   const juce::Image moved = Snapshot();
-  EXPECT_GT(Blueness(moved, mid, next), idle + 20);
-  EXPECT_EQ(Blueness(moved, mid, row), idle);
+  EXPECT_GT(Blueness(moved, mid, next), Blueness(idle, mid, next) + 20);
+  EXPECT_EQ(Blueness(moved, mid, row), Blueness(idle, mid, row));
 
   zone.SetBusy(false, "Could not learn this file\nNot a WAV file");
   EXPECT_FALSE(zone.busy);
-  EXPECT_EQ(Blueness(Snapshot(), mid, next), idle);
+  EXPECT_EQ(Blueness(Snapshot(), mid, next), Blueness(idle, mid, next));
+}
+
+TEST_F(DropZone, DrawsItsIdleOutlineAndTitleInTheThemeInks) {
+  SurfaceTheme& theme = visual_v2::ThemeStorage();
+  const SurfaceTheme saved = theme;
+  const int top = 11;
+  const int mid = zone.getWidth() / 2;
+  theme = SurfaceTheme::Graphite;
+  const juce::Colour graphite = Snapshot().getPixelAt(mid, top);
+  theme = SurfaceTheme::Obsidian;
+  const juce::Colour obsidian = Snapshot().getPixelAt(mid, top);
+  theme = saved;
+  // Both outlines are the muted grey of their surface: neither is the accent, and they differ.
+  EXPECT_NE(graphite, obsidian);
+  EXPECT_LT(std::abs(int(graphite.getBlue()) - int(graphite.getRed())), 30);
+  EXPECT_LT(std::abs(int(obsidian.getBlue()) - int(obsidian.getRed())), 30);
 }
 
 TEST(LearnDropZoneTexts, TitleFollowsTheStateAndAnEmptyStatusInvites) {

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/foundation/surface_palette.h"
 #include "desktop/host/midi_learn.h"
+#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {
@@ -103,6 +105,8 @@ class MidiPanel : public ::testing::Test {
   }
 
   juce::ScopedJuceInitialiser_GUI juce_;
+  juce::TemporaryFile preferences_;
+  ScopedPreferencesDirectoryOverride preferencesOverride_{preferences_.getFile()};
   juce::MidiKeyboardState keyboard;
   dsp::Patch patch;
   std::unique_ptr<VantorelAudio> audio;
@@ -128,6 +132,23 @@ TEST_F(MidiPanel, HostedPanelHidesTheDeviceSettingsAndListsNoInputs) {
   panel->RefreshInputs();
   EXPECT_EQ(listed, 0);
   EXPECT_TRUE(panel->inputToggles.empty());
+}
+
+TEST_F(MidiPanel, MonitorWellFollowsTheSurfaceTheme) {
+  MakeHost(true);
+  SurfaceTheme& theme = visual_v2::ThemeStorage();
+  const SurfaceTheme saved = theme;
+  struct Case {
+    SurfaceTheme theme;
+    std::uint32_t well;
+  };
+  for (const Case c :
+       {Case{SurfaceTheme::Graphite, 0xff0c1114}, Case{SurfaceTheme::Obsidian, 0xff05080a}}) {
+    theme = c.theme;
+    auto panel = MakePanel(true);
+    EXPECT_EQ(panel->monitor.findColour(juce::Label::backgroundColourId), juce::Colour(c.well));
+  }
+  theme = saved;
 }
 
 TEST_F(MidiPanel, MappingToggleOpensAndClosesTheLearnSection) {
