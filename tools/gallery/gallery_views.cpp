@@ -1,0 +1,17 @@
+#include "tools/gallery/gallery.h"
+#include "tools/gallery/look_and_feel_sheet.h"
+
+namespace vantorel::gallery {
+
+// The editor window runs from 1280 x 800 to 2400 x 1600; views that fill it use those sizes.
+const std::vector<GalleryView>& GalleryViews() {
+  static const std::vector<GalleryView> views = {
+      {"look-and-feel",
+       MakeLookAndFeelSheet,
+       {{"natural", 1180, 760}, {"smallest", 1040, 700}, {"largest", 1600, 1000}}},
+      {"message-look", MakeThemedMessageSample, {{"natural"}}, false},
+  };
+  return views;
+}
+
+}  // namespace vantorel::gallery
