@@ -1,4 +1,5 @@
 #include "tools/gallery/gallery.h"
+#include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/painter_sheets.h"
 
@@ -26,6 +27,16 @@ const std::vector<GalleryView>& GalleryViews() {
       {"morph-painters",
        MakeMorphPainterSheet,
        {{"natural"}, {"smallest", 640, 400}, {"largest", 1600, 940}},
+       false},
+      {"midi-settings-hosted", MakeMidiPanelHosted, {{"natural"}}, false},
+      {"midi-settings-hosted-learning", MakeMidiPanelHostedLearning, {{"natural"}}, false},
+      {"midi-settings-devices", MakeMidiPanelDevices, {{"natural"}}, false},
+      {"midi-settings-devices-active", MakeMidiPanelDevicesActive, {{"natural"}}, false},
+      {"learn-drop-zone", MakeLearnDropZoneIdle, {{"natural"}, {"small", 420, 260}}, false},
+      {"learn-drop-zone-hovered", MakeLearnDropZoneHovered, {{"natural"}}, false},
+      {"learn-drop-zone-learning",
+       MakeLearnDropZoneLearning,
+       {{"natural"}, {"small", 420, 260}},
        false},
   };
   return views;
