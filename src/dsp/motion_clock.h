@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +78,15 @@ class MotionClock {
   // Fires the current step of the clock and advances it.
   StepNotes Trigger(std::size_t index);
 
+  // Plays `count` samples: fires and releases the step clocks on their exact samples and hands
+  // the stretches between them to the sink. The sink provides
+  //   void ReleaseSlot(std::size_t index);  // let go of the notes clock `index` started last
+  //   void StartStep(std::size_t index, const StepNotes& notes);  // start the notes of a step
+  //   void Render(std::int64_t offset, std::int64_t span);  // `span` samples with `frame`
+  // The audio host renders the engine through it, so every block size lands steps alike.
+  template <typename Sink>
+  void RenderRange(std::int64_t count, Sink& sink);
+
   // Note choice from the held keys.
   std::uint8_t RootNote() const;
   std::uint8_t OrderedNote(const RhythmModule& module, std::uint64_t note_count) const;
@@ -106,6 +117,76 @@ class MotionClock {
   void RestartAll();
   void EmptyRecorders();
 };
+
+template <typename Sink>
+void MotionClock::RenderRange(std::int64_t count, Sink& sink) {
+  // A step due within this many beats of the clock counts as due now (rounding of the running
+  // beat); a clock more than kNoPendingBeat away has nothing pending.
+  constexpr double kDueTolerance = 1e-10;
+  constexpr double kNoPendingBeat = 5e29;
+  const auto running = [this](std::size_t index) {
+    return Enabled(index) && (held_count > 0 || (index == kSequenceClockIndex && sequence_running));
+  };
+  std::int64_t done = 0;
+  while (done < count) {
+    for (std::size_t index = 0; index < kStepClockCount; ++index) {
+      StepClock& clock = clocks[index];
+      const bool active = running(index);
+      if (clock.restart || !active) {
+        sink.ReleaseSlot(index);
+        clock.sounding = 0;
+        clock.restart = false;
+        if (index < kRhythmModuleCount) {
+          frame.value[index] = 0.0f;
+          frame.running[index] = false;
+        }
+        frame.playhead[index] = -1;
+        if (!active) continue;
+      }
+      if (clock.align) {
+        Align(index);
+        clock.align = false;
+      }
+      if (clock.gate_off <= beat + kDueTolerance) {
+        sink.ReleaseSlot(index);
+        clock.sounding = 0;
+        clock.gate_off = kNoBeat;
+        if (index < kRhythmModuleCount) frame.value[index] = 0.0f;
+      }
+      if (clock.next_step <= beat + kDueTolerance) {
+        sink.ReleaseSlot(index);
+        clock.sounding = 0;
+        const StepNotes notes = Trigger(index);
+        sink.StartStep(index, notes);
+        clock.sounding = static_cast<std::uint8_t>(notes.count);
+      }
+    }
+
+    const std::int64_t remaining = count - done;
+    std::int64_t span = remaining;
+    const double samples_per_beat = sample_rate * 60.0 / performance.bpm;
+    for (std::size_t index = 0; index < kStepClockCount; ++index) {
+      const bool counts =
+          index < kRhythmModuleCount ? held_count > 0 && Enabled(index) : running(index);
+      if (!counts) continue;
+      const StepClock& clock = clocks[index];
+      const double distance = std::min(clock.next_step, clock.gate_off) - beat;
+      if (distance < kNoPendingBeat) {
+        const double due = std::ceil(distance * samples_per_beat - 1e-7);
+        if (std::isfinite(due)) {
+          span = std::min(span, static_cast<std::int64_t>(
+                                    std::clamp(due, 1.0, static_cast<double>(remaining))));
+        }
+      }
+    }
+
+    sink.Render(done, span);
+    if (held_count > 0 || (sequence_running && Enabled(kSequenceClockIndex)) || host_beat_valid) {
+      beat += static_cast<double>(span) * performance.bpm / (sample_rate * 60.0);
+    }
+    done += span;
+  }
+}
 
 // Steps a module walks: its `length`, kept within the 64 steps a module holds.
 std::size_t PatternLength(const RhythmModule& module);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A stand-in for the audio host's side of the motion clock: it drives the clock stretch by stretch
-// exactly as the audio host does, and instead of an engine it logs every note start and release
-// with its sample position. Storage is reserved up front so a run allocates nothing.
+// A stand-in for the audio host's engine under the motion clock: the clock's own RenderRange
+// drives it, and instead of an engine it logs every note start and release with its sample
+// position. Storage is reserved up front so a run allocates nothing.
 
 #include <algorithm>
 #include <array>
@@ -77,31 +77,27 @@ class MotionClockDriver {
     }
   }
 
-  // The driving protocol for one stretch of samples between events.
-  void RenderStretch(std::int64_t samples) {
-    std::int64_t left = samples;
-    while (left > 0) {
-      for (std::size_t i = 0; i < kStepClockCount; ++i) RunStepClock(i);
-      std::int64_t span = left;
-      const double per_beat = 60.0 * clock.sample_rate / clock.performance.bpm;
-      for (std::size_t i = 0; i < kStepClockCount; ++i) {
-        if (!Counts(i)) continue;
-        const StepClock& step_clock = clock.clocks[i];
-        const double t = std::min(step_clock.next_step, step_clock.gate_off) - clock.beat;
-        if (t < 5e29) {
-          const auto due = static_cast<std::int64_t>(std::ceil(t * per_beat - 1e-7));
-          span = std::min(span, std::clamp<std::int64_t>(due, 1, left));
-        }
-      }
-      frames.push_back({now, clock.frame});
-      now += span;
-      left -= span;
-      if (clock.held_count > 0 || (clock.sequence_running && clock.Enabled(kSequenceClockIndex)) ||
-          clock.host_beat_valid) {
-        clock.beat +=
-            static_cast<double>(span) * clock.performance.bpm / (60.0 * clock.sample_rate);
-      }
+  // Plays one stretch of samples between events through the clock.
+  void RenderStretch(std::int64_t samples) { clock.RenderRange(samples, *this); }
+
+  // The clock's sink.
+  void ReleaseSlot(std::size_t i) {
+    for (std::size_t k = 0; k < clock.clocks[i].sounding; ++k) {
+      Release(slots[i][k]);
+      slots[i][k] = 0;
     }
+  }
+
+  void StartStep(std::size_t i, const MotionClock::StepNotes& notes) {
+    for (std::size_t k = 0; k < notes.count; ++k) {
+      Release(slots[i][k]);
+      slots[i][k] = Start(notes.note[k], notes.level, i);
+    }
+  }
+
+  void Render(std::int64_t, std::int64_t span) {
+    frames.push_back({now, clock.frame});
+    now += span;
   }
 
   std::vector<NoteLogEntry> Ons() const { return Select(true); }
@@ -126,56 +122,6 @@ class MotionClockDriver {
     std::int64_t sample = 0;
     RhythmFrame frame;
   };
-
-  bool Running(std::size_t i) const {
-    return clock.Enabled(i) &&
-           (clock.held_count > 0 || (i == kSequenceClockIndex && clock.sequence_running));
-  }
-
-  bool Counts(std::size_t i) const {
-    if (i < kRhythmModuleCount) return clock.Enabled(i) && clock.held_count > 0;
-    return Running(i);
-  }
-
-  void RunStepClock(std::size_t i) {
-    StepClock& step_clock = clock.clocks[i];
-    if (step_clock.restart || !Running(i)) {
-      ReleaseClock(i);
-      step_clock.restart = false;
-      if (i < kRhythmModuleCount) {
-        clock.frame.value[i] = 0.0f;
-        clock.frame.running[i] = false;
-      }
-      clock.frame.playhead[i] = -1;
-      if (!Running(i)) return;
-    }
-    if (step_clock.align) {
-      clock.Align(i);
-      step_clock.align = false;
-    }
-    if (clock.beat + 1e-10 >= step_clock.gate_off) {
-      ReleaseClock(i);
-      step_clock.gate_off = 1e30;
-      if (i < kRhythmModuleCount) clock.frame.value[i] = 0.0f;
-    }
-    if (clock.beat + 1e-10 >= step_clock.next_step) {
-      ReleaseClock(i);
-      const MotionClock::StepNotes notes = clock.Trigger(i);
-      for (std::size_t k = 0; k < notes.count; ++k) {
-        Release(slots[i][k]);
-        slots[i][k] = Start(notes.note[k], notes.level, i);
-      }
-      step_clock.sounding = static_cast<std::uint8_t>(notes.count);
-    }
-  }
-
-  void ReleaseClock(std::size_t i) {
-    for (std::size_t k = 0; k < clock.clocks[i].sounding; ++k) {
-      Release(slots[i][k]);
-      slots[i][k] = 0;
-    }
-    clock.clocks[i].sounding = 0;
-  }
 
   std::uint32_t Start(std::uint8_t note, float velocity, std::size_t step_clock) {
     const std::uint32_t id = next_voice++;

@@ -11,10 +11,6 @@ namespace {
 constexpr std::uint16_t kAllChannels = 0xFFFF;
 constexpr double kTempoMin = 1.0;
 constexpr double kTempoMax = 1000.0;
-// Motion steps within this many beats of the current position are due now.
-constexpr double kDueTolerance = 1e-10;
-// Distances at or beyond this many beats mean no step or gate end is pending.
-constexpr double kNoPendingBeat = 5e29;
 
 double NowSeconds() {
   return juce::Time::getMillisecondCounterHiRes() * 0.001;
@@ -295,79 +291,36 @@ void VantorelAudio::ProcessQueued(BlockRun& run, int limit, bool inclusive) {
 
 void VantorelAudio::RenderPerformanceRange(float* const* channels, int numChannels, int start,
                                            int count) {
-  const auto running = [this](std::size_t slot) {
-    return motion.Enabled(slot) &&
-           (motion.held_count > 0 || (slot == dsp::kSequenceClockIndex && motion.sequence_running));
+  // The motion clock decides where steps fall; this host starts and releases the engine's
+  // voices for them and renders the stretches in between.
+  struct Sink {
+    VantorelAudio& host;
+    float* const* channels;
+    int numChannels;
+    int start;
+
+    void ReleaseSlot(std::size_t slot) { host.ReleaseSlot(slot); }
+
+    void StartStep(std::size_t slot, const dsp::MotionClock::StepNotes& notes) {
+      const std::size_t noteCount = std::min<std::size_t>(notes.count, kNotes);
+      const dsp::VoiceExpression firstChannel = host.ExpressionForChannel(1);
+      for (std::size_t k = 0; k < noteCount; ++k) {
+        host.engine.ReleaseVoice(host.motionVoices[slot][k]);
+        const std::uint32_t voice =
+            host.engine.NoteOnExpressive(notes.note[k], notes.level, firstChannel);
+        host.motionVoices[slot][k] = voice;
+        host.RememberVoice(0, voice);
+      }
+    }
+
+    void Render(std::int64_t offset, std::int64_t span) {
+      host.engine.SetRhythmFrame(host.motion.frame);
+      host.RenderRange(channels, numChannels, start + static_cast<int>(offset),
+                       static_cast<int>(span));
+    }
   };
-  int done = 0;
-  while (done < count) {
-    for (std::size_t slot = 0; slot < kMotionSlots; ++slot) {
-      dsp::StepClock& clock = motion.clocks[slot];
-      const bool active = running(slot);
-      if (clock.restart || !active) {
-        ReleaseSlot(slot);
-        clock.restart = false;
-        if (slot < dsp::kRhythmModuleCount) {
-          motion.frame.value[slot] = 0.0f;
-          motion.frame.running[slot] = false;
-        }
-        motion.frame.playhead[slot] = -1;
-        if (!active) continue;
-      }
-      if (clock.align) {
-        motion.Align(slot);
-        clock.align = false;
-      }
-      if (clock.gate_off <= motion.beat + kDueTolerance) {
-        ReleaseSlot(slot);
-        clock.gate_off = dsp::kNoBeat;
-        if (slot < dsp::kRhythmModuleCount) motion.frame.value[slot] = 0.0f;
-      }
-      if (clock.next_step <= motion.beat + kDueTolerance) {
-        ReleaseSlot(slot);
-        const dsp::MotionClock::StepNotes notes = motion.Trigger(slot);
-        const std::size_t noteCount = std::min<std::size_t>(notes.count, kNotes);
-        const dsp::VoiceExpression firstChannel = ExpressionForChannel(1);
-        for (std::size_t k = 0; k < noteCount; ++k) {
-          engine.ReleaseVoice(motionVoices[slot][k]);
-          const std::uint32_t voice =
-              engine.NoteOnExpressive(notes.note[k], notes.level, firstChannel);
-          motionVoices[slot][k] = voice;
-          RememberVoice(0, voice);
-        }
-        clock.sounding = static_cast<std::uint8_t>(noteCount);
-      }
-    }
-
-    const int remaining = count - done;
-    int span = remaining;
-    const double rate = motion.sample_rate;
-    const double bpm = motion.performance.bpm;
-    const double samplesPerBeat = rate * 60.0 / bpm;
-    for (std::size_t slot = 0; slot < kMotionSlots; ++slot) {
-      const bool counts = slot < dsp::kRhythmModuleCount
-                              ? motion.held_count > 0 && motion.Enabled(slot)
-                              : running(slot);
-      if (!counts) continue;
-      const dsp::StepClock& clock = motion.clocks[slot];
-      const double distance = std::min(clock.next_step, clock.gate_off) - motion.beat;
-      if (distance < kNoPendingBeat) {
-        const double due = std::ceil(distance * samplesPerBeat - 1e-7);
-        if (std::isfinite(due)) {
-          span = std::min(span, static_cast<int>(std::clamp(due, 1.0, double(remaining))));
-        }
-      }
-    }
-
-    engine.SetRhythmFrame(motion.frame);
-    RenderRange(channels, numChannels, start + done, span);
-    if (motion.held_count > 0 ||
-        (motion.sequence_running && motion.Enabled(dsp::kSequenceClockIndex)) ||
-        motion.host_beat_valid) {
-      motion.beat += span * bpm / (rate * 60.0);
-    }
-    done += span;
-  }
+  Sink sink{*this, channels, numChannels, start};
+  motion.RenderRange(count, sink);
   for (std::size_t slot = 0; slot < kMotionSlots; ++slot) {
     playheads[slot].store(motion.frame.playhead[slot], std::memory_order_relaxed);
   }
