@@ -1,3 +1,4 @@
+#include "tools/gallery/control_sheets.h"
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
@@ -38,6 +39,13 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeLearnDropZoneLearning,
        {{"natural"}, {"small", 420, 260}},
        false},
+      {"envelope-control", MakeEnvelopeControlSheet, {{"natural"}, {"smallest", 420, 200}}},
+      {"filter-control", MakeFilterControlSheet, {{"natural"}, {"smallest", 420, 175}}},
+      {"wave-blend-control", MakeWaveBlendControlSheet, {{"natural"}, {"smallest", 600, 270}}},
+      {"character-control", MakeCharacterControlSheet, {{"natural"}, {"smallest", 420, 175}}},
+      {"elastic-control", MakeElasticControlSheet, {{"natural"}, {"smallest", 420, 300}}, false},
+      {"level-meter", MakeLevelMeterSheet, {{"natural"}}, false},
+      {"source-sculpture", MakeSourceSculptureSheet, {{"natural"}, {"smallest", 620, 760}}},
   };
   return views;
 }
