@@ -92,13 +92,13 @@ inline std::vector<Event> MelodyEvents() {
 
 // Plays a scenario as the audio host does: renders up to each event, applies it, renders on.
 inline Stereo RenderScenario(const Patch& patch, Scenario scenario, Quality quality,
-                             std::size_t block = kBlock) {
+                             std::size_t block = kBlock, std::size_t frames = kFrames) {
   auto engine = std::make_unique<InstrumentEngine>();
   engine->Reset();
   engine->SetTempo(0.0f);
   engine->Prepare(kRate, block, quality);
   engine->SetPatch(patch);
-  Stereo out{std::vector<float>(kFrames, 0.0f), std::vector<float>(kFrames, 0.0f)};
+  Stereo out{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
   const std::vector<Event> events = scenario == Scenario::Chord ? ChordEvents() : MelodyEvents();
   std::array<std::uint32_t, 128> ids{};
   std::size_t next = 0;
@@ -110,8 +110,8 @@ inline Stereo RenderScenario(const Patch& patch, Scenario scenario, Quality qual
       position += n;
     }
   };
-  while (position < kFrames) {
-    const std::size_t block_end = std::min(kFrames, position + block);
+  while (position < frames) {
+    const std::size_t block_end = std::min(frames, position + block);
     while (next < events.size() && events[next].at < block_end) {
       const Event& e = events[next++];
       render_to(e.at);
