@@ -20,8 +20,8 @@ void Saturation::Shape(float& left, float& right, float d) {
     drive = d;
     norm = Tanh(d);
   }
-  left = Tanh(left * d) / norm;
-  right = Tanh(right * d) / norm;
+  left = RationalTanh(left * d) / norm;
+  right = RationalTanh(right * d) / norm;
 }
 
 void Voice::Prepare(double rate, std::uint32_t factor) {
