@@ -145,6 +145,39 @@ struct HybridWeights {
   float norm = 0.0f;
 };
 
+// The per-sub-sample values of one chunk: a stretch of at most kChunk sub-samples between two
+// modulation or vibrato updates, over which every control read from the working patch holds
+// still, so each stage can run the whole chunk in one tight loop.
+inline constexpr std::size_t kChunk = 16;
+
+struct ChunkControls {
+  std::size_t length = 0;
+  float envelope[kChunk] = {};
+  float hz[kChunk] = {};
+  float pressure[kChunk] = {};
+  float timbre[kChunk] = {};
+  float pan[kChunk] = {};
+  float pan_left[kChunk] = {};
+  float pan_right[kChunk] = {};
+  bool main_active[kChunk] = {};  // the main envelope after its step
+};
+
+// What the stages of a chunk produce per sub-sample: the path's output, the four sends and which
+// sources' amplitude envelopes were still active after their step.
+struct ChunkBus {
+  float left[kChunk] = {};
+  float right[kChunk] = {};
+  float send[4][kChunk] = {};
+  std::uint8_t amp_active[kChunk] = {};
+};
+
+// Where a voice adds its output: `frames` base samples of the dry pair and the four sends.
+struct VoiceOutput {
+  float* left = nullptr;
+  float* right = nullptr;
+  float* send[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
 // One of the engine's voices: renders one note of the installed patch at the oversampled rate and
 // returns one frame plus four sends per base sample. Members are plain so the engine and its
 // feedback can read them directly.
@@ -187,14 +220,23 @@ class Voice {
   template <Architecture A>
   StereoFrame ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                   const RhythmControls& rhythm, const RouteValues& engine_values);
+  // How many of `wanted` base samples the voice may render in one run: it is sure to stay
+  // active over them (it can end only once its tail has counted down).
+  std::size_t RunLength(std::size_t wanted) const {
+    return std::min<std::size_t>(wanted, std::max<std::uint32_t>(tail, 1));
+  }
+  // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and
+  // sends into `out`; `source_level` holds the per-source peaks over the run. Gives exactly the
+  // samples of as many ProcessArchitecture calls.
+  template <Architecture A>
+  void RenderRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
+                 const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out);
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
-  StereoFrame Subtractive(const Patch& p, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
   float Fm(const Patch& p, float unused);
   float Additive(const Patch& p, float unused);
   float Wavetable(const Patch& p);
-  StereoFrame Hybrid(const Patch& p, float envelope_level);
   StereoFrame ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame);
   StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
   StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
@@ -355,6 +397,27 @@ class Voice {
                               float envelope_level, const RhythmControls& rhythm,
                               const RouteValues& engine_values);
   void PushSends(float gain);
+  // The control pass of a chunk: envelope, expression smoothers, modulation and vibrato schedule
+  // and pitch, one sub-sample at a time, in the order the signal path reads them.
+  void PrepareChunk(std::size_t length, const Patch& patch, const MidiControls& controllers,
+                    const RhythmControls& rhythm, const RouteValues& engine_values, bool modulates,
+                    ChunkControls& c);
+  template <Architecture A>
+  void RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  ChunkControls CurrentControls() const;
+  void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
+  void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
+  void FmRun(const Patch& p, const ChunkControls& c, float* out);
+  void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
+  void WavetableRun(const Patch& p, const ChunkControls& c, float* out);
+  void PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const;
+  // The insert stage of one source over `length` sub-samples, in place; sends add into `send`
+  // and the amplitude envelope's activity is noted in `amp_active`.
+  void InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left, float* right,
+                 float* const (&send)[kSends], std::uint8_t* amp_active);
+  // Where ApplyEngineInsert, called one sub-sample at a time by the routed path, notes the
+  // activity of the amplitude envelopes.
+  std::uint8_t* insert_amp_active = nullptr;
 };
 
 extern template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(
