@@ -24,6 +24,28 @@ void Saturation::Shape(float& left, float& right, float d) {
   right = RationalTanh(right * d) / norm;
 }
 
+void Saturation::ProcessRun(float* left, float* right, std::size_t length, float amount) {
+  if (!(amount > 0.00001f) || length == 0) return;
+  const float d = 1.0f + 10.0f * std::min(amount, 1.0f);
+  if (d != drive) {
+    drive = d;
+    norm = Tanh(d);
+  }
+  constexpr std::size_t kLanes = FloatLanes::size();
+  std::size_t i = 0;
+  for (; i + kLanes <= length; i += kLanes) {
+    for (float* channel : {left + i, right + i}) {
+      FloatLanes x(channel, std::experimental::element_aligned);
+      x = RationalTanh(x * d) / norm;
+      x.copy_to(channel, std::experimental::element_aligned);
+    }
+  }
+  for (; i < length; ++i) {
+    left[i] = RationalTanh(left[i] * d) / norm;
+    right[i] = RationalTanh(right[i] * d) / norm;
+  }
+}
+
 void Voice::Prepare(double rate, std::uint32_t factor) {
   oversampling = factor <= 1 ? 1 : std::min<std::uint32_t>(factor, 4);
   sample_rate = std::isfinite(rate) ? std::max(rate, 1.0) : 1.0;

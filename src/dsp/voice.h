@@ -131,6 +131,8 @@ struct Saturation {
     if (!(amount > 0.00001f)) return;
     Shape(left, right, 1.0f + 10.0f * std::min(amount, 1.0f));
   }
+  // Process over `length` samples of a pair at one amount.
+  void ProcessRun(float* left, float* right, std::size_t length, float amount);
 
  private:
   void Shape(float& left, float& right, float d);
@@ -408,6 +410,14 @@ class Voice {
   void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FmRun(const Patch& p, const ChunkControls& c, float* out);
+  struct FmTerm {
+    std::size_t from;
+    double weight;
+  };
+  void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
+                       const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
+                       const float (&feedback)[4], const double (&level)[4],
+                       const float (&ratio)[4], float* out);
   void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
   void WavetableRun(const Patch& p, const ChunkControls& c, float* out);
   void PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const;

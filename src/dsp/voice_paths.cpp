@@ -411,10 +411,10 @@ StereoFrame Voice::FilterStereo(const Patch& p, StereoFrame frame, float envelop
 }
 
 void Voice::FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right) {
-  const float drive = p.filter.drive * 0.45f;
+  // The drive reads nothing the filter changes, so it runs the whole chunk first.
+  drive_stage.ProcessRun(left, right, c.length, p.filter.drive * 0.45f);
   const float held = held_level[0];
   for (std::size_t r = 0; r < c.length; ++r) {
-    drive_stage.Process(left[r], right[r], drive);
     UpdateFilter(p, held >= 0.0f ? held : c.envelope[r], c.timbre[r]);
     left[r] = main_filter[0].Process(left[r]);
     right[r] = main_filter[1].Process(right[r]);
@@ -436,12 +436,8 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
-  struct Term {
-    std::size_t from;
-    double weight;
-  };
-  Term current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
-  Term previous[4][4];  // lower operators and the feedback, heard one sub-sample late
+  FmTerm current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
+  FmTerm previous[4][4];  // lower operators, heard one sub-sample late
   std::size_t current_count[4] = {};
   std::size_t previous_count[4] = {};
   float feedback[4];
@@ -463,6 +459,12 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
     }
   }
   const float vibrato = vibrato_ratio[1];
+  bool late_terms = false;
+  for (std::size_t j = 0; j < 4; ++j) late_terms = late_terms || previous_count[j] > 0;
+  if (!late_terms) {
+    FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
+    return;
+  }
   for (std::size_t r = 0; r < n; ++r) {
     const float base_hz = c.hz[r] * vibrato;
     float y[4] = {};
@@ -586,6 +588,77 @@ float Voice::Wavetable(const Patch& p) {
   return p.mix.engine[4].enabled ? x : 0.0f;
 }
 
+void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
+                            const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                            const std::size_t (&current_count)[4], const float (&feedback)[4],
+                            const double (&level)[4], const float (&ratio)[4], float* out) {
+  // No lower operator feeds a higher one, so each operator can run the whole chunk before the
+  // next lower one: entry r + 1 of an operator's row is its output at sub-sample r, entry 0 its
+  // output before the chunk. Without feedback the sub-samples of one operator are independent
+  // and run in SIMD lanes.
+  const std::size_t n = c.length;
+  float y[4][kChunk + 1];
+  const float vibrato = vibrato_ratio[1];
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  for (std::size_t k = 4; k-- > 0;) {
+    double phase[kChunk];
+    double running = operator_phase[k];
+    for (std::size_t r = 0; r < n; ++r) {
+      phase[r] = running;
+      const float base_hz = c.hz[r] * vibrato;
+      running = WrapPhase(running + static_cast<double>(base_hz * ratio[k]) / oversampled_rate);
+    }
+    operator_phase[k] = running;
+    y[k][0] = operator_output[k];
+    double input[kChunk];
+    for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
+    for (std::size_t t = 0; t < current_count[k]; ++t) {
+      const float* from = y[current[k][t].from];
+      const double weight = current[k][t].weight;
+      for (std::size_t r = 0; r < n; ++r) {
+        // An output of exactly 0 passes the operator's previous output instead.
+        const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+        input[r] += weight * source;
+      }
+    }
+    if (feedback[k] != 0.0f) {
+      // The feedback term comes first, as it does one sub-sample at a time.
+      for (std::size_t r = 0; r < n; ++r) {
+        double x = static_cast<double>(y[k][r] * feedback[k]);
+        for (std::size_t t = 0; t < current_count[k]; ++t) {
+          const float* from = y[current[k][t].from];
+          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          x += current[k][t].weight * source;
+        }
+        y[k][r + 1] =
+            static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
+      }
+    } else {
+      std::size_t r = 0;
+      for (; r + kLanes <= n; r += kLanes) {
+        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+        const DoubleLanes in(input + r, std::experimental::element_aligned);
+        DoubleLanes e;
+        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      }
+      for (; r < n; ++r) {
+        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                         level[k] * env[k][r]);
+      }
+    }
+    operator_output[k] = y[k][n];
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (fm.output[k]) sum += y[k][r + 1];
+    }
+    out[r] = sum;
+  }
+}
+
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   for (std::size_t r = 0; r < c.length; ++r) {
     hz = c.hz[r];
@@ -647,8 +720,7 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
     SelectableFilter& left_filter = source_filter_left[source];
     SelectableFilter& right_filter = source_filter_right[source];
     Exp2Cache& octaves = source_cutoff_octaves[source];
-    for (std::size_t r = 0; r < length; ++r) {
-      const float fe = filter_env.Next();
+    const auto set = [&](float fe) {
       float c = m.filter_cutoff * octaves((fe - sustain) * amount);
       if (!(c >= 18.0f)) c = 18.0f;
       if (c > highest) c = highest;
@@ -658,10 +730,22 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
       if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr)) {
         right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
       }
-      left[r] = left_filter.Process(left[r]);
-      right[r] = right_filter.Process(right[r]);
+    };
+    if (filter_env.Steady()) {
+      // A steady envelope sets the same values every sub-sample: once is enough.
+      set(filter_env.SteadyLevel());
+      for (std::size_t r = 0; r < length; ++r) {
+        left[r] = left_filter.Process(left[r]);
+        right[r] = right_filter.Process(right[r]);
+      }
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        set(filter_env.Next());
+        left[r] = left_filter.Process(left[r]);
+        right[r] = right_filter.Process(right[r]);
+      }
     }
-  } else {
+  } else if (!filter_env.Steady()) {
     // The filter envelope runs whether or not the filter does.
     for (std::size_t r = 0; r < length; ++r) filter_env.Next();
   }
@@ -681,8 +765,7 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
     tone_low_right[source] = low_right;
   }
 
-  Saturation& drive = source_drive[source];
-  for (std::size_t r = 0; r < length; ++r) drive.Process(left[r], right[r], m.drive);
+  source_drive[source].ProcessRun(left, right, length, m.drive);
 
   const float level = ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
   const float delay_amount =
@@ -691,9 +774,22 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
       m.reverb_send_enabled ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
   const float held = held_level[1 + source];
   float peak = source_level[source];
+  float a_steady = 0.0f;
+  const bool steady = amp.Steady();
+  if (steady) {
+    a_steady = amp.SteadyLevel();
+    if (amp.Active()) {
+      for (std::size_t r = 0; r < length; ++r) {
+        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+      }
+    }
+  }
   for (std::size_t r = 0; r < length; ++r) {
-    const float a = amp.Next();
-    if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+    float a = a_steady;
+    if (!steady) {
+      a = amp.Next();
+      if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+    }
     const float out_left = left[r] * (a * level);
     const float out_right = right[r] * (a * level);
     peak = std::max({peak, std::fabs(out_left), std::fabs(out_right)});
