@@ -66,8 +66,7 @@ void Voice::Prepare(double rate, std::uint32_t factor) {
   for (auto& f : source_filter_left) f.Prepare(oversampled_rate);
   for (auto& f : source_filter_right) f.Prepare(oversampled_rate);
   wavetable.Prepare(oversampled_rate, sample_rate);
-  output_decimator.Prepare(oversampling);
-  send_decimator.Prepare(oversampling);
+  decimator.Prepare(oversampling);
 
   wavetable_pitch.coefficient = PoleCoefficient(0.005, oversampled_rate);
   cutoff_smoother.coefficient = PoleCoefficient(0.004, oversampled_rate);
@@ -122,8 +121,7 @@ void Voice::Reset() {
   for (auto& e : filter_envelope) e.Reset();
   for (auto& o : osc1) o.Reset(0.0);
   for (auto& o : osc2) o.Reset(0.0);
-  output_decimator.Reset();
-  send_decimator.Reset();
+  decimator.Reset();
   mirrored_sends = kDecimatorMaxTaps;  // an empty line is the same for both pairs
   for (auto& f : main_filter) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_left) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);

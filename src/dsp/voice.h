@@ -315,9 +315,10 @@ class Voice {
   std::array<CurvedAdsr, 4> operator_envelope{};
   std::array<CurvedAdsr, kSourceCount> amp_envelope{};
   std::array<CurvedAdsr, kSourceCount> filter_envelope{};
-  // Left and right; and delay send left and right, reverb send left and right.
-  DecimatorBank<2> output_decimator;
-  DecimatorBank<kSends> send_decimator;
+  // Left, right, delay send left and right, reverb send left and right, and two silent
+  // channels that fill the last SIMD lanes.
+  static constexpr std::size_t kDecimated = 8;
+  DecimatorBank<kDecimated> decimator;
   // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
   // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
   std::uint64_t mirrored_sends = kDecimatorMaxTaps;
@@ -398,7 +399,6 @@ class Voice {
   void StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
                               float envelope_level, const RhythmControls& rhythm,
                               const RouteValues& engine_values);
-  void PushSends(float gain);
   // The control pass of a chunk: envelope, expression smoothers, modulation and vibrato schedule
   // and pitch, one sub-sample at a time, in the order the signal path reads them.
   void PrepareChunk(std::size_t length, const Patch& patch, const MidiControls& controllers,

@@ -43,18 +43,6 @@ void Voice::BeginEngineBuses() {
   send_sum.fill(0.0f);
 }
 
-void Voice::PushSends(float gain) {
-  float frame[kSends];
-  for (std::size_t i = 0; i < kSends; ++i) frame[i] = gain * send_sum[i];
-  // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-  if (frame[2] == frame[0] && frame[3] == frame[1]) {
-    if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
-  } else {
-    mirrored_sends = 0;
-  }
-  send_decimator.Push(frame);
-}
-
 template <Architecture A>
 StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                        const RhythmControls& rhythm,
@@ -129,25 +117,32 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     for (std::size_t r = 0; r < length; ++r) {
       const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
       const float a = held >= 0.0f ? held : c.envelope[r];
-      const float pushed[2] = {g * (bus.left[r] * a), g * (bus.right[r] * a)};
-      output_decimator.Push(pushed);
       // The sends carry each source's own amplitude envelope already, so no main envelope here.
-      for (std::size_t k = 0; k < kSends; ++k) send_sum[k] = bus.send[k][r];
-      PushSends(g);
+      const float pushed[kDecimated] = {g * (bus.left[r] * a),
+                                        g * (bus.right[r] * a),
+                                        g * bus.send[0][r],
+                                        g * bus.send[1][r],
+                                        g * bus.send[2][r],
+                                        g * bus.send[3][r],
+                                        0.0f,
+                                        0.0f};
+      // With equal delay and reverb sends (the default) the two pairs carry the same signal.
+      if (pushed[4] == pushed[2] && pushed[5] == pushed[3]) {
+        if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+      } else {
+        mirrored_sends = 0;
+      }
+      decimator.Push(pushed);
       if (++sub < oversampling) continue;
       sub = 0;
 
-      float decimated[2];
-      float sent[kSends];
-      if (mirrored_sends >= send_decimator.taps) {
-        // Equal inputs over the whole window give equal sums: the reverb pair copies the delay
-        // pair.
-        OutputInStep<2>(output_decimator, send_decimator, decimated, sent);
-        sent[2] = sent[0];
-        sent[3] = sent[1];
-      } else {
-        OutputInStep<kSends>(output_decimator, send_decimator, decimated, sent);
-      }
+      float decimated[kDecimated];
+      // Equal inputs over the whole window give equal sums: the reverb pair copies the delay
+      // pair.
+      const bool mirrored = mirrored_sends >= decimator.taps;
+      decimator.OutputInLanes(decimated, mirrored ? 4 : 6);
+      const float sent[kSends] = {decimated[2], decimated[3], decimated[mirrored ? 2 : 4],
+                                  decimated[mirrored ? 3 : 5]};
       for (std::size_t k = 0; k < kSends; ++k) sends[k] = sent[k];
       const bool envelopes_active =
           (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
