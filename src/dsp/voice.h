@@ -162,6 +162,14 @@ struct ChunkControls {
   float pan_left[kChunk] = {};
   float pan_right[kChunk] = {};
   bool main_active[kChunk] = {};  // the main envelope after its step
+
+  // The pitch holds over the chunk (no bend glides): per-pitch work can be done once.
+  bool SteadyPitch() const {
+    for (std::size_t r = 1; r < length; ++r) {
+      if (!(hz[r] == hz[0])) return false;
+    }
+    return true;
+  }
 };
 
 // What the stages of a chunk produce per sub-sample: the path's output, the four sends and which
@@ -399,6 +407,8 @@ class Voice {
   void StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
                               float envelope_level, const RhythmControls& rhythm,
                               const RouteValues& engine_values);
+  // The LFO phases' step per sub-sample at the working patch's rates.
+  void LfoIncrements(float (&increments)[kLfoCount]) const;
   // The control pass of a chunk: envelope, expression smoothers, modulation and vibrato schedule
   // and pitch, one sub-sample at a time, in the order the signal path reads them.
   void PrepareChunk(std::size_t length, const Patch& patch, const MidiControls& controllers,

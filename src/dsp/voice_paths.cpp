@@ -59,6 +59,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          const RhythmControls& rhythm, const RouteValues& engine_values,
                          bool modulates, ChunkControls& c) {
   c.length = length;
+  float lfo_increments[kLfoCount] = {};
   for (std::size_t r = 0; r < length; ++r) {
     const float e = envelope.Next();
     envelope_value = e;
@@ -79,7 +80,18 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
     c.pan_left[r] = note_pan.left;
     c.pan_right[r] = note_pan.right;
 
-    if (modulates) StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
+    if (modulates) {
+      if (r == 0) {
+        // Only the chunk's first sub-sample can update; after it the rates hold still.
+        StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
+        LfoIncrements(lfo_increments);
+      } else {
+        ++modulation_counter;
+        for (std::size_t i = 0; i < kLfoCount; ++i) {
+          lfo_phase[i] = WrapPhase(lfo_phase[i] + lfo_increments[i]);
+        }
+      }
+    }
 
     if (bend_smoother.current != last_bend) {
       last_bend = bend_smoother.current;
@@ -325,15 +337,21 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     const float gain = odd && u == centre ? centre_gain : 1.0f;
     first.SetPulseWidth(o.pulse_width);
     second.SetPulseWidth(cl.osc2PulseWidth);
+    const bool steady_pitch = c.SteadyPitch();
+    if (steady_pitch) {
+      const double detuned = static_cast<double>(c.hz[0] * vibrato) * detune;
+      first.SetFrequency(detuned * osc1_ratio);
+      second.SetFrequency(detuned * osc2_ratio);
+    }
     for (std::size_t r = 0; r < n; ++r) {
       const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
-      first.SetFrequency(detuned * osc1_ratio);
+      if (!steady_pitch) first.SetFrequency(detuned * osc1_ratio);
       const float s = sine != 0.0f ? sine * first.Sine() : 0.0f;
       const float w = saw != 0.0f ? saw * first.Saw() : 0.0f;
       const float pulse = first.Pulse();
       const float t = first.Triangle(pulse);
 
-      second.SetFrequency(detuned * osc2_ratio);
+      if (!steady_pitch) second.SetFrequency(detuned * osc2_ratio);
       float other = 0.0f;
       switch (cl.osc2_wave) {
         case ClassicWave::Saw:
@@ -598,10 +616,15 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   for (std::size_t k = 4; k-- > 0;) {
     double phase[kChunk];
     double running = operator_phase[k];
+    const bool steady_pitch = c.SteadyPitch();
+    const double steady_increment =
+        static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
     for (std::size_t r = 0; r < n; ++r) {
       phase[r] = running;
-      const float base_hz = c.hz[r] * vibrato;
-      running = WrapPhase(running + static_cast<double>(base_hz * ratio[k]) / oversampled_rate);
+      const double increment =
+          steady_pitch ? steady_increment
+                       : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+      running = WrapPhase(running + increment);
     }
     operator_phase[k] = running;
     y[k][0] = operator_output[k];
