@@ -678,9 +678,91 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
 }
 
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
-  for (std::size_t r = 0; r < c.length; ++r) {
-    hz = c.hz[r];
-    out[r] = Additive(p, 0.0f);
+  const std::size_t n = c.length;
+  const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
+  const bool steady = n > 0 && p.mix.engine[2].enabled && c.SteadyPitch() &&
+                      static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
+                      count == additive_partials && additive_increments != 0;
+  if (!steady) {
+    // A gliding pitch, a new partial count or a silent source: one sub-sample at a time.
+    for (std::size_t r = 0; r < n; ++r) {
+      hz = c.hz[r];
+      out[r] = Additive(p, 0.0f);
+    }
+    return;
+  }
+  hz = c.hz[n - 1];
+  // The pitch holds: each partial's (sin, cos) pair turns by its fixed step, partials side by
+  // side in float SIMD lanes over the whole chunk. Between restarts from the exact phases (every
+  // kPhasorRun sub-samples) the float turns drift by less than 1e-5 of a partial's amplitude.
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  const std::size_t k = additive_count;
+  const std::size_t groups = (k + kLanes - 1) / kLanes;
+  if (!partial_turns_valid) {
+    for (std::size_t m = 0; m < k; ++m) {
+      partial_turn_sin[m] = SineOfUnitPhase(partial_increment[m]);
+      partial_turn_cos[m] = CosineOfUnitPhase(partial_increment[m]);
+    }
+    partial_turns_valid = true;
+  }
+  alignas(64) float sine[kPartials] = {};
+  alignas(64) float cosine[kPartials] = {};
+  alignas(64) float turn_sine[kPartials] = {};
+  alignas(64) float turn_cosine[kPartials] = {};
+  alignas(64) float amplitude[kPartials] = {};
+  for (std::size_t m = 0; m < k; ++m) {
+    turn_sine[m] = static_cast<float>(partial_turn_sin[m]);
+    turn_cosine[m] = static_cast<float>(partial_turn_cos[m]);
+    amplitude[m] = partial_amplitude[m];
+  }
+  FloatLanes sum[kChunk];
+  for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
+  for (std::size_t r = 0; r < n;) {
+    if (phasor_steps_left == 0) {
+      for (std::size_t m = 0; m < k; ++m) {
+        partial_sin[m] = SineOfUnitPhase(partial_phase[m]);
+        partial_cos[m] = CosineOfUnitPhase(partial_phase[m]);
+      }
+      phasor_steps_left = kPhasorRun;
+    }
+    const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
+    for (std::size_t m = 0; m < k; ++m) {
+      sine[m] = static_cast<float>(partial_sin[m]);
+      cosine[m] = static_cast<float>(partial_cos[m]);
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t o = g * kLanes;
+      FloatLanes s(sine + o, stdx::vector_aligned);
+      FloatLanes co(cosine + o, stdx::vector_aligned);
+      const FloatLanes ts(turn_sine + o, stdx::vector_aligned);
+      const FloatLanes tc(turn_cosine + o, stdx::vector_aligned);
+      const FloatLanes a(amplitude + o, stdx::vector_aligned);
+      for (std::size_t j = 0; j < length; ++j) {
+        sum[r + j] += a * s;
+        const FloatLanes turned = s * tc + co * ts;
+        co = co * tc - s * ts;
+        s = turned;
+      }
+      s.copy_to(sine + o, stdx::vector_aligned);
+      co.copy_to(cosine + o, stdx::vector_aligned);
+    }
+    for (std::size_t m = 0; m < k; ++m) {
+      partial_sin[m] = sine[m];
+      partial_cos[m] = cosine[m];
+      partial_phase[m] =
+          WrapPhase(partial_phase[m] + static_cast<double>(length) * partial_increment[m]);
+    }
+    phasor_steps_left -= static_cast<std::uint32_t>(length);
+    r += length;
+  }
+  if (k != norm_count) {
+    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
+    norm_count = k;
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    out[r] =
+        norm > 0.0 ? static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) / norm) : 0.0f;
   }
 }
 
