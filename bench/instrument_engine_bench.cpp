@@ -3,12 +3,14 @@
 // is the cost of one voice as a fraction of real time (seconds of work per second of audio / 16).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 #include "dsp/patch_sanitize.h"
+#include "io/patch_file.h"
 
 namespace {
 
@@ -79,10 +81,90 @@ void BM_EngineHybridWithWavetable16Voices(benchmark::State& state) {
   RenderVoices(state, Architecture::Hybrid, true);
 }
 
+// The starting sound (the first factory sound) with 16 notes held, as the plug-in plays it: the
+// sound keeps its own voice limit, so later notes take over voices. "engine_realtime" is the
+// whole engine as a fraction of real time.
+void RenderStartingSound(benchmark::State& state, bool sixteen_voices) {
+  Patch p = vantorel::io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                          "resources/factory/Glass-morph.vantorel")
+                .patch;
+  if (sixteen_voices) p.performance.voice_limit = kVoices;
+  auto engine = std::make_unique<InstrumentEngine>();
+  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
+  engine->SetPatch(p);
+  for (int v = 0; v < kVoices; ++v) engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 0.8f);
+  std::vector<float> left(kBlock);
+  std::vector<float> right(kBlock);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kRate) / kBlock; ++i) {
+    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+  }
+  for (auto _ : state) {
+    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+    benchmark::ClobberMemory();
+  }
+  state.counters["voices"] = static_cast<double>(engine->ActiveVoiceCount());
+  state.counters["engine_realtime"] = benchmark::Counter(
+      static_cast<double>(kBlock) / kRate,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_EngineStartingSound16Notes(benchmark::State& state) {
+  RenderStartingSound(state, false);
+}
+// The same with the voice limit raised so all 16 notes sound.
+void BM_EngineStartingSound16Voices(benchmark::State& state) {
+  RenderStartingSound(state, true);
+}
+
+// A long tail after every note has ended: the effects decay towards silence. If any state decayed
+// into subnormal numbers this would cost many times what a silent engine costs.
+void RenderTail(benchmark::State& state, bool played) {
+  auto engine = std::make_unique<InstrumentEngine>();
+  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
+  Patch p = BusyPatch(Architecture::Hybrid, true);
+  p.fx.delay_feedback = 0.9f;
+  p.fx.reverb_decay = 4.0f;
+  engine->SetPatch(p);
+  std::vector<float> left(kBlock);
+  std::vector<float> right(kBlock);
+  const auto render_seconds = [&](double seconds) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * kRate) / kBlock; ++i) {
+      engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+    }
+  };
+  if (played) {
+    for (int v = 0; v < kVoices; ++v) engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 1.0f);
+    render_seconds(0.5);
+    engine->AllNotesOff();
+  }
+  render_seconds(static_cast<double>(state.range(0)));
+  for (auto _ : state) {
+    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
+    benchmark::ClobberMemory();
+  }
+  state.counters["engine_realtime"] = benchmark::Counter(
+      static_cast<double>(kBlock) / kRate,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Seconds after the release (argument): the tail passes through the range where its states would
+// turn subnormal and on to silence.
+void BM_EngineDecayingTail(benchmark::State& state) {
+  RenderTail(state, true);
+}
+// The same engine that never played: the floor the tail must come back to.
+void BM_EngineSilence(benchmark::State& state) {
+  RenderTail(state, false);
+}
+
 BENCHMARK(BM_EngineSubtractive16Voices);
 BENCHMARK(BM_EngineFm16Voices);
 BENCHMARK(BM_EngineAdditive16Voices);
 BENCHMARK(BM_EngineHybrid16Voices);
 BENCHMARK(BM_EngineHybridWithWavetable16Voices);
+BENCHMARK(BM_EngineStartingSound16Notes);
+BENCHMARK(BM_EngineStartingSound16Voices);
+BENCHMARK(BM_EngineDecayingTail)->Arg(2)->Arg(20)->Arg(60)->Arg(120);
+BENCHMARK(BM_EngineSilence)->Arg(1);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <experimental/simd>
 
 namespace vantorel::dsp {
 
@@ -61,6 +62,33 @@ class DecimatorBank {
       for (std::size_t c = 0; c < Channels; ++c) sum[c] += coefficient * row[c];
     }
     for (std::size_t c = 0; c < Channels; ++c) out[c] = static_cast<float>(sum[c]);
+  }
+
+  // The outputs of the first `used` channels (rounded up to whole lanes), with the channels of
+  // a tap side by side in float SIMD lanes. Summed in float rather than double: the difference
+  // stays near 1e-7 of full scale, and a frame of channels costs a few vector steps per tap.
+  void OutputInLanes(float (&out)[Channels], std::size_t used) const {
+    using Lanes = std::experimental::native_simd<float>;
+    constexpr std::size_t kLanes = Lanes::size();
+    if constexpr (Channels % kLanes != 0) {
+      Output(out);
+    } else {
+      if (factor == 1) {
+        Output(out);
+        return;
+      }
+      const float(*newest)[Channels] = line + position + taps - 1;
+      const std::size_t vectors = std::min((used + kLanes - 1) / kLanes, Channels / kLanes);
+      for (std::size_t v = 0; v < vectors; ++v) {
+        Lanes sum(0.0f);
+        for (std::uint64_t k = 0; k < taps; ++k) {
+          const Lanes row(newest[-static_cast<std::ptrdiff_t>(k)] + v * kLanes,
+                          std::experimental::element_aligned);
+          sum += coefficients[k] * row;
+        }
+        sum.copy_to(out + v * kLanes, std::experimental::element_aligned);
+      }
+    }
   }
 
   std::uint32_t factor = 1;

@@ -31,6 +31,10 @@ class CurvedAdsr {
     return NextInSegment();
   }
   bool Active() const { return stage != Stage::Idle; }
+  // Idle and sustain hold still: Next returns SteadyLevel() and changes nothing, so a caller may
+  // skip the calls for a stretch of samples.
+  bool Steady() const { return stage == Stage::Idle || stage == Stage::Sustain; }
+  float SteadyLevel() const { return stage == Stage::Sustain ? level : 0.0f; }
 
   double sample_rate = 48000.0;
   EnvelopeParams params{};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/voice_math.h"
+
 namespace vantorel::dsp {
 namespace {
 
@@ -13,26 +15,6 @@ double UsableRate(double rate) {
 
 float OrZero(float v) {
   return std::isnan(v) ? 0.0f : v;
-}
-
-// tanh as a clamped odd rational function, within 4e-7 of the exact value everywhere. The ladder
-// runs eleven of them per sample in a dependent chain; the library call would make it several
-// times slower than every other filter.
-float LadderTanh(float x) {
-  constexpr float kLimit = 7.99881172180175781f;  // beyond it the ratio is 1 in float
-  x = x < -kLimit ? -kLimit : (x > kLimit ? kLimit : x);
-  // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
-  const float x2 = x * x;
-  const float x4 = x2 * x2;
-  const float x8 = x4 * x4;
-  const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-  const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-  const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-  const float p6 = -2.76076847742355e-16f;
-  const float p = (p01 + p23 * x4) + (p45 + p6 * x4) * x8;
-  const float q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
-                  (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
-  return x * p / q;
 }
 
 }  // namespace
@@ -145,7 +127,7 @@ void NonlinearLadder::Set(float cutoff_hz, float res, float drv) {
   if (!ready || d != drive) {
     drive_gain = 1.0f + 8.5f * d;
     bias = 0.018f + 0.045f * d;
-    bias_tanh = LadderTanh(bias);  // the same tanh as the shaper, so S(0) is exactly 0
+    bias_tanh = RationalTanh(bias);  // the same tanh as the shaper, so S(0) is exactly 0
     drive = d;
   }
   ready = 1;
@@ -167,7 +149,7 @@ void NonlinearLadder::CopyCoefficientsFrom(const NonlinearLadder& other) {
 float NonlinearLadder::Process(float x) {
   const float b = bias;
   const float bt = bias_tanh;
-  const auto shape = [b, bt](float v) { return LadderTanh(b + v) - bt; };
+  const auto shape = [b, bt](float v) { return RationalTanh(b + v) - bt; };
   const float share = g / (1.0f + g);
   const auto step = [share](float a, float s) { return share * (a - s); };
 

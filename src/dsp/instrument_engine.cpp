@@ -13,6 +13,9 @@
 namespace vantorel::dsp {
 namespace {
 
+// Longest stretch of samples the voices render before the engine mixes it.
+constexpr std::size_t kSegment = 64;
+
 // -1 dBFS: the ceiling of the safety limiter.
 constexpr double kLimiterThreshold = static_cast<double>(0.8912509f);
 constexpr double kLimiterCeiling = 0.8912509083747864;
@@ -152,69 +155,86 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
 
   const std::size_t n = std::min(block.left.size(), block.right.size());
   SignalPeaks meters;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (routes_active && update_counter++ % 16 == 0) UpdateOutputModulation();
+  for (std::size_t i = 0; i < n;) {
+    // A segment runs up to the next engine-wide event the voices read: the output modulation
+    // update every 16 samples, or every sample while rhythm links move.
     const bool linked = rhythm_controls.count > 0;
+    std::size_t length = linked ? 1 : std::min(n - i, kSegment);
+    if (routes_active) {
+      const std::uint32_t phase = update_counter % 16;
+      if (phase == 0) UpdateOutputModulation();
+      length = std::min<std::size_t>(length, 16 - phase);
+      update_counter += static_cast<std::uint32_t>(length);
+    }
     if (linked) AdvanceRhythmControls();
 
-    float left = 0.0f;
-    float right = 0.0f;
-    std::array<float, Voice::kSends> send{};
+    float left[kSegment] = {};
+    float right[kSegment] = {};
+    float send[Voice::kSends][kSegment] = {};
     for (Voice& voice : voices) {
-      StereoFrame frame;
-      if (voice.Active()) {
-        frame = voice.template ProcessArchitecture<A>(patch, midi_controls, rhythm_controls,
-                                                      route_values);
-        for (std::size_t k = 0; k < kSourceCount; ++k) {
-          meters.sources[k] = std::max(meters.sources[k], voice.source_level[k]);
+      std::size_t done = 0;
+      while (done < length) {
+        if (voice.Active()) {
+          const std::size_t run = voice.RunLength(length - done);
+          voice.template RenderRun<A>(
+              patch, midi_controls, rhythm_controls, route_values, run,
+              {left + done,
+               right + done,
+               {send[0] + done, send[1] + done, send[2] + done, send[3] + done}});
+          for (std::size_t k = 0; k < kSourceCount; ++k) {
+            meters.sources[k] = std::max(meters.sources[k], voice.source_level[k]);
+          }
+          done += run;
+        } else if (voice.transition_remaining > 0) {
+          const StereoFrame frame = voice.FadeStep();
+          left[done] += frame.left;
+          right[done] += frame.right;
+          for (std::size_t k = 0; k < Voice::kSends; ++k) send[k][done] += voice.sends[k];
+          ++done;
+        } else {
+          voice.source_level.fill(0.0f);
+          break;
         }
-      } else if (voice.transition_remaining > 0) {
-        frame = voice.FadeStep();
-      } else {
-        voice.source_level.fill(0.0f);
-        continue;
       }
-      left += frame.left;
-      right += frame.right;
-      for (std::size_t k = 0; k < Voice::kSends; ++k) send[k] += voice.sends[k];
     }
 
-    gain = gain_target + gain_coefficient * (gain - gain_target);
-    float g = gain;
-    const float gain_offset = rhythm_controls.offsets[kControlGain];
-    if (gain_offset != 0.0f) {
-      const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
-      g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
+    const EffectsParams& fx = linked ? rhythm_patch.fx : output_patch.fx;
+    for (std::size_t j = 0; j < length; ++j) {
+      gain = gain_target + gain_coefficient * (gain - gain_target);
+      float g = gain;
+      const float gain_offset = rhythm_controls.offsets[kControlGain];
+      if (gain_offset != 0.0f) {
+        const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
+        g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
+      }
+      float l = left[j] * g;
+      float r = right[j] * g;
+      effects.Process(l, r, {send[0][j] * g, send[1][j] * g}, {send[2][j] * g, send[3][j] * g}, fx);
+      const float scale = rhythm_controls.scales[kControlGain];
+      l *= scale;
+      r *= scale;
+      if (!std::isfinite(l)) l = 0.0f;
+      if (!std::isfinite(r)) r = 0.0f;
+
+      const double peak =
+          std::max(std::fabs(static_cast<double>(l)), std::fabs(static_cast<double>(r)));
+      const double w = peak > kLimiterThreshold ? kLimiterCeiling / peak : 1.0;
+      if (w < limiter_gain) {
+        limiter_gain = w;
+      } else {
+        limiter_gain += limiter_release * (w - limiter_gain);
+        if (1.0 - limiter_gain < 0.0001 && w == 1.0) limiter_gain = 1.0;
+      }
+      const float out_left = static_cast<float>(l * limiter_gain);
+      const float out_right = static_cast<float>(r * limiter_gain);
+      block.left[i + j] += out_left;
+      block.right[i + j] += out_right;
+
+      meters.left = std::max(meters.left, std::fabs(out_left));
+      meters.right = std::max(meters.right, std::fabs(out_right));
+      if (std::fabs(out_left) > 1.0f || std::fabs(out_right) > 1.0f) meters.clipped = true;
     }
-    left *= g;
-    right *= g;
-    for (float& s : send) s *= g;
-
-    effects.Process(left, right, {send[0], send[1]}, {send[2], send[3]},
-                    linked ? rhythm_patch.fx : output_patch.fx);
-    const float scale = rhythm_controls.scales[kControlGain];
-    left *= scale;
-    right *= scale;
-    if (!std::isfinite(left)) left = 0.0f;
-    if (!std::isfinite(right)) right = 0.0f;
-
-    const double peak =
-        std::max(std::fabs(static_cast<double>(left)), std::fabs(static_cast<double>(right)));
-    const double w = peak > kLimiterThreshold ? kLimiterCeiling / peak : 1.0;
-    if (w < limiter_gain) {
-      limiter_gain = w;
-    } else {
-      limiter_gain += limiter_release * (w - limiter_gain);
-      if (1.0 - limiter_gain < 0.0001 && w == 1.0) limiter_gain = 1.0;
-    }
-    const float out_left = static_cast<float>(left * limiter_gain);
-    const float out_right = static_cast<float>(right * limiter_gain);
-    block.left[i] += out_left;
-    block.right[i] += out_right;
-
-    meters.left = std::max(meters.left, std::fabs(out_left));
-    meters.right = std::max(meters.right, std::fabs(out_right));
-    if (std::fabs(out_left) > 1.0f || std::fabs(out_right) > 1.0f) meters.clipped = true;
+    i += length;
   }
   peaks = meters;
 }

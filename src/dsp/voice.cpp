@@ -20,8 +20,30 @@ void Saturation::Shape(float& left, float& right, float d) {
     drive = d;
     norm = Tanh(d);
   }
-  left = Tanh(left * d) / norm;
-  right = Tanh(right * d) / norm;
+  left = RationalTanh(left * d) / norm;
+  right = RationalTanh(right * d) / norm;
+}
+
+void Saturation::ProcessRun(float* left, float* right, std::size_t length, float amount) {
+  if (!(amount > 0.00001f) || length == 0) return;
+  const float d = 1.0f + 10.0f * std::min(amount, 1.0f);
+  if (d != drive) {
+    drive = d;
+    norm = Tanh(d);
+  }
+  constexpr std::size_t kLanes = FloatLanes::size();
+  std::size_t i = 0;
+  for (; i + kLanes <= length; i += kLanes) {
+    for (float* channel : {left + i, right + i}) {
+      FloatLanes x(channel, std::experimental::element_aligned);
+      x = RationalTanh(x * d) / norm;
+      x.copy_to(channel, std::experimental::element_aligned);
+    }
+  }
+  for (; i < length; ++i) {
+    left[i] = RationalTanh(left[i] * d) / norm;
+    right[i] = RationalTanh(right[i] * d) / norm;
+  }
 }
 
 void Voice::Prepare(double rate, std::uint32_t factor) {
@@ -44,8 +66,7 @@ void Voice::Prepare(double rate, std::uint32_t factor) {
   for (auto& f : source_filter_left) f.Prepare(oversampled_rate);
   for (auto& f : source_filter_right) f.Prepare(oversampled_rate);
   wavetable.Prepare(oversampled_rate, sample_rate);
-  output_decimator.Prepare(oversampling);
-  send_decimator.Prepare(oversampling);
+  decimator.Prepare(oversampling);
 
   wavetable_pitch.coefficient = PoleCoefficient(0.005, oversampled_rate);
   cutoff_smoother.coefficient = PoleCoefficient(0.004, oversampled_rate);
@@ -100,8 +121,7 @@ void Voice::Reset() {
   for (auto& e : filter_envelope) e.Reset();
   for (auto& o : osc1) o.Reset(0.0);
   for (auto& o : osc2) o.Reset(0.0);
-  output_decimator.Reset();
-  send_decimator.Reset();
+  decimator.Reset();
   mirrored_sends = kDecimatorMaxTaps;  // an empty line is the same for both pairs
   for (auto& f : main_filter) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
   for (auto& f : source_filter_left) f.Reset(FilterModel::StateVariable, FilterMode::LowPass);

@@ -131,6 +131,8 @@ struct Saturation {
     if (!(amount > 0.00001f)) return;
     Shape(left, right, 1.0f + 10.0f * std::min(amount, 1.0f));
   }
+  // Process over `length` samples of a pair at one amount.
+  void ProcessRun(float* left, float* right, std::size_t length, float amount);
 
  private:
   void Shape(float& left, float& right, float d);
@@ -143,6 +145,47 @@ struct HybridWeights {
   float additive = 0.0f;
   float wavetable = 0.0f;
   float norm = 0.0f;
+};
+
+// The per-sub-sample values of one chunk: a stretch of at most kChunk sub-samples between two
+// modulation or vibrato updates, over which every control read from the working patch holds
+// still, so each stage can run the whole chunk in one tight loop.
+inline constexpr std::size_t kChunk = 16;
+
+struct ChunkControls {
+  std::size_t length = 0;
+  float envelope[kChunk] = {};
+  float hz[kChunk] = {};
+  float pressure[kChunk] = {};
+  float timbre[kChunk] = {};
+  float pan[kChunk] = {};
+  float pan_left[kChunk] = {};
+  float pan_right[kChunk] = {};
+  bool main_active[kChunk] = {};  // the main envelope after its step
+
+  // The pitch holds over the chunk (no bend glides): per-pitch work can be done once.
+  bool SteadyPitch() const {
+    for (std::size_t r = 1; r < length; ++r) {
+      if (!(hz[r] == hz[0])) return false;
+    }
+    return true;
+  }
+};
+
+// What the stages of a chunk produce per sub-sample: the path's output, the four sends and which
+// sources' amplitude envelopes were still active after their step.
+struct ChunkBus {
+  float left[kChunk] = {};
+  float right[kChunk] = {};
+  float send[4][kChunk] = {};
+  std::uint8_t amp_active[kChunk] = {};
+};
+
+// Where a voice adds its output: `frames` base samples of the dry pair and the four sends.
+struct VoiceOutput {
+  float* left = nullptr;
+  float* right = nullptr;
+  float* send[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // One of the engine's voices: renders one note of the installed patch at the oversampled rate and
@@ -187,14 +230,23 @@ class Voice {
   template <Architecture A>
   StereoFrame ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                   const RhythmControls& rhythm, const RouteValues& engine_values);
+  // How many of `wanted` base samples the voice may render in one run: it is sure to stay
+  // active over them (it can end only once its tail has counted down).
+  std::size_t RunLength(std::size_t wanted) const {
+    return std::min<std::size_t>(wanted, std::max<std::uint32_t>(tail, 1));
+  }
+  // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and
+  // sends into `out`; `source_level` holds the per-source peaks over the run. Gives exactly the
+  // samples of as many ProcessArchitecture calls.
+  template <Architecture A>
+  void RenderRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
+                 const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out);
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
-  StereoFrame Subtractive(const Patch& p, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
   float Fm(const Patch& p, float unused);
   float Additive(const Patch& p, float unused);
   float Wavetable(const Patch& p);
-  StereoFrame Hybrid(const Patch& p, float envelope_level);
   StereoFrame ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame);
   StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
   StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
@@ -271,9 +323,10 @@ class Voice {
   std::array<CurvedAdsr, 4> operator_envelope{};
   std::array<CurvedAdsr, kSourceCount> amp_envelope{};
   std::array<CurvedAdsr, kSourceCount> filter_envelope{};
-  // Left and right; and delay send left and right, reverb send left and right.
-  DecimatorBank<2> output_decimator;
-  DecimatorBank<kSends> send_decimator;
+  // Left, right, delay send left and right, reverb send left and right, and two silent
+  // channels that fill the last SIMD lanes.
+  static constexpr std::size_t kDecimated = 8;
+  DecimatorBank<kDecimated> decimator;
   // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
   // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
   std::uint64_t mirrored_sends = kDecimatorMaxTaps;
@@ -354,7 +407,37 @@ class Voice {
   void StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
                               float envelope_level, const RhythmControls& rhythm,
                               const RouteValues& engine_values);
-  void PushSends(float gain);
+  // The LFO phases' step per sub-sample at the working patch's rates.
+  void LfoIncrements(float (&increments)[kLfoCount]) const;
+  // The control pass of a chunk: envelope, expression smoothers, modulation and vibrato schedule
+  // and pitch, one sub-sample at a time, in the order the signal path reads them.
+  void PrepareChunk(std::size_t length, const Patch& patch, const MidiControls& controllers,
+                    const RhythmControls& rhythm, const RouteValues& engine_values, bool modulates,
+                    ChunkControls& c);
+  template <Architecture A>
+  void RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  ChunkControls CurrentControls() const;
+  void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
+  void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
+  void FmRun(const Patch& p, const ChunkControls& c, float* out);
+  struct FmTerm {
+    std::size_t from;
+    double weight;
+  };
+  void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
+                       const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
+                       const float (&feedback)[4], const double (&level)[4],
+                       const float (&ratio)[4], float* out);
+  void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
+  void WavetableRun(const Patch& p, const ChunkControls& c, float* out);
+  void PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const;
+  // The insert stage of one source over `length` sub-samples, in place; sends add into `send`
+  // and the amplitude envelope's activity is noted in `amp_active`.
+  void InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left, float* right,
+                 float* const (&send)[kSends], std::uint8_t* amp_active);
+  // Where ApplyEngineInsert, called one sub-sample at a time by the routed path, notes the
+  // activity of the amplitude envelopes.
+  std::uint8_t* insert_amp_active = nullptr;
 };
 
 extern template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(

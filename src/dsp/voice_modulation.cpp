@@ -143,9 +143,16 @@ void Voice::StepModulationSchedule(const Patch& patch, const MidiControls& contr
       elapsed_beats += step * beats_per_second;
     }
   }
+  float increments[kLfoCount];
+  LfoIncrements(increments);
+  for (std::size_t i = 0; i < kLfoCount; ++i)
+    lfo_phase[i] = WrapPhase(lfo_phase[i] + increments[i]);
+}
+
+void Voice::LfoIncrements(float (&increments)[kLfoCount]) const {
   for (std::size_t i = 0; i < kLfoCount; ++i) {
     const float rate = ClampFinite(working.mod.lfo[i].rate, 0.001f, 80.0f, 0.001f);
-    lfo_phase[i] = WrapPhase(lfo_phase[i] + static_cast<float>(rate / oversampled_rate));
+    increments[i] = static_cast<float>(rate / oversampled_rate);
   }
 }
 

@@ -43,28 +43,28 @@ void Voice::BeginEngineBuses() {
   send_sum.fill(0.0f);
 }
 
-void Voice::PushSends(float gain) {
-  float frame[kSends];
-  for (std::size_t i = 0; i < kSends; ++i) frame[i] = gain * send_sum[i];
-  // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-  if (frame[2] == frame[0] && frame[3] == frame[1]) {
-    if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
-  } else {
-    mirrored_sends = 0;
-  }
-  send_decimator.Push(frame);
-}
-
 template <Architecture A>
 StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                        const RhythmControls& rhythm,
                                        const RouteValues& engine_values) {
-  source_level.fill(0.0f);
-  const bool modulates = has_modulation || rhythm.count > 0;
-  for (std::uint32_t sub = 0; sub < oversampling; ++sub) {
-    BeginEngineBuses();
+  float left = 0.0f;
+  float right = 0.0f;
+  float send[kSends] = {};
+  RenderRun<A>(patch, controllers, rhythm, engine_values, 1,
+               {&left, &right, {&send[0], &send[1], &send[2], &send[3]}});
+  return {left, right};
+}
+
+void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiControls& controllers,
+                         const RhythmControls& rhythm, const RouteValues& engine_values,
+                         bool modulates, ChunkControls& c) {
+  c.length = length;
+  float lfo_increments[kLfoCount] = {};
+  for (std::size_t r = 0; r < length; ++r) {
     const float e = envelope.Next();
     envelope_value = e;
+    c.envelope[r] = e;
+    c.main_active[r] = envelope.Active();
 
     bend_smoother.Step();
     pressure_smoother.Step();
@@ -74,70 +74,201 @@ StereoFrame Voice::ProcessArchitecture(const Patch& patch, const MidiControls& c
     pan = pan_smoother.current;
     pressure = pressure_smoother.current;
     note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+    c.timbre[r] = timbre;
+    c.pan[r] = pan;
+    c.pressure[r] = pressure;
+    c.pan_left[r] = note_pan.left;
+    c.pan_right[r] = note_pan.right;
 
-    if (modulates) StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
+    if (modulates) {
+      if (r == 0) {
+        // Only the chunk's first sub-sample can update; after it the rates hold still.
+        StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
+        LfoIncrements(lfo_increments);
+      } else {
+        ++modulation_counter;
+        for (std::size_t i = 0; i < kLfoCount; ++i) {
+          lfo_phase[i] = WrapPhase(lfo_phase[i] + lfo_increments[i]);
+        }
+      }
+    }
 
     if (bend_smoother.current != last_bend) {
       last_bend = bend_smoother.current;
       bend_ratio = std::exp2(last_bend / 12.0f);
     }
     hz = note_hz * bend_ratio;
+    c.hz[r] = hz;
     UpdateVibrato(working);
-
-    StereoFrame out;
-    if (has_typed_routes) {
-      out = ProcessRouted(working, e, A);
-    } else if constexpr (A == Architecture::Subtractive) {
-      out = ApplyEngineInsert(working, 0, Subtractive(working, e));
-    } else if constexpr (A == Architecture::Fm) {
-      out = ApplyEngineInsert(working, 1, PanMono(Fm(working, e)));
-    } else if constexpr (A == Architecture::Additive) {
-      out = ApplyEngineInsert(working, 2, PanMono(Additive(working, e)));
-    } else {
-      out = Hybrid(working, e);
-    }
-
-    const float g = velocity_gain * (1.0f + 0.22f * pressure);
-    const float a = held_level[0] >= 0.0f ? held_level[0] : e;
-    const float frame[2] = {g * (out.left * a), g * (out.right * a)};
-    output_decimator.Push(frame);
-    // The sends carry each source's own amplitude envelope already, so no main envelope here.
-    PushSends(g);
   }
-  float frame[2];
-  float sent[kSends];
-  if (mirrored_sends >= send_decimator.taps) {
-    // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
-    OutputInStep<2>(output_decimator, send_decimator, frame, sent);
-    sent[2] = sent[0];
-    sent[3] = sent[1];
-  } else {
-    OutputInStep<kSends>(output_decimator, send_decimator, frame, sent);
-  }
-  for (std::size_t i = 0; i < kSends; ++i) sends[i] = sent[i];
-  if (EnvelopesActive()) {
-    tail = kTailSamples;
-  } else if (tail > 0) {
-    --tail;
-  }
-  return SmoothTransition({frame[0], frame[1]});
 }
 
-template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(const Patch&,
-                                                                           const MidiControls&,
-                                                                           const RhythmControls&,
-                                                                           const RouteValues&);
-template StereoFrame Voice::ProcessArchitecture<Architecture::Fm>(const Patch&, const MidiControls&,
-                                                                  const RhythmControls&,
-                                                                  const RouteValues&);
-template StereoFrame Voice::ProcessArchitecture<Architecture::Additive>(const Patch&,
-                                                                        const MidiControls&,
-                                                                        const RhythmControls&,
-                                                                        const RouteValues&);
-template StereoFrame Voice::ProcessArchitecture<Architecture::Hybrid>(const Patch&,
-                                                                      const MidiControls&,
-                                                                      const RhythmControls&,
-                                                                      const RouteValues&);
+template <Architecture A>
+void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
+                      const RhythmControls& rhythm, const RouteValues& engine_values,
+                      std::size_t frames, const VoiceOutput& out) {
+  source_level.fill(0.0f);
+  const bool modulates = has_modulation || rhythm.count > 0;
+  const std::size_t total = frames * oversampling;
+  ChunkControls c;
+  ChunkBus bus;
+  std::uint32_t sub = 0;  // sub-samples of the current base sample pushed so far
+  std::size_t frame = 0;
+  for (std::size_t done = 0; done < total;) {
+    // A chunk ends before the next modulation or vibrato update, so the working patch and the
+    // vibrato hold still inside it.
+    std::size_t length = std::min<std::size_t>(total - done, kChunk - vibrato_counter % kChunk);
+    if (modulates) {
+      length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
+    }
+    PrepareChunk(length, patch, controllers, rhythm, engine_values, modulates, c);
+    RenderChunk<A>(working, c, bus);
+
+    const float held = held_level[0];
+    const bool main_counts = !(released && held >= 0.0f);
+    for (std::size_t r = 0; r < length; ++r) {
+      const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
+      const float a = held >= 0.0f ? held : c.envelope[r];
+      // The sends carry each source's own amplitude envelope already, so no main envelope here.
+      const float pushed[kDecimated] = {g * (bus.left[r] * a),
+                                        g * (bus.right[r] * a),
+                                        g * bus.send[0][r],
+                                        g * bus.send[1][r],
+                                        g * bus.send[2][r],
+                                        g * bus.send[3][r],
+                                        0.0f,
+                                        0.0f};
+      // With equal delay and reverb sends (the default) the two pairs carry the same signal.
+      if (pushed[4] == pushed[2] && pushed[5] == pushed[3]) {
+        if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+      } else {
+        mirrored_sends = 0;
+      }
+      decimator.Push(pushed);
+      if (++sub < oversampling) continue;
+      sub = 0;
+
+      float decimated[kDecimated];
+      // Equal inputs over the whole window give equal sums: the reverb pair copies the delay
+      // pair.
+      const bool mirrored = mirrored_sends >= decimator.taps;
+      decimator.OutputInLanes(decimated, mirrored ? 4 : 6);
+      const float sent[kSends] = {decimated[2], decimated[3], decimated[mirrored ? 2 : 4],
+                                  decimated[mirrored ? 3 : 5]};
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = sent[k];
+      const bool envelopes_active =
+          (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
+      if (envelopes_active) {
+        tail = kTailSamples;
+      } else if (tail > 0) {
+        --tail;
+      }
+      const StereoFrame result = SmoothTransition({decimated[0], decimated[1]});
+      out.left[frame] += result.left;
+      out.right[frame] += result.right;
+      for (std::size_t k = 0; k < kSends; ++k) out.send[k][frame] += sends[k];
+      ++frame;
+    }
+    done += length;
+  }
+}
+
+template <Architecture A>
+void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
+  const std::size_t n = c.length;
+  sources_used = 0;
+  for (std::size_t k = 0; k < kSends; ++k) std::fill_n(bus.send[k], n, 0.0f);
+  std::fill_n(bus.amp_active, n, std::uint8_t{0});
+  float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+
+  if (has_typed_routes) {
+    // The routed path reads its sources lazily per sub-sample, one sub-sample at a time.
+    for (std::size_t r = 0; r < n; ++r) {
+      envelope_value = c.envelope[r];
+      hz = c.hz[r];
+      timbre = c.timbre[r];
+      pan = c.pan[r];
+      pressure = c.pressure[r];
+      note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+      BeginEngineBuses();
+      insert_amp_active = &bus.amp_active[r];
+      const StereoFrame x = ProcessRouted(p, c.envelope[r], A);
+      for (std::size_t k = 0; k < kSends; ++k) bus.send[k][r] = send_sum[k];
+      bus.left[r] = x.left;
+      bus.right[r] = x.right;
+    }
+    insert_amp_active = nullptr;
+    return;
+  }
+
+  if constexpr (A == Architecture::Subtractive) {
+    SubtractiveSourceRun(p, c, bus.left, bus.right);
+    FilterStereoRun(p, c, bus.left, bus.right);
+    InsertRun(p, 0, n, bus.left, bus.right, send, bus.amp_active);
+  } else if constexpr (A == Architecture::Fm || A == Architecture::Additive) {
+    float mono[kChunk];
+    if constexpr (A == Architecture::Fm) {
+      FmRun(p, c, mono);
+    } else {
+      AdditiveRun(p, c, mono);
+    }
+    PanMonoRun(c, mono, bus.left, bus.right);
+    InsertRun(p, A == Architecture::Fm ? 1 : 2, n, bus.left, bus.right, send, bus.amp_active);
+  } else {
+    const HybridWeights& w = HybridWeighting(p.hybrid);
+    std::fill_n(bus.left, n, 0.0f);
+    std::fill_n(bus.right, n, 0.0f);
+    if (w.norm < 0.000001f) return;
+    float left[kChunk];
+    float right[kChunk];
+    float mono[kChunk];
+    const auto add = [&](float weight) {
+      for (std::size_t r = 0; r < n; ++r) {
+        bus.left[r] = bus.left[r] + left[r] * weight;
+        bus.right[r] = bus.right[r] + right[r] * weight;
+      }
+    };
+    if (w.subtractive > kSourceRunsAbove) {
+      SubtractiveSourceRun(p, c, left, right);
+      FilterStereoRun(p, c, left, right);
+      InsertRun(p, 0, n, left, right, send, bus.amp_active);
+      add(w.subtractive);
+    }
+    if (w.fm > kSourceRunsAbove) {
+      FmRun(p, c, mono);
+      PanMonoRun(c, mono, left, right);
+      InsertRun(p, 1, n, left, right, send, bus.amp_active);
+      add(w.fm);
+    }
+    if (w.additive > kSourceRunsAbove) {
+      AdditiveRun(p, c, mono);
+      PanMonoRun(c, mono, left, right);
+      InsertRun(p, 2, n, left, right, send, bus.amp_active);
+      add(w.additive);
+    }
+    if (w.wavetable > kSourceRunsAbove) {
+      WavetableRun(p, c, mono);
+      PanMonoRun(c, mono, left, right);
+      InsertRun(p, 4, n, left, right, send, bus.amp_active);
+      add(w.wavetable);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      bus.left[r] = bus.left[r] / w.norm;
+      bus.right[r] = bus.right[r] / w.norm;
+    }
+  }
+}
+
+#define VANTOREL_VOICE_ARCHITECTURE(A)                                                           \
+  template StereoFrame Voice::ProcessArchitecture<A>(const Patch&, const MidiControls&,          \
+                                                     const RhythmControls&, const RouteValues&); \
+  template void Voice::RenderRun<A>(const Patch&, const MidiControls&, const RhythmControls&,    \
+                                    const RouteValues&, std::size_t, const VoiceOutput&);
+VANTOREL_VOICE_ARCHITECTURE(Architecture::Subtractive)
+VANTOREL_VOICE_ARCHITECTURE(Architecture::Fm)
+VANTOREL_VOICE_ARCHITECTURE(Architecture::Additive)
+VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
+#undef VANTOREL_VOICE_ARCHITECTURE
 
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
@@ -158,62 +289,110 @@ void Voice::UpdateVibrato(const Patch& p) {
   }
 }
 
+// One sub-sample of the routed path: the run of the current sub-sample's values.
+ChunkControls Voice::CurrentControls() const {
+  ChunkControls c;
+  c.length = 1;
+  c.envelope[0] = envelope_value;
+  c.hz[0] = hz;
+  c.pressure[0] = pressure;
+  c.timbre[0] = timbre;
+  c.pan[0] = pan;
+  c.pan_left[0] = note_pan.left;
+  c.pan_right[0] = note_pan.right;
+  return c;
+}
+
 StereoFrame Voice::SubtractiveSource(const Patch& p) {
+  float left = 0.0f;
+  float right = 0.0f;
+  SubtractiveSourceRun(p, CurrentControls(), &left, &right);
+  return {left, right};
+}
+
+void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left,
+                                 float* right) {
+  const std::size_t n = c.length;
   const OscParams& o = p.osc;
-  const ClassicParams& c = p.classic;
-  const float base_hz = hz * vibrato_ratio[0];
-  const float wave_scale = wave_normaliser * c.osc1Level;
+  const ClassicParams& cl = p.classic;
+  const float vibrato = vibrato_ratio[0];
+  const float wave_scale = wave_normaliser * cl.osc1Level;
   const bool odd = (unison_count & 1u) != 0;
   const std::uint32_t centre = unison_count / 2;
   const float centre_gain = ClampFinite(p.unison.center, 0.0f, 1.5f, 1.0f);
-  float left = 0.0f;
-  float right = 0.0f;
+  const float sine = o.sine;
+  const float saw = o.saw;
+  const float square = o.square;
+  const float triangle = o.triangle;
+  const float level2 = cl.osc2Level;
+  std::fill_n(left, n, 0.0f);
+  std::fill_n(right, n, 0.0f);
+  // Unison pair by unison pair, each over the whole chunk: the oscillators' state stays in
+  // registers, and every sub-sample still sums the pairs in unison order.
   for (std::uint32_t u = 0; u < unison_count; ++u) {
-    BandlimitedOscillator& first = osc1[u];
-    BandlimitedOscillator& second = osc2[u];
-    const double detuned = static_cast<double>(base_hz) * unison_detune[u];
-    first.SetFrequency(detuned * osc1_ratio);
-    first.SetPulseWidth(o.pulse_width);
-    const float s = o.sine != 0.0f ? o.sine * first.Sine() : 0.0f;
-    const float w = o.saw != 0.0f ? o.saw * first.Saw() : 0.0f;
-    const float pulse = first.Pulse();
-    const float t = first.Triangle(pulse);
-
-    second.SetFrequency(detuned * osc2_ratio);
-    second.SetPulseWidth(c.osc2PulseWidth);
-    float other = 0.0f;
-    switch (c.osc2_wave) {
-      case ClassicWave::Saw:
-        other = second.Saw();
-        break;
-      case ClassicWave::Pulse:
-        other = second.Pulse();
-        break;
-      case ClassicWave::Triangle:
-        other = second.Triangle();
-        break;
-      case ClassicWave::Sine:
-        other = second.Sine();
-        break;
-      default:
-        break;
-    }
-    float x = other * c.osc2Level + (s + w + o.square * pulse + o.triangle * t) * wave_scale;
-    second.Advance();
-    if (odd && u == centre) x *= centre_gain;
-    first.Advance();
-
+    BandlimitedOscillator first = osc1[u];
+    BandlimitedOscillator second = osc2[u];
     PanGains& gains = unison_pan[u];
-    gains.Set(std::clamp(unison_spread[u] + pan, -1.0f, 1.0f));
-    left += x * gains.left;
-    right += x * gains.right;
+    const double detune = unison_detune[u];
+    const float gain = odd && u == centre ? centre_gain : 1.0f;
+    first.SetPulseWidth(o.pulse_width);
+    second.SetPulseWidth(cl.osc2PulseWidth);
+    const bool steady_pitch = c.SteadyPitch();
+    if (steady_pitch) {
+      const double detuned = static_cast<double>(c.hz[0] * vibrato) * detune;
+      first.SetFrequency(detuned * osc1_ratio);
+      second.SetFrequency(detuned * osc2_ratio);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
+      if (!steady_pitch) first.SetFrequency(detuned * osc1_ratio);
+      const float s = sine != 0.0f ? sine * first.Sine() : 0.0f;
+      const float w = saw != 0.0f ? saw * first.Saw() : 0.0f;
+      const float pulse = first.Pulse();
+      const float t = first.Triangle(pulse);
+
+      if (!steady_pitch) second.SetFrequency(detuned * osc2_ratio);
+      float other = 0.0f;
+      switch (cl.osc2_wave) {
+        case ClassicWave::Saw:
+          other = second.Saw();
+          break;
+        case ClassicWave::Pulse:
+          other = second.Pulse();
+          break;
+        case ClassicWave::Triangle:
+          other = second.Triangle();
+          break;
+        case ClassicWave::Sine:
+          other = second.Sine();
+          break;
+        default:
+          break;
+      }
+      float x = other * level2 + (s + w + square * pulse + triangle * t) * wave_scale;
+      second.Advance();
+      if (gain != 1.0f) x *= gain;
+      first.Advance();
+
+      gains.Set(std::clamp(unison_spread[u] + c.pan[r], -1.0f, 1.0f));
+      left[r] += x * gains.left;
+      right[r] += x * gains.right;
+    }
+    osc1[u] = first;
+    osc2[u] = second;
   }
   if (o.noise > 0.0f) {
-    const float n = random.Bipolar() * o.noise * wave_normaliser;
-    left += n * note_pan.left;
-    right += n * note_pan.right;
+    const float noise = o.noise * wave_normaliser;
+    for (std::size_t r = 0; r < n; ++r) {
+      const float x = random.Bipolar() * noise;
+      left[r] += x * c.pan_left[r];
+      right[r] += x * c.pan_right[r];
+    }
   }
-  return {left * unison_gain, right * unison_gain};
+  for (std::size_t r = 0; r < n; ++r) {
+    left[r] *= unison_gain;
+    right[r] *= unison_gain;
+  }
 }
 
 void Voice::UpdateFilter(const Patch& p, float envelope_level, float timbre_value) {
@@ -238,42 +417,95 @@ void Voice::UpdateFilter(const Patch& p, float envelope_level, float timbre_valu
 }
 
 StereoFrame Voice::FilterStereo(const Patch& p, StereoFrame frame, float envelope_level) {
-  drive_stage.Process(frame.left, frame.right, p.filter.drive * 0.45f);
-  UpdateFilter(p, held_level[0] >= 0.0f ? held_level[0] : envelope_level, timbre);
-  return {main_filter[0].Process(frame.left), main_filter[1].Process(frame.right)};
+  ChunkControls c = CurrentControls();
+  c.envelope[0] = envelope_level;
+  FilterStereoRun(p, c, &frame.left, &frame.right);
+  return frame;
 }
 
-StereoFrame Voice::Subtractive(const Patch& p, float envelope_level) {
-  return FilterStereo(p, SubtractiveSource(p), envelope_level);
+void Voice::FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right) {
+  // The drive reads nothing the filter changes, so it runs the whole chunk first.
+  drive_stage.ProcessRun(left, right, c.length, p.filter.drive * 0.45f);
+  const float held = held_level[0];
+  for (std::size_t r = 0; r < c.length; ++r) {
+    UpdateFilter(p, held >= 0.0f ? held : c.envelope[r], c.timbre[r]);
+    left[r] = main_filter[0].Process(left[r]);
+    right[r] = main_filter[1].Process(right[r]);
+  }
 }
 
 float Voice::Fm(const Patch& p, float /*unused*/) {
+  float out = 0.0f;
+  FmRun(p, CurrentControls(), &out);
+  return out;
+}
+
+void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
+  const std::size_t n = c.length;
   const FmParams& fm = p.fm;
-  const float base_hz = hz * vibrato_ratio[1];
-  std::array<float, 4> y{};
-  // Operators 4 to 1: a higher operator feeds a lower one in the same sub-sample, a lower one
-  // feeds a higher one with one sub-sample of delay.
-  for (int j = 3; j >= 0; --j) {
-    const FmOperator& op = fm.op[static_cast<std::size_t>(j)];
-    double input = static_cast<double>(operator_output[static_cast<std::size_t>(j)] * op.feedback);
-    for (int m = 0; m < 4; ++m) {
-      if (m == j) continue;
-      const std::size_t mi = static_cast<std::size_t>(m);
-      const float source = m > j && y[mi] != 0.0f ? y[mi] : operator_output[mi];
-      input += static_cast<double>(fm.matrix[static_cast<std::size_t>(4 * j + m)]) * source;
+  float env[4][kChunk];
+  for (std::size_t j = 0; j < 4; ++j) {
+    for (std::size_t r = 0; r < n; ++r) env[j][r] = operator_envelope[j].Next();
+  }
+  // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
+  // of its own past, so successive sub-samples overlap instead of queueing behind each other.
+  FmTerm current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
+  FmTerm previous[4][4];  // lower operators, heard one sub-sample late
+  std::size_t current_count[4] = {};
+  std::size_t previous_count[4] = {};
+  float feedback[4];
+  double level[4];
+  float ratio[4];
+  for (std::size_t j = 0; j < 4; ++j) {
+    const FmOperator& op = fm.op[j];
+    feedback[j] = op.feedback;
+    level[j] = op.level;
+    ratio[j] = op.ratio;
+    for (std::size_t m = 0; m < 4; ++m) {
+      const float cell = fm.matrix[4 * j + m];
+      if (m == j || cell == 0.0f) continue;
+      if (m > j) {
+        current[j][current_count[j]++] = {m, cell};
+      } else {
+        previous[j][previous_count[j]++] = {m, cell};
+      }
     }
-    const std::size_t ji = static_cast<std::size_t>(j);
-    const float env = operator_envelope[ji].Next();
-    y[ji] = static_cast<float>(SineOfCycles(operator_phase[ji] + input / kTwoPi) * op.level * env);
-    operator_phase[ji] =
-        WrapPhase(operator_phase[ji] + static_cast<double>(base_hz * op.ratio) / oversampled_rate);
   }
-  operator_output = y;
-  float sum = 0.0f;
-  for (std::size_t n = 0; n < 4; ++n) {
-    if (fm.output[n]) sum += y[n];
+  const float vibrato = vibrato_ratio[1];
+  bool late_terms = false;
+  for (std::size_t j = 0; j < 4; ++j) late_terms = late_terms || previous_count[j] > 0;
+  if (!late_terms) {
+    FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
+    return;
   }
-  return sum;
+  for (std::size_t r = 0; r < n; ++r) {
+    const float base_hz = c.hz[r] * vibrato;
+    float y[4] = {};
+    // Operators 4 to 1: a higher operator feeds a lower one in the same sub-sample, a lower one
+    // feeds a higher one with one sub-sample of delay.
+    for (std::size_t k = 4; k-- > 0;) {
+      double input =
+          feedback[k] != 0.0f ? static_cast<double>(operator_output[k] * feedback[k]) : 0.0;
+      for (std::size_t t = 0; t < previous_count[k]; ++t) {
+        input += previous[k][t].weight * operator_output[previous[k][t].from];
+      }
+      for (std::size_t t = 0; t < current_count[k]; ++t) {
+        const std::size_t m = current[k][t].from;
+        const float source = y[m] != 0.0f ? y[m] : operator_output[m];
+        input += current[k][t].weight * source;
+      }
+      y[k] = static_cast<float>(SineOfCyclesShort(operator_phase[k] + input / kTwoPi) * level[k] *
+                                env[k][r]);
+      operator_phase[k] =
+          WrapPhase(operator_phase[k] + static_cast<double>(base_hz * ratio[k]) / oversampled_rate);
+    }
+    for (std::size_t k = 0; k < 4; ++k) operator_output[k] = y[k];
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (fm.output[k]) sum += y[k];
+    }
+    out[r] = sum;
+  }
 }
 
 float Voice::Additive(const Patch& p, float /*unused*/) {
@@ -369,6 +601,185 @@ float Voice::Wavetable(const Patch& p) {
   return p.mix.engine[4].enabled ? x : 0.0f;
 }
 
+void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
+                            const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                            const std::size_t (&current_count)[4], const float (&feedback)[4],
+                            const double (&level)[4], const float (&ratio)[4], float* out) {
+  // No lower operator feeds a higher one, so each operator can run the whole chunk before the
+  // next lower one: entry r + 1 of an operator's row is its output at sub-sample r, entry 0 its
+  // output before the chunk. Without feedback the sub-samples of one operator are independent
+  // and run in SIMD lanes.
+  const std::size_t n = c.length;
+  float y[4][kChunk + 1];
+  const float vibrato = vibrato_ratio[1];
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  for (std::size_t k = 4; k-- > 0;) {
+    double phase[kChunk];
+    double running = operator_phase[k];
+    const bool steady_pitch = c.SteadyPitch();
+    const double steady_increment =
+        static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
+    for (std::size_t r = 0; r < n; ++r) {
+      phase[r] = running;
+      const double increment =
+          steady_pitch ? steady_increment
+                       : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+      running = WrapPhase(running + increment);
+    }
+    operator_phase[k] = running;
+    y[k][0] = operator_output[k];
+    double input[kChunk];
+    for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
+    for (std::size_t t = 0; t < current_count[k]; ++t) {
+      const float* from = y[current[k][t].from];
+      const double weight = current[k][t].weight;
+      for (std::size_t r = 0; r < n; ++r) {
+        // An output of exactly 0 passes the operator's previous output instead.
+        const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+        input[r] += weight * source;
+      }
+    }
+    if (feedback[k] != 0.0f) {
+      // The feedback term comes first, as it does one sub-sample at a time.
+      for (std::size_t r = 0; r < n; ++r) {
+        double x = static_cast<double>(y[k][r] * feedback[k]);
+        for (std::size_t t = 0; t < current_count[k]; ++t) {
+          const float* from = y[current[k][t].from];
+          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          x += current[k][t].weight * source;
+        }
+        y[k][r + 1] =
+            static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
+      }
+    } else {
+      std::size_t r = 0;
+      for (; r + kLanes <= n; r += kLanes) {
+        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+        const DoubleLanes in(input + r, std::experimental::element_aligned);
+        DoubleLanes e;
+        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      }
+      for (; r < n; ++r) {
+        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                         level[k] * env[k][r]);
+      }
+    }
+    operator_output[k] = y[k][n];
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (fm.output[k]) sum += y[k][r + 1];
+    }
+    out[r] = sum;
+  }
+}
+
+void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
+  const std::size_t n = c.length;
+  const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
+  const bool steady = n > 0 && p.mix.engine[2].enabled && c.SteadyPitch() &&
+                      static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
+                      count == additive_partials && additive_increments != 0;
+  if (!steady) {
+    // A gliding pitch, a new partial count or a silent source: one sub-sample at a time.
+    for (std::size_t r = 0; r < n; ++r) {
+      hz = c.hz[r];
+      out[r] = Additive(p, 0.0f);
+    }
+    return;
+  }
+  hz = c.hz[n - 1];
+  // The pitch holds: each partial's (sin, cos) pair turns by its fixed step, partials side by
+  // side in float SIMD lanes over the whole chunk. Between restarts from the exact phases (every
+  // kPhasorRun sub-samples) the float turns drift by less than 1e-5 of a partial's amplitude.
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  const std::size_t k = additive_count;
+  const std::size_t groups = (k + kLanes - 1) / kLanes;
+  if (!partial_turns_valid) {
+    for (std::size_t m = 0; m < k; ++m) {
+      partial_turn_sin[m] = SineOfUnitPhase(partial_increment[m]);
+      partial_turn_cos[m] = CosineOfUnitPhase(partial_increment[m]);
+    }
+    partial_turns_valid = true;
+  }
+  alignas(64) float sine[kPartials] = {};
+  alignas(64) float cosine[kPartials] = {};
+  alignas(64) float turn_sine[kPartials] = {};
+  alignas(64) float turn_cosine[kPartials] = {};
+  alignas(64) float amplitude[kPartials] = {};
+  for (std::size_t m = 0; m < k; ++m) {
+    turn_sine[m] = static_cast<float>(partial_turn_sin[m]);
+    turn_cosine[m] = static_cast<float>(partial_turn_cos[m]);
+    amplitude[m] = partial_amplitude[m];
+  }
+  FloatLanes sum[kChunk];
+  for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
+  for (std::size_t r = 0; r < n;) {
+    if (phasor_steps_left == 0) {
+      for (std::size_t m = 0; m < k; ++m) {
+        partial_sin[m] = SineOfUnitPhase(partial_phase[m]);
+        partial_cos[m] = CosineOfUnitPhase(partial_phase[m]);
+      }
+      phasor_steps_left = kPhasorRun;
+    }
+    const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
+    for (std::size_t m = 0; m < k; ++m) {
+      sine[m] = static_cast<float>(partial_sin[m]);
+      cosine[m] = static_cast<float>(partial_cos[m]);
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t o = g * kLanes;
+      FloatLanes s(sine + o, stdx::vector_aligned);
+      FloatLanes co(cosine + o, stdx::vector_aligned);
+      const FloatLanes ts(turn_sine + o, stdx::vector_aligned);
+      const FloatLanes tc(turn_cosine + o, stdx::vector_aligned);
+      const FloatLanes a(amplitude + o, stdx::vector_aligned);
+      for (std::size_t j = 0; j < length; ++j) {
+        sum[r + j] += a * s;
+        const FloatLanes turned = s * tc + co * ts;
+        co = co * tc - s * ts;
+        s = turned;
+      }
+      s.copy_to(sine + o, stdx::vector_aligned);
+      co.copy_to(cosine + o, stdx::vector_aligned);
+    }
+    for (std::size_t m = 0; m < k; ++m) {
+      partial_sin[m] = sine[m];
+      partial_cos[m] = cosine[m];
+      partial_phase[m] =
+          WrapPhase(partial_phase[m] + static_cast<double>(length) * partial_increment[m]);
+    }
+    phasor_steps_left -= static_cast<std::uint32_t>(length);
+    r += length;
+  }
+  if (k != norm_count) {
+    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
+    norm_count = k;
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    out[r] =
+        norm > 0.0 ? static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) / norm) : 0.0f;
+  }
+}
+
+void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
+  for (std::size_t r = 0; r < c.length; ++r) {
+    hz = c.hz[r];
+    out[r] = Wavetable(p);
+  }
+}
+
+void Voice::PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const {
+  for (std::size_t r = 0; r < c.length; ++r) {
+    left[r] = mono[r] * c.pan_left[r];
+    right[r] = mono[r] * c.pan_right[r];
+  }
+}
+
 const HybridWeights& Voice::HybridWeighting(const HybridParams& h) {
   // The weights hold still between modulation updates; equal values weigh the same (a NaN never
   // compares equal, so it is weighed every time).
@@ -380,82 +791,127 @@ const HybridWeights& Voice::HybridWeighting(const HybridParams& h) {
   return hybrid_weights;
 }
 
-StereoFrame Voice::Hybrid(const Patch& p, float envelope_level) {
-  const HybridWeights& w = HybridWeighting(p.hybrid);
-  if (w.norm < 0.000001f) return {};
-  StereoFrame sum;
-  if (w.subtractive > kSourceRunsAbove) {
-    sum = sum + ApplyEngineInsert(p, 0, Subtractive(p, envelope_level)) * w.subtractive;
-  }
-  if (w.fm > kSourceRunsAbove) {
-    sum = sum + ApplyEngineInsert(p, 1, PanMono(Fm(p, envelope_level))) * w.fm;
-  }
-  if (w.additive > kSourceRunsAbove) {
-    sum = sum + ApplyEngineInsert(p, 2, PanMono(Additive(p, envelope_level))) * w.additive;
-  }
-  if (w.wavetable > kSourceRunsAbove) {
-    sum = sum + ApplyEngineInsert(p, 4, PanMono(Wavetable(p))) * w.wavetable;
-  }
-  return sum / w.norm;
-}
-
 StereoFrame Voice::ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame) {
   if (source >= kSourceCount) return frame;
-  const EngineMix& m = p.mix.engine[source];
-  if (!m.enabled) return {};
-  sources_used = static_cast<std::uint8_t>(sources_used | (1u << source));
+  std::uint8_t amp_active = 0;
+  float* const send[kSends] = {&send_sum[0], &send_sum[1], &send_sum[2], &send_sum[3]};
+  InsertRun(p, source, 1, &frame.left, &frame.right, send,
+            insert_amp_active != nullptr ? insert_amp_active : &amp_active);
+  return frame;
+}
 
-  const float fe = filter_envelope[source].Next();
+void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left,
+                      float* right, float* const (&send)[kSends], std::uint8_t* amp_active) {
+  const EngineMix& m = p.mix.engine[source];
+  if (!m.enabled) {
+    std::fill_n(left, length, 0.0f);
+    std::fill_n(right, length, 0.0f);
+    return;
+  }
+  sources_used = static_cast<std::uint8_t>(sources_used | (1u << source));
+  CurvedAdsr& filter_env = filter_envelope[source];
+  CurvedAdsr& amp = amp_envelope[source];
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << source);
+
   if (m.filter_enabled) {
-    float c = m.filter_cutoff *
-              source_cutoff_octaves[source]((fe - m.filter_env.sustain) * m.filter_amount * 6.0f);
     const float highest = source_cutoff_limit;
-    if (!(c >= 18.0f)) c = 18.0f;
-    if (c > highest) c = highest;
+    const float sustain = m.filter_env.sustain;
+    const float amount = m.filter_amount * 6.0f;
     SelectableFilter& left_filter = source_filter_left[source];
     SelectableFilter& right_filter = source_filter_right[source];
-    // The pair is prepared, reset and set only together and with the same values, so the right
-    // filter holds exactly the left one's settings: when the left one is unchanged, so is it.
-    if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr)) {
-      right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
+    Exp2Cache& octaves = source_cutoff_octaves[source];
+    const auto set = [&](float fe) {
+      float c = m.filter_cutoff * octaves((fe - sustain) * amount);
+      if (!(c >= 18.0f)) c = 18.0f;
+      if (c > highest) c = highest;
+      // The pair is prepared, reset and set only together and with the same values, so the
+      // right filter holds exactly the left one's settings: when the left one is unchanged, so
+      // is it.
+      if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr)) {
+        right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
+      }
+    };
+    if (filter_env.Steady()) {
+      // A steady envelope sets the same values every sub-sample: once is enough.
+      set(filter_env.SteadyLevel());
+      for (std::size_t r = 0; r < length; ++r) {
+        left[r] = left_filter.Process(left[r]);
+        right[r] = right_filter.Process(right[r]);
+      }
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        set(filter_env.Next());
+        left[r] = left_filter.Process(left[r]);
+        right[r] = right_filter.Process(right[r]);
+      }
     }
-    frame.left = left_filter.Process(frame.left);
-    frame.right = right_filter.Process(frame.right);
+  } else if (!filter_env.Steady()) {
+    // The filter envelope runs whether or not the filter does.
+    for (std::size_t r = 0; r < length; ++r) filter_env.Next();
   }
 
   const float t = ClampFinite(m.tone, -1.0f, 1.0f, 0.0f);
   if (std::fabs(t) > 0.00001f) {
     const float lift = t < 0.0f ? 1.0f + t : 1.0f + 1.35f * t;
-    float& low_left = tone_low_left[source];
-    float& low_right = tone_low_right[source];
-    low_left = FlushTiny(low_left + tone_coefficient * (frame.left - low_left));
-    low_right = FlushTiny(low_right + tone_coefficient * (frame.right - low_right));
-    frame.left = low_left + (frame.left - low_left) * lift;
-    frame.right = low_right + (frame.right - low_right) * lift;
+    float low_left = tone_low_left[source];
+    float low_right = tone_low_right[source];
+    for (std::size_t r = 0; r < length; ++r) {
+      low_left = FlushTiny(low_left + tone_coefficient * (left[r] - low_left));
+      low_right = FlushTiny(low_right + tone_coefficient * (right[r] - low_right));
+      left[r] = low_left + (left[r] - low_left) * lift;
+      right[r] = low_right + (right[r] - low_right) * lift;
+    }
+    tone_low_left[source] = low_left;
+    tone_low_right[source] = low_right;
   }
 
-  source_drive[source].Process(frame.left, frame.right, m.drive);
+  source_drive[source].ProcessRun(left, right, length, m.drive);
 
-  const float a = amp_envelope[source].Next();
   const float level = ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
-  const StereoFrame out = {frame.left * (a * level), frame.right * (a * level)};
-  source_level[source] =
-      std::max({source_level[source], std::fabs(out.left), std::fabs(out.right)});
-
-  if (m.delay_send_enabled) {
-    const float amount = ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f);
-    send_sum[0] += out.left * amount;
-    send_sum[1] += out.right * amount;
-  }
-  if (m.reverb_send_enabled) {
-    const float amount = ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f);
-    send_sum[2] += out.left * amount;
-    send_sum[3] += out.right * amount;
-  }
-
+  const float delay_amount =
+      m.delay_send_enabled ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+  const float reverb_amount =
+      m.reverb_send_enabled ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
   const float held = held_level[1 + source];
-  if (held >= 0.0f) return {frame.left * (level * held), frame.right * (level * held)};
-  return out;
+  float peak = source_level[source];
+  float a_steady = 0.0f;
+  const bool steady = amp.Steady();
+  if (steady) {
+    a_steady = amp.SteadyLevel();
+    if (amp.Active()) {
+      for (std::size_t r = 0; r < length; ++r) {
+        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+      }
+    }
+  }
+  for (std::size_t r = 0; r < length; ++r) {
+    float a = a_steady;
+    if (!steady) {
+      a = amp.Next();
+      if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+    }
+    const float out_left = left[r] * (a * level);
+    const float out_right = right[r] * (a * level);
+    peak = std::max({peak, std::fabs(out_left), std::fabs(out_right)});
+    if (m.delay_send_enabled) {
+      send[0][r] += out_left * delay_amount;
+      send[1][r] += out_right * delay_amount;
+    }
+    if (m.reverb_send_enabled) {
+      send[2][r] += out_left * reverb_amount;
+      send[3][r] += out_right * reverb_amount;
+    }
+    // Released with this source's release stage off: the output keeps the held level while the
+    // sends follow the envelope.
+    if (held >= 0.0f) {
+      left[r] = left[r] * (level * held);
+      right[r] = right[r] * (level * held);
+    } else {
+      left[r] = out_left;
+      right[r] = out_right;
+    }
+  }
+  source_level[source] = peak;
 }
 
 StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architecture architecture) {

@@ -148,15 +148,16 @@ float WavetableBank::SampleValue(std::size_t table, float position, double phase
   const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
   const float m = static_cast<float>(scaled - static_cast<double>(i));
 
+  // Plain a + t (b - a): within a rounding of the exact blend, without the branches of the
+  // standard one that keep this innermost read slow.
+  const auto blend = [](float a, float b, float t) { return a + t * (b - a); };
   float at_level[2];
   for (std::size_t dl = 0; dl < 2; ++dl) {
     const float* a = Level(t, f0, l0 + dl);
     const float* b = Level(t, f0 + 1, l0 + dl);
-    const float va = std::lerp(a[i], a[i + 1], m);
-    const float vb = std::lerp(b[i], b[i + 1], m);
-    at_level[dl] = std::lerp(va, vb, fp);
+    at_level[dl] = blend(blend(a[i], a[i + 1], m), blend(b[i], b[i + 1], m), fp);
   }
-  return std::lerp(at_level[0], at_level[1], fl);
+  return blend(at_level[0], at_level[1], fl);
 }
 
 float SampleWavetablePreview(WavetableTable table, float position, double phase) {

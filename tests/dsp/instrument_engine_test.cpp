@@ -10,8 +10,11 @@
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/engine_render.h"
+#include "dsp/expression.h"
+#include "dsp/factory_reference.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/xorshift32.h"
+#include "io/patch_file.h"
 
 namespace vantorel::dsp {
 namespace {
@@ -115,6 +118,79 @@ TEST(InstrumentEngine, SameEventsRenderBitIdenticalAudio) {
       render.insert(render.end(), second.right.begin(), second.right.end());
     }
     EXPECT_EQ(renders[0], renders[1]);
+  }
+}
+
+// A sound that uses every kind of modulation and routing at once: voice and engine-wide routes,
+// an expression shape, typed routes into the filter bus, the master and a control, and rhythm
+// links on a per-voice control and on the gain.
+Patch EverythingPatch() {
+  Patch p = DefaultPatch(Architecture::Hybrid);
+  p.unison.voices = 3;
+  p.hybrid.wavetable = 0.5f;
+  p.osc.noise = 0.1f;
+  p.fx.chorus_mix = 0.3f;
+  p.fx.delay_mix = 0.3f;
+  p.fx.reverb_mix = 0.3f;
+  p.mod.route[0].enabled = true;
+  p.mod.route[0].source = ModSourceKind::Lfo1;
+  p.mod.route[1].enabled = true;
+  p.mod.route[1].source = ModSourceKind::Random;
+  p.mod.route[1].destination = static_cast<ControlId>(149);
+  p.mod.route[2].enabled = true;
+  p.mod.route[2].source = ModSourceKind::Expression;
+  p.mod.route[2].destination = static_cast<ControlId>(10);
+  p.mod.route[2].expression = CompileExpression("rampDown(0.5, 2s)");
+  p.route.engine[0].enabled = true;
+  p.route.engine[0].source = EngineSignalSource::FmAudio;
+  p.route.engine[0].target = EngineRouteTarget::FilterBus;
+  p.route.engine[1].enabled = true;
+  p.route.engine[1].source = EngineSignalSource::AdditiveAudio;
+  p.route.engine[1].target = EngineRouteTarget::MasterAudio;
+  p.route.engine[2].enabled = true;
+  p.route.engine[2].source = EngineSignalSource::SubtractiveAudio;
+  p.route.engine[2].adapter = EngineRouteAdapter::SampleHold;
+  p.rhythm.modules[0].present = true;
+  p.rhythm.modules[0].route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.5f};
+  p.rhythm.modules[0].route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.2f};
+  SanitizePatch(p);
+  return p;
+}
+
+// Rendering in blocks of any size gives the same samples: nothing the engine does may depend on
+// where the caller's blocks begin, only on where the events fall.
+TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
+  namespace ref = reference;
+  const Patch starting_sound = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                                   "resources/factory/Glass-morph.vantorel")
+                                   .patch;
+  struct Case {
+    const char* name;
+    Patch patch;
+    Quality quality;
+  };
+  const Case cases[] = {
+      {"starting sound 2x", starting_sound, Quality::Oversampling2x},
+      {"everything 1x", EverythingPatch(), Quality::Oversampling1x},
+      {"everything 4x", EverythingPatch(), Quality::Oversampling4x},
+      {"fm 2x", PatchFor(kArchitectures[1]), Quality::Oversampling2x},
+  };
+  constexpr std::size_t kFrames = 24000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ref::Stereo expected =
+        ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames);
+    ASSERT_GT(ref::PeakOf(expected), 0.01f);
+    for (std::size_t block : {1, 7, 64, 512, 4096}) {
+      SCOPED_TRACE(block);
+      const ref::Stereo audio =
+          ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, block, kFrames);
+      EXPECT_EQ(ref::HashOf(audio), ref::HashOf(expected));
+    }
+    // And the same on another run in the same process.
+    EXPECT_EQ(
+        ref::HashOf(ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames)),
+        ref::HashOf(expected));
   }
 }
 
