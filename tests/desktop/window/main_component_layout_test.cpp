@@ -208,7 +208,7 @@ TEST(ControlGroups, NoGroupsNeedNoHeight) {
   EXPECT_EQ(LayoutControlGroups(600, counts, 0, 136).height, 0);
 }
 
-TEST(InspectorDrag, SensitivityFollowsTheDisplayFactorWithinLimits) {
+TEST(InspectorDrag, SensitivityFollowsTheDragSpeedWithinLimits) {
   struct Case {
     float factor;
     int pixels;
