@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -197,11 +198,6 @@ void MainComponent::RestoreKeyboardFocus() {
   });
 }
 
-void MainComponent::SetSurfaceTheme(int theme) {
-  surface_theme_ = std::clamp(theme, 0, 2);
-  repaint();
-}
-
 // ---- status line and timer ------------------------------------------------------------------
 
 void MainComponent::ShowStatus(const juce::String& text, int ticks) {
@@ -277,8 +273,14 @@ void MainComponent::timerCallback() {
       PersistHostedSession();
   }
 
+  // Frame time and visual detail: heavy visuals step down under sustained load.
+  const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
   const PerformanceStats stats = audio_->GetPerformanceStats();
-  if (isShowing()) last_frame_ms_ = now;
+  if (isShowing()) {
+    last_frame_ms_ = now;
+    visual_performance_.Update(dt, stats.callbackAlive ? stats.averageLoad : 0.0f,
+                               stats.callbackAlive ? stats.peakLoad : 0.0f, 0.0);
+  }
 
   // Status countdown: a message stays its ticks, then the idle summary takes over.
   if (status_ticks_ > 0) {
@@ -291,11 +293,13 @@ void MainComponent::timerCallback() {
     summary.averageLoad =
         stats.callbackAlive ? static_cast<float>(RoundHalfAway(stats.averageLoad * 100.0)) : 0.0f;
     summary.voiceWord = audio_->voiceStatus.load(std::memory_order_relaxed);
+    summary.reducedVisuals = visual_performance_.reduced;
     const bool same = summary_shown_ && summary.hostTempoSync == shown_summary_.hostTempoSync &&
                       summary.hostTempo == shown_summary_.hostTempo &&
                       summary.callbackLive == shown_summary_.callbackLive &&
                       summary.averageLoad == shown_summary_.averageLoad &&
-                      summary.voiceWord == shown_summary_.voiceWord;
+                      summary.voiceWord == shown_summary_.voiceWord &&
+                      summary.reducedVisuals == shown_summary_.reducedVisuals;
     if (!same) {
       shown_summary_ = summary;
       summary.averageLoad /= 100.0f;
@@ -397,7 +401,7 @@ void MainComponent::ConfigureControlSlot(int index) {
   s.slider.onDragEnd = [this] {
     if (bridge_ != nullptr) bridge_->EndUiGesture();
   };
-  s.label.setFont(WindowFont(11.5f, true));
+  s.label.setFont(typography::Font(11.5f, true));
   s.label.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
   s.label.setJustificationType(juce::Justification::centred);
 }

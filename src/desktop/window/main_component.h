@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/foundation/visual_performance.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
@@ -182,8 +184,7 @@ class MainComponent : public juce::Component,
     return inspector_group_captions_[static_cast<std::size_t>(index)];
   }
   int FeedbackAge() const { return feedback_age_; }
-  int SurfaceTheme() const { return surface_theme_; }
-  void SetSurfaceTheme(int theme);
+  const VisualPerformance& Visuals() const { return visual_performance_; }
 
  private:
   void ConfigureUi();
@@ -208,7 +209,7 @@ class MainComponent : public juce::Component,
   bool host_tempo_sync_ = true;
   int performance_layout_ = 0;
   juce::File layout_file_;
-  juce::LookAndFeel_V4 look_and_feel_;
+  VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
   PendingView workspace_{"PERFORM WORKSPACE"};
   bool canvas_layout_busy_ = false;
@@ -324,6 +325,7 @@ class MainComponent : public juce::Component,
   int status_ticks_ = 0;
   juce::Rectangle<int> inspector_caption_rect_;
   int top_bar_height_ = 64;
+  VisualPerformance visual_performance_;
   double last_frame_ms_ = 0.0;
   double last_scope_ms_ = 0.0;
   PendingView modelling_view_{"MODELLING"};
@@ -334,8 +336,6 @@ class MainComponent : public juce::Component,
   // The idle summary as last shown, so that a tick rebuilds the text only when it changes.
   IdleSummaryInput shown_summary_{};
   bool summary_shown_ = false;
-  // Stands in for the shared surface theme storage: 0 silver, 1 graphite, 2 obsidian.
-  int surface_theme_ = 1;
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(MainComponent)
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/typography.h"
 #include "desktop/window/main_component.h"
 #include "dsp/patch_sanitize.h"
 
@@ -70,6 +72,12 @@ constexpr juce::uint32 kInkColour = 0xffeeede8;
 constexpr juce::uint32 kLabelColour = 0xffaaaeb7;
 constexpr juce::uint32 kTintColour = 0xff2f9bff;
 constexpr int kArchitectureRadioGroup = 31337;
+
+juce::uint32 SubtitleColour(SurfaceTheme theme) {
+  return theme == SurfaceTheme::Silver     ? 0xff58626au
+         : theme == SurfaceTheme::Graphite ? 0xff929da5u
+                                           : 0xff89949cu;
+}
 
 void NoFocus(juce::Component& component) {
   component.setWantsKeyboardFocus(false);
@@ -202,7 +210,7 @@ void MainComponent::ConfigureUi() {
   inspector_viewport_.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
   inspector_canvas_.onPaint = [this](juce::Graphics& g) {
     // Group captions over a faint panel, so the knobs of one group read together.
-    g.setFont(WindowFont(10.0f, true));
+    g.setFont(typography::Font(10.0f, true));
     for (int i = 0; i < inspector_group_count_; ++i) {
       const auto r = inspector_group_rects_[static_cast<std::size_t>(i)].toFloat();
       g.setColour(juce::Colour(0x142597ffu));
@@ -222,17 +230,14 @@ void MainComponent::ConfigureUi() {
   };
   const LabelStyle labels[] = {
       {&brand_title_label_, kBrandTitle, 21.0f, false, kInkColour},
-      {&subtitle_label_, kSubtitle, 9.5f, true,
-       surface_theme_ == 0   ? 0xff58626au
-       : surface_theme_ == 1 ? 0xff929da5u
-                             : 0xff89949cu},
+      {&subtitle_label_, kSubtitle, 9.5f, true, SubtitleColour(visual_v2::ThemeStorage())},
       {&patch_name_label_, nullptr, 15.0f, true, kInkColour},
       {&status_label_, nullptr, 10.0f, false, kLabelColour},
   };
   for (const auto& style : labels) {
     addAndMakeVisible(*style.label);
     if (style.text != nullptr) style.label->setText(style.text, juce::dontSendNotification);
-    style.label->setFont(WindowFont(style.size, style.bold));
+    style.label->setFont(typography::Font(style.size, style.bold));
     style.label->setColour(juce::Label::textColourId, juce::Colour(style.colour));
   }
   status_label_.setJustificationType(juce::Justification::centredRight);
@@ -354,7 +359,7 @@ void MainComponent::ConfigureUi() {
   addAndMakeVisible(panel_actions_);
 
   addAndMakeVisible(inspector_title_label_);
-  inspector_title_label_.setFont(WindowFont(11.0f, true));
+  inspector_title_label_.setFont(typography::Font(11.0f, true));
   inspector_title_label_.setColour(juce::Label::textColourId, juce::Colour(kInkColour));
 
   for (int i = 0; i < kInspectorSlotCount; ++i) ConfigureControlSlot(i);
@@ -370,14 +375,14 @@ void MainComponent::ConfigureUi() {
   morph_slider_.setRange(0.0, 1.0, 0.0001);
   addAndMakeVisible(morph_label_);
   morph_label_.setText(kMorphCaption, juce::dontSendNotification);
-  morph_label_.setFont(WindowFont(9.5f, true));
+  morph_label_.setFont(typography::Font(9.5f, true));
   morph_label_.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
   morph_label_.setJustificationType(juce::Justification::centred);
 
   addChildComponent(layout_editor_);
   addChildComponent(expression_window_);
   addAndMakeVisible(octave_label_);
-  octave_label_.setFont(WindowFont(10.0f, true));
+  octave_label_.setFont(typography::Font(10.0f, true));
   octave_label_.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
   octave_label_.setJustificationType(juce::Justification::centred);
 

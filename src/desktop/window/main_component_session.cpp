@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/foundation/surface_palette.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -25,8 +26,10 @@ constexpr const char* kPolyCaption = "POLY";
 constexpr const char* kSoloCaption = "SOLO";
 
 // The patch name's colour per surface theme, a touch brighter than the theme's ink.
-juce::Colour PatchNameColour(int theme) {
-  const juce::uint32 base = theme == 0 ? 0xff14191d : theme == 2 ? 0xffecf0f2 : 0xffeef2f4;
+juce::Colour PatchNameColour(SurfaceTheme theme) {
+  const juce::uint32 base = theme == SurfaceTheme::Silver     ? 0xff14191d
+                            : theme == SurfaceTheme::Obsidian ? 0xffecf0f2
+                                                              : 0xffeef2f4;
   return juce::Colour(base).brighter(0.1f);
 }
 
@@ -99,7 +102,8 @@ void MainComponent::PresentSession(const plugin::Session& session,
 
   UpdateMorphState();
   preset_box_.setTextWhenNothingSelected(patch_name_);
-  patch_name_label_.setColour(juce::Label::textColourId, PatchNameColour(surface_theme_));
+  patch_name_label_.setColour(juce::Label::textColourId,
+                              PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
   SyncInspector();
   UpdatePerformanceUi();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/typography.h"
 #include "desktop/window/main_component.h"
 
 namespace vantorel::desktop {
@@ -21,8 +23,8 @@ constexpr std::array<ShellColours, 3> kShellColours = {{
     {0xff090d10, 0xff05080a, 0xff0d1216, 0xff313b42, 0xff89949c, 0xff0f1418, 0xff05080a},
 }};
 
-const ShellColours& ColoursFor(int theme) {
-  return kShellColours[static_cast<std::size_t>(std::clamp(theme, 0, 2))];
+const ShellColours& ColoursFor(SurfaceTheme theme) {
+  return kShellColours[std::min<std::size_t>(static_cast<std::size_t>(theme), 2)];
 }
 
 constexpr const char* kSoundDesignCaption = "SOUND DESIGN";
@@ -225,7 +227,7 @@ void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
 
   brand_icon_.setBounds(bar.logo);
   brand_title_label_.setBounds(bar.brand);
-  brand_title_label_.setFont(WindowFont(bar.compact ? 15.0f : 18.0f, false));
+  brand_title_label_.setFont(typography::Font(bar.compact ? 15.0f : 18.0f, false));
   tools_button_.setVisible(true);
   tools_button_.setBounds(bar.toolsButton);
   performance_button_.setButtonText(kPerformCaption);
@@ -541,7 +543,7 @@ void MainComponent::LayoutInspector(juce::Rectangle<int> A) {
 // ---- painting -------------------------------------------------------------------------------
 
 void MainComponent::paint(juce::Graphics& g) {
-  const ShellColours& colours = ColoursFor(surface_theme_);
+  const ShellColours& colours = ColoursFor(visual_v2::ThemeStorage());
   const int W = getWidth();
   const int H = getHeight();
 
@@ -602,8 +604,8 @@ void MainComponent::PaintCaption(juce::Graphics& g, juce::Rectangle<int> c,
   g.fillRoundedRectangle(panel.toFloat(), 10.0f);
   g.setColour(juce::Colour(kCaptionTint).withAlpha(0.30f));
   g.drawRoundedRectangle(panel.toFloat().reduced(0.5f), 10.0f, 1.0f);
-  g.setColour(juce::Colour(ColoursFor(surface_theme_).caption));
-  g.setFont(WindowFont(11.0f, true));
+  g.setColour(juce::Colour(ColoursFor(visual_v2::ThemeStorage()).caption));
+  g.setFont(typography::Font(11.0f, true));
   g.drawText(text,
              Clamped(c.getX() + 14, c.getY() + 8, c.getWidth() - 28,
                      std::min(std::max(c.getHeight() - 16, 0), 18)),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/typography.h"
+
 namespace vantorel::desktop {
 
 namespace {
@@ -10,10 +12,6 @@ constexpr juce::uint32 kSoundingMarkerColour = 0xff2597ff;
 constexpr float kBlackKeyLength = 0.64f;
 constexpr float kBlackKeyWidth = 0.62f;
 }  // namespace
-
-juce::Font WindowFont(float size, bool bold) {
-  return juce::Font(size, bold ? juce::Font::bold : juce::Font::plain);
-}
 
 bool IsPopupClick(const juce::MouseEvent& event) {
   return event.mods.isPopupMenu();
@@ -147,7 +145,7 @@ void PendingView::paint(juce::Graphics& g) {
   g.setColour(juce::Colour(0x662597ffu));
   g.drawRoundedRectangle(bounds, 8.0f, 1.0f);
   g.setColour(juce::Colour(0xff8a949b));
-  g.setFont(WindowFont(12.0f, true));
+  g.setFont(typography::Font(12.0f, true));
   g.drawFittedText(getName(), getLocalBounds().reduced(8), juce::Justification::centred, 2);
 }
 

@@ -9,10 +9,6 @@
 
 namespace vantorel::desktop {
 
-// The window's fonts by size and weight; the one place that builds a font, so that moving to
-// the framework's font options touches nothing else.
-juce::Font WindowFont(float size, bool bold);
-
 // A popup-menu click: the right button or a ctrl-click.
 bool IsPopupClick(const juce::MouseEvent& event);
 

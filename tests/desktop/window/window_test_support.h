@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "desktop/host/preferences_directory.h"
 #include "plugin/plugin_processor.h"
 
 namespace juce {
@@ -22,16 +23,22 @@ inline void PumpMessages(int milliseconds) {
     if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
 }
 
-// A prepared processor, as a host holds it while the editor opens and closes.
+// A prepared processor, as a host holds it while the editor opens and closes. The preferences
+// folder points at an empty temporary folder meanwhile, so no window reads the user's files.
 struct HostedProcessor {
   static constexpr int kBlock = 256;
 
-  HostedProcessor() {
+  HostedProcessor()
+      : preferences(juce::File::createTempFile("vantorel-window-prefs")),
+        preferencesOverride(preferences) {
     processor = std::make_unique<plugin::Processor>();
     processor->setPlayConfigDetails(0, 2, 48000.0, kBlock);
     processor->prepareToPlay(48000.0, kBlock);
   }
-  ~HostedProcessor() { processor->releaseResources(); }
+  ~HostedProcessor() {
+    processor->releaseResources();
+    preferences.deleteRecursively();
+  }
 
   // One block, optionally with a note-on at its start; returns the block's peak.
   float Block(int noteOn = -1) {
@@ -43,6 +50,8 @@ struct HostedProcessor {
     return buffer.getMagnitude(0, kBlock);
   }
 
+  juce::File preferences;
+  desktop::ScopedPreferencesDirectoryOverride preferencesOverride;
   std::unique_ptr<plugin::Processor> processor;
 };
 
