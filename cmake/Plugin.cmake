@@ -137,3 +137,12 @@ if(VANTOREL_BUILD_BENCHMARKS)
     target_link_libraries(vantorel_ui_bench PRIVATE Vantorel benchmark::benchmark)
   endif()
 endif()
+
+# Paints the main window off-screen into build/gallery/window-*.png (scripts/window_gallery.sh).
+add_executable(vantorel_window_gallery ${CMAKE_SOURCE_DIR}/tools/window_gallery/main.cpp)
+target_include_directories(vantorel_window_gallery PRIVATE
+  $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vantorel_window_gallery PRIVATE
+  $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+target_compile_options(vantorel_window_gallery PRIVATE -Wall -Wextra)
+target_link_libraries(vantorel_window_gallery PRIVATE Vantorel)

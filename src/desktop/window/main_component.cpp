@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "dsp/control_access.h"
@@ -460,8 +461,7 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
             return integer ? std::round(clamped) : clamped;
           }));
       s.slider.setMouseDragSensitivity(InspectorDragSensitivity(d.drag_speed));
-      s.slider.setTextValueSuffix(
-          juce::String::fromUTF8(d.unit.data(), static_cast<int>(d.unit.size())));
+      ConfigureTempoText(s.slider, patch_, id);
       s.slider.setValue(dsp::ReadControl(patch_, id), juce::dontSendNotification);
       s.slider.layoutDragging = layout_editing_;
     }

@@ -38,6 +38,8 @@ constexpr const char* kBackToSoundCaption = "BACK TO SOUND";
 constexpr const char* kCloseRoutingCaption = "CLOSE ROUTING";
 constexpr const char* kPerformCaption = "PERFORM";
 constexpr const char* kKeysShownCaption = "KEYS -";
+constexpr const char* kOctaveDownCaption = "-";
+constexpr const char* kOctaveUpCaption = "+";
 constexpr const char* kKeysHiddenCaption = "KEYS +";
 constexpr const char* kFilterBusTooltip = "Filter Bus response";
 constexpr const char* kEngineFilterTooltip = "Selected engine filter response";
@@ -260,6 +262,8 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
   keys_button_.setBounds(deck.keys);
   chords_button_.setBounds(deck.chords);
   chords_button_.setToggleState(chords, juce::dontSendNotification);
+  octave_down_button_.setButtonText(kOctaveDownCaption);
+  octave_up_button_.setButtonText(kOctaveUpCaption);
   octave_down_button_.setBounds(deck.octaveDown);
   octave_label_.setBounds(deck.octaveLabel);
   octave_up_button_.setBounds(deck.octaveUp);
