@@ -39,4 +39,12 @@ void BM_PatchParse(benchmark::State& state) {
 }
 BENCHMARK(BM_PatchParse)->ArgName("pair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What an undo snapshot, a host state or a browser entry costs per patch: one write and one
+// read of its text. The aim is well under half a millisecond.
+void BM_PatchWriteThenRead(benchmark::State& state) {
+  const PatchDocument document = Sound(state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(PatchFile::Parse(PatchFile::Serialize(document)));
+}
+BENCHMARK(BM_PatchWriteThenRead)->ArgName("pair")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

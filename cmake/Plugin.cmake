@@ -90,6 +90,25 @@ target_link_libraries(Vantorel
 # Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
 set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
+if(VANTOREL_BUILD_TESTS)
+  # Fuzz targets of readers on the JUCE side replay their corpus like the model's do, but link the
+  # shared-code target, with its module headers and macros re-exported as for the tests.
+  file(GLOB VANTOREL_JUCE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/layout_*_fuzz.cpp)
+  foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})
+    get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
+    add_executable(${fuzz_name}_replay ${fuzz_source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_include_directories(${fuzz_name}_replay PRIVATE
+      $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${fuzz_name}_replay PRIVATE
+      $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+    target_compile_options(${fuzz_name}_replay PRIVATE ${VANTOREL_WARNING_FLAGS})
+    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel)
+    add_test(NAME ${fuzz_name}_replay
+             COMMAND ${fuzz_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${fuzz_name})
+    set_tests_properties(${fuzz_name}_replay PROPERTIES LABELS "fast;fuzz")
+  endforeach()
+endif()
+
 # The JUCE-side tests link the same shared-code target. The module headers and macros are
 # re-exported explicitly, as the plug-in wrappers do, so that the module sources stay compiled
 # only once, inside the shared-code target.
@@ -98,6 +117,8 @@ if(VANTOREL_BUILD_TESTS)
        ${CMAKE_SOURCE_DIR}/tests/plugin/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
+  # The rack arrangement's tests run in their own plain executable (layout_tests).
+  list(REMOVE_ITEM VANTOREL_SHELL_TEST_SOURCES ${VANTOREL_RACK_LAYOUT_TEST_SOURCES})
   add_executable(vantorel_shell_tests ${VANTOREL_SHELL_TEST_SOURCES})
   target_include_directories(vantorel_shell_tests PRIVATE
     $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES> ${CMAKE_SOURCE_DIR}/tests)

@@ -51,13 +51,31 @@ bool FlushToDisk(std::FILE* file) {
 #endif
 }
 
+// A device or a named pipe cannot be replaced by a file: renaming over it would delete the node
+// (a render sent to /dev/null, or to a pipe another program reads, would leave a plain file in
+// its place). It is written in place, as a plain create-or-truncate write would.
+AtomicWriteStatus WriteInPlace(const std::filesystem::path& target,
+                               const std::function<bool(std::FILE*)>& write) {
+  FileHandle file(std::fopen(target.string().c_str(), "wb"));
+  if (!file) return AtomicWriteStatus::CannotOpen;
+  // Devices and pipes take no fsync; flushing hands every byte to the other end.
+  const bool complete = write(file.get()) && std::fflush(file.get()) == 0;
+  return std::fclose(file.release()) == 0 && complete ? AtomicWriteStatus::Written
+                                                      : AtomicWriteStatus::CannotComplete;
+}
+
 }  // namespace
 
 AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
                                         const std::function<bool(std::FILE*)>& write) {
   const std::filesystem::path target = ResolvedTarget(path);
   std::error_code error;
-  const bool exists = std::filesystem::exists(target, error);
+  const std::filesystem::file_status status = std::filesystem::status(target, error);
+  const bool exists = std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    return WriteInPlace(target, write);
+  }
   // A target that exists but cannot be written (read-only file, folder) is refused as writing it
   // in place would be, instead of being silently replaced by the rename.
   if (exists && !FileHandle(std::fopen(target.string().c_str(), "r+b"))) {

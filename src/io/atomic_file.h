@@ -18,6 +18,8 @@ enum class AtomicWriteStatus : std::uint8_t {
 // sees either the whole old file or the whole new one, never a truncated mix. On any failure the
 // temporary file is removed and the target keeps its content. `write` returns false when it
 // could not write everything; an exception from it passes through after the same clean-up.
+// A target that exists and is neither a regular file nor a folder (a device, a named pipe, or a
+// link to one) is written in place instead, and a failed write is reported as CannotComplete.
 AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
                                         const std::function<bool(std::FILE*)>& write);
 

@@ -44,58 +44,63 @@ void AppendLine(std::string& text, std::string_view key, std::string_view value)
   text += '\n';
 }
 
-// Writes every key that has a getter, reading the patch the table is bound to.
-void AppendKeys(std::string& text, std::string_view prefix, const std::vector<Binding>& table) {
-  for (const Binding& binding : table) {
+// Writes every key that has a getter, reading `patch`.
+void AppendKeys(std::string& text, std::string_view prefix, const dsp::Patch& patch) {
+  for (const Binding& binding : PatchKeyTable()) {
     if (!binding.get) continue;
     text += prefix;
-    AppendLine(text, binding.name, binding.get());
+    AppendLine(text, binding.name, binding.get(patch));
   }
 }
 
+// Every key's place in the table, for texts that stray from the table's order. Keys are unique;
+// were one repeated, its first binding would serve.
+const std::unordered_map<std::string_view, std::size_t>& KeyIndex() {
+  static const std::unordered_map<std::string_view, std::size_t> kIndex = [] {
+    const std::vector<Binding>& table = PatchKeyTable();
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) index.try_emplace(table[i].name, i);
+    return index;
+  }();
+  return kIndex;
+}
+
 // Key text to binding. Texts this writer made list their keys in table order, so the key after
-// the last one found is tried first and the index is built only for a text that strays from the
-// order. Keys are unique; were one repeated, its first binding would serve.
+// the last one found is tried first and the index serves only a text that strays from the order.
 class KeyLookup {
  public:
-  explicit KeyLookup(std::vector<Binding> table) : table_(std::move(table)) {}
-
-  Binding* Find(std::string_view key) {
-    if (next_ < table_.size() && table_[next_].name == key) return &table_[next_++];
-    if (index_.empty()) {
-      index_.reserve(table_.size());
-      for (std::size_t i = 0; i < table_.size(); ++i) index_.try_emplace(table_[i].name, i);
-    }
-    const auto found = index_.find(key);
-    if (found == index_.end()) return nullptr;
+  const Binding* Find(std::string_view key) {
+    const std::vector<Binding>& table = PatchKeyTable();
+    if (next_ < table.size() && table[next_].name == key) return &table[next_++];
+    const auto& index = KeyIndex();
+    const auto found = index.find(key);
+    if (found == index.end()) return nullptr;
     next_ = found->second + 1;
-    return &table_[found->second];
+    return &table[found->second];
   }
 
  private:
-  std::vector<Binding> table_;
-  std::unordered_map<std::string_view, std::size_t> index_;
   std::size_t next_ = 0;
 };
 
-// The A/B pair's keys: built only when a text first names one, as most texts have no pair. The
-// keys are the table's behind "morph.a." and "morph.b.".
+void Apply(const Binding* binding, dsp::Patch& patch, std::string_view value) {
+  if (binding != nullptr && binding->set) binding->set(patch, value);
+}
+
+// The A/B pair's keys are the table's behind "morph.a." and "morph.b.".
 struct MorphKeys {
   KeyLookup a;
   KeyLookup b;
 
-  explicit MorphKeys(PatchSnapshots& pair) : a(Bindings(pair.a)), b(Bindings(pair.b)) {}
-
-  Binding* Find(std::string_view key) {
-    if (key.starts_with(kMorphAPrefix)) return a.Find(key.substr(kMorphAPrefix.size()));
-    if (key.starts_with(kMorphBPrefix)) return b.Find(key.substr(kMorphBPrefix.size()));
-    return nullptr;
+  void Apply(std::string_view key, PatchSnapshots& pair, std::string_view value) {
+    if (key.starts_with(kMorphAPrefix)) {
+      io::Apply(a.Find(key.substr(kMorphAPrefix.size())), pair.a, value);
+    } else if (key.starts_with(kMorphBPrefix)) {
+      io::Apply(b.Find(key.substr(kMorphBPrefix.size())), pair.b, value);
+    }
   }
 };
-
-void Apply(Binding* binding, std::string_view value) {
-  if (binding != nullptr && binding->set) binding->set(value);
-}
 
 }  // namespace
 
@@ -199,20 +204,20 @@ std::string PatchFile::Serialize(const PatchDocument& document) {
   AppendLine(text, kNameKey, name);
   // The stored list decides: a list whose tags all normalise away still writes an empty line.
   if (!document.tags.empty()) AppendLine(text, kTagsKey, Escape(JoinTags(document.tags)));
-  // The table derives release stages and bypass marks in the patch it is bound to: a private
-  // copy, so the document is never touched. One table serves all three patches in turn.
-  auto bound = std::make_unique<dsp::Patch>(document.patch);
-  const std::vector<Binding> table = Bindings(*bound);
-  AppendKeys(text, {}, table);
+  // Release stages and bypass marks are written derived, from a private copy, so the document
+  // is never touched. One copy serves all three patches in turn.
+  auto derived = std::make_unique<dsp::Patch>(document.patch);
+  DeriveTextFields(*derived);
+  AppendKeys(text, {}, *derived);
   if (const PatchSnapshots* pair = document.snapshots.get()) {
     const float position = std::isfinite(pair->position) ? pair->position : kDefaultMorphPosition;
     AppendLine(text, kMorphPositionKey, FormatFloat(position));
-    *bound = pair->a;
-    DeriveTextFields(*bound);
-    AppendKeys(text, kMorphAPrefix, table);
-    *bound = pair->b;
-    DeriveTextFields(*bound);
-    AppendKeys(text, kMorphBPrefix, table);
+    *derived = pair->a;
+    DeriveTextFields(*derived);
+    AppendKeys(text, kMorphAPrefix, *derived);
+    *derived = pair->b;
+    DeriveTextFields(*derived);
+    AppendKeys(text, kMorphBPrefix, *derived);
   }
   if (text.size() > kPatchMaxBytes) Fail(kPatchLimitMessage);
   return text;
@@ -222,8 +227,9 @@ PatchDocument PatchFile::Parse(std::string_view text) {
   if (text.size() > kPatchMaxBytes) Fail(kPatchLimitMessage);
 
   PatchDocument document;
-  KeyLookup keys(Bindings(document.patch));
-  std::unique_ptr<MorphKeys> morph_keys;
+  DeriveTextFields(document.patch);
+  KeyLookup keys;
+  MorphKeys morph_keys;
 
   bool has_version = false;
   std::uint32_t version = 0;
@@ -249,15 +255,16 @@ PatchDocument PatchFile::Parse(std::string_view text) {
     } else if (key.starts_with(kMorphPrefix)) {
       if (!document.snapshots) {
         document.snapshots = std::make_shared<PatchSnapshots>();
-        morph_keys = std::make_unique<MorphKeys>(*document.snapshots);
+        DeriveTextFields(document.snapshots->a);
+        DeriveTextFields(document.snapshots->b);
       }
       if (key == kMorphPositionKey) {
         document.snapshots->position = std::clamp(ParseFloat(value), 0.0f, 1.0f);
       } else {
-        Apply(morph_keys->Find(key), value);
+        morph_keys.Apply(key, *document.snapshots, value);
       }
     } else {
-      Apply(keys.Find(key), value);
+      Apply(keys.Find(key), document.patch, value);
     }
   }
   if (!has_version) Fail(kPatchNotAPatchMessage);

@@ -37,7 +37,7 @@ class PatchFile {
   static PatchDocument Parse(std::string_view text);
   static PatchDocument Read(const std::filesystem::path& path);
   // Replaces the file only once the new text is completely on disk; on any failure the previous
-  // file stays as it was.
+  // file stays as it was. A device or a named pipe is written in place, never replaced.
   static void Write(const std::filesystem::path& path, const PatchDocument& document);
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -53,68 +54,99 @@ std::string Key(const Parts&... parts) {
   return key;
 }
 
-// The table under construction for one patch. Every getter and setter captures only its field
-// (the float getters also the field's place in the record) and never allocates to be stored.
+// Where a field sits inside a patch: the table is built once and serves every patch, so a
+// binding keeps the field's place in the record rather than a pointer into one patch.
+template <typename T>
+T& FieldAt(Patch& patch, std::size_t offset) {
+  return *reinterpret_cast<T*>(reinterpret_cast<char*>(&patch) + offset);
+}
+template <typename T>
+const T& FieldAt(const Patch& patch, std::size_t offset) {
+  return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&patch) + offset);
+}
+
+// The table under construction. The binders are handed the fields of a layout patch only to
+// learn where each field sits; every getter and setter captures that place alone.
 class KeyTable {
  public:
-  KeyTable(Patch& patch, std::vector<Binding>& table) : patch_(patch), table_(table) {}
+  KeyTable(const Patch& layout, std::vector<Binding>& table) : layout_(layout), table_(table) {}
 
   void BindFloat(std::string key, float& field) {
     // A non-finite value would be written as text the reader refuses, losing the whole file;
     // such a value was never a setting anyway, so the field's default stands in for it.
-    const auto offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) -
-                                                 reinterpret_cast<const char*>(&patch_));
+    const std::size_t at = OffsetOf(field);
     Add(
         std::move(key),
-        [&field, offset] {
-          return FormatFloat(std::isfinite(field) ? field : DefaultFloatAt(offset));
+        [at](const Patch& patch) {
+          const float value = FieldAt<float>(patch, at);
+          return FormatFloat(std::isfinite(value) ? value : DefaultFloatAt(at));
         },
-        [&field](std::string_view text) { field = ParseFloat(text); });
+        [at](Patch& patch, std::string_view text) {
+          FieldAt<float>(patch, at) = ParseFloat(text);
+        });
   }
 
   void BindFlag(std::string key, bool& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
-        std::move(key), [&field] { return std::string(field ? kFlagSet : kFlagClear); },
-        [&field](std::string_view text) { field = text == kFlagSet || text == kFlagSetWord; });
+        std::move(key),
+        [at](const Patch& patch) {
+          return std::string(FieldAt<bool>(patch, at) ? kFlagSet : kFlagClear);
+        },
+        [at](Patch& patch, std::string_view text) {
+          FieldAt<bool>(patch, at) = text == kFlagSet || text == kFlagSetWord;
+        });
   }
 
   void BindByte(std::string key, std::uint8_t& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
-        std::move(key), [&field] { return Decimal(field); },
-        [&field](std::string_view text) { field = ParseInteger<std::uint8_t>(text); });
+        std::move(key),
+        [at](const Patch& patch) { return Decimal(FieldAt<std::uint8_t>(patch, at)); },
+        [at](Patch& patch, std::string_view text) {
+          FieldAt<std::uint8_t>(patch, at) = ParseInteger<std::uint8_t>(text);
+        });
   }
 
   void BindSignedByte(std::string key, std::int8_t& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
-        std::move(key), [&field] { return std::to_string(field); },
-        [&field](std::string_view text) {
+        std::move(key),
+        [at](const Patch& patch) { return std::to_string(FieldAt<std::int8_t>(patch, at)); },
+        [at](Patch& patch, std::string_view text) {
           const bool negative = !text.empty() && text.front() == '-';
           if (negative) text.remove_prefix(1);
           const int magnitude = ParseInteger<std::uint8_t>(text);
           const int value = negative ? -magnitude : magnitude;
           if (value < -128 || value > 127) throw std::runtime_error(kPatchInvalidIntegerMessage);
-          field = static_cast<std::int8_t>(value);
+          FieldAt<std::int8_t>(patch, at) = static_cast<std::int8_t>(value);
         });
   }
 
   void BindUnsigned(std::string key, std::uint32_t& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
-        std::move(key), [&field] { return Decimal(field); },
-        [&field](std::string_view text) { field = ParseInteger<std::uint32_t>(text); });
+        std::move(key),
+        [at](const Patch& patch) { return Decimal(FieldAt<std::uint32_t>(patch, at)); },
+        [at](Patch& patch, std::string_view text) {
+          FieldAt<std::uint32_t>(patch, at) = ParseInteger<std::uint32_t>(text);
+        });
   }
 
   void BindControl(std::string key, ControlId& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
         std::move(key),
-        [&field] {
-          return Decimal(field == dsp::kNoControl ? kNoControlText
-                                                  : static_cast<std::uint16_t>(field));
+        [at](const Patch& patch) {
+          const ControlId id = FieldAt<ControlId>(patch, at);
+          return Decimal(id == dsp::kNoControl ? kNoControlText : static_cast<std::uint16_t>(id));
         },
-        [&field](std::string_view text) {
+        [at](Patch& patch, std::string_view text) {
           // Ids above the catalogue are kept as read: sanitising decides what each route makes
           // of them.
           const std::uint16_t id = ParseInteger<std::uint16_t>(text);
-          field = id == kNoControlText ? dsp::kNoControl : static_cast<ControlId>(id);
+          FieldAt<ControlId>(patch, at) =
+              id == kNoControlText ? dsp::kNoControl : static_cast<ControlId>(id);
         });
   }
 
@@ -122,22 +154,31 @@ class KeyTable {
   template <typename Enum>
   void BindEnum(std::string key, Enum& field) {
     static_assert(std::is_enum_v<Enum> && sizeof(Enum) == 1);
+    const std::size_t at = OffsetOf(field);
     Add(
-        std::move(key), [&field] { return Decimal(static_cast<std::uint8_t>(field)); },
-        [&field](std::string_view text) {
-          field = static_cast<Enum>(ParseInteger<std::uint8_t>(text));
+        std::move(key),
+        [at](const Patch& patch) {
+          return Decimal(static_cast<std::uint8_t>(FieldAt<Enum>(patch, at)));
+        },
+        [at](Patch& patch, std::string_view text) {
+          FieldAt<Enum>(patch, at) = static_cast<Enum>(ParseInteger<std::uint8_t>(text));
         });
   }
 
   // Zero-terminated text in a fixed field; the field always keeps at least one terminator.
   template <std::size_t Size>
   void BindText(std::string key, char (&field)[Size]) {
+    const std::size_t at = OffsetOf(field);
     Add(
         std::move(key),
-        [&field] { return Escape(std::string_view(field, ::strnlen(field, Size - 1))); },
-        [&field](std::string_view text) {
+        [at](const Patch& patch) {
+          const char* text = &FieldAt<char>(patch, at);
+          return Escape(std::string_view(text, ::strnlen(text, Size - 1)));
+        },
+        [at](Patch& patch, std::string_view text) {
           const std::string value = Unescape(text);
           if (value.size() >= Size) throw std::runtime_error(kPatchTextTooLongMessage);
+          char* field = &FieldAt<char>(patch, at);
           std::memset(field, 0, Size);
           std::memcpy(field, value.data(), value.size());
         });
@@ -146,14 +187,18 @@ class KeyTable {
   // A route's expression is stored as its text and compiled again on reading. A text that does
   // not compile leaves a program that evaluates to 0 rather than refusing the whole patch.
   void BindExpression(std::string key, dsp::ExpressionProgram& field) {
+    const std::size_t at = OffsetOf(field);
     Add(
         std::move(key),
-        [&field] {
-          return Escape(std::string_view(field.text, ::strnlen(field.text, sizeof field.text)));
+        [at](const Patch& patch) {
+          const auto& program = FieldAt<dsp::ExpressionProgram>(patch, at);
+          return Escape(
+              std::string_view(program.text, ::strnlen(program.text, sizeof program.text)));
         },
-        [&field](std::string_view text) {
+        [at](Patch& patch, std::string_view text) {
           const dsp::ExpressionCompileResult compiled = dsp::CompileExpression(Unescape(text));
-          field = static_cast<const dsp::ExpressionProgram&>(compiled);
+          FieldAt<dsp::ExpressionProgram>(patch, at) =
+              static_cast<const dsp::ExpressionProgram&>(compiled);
         });
   }
 
@@ -169,9 +214,8 @@ class KeyTable {
 
   // The old spelling of the voices' random skips: read, never written.
   void BindGrainMode(std::string key) {
-    Patch* patch = &patch_;
-    table_.push_back(Binding{std::move(key), {}, [patch](std::string_view text) {
-                               patch->voice_random_skips =
+    table_.push_back(Binding{std::move(key), {}, [](Patch& patch, std::string_view text) {
+                               patch.voice_random_skips =
                                    ParseInteger<std::uint32_t>(text) == kGrainModeNoSkips
                                        ? 0
                                        : kDefaultRandomSkips;
@@ -184,14 +228,18 @@ class KeyTable {
     table_.push_back(Binding{std::move(key), std::move(get), std::move(set)});
   }
 
-  static float DefaultFloatAt(std::size_t offset) {
-    static const Patch kDefaultPatch{};
-    float value;
-    std::memcpy(&value, reinterpret_cast<const char*>(&kDefaultPatch) + offset, sizeof value);
-    return value;
+  template <typename T>
+  std::size_t OffsetOf(const T& field) const {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&field) -
+                                    reinterpret_cast<const char*>(&layout_));
   }
 
-  Patch& patch_;
+  static float DefaultFloatAt(std::size_t offset) {
+    static const Patch kDefaultPatch{};
+    return FieldAt<float>(kDefaultPatch, offset);
+  }
+
+  const Patch& layout_;
   std::vector<Binding>& table_;
 };
 
@@ -497,10 +545,12 @@ void DeriveTextFields(Patch& patch) {
   }
 }
 
-std::vector<Binding> Bindings(Patch& patch) {
-  // Building the table reads nothing of the patch, so deriving first is the same as deriving
-  // each field right before its key is added.
-  DeriveTextFields(patch);
+namespace {
+
+std::vector<Binding> BuildKeyTable() {
+  // Only the places of the fields are taken from this patch; its values are never read.
+  const auto layout = std::make_unique<Patch>();
+  Patch& patch = *layout;
   std::vector<Binding> table;
   table.reserve(kPatchKeyCount);
   KeyTable t(patch, table);
@@ -518,6 +568,14 @@ std::vector<Binding> Bindings(Patch& patch) {
   BindModulation(t, patch);
   BindEngineRoutesAndTempo(t, patch);
   return table;
+}
+
+}  // namespace
+
+const std::vector<Binding>& PatchKeyTable() {
+  // Constant for the life of the program; built on first use, safely from any thread.
+  static const std::vector<Binding> kTable = BuildKeyTable();
+  return kTable;
 }
 
 }  // namespace vantorel::io

@@ -16,23 +16,22 @@ inline constexpr const char* kPatchTextTooLongMessage = "Patch text field is too
 inline constexpr std::size_t kPatchKeyCount = 7467;
 inline constexpr std::size_t kWrittenPatchKeyCount = 7466;
 
-// One key of the patch text bound to one field of one patch. `set` takes the raw value text and
-// throws std::runtime_error for text the field cannot hold; `get` is empty for a key that is
+// One key of the patch text and the field of a patch it stores. `set` takes the raw value text
+// and throws std::runtime_error for text the field cannot hold; `get` is empty for a key that is
 // only ever read.
 struct Binding {
   std::string name;
-  std::function<std::string()> get;
-  std::function<void(std::string_view)> set;
+  std::function<std::string(const dsp::Patch&)> get;
+  std::function<void(dsp::Patch&, std::string_view)> set;
 };
 
-// The key table in file order, bound to `patch`, which must outlive the table and stay put.
-// Building it resolves the patch's release stages and recomputes its mod routes' bypass marks, so
-// a written text always shows them derived; a reader builds it before applying any line, so the
-// file's values win.
-std::vector<Binding> Bindings(dsp::Patch& patch);
+// The key table in file order. It is the same for every patch, so it is built once, on first
+// use, and shared by every reader and writer on any thread.
+const std::vector<Binding>& PatchKeyTable();
 
-// What building the table does to its patch. A writer that reuses one table for several patches,
-// copying each into the bound patch in turn, calls this after each copy.
+// The stages and marks a written text always shows derived. A writer calls this on its copy of
+// each patch before writing it; a reader calls it on the blank patch before applying any line,
+// so the file's values win.
 void DeriveTextFields(dsp::Patch& patch);
 
 }  // namespace vantorel::io

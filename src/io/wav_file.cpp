@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "core/operation_cancelled.h"
 #include "io/atomic_file.h"
@@ -166,6 +167,7 @@ MonoAudio DecodeMono(Bytes& bytes, const std::stop_token& stop) {
   const bool is_pcm16 = format.tag == kFormatTagPcm && format.bits == 16;
   const bool is_float32 = format.tag == kFormatTagFloat && format.bits == 32;
   if (!is_pcm16 && !is_float32) Fail(kWavUnsupportedFormatMessage);
+  if (!IsRenderableSampleRate(static_cast<double>(format.sample_rate))) Fail(kWavSampleRateMessage);
 
   const std::uint64_t channels = format.channels;
   const std::uint64_t sample_bytes = format.bits / 8;
@@ -307,6 +309,11 @@ namespace vantorel::io {
 
 MonoAudio WavFile::ReadMono(const std::filesystem::path& path, std::stop_token stop) {
   wav_file_detail::ThrowIfStopped(stop);
+  // A folder opens as a stream on some systems; it is no recording to read.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw wav_file_detail::PathError(kWavCannotOpenMessage, path);
+  }
   wav_file_detail::FileBytes bytes(path);
   if (!bytes.IsOpen()) throw wav_file_detail::PathError(kWavCannotOpenMessage, path);
   return wav_file_detail::DecodeMono(bytes, stop);

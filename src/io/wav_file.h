@@ -27,6 +27,17 @@ inline constexpr const char* kWavIncompleteFramesMessage =
 inline constexpr const char* kWavFrameLimitMessage = "WAV exceeds the decoded frame limit";
 inline constexpr const char* kWavShortDataReadMessage = "Cannot read complete WAV data";
 inline constexpr const char* kWavNonFiniteSampleMessage = "WAV contains a non-finite sample";
+inline constexpr const char* kWavSampleRateMessage =
+    "WAV sample rate must be between 8 kHz and 768 kHz";
+
+// The sample rates a recording may have for learning and analysis: outside them the effects,
+// which follow the rate only within limits of their own, would render at another rate than the
+// voices.
+inline constexpr double kWavMinSampleRate = 8'000.0;
+inline constexpr double kWavMaxSampleRate = 768'000.0;
+inline constexpr bool IsRenderableSampleRate(double rate) {
+  return rate >= kWavMinSampleRate && rate <= kWavMaxSampleRate;
+}
 
 // Writer messages; the first two are followed by the path as the caller passed it.
 inline constexpr const char* kWavCannotOpenForWritingMessage = "Cannot open WAV for writing: ";
@@ -55,7 +66,8 @@ class WavFile {
   static MonoAudio ParseMono(std::span<const std::byte> file_bytes, std::stop_token stop = {});
 
   // Writes through a temporary file in the same folder that replaces the target only once it is
-  // complete, so a failed write never leaves a half file behind.
+  // complete, so a failed write never leaves a half file behind. A device or a named pipe is
+  // written in place, never replaced.
   static void WriteMono16(const std::filesystem::path& path, std::span<const float> samples,
                           double sample_rate);
   static void WriteStereo16(const std::filesystem::path& path, std::span<const float> left,

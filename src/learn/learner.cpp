@@ -6,10 +6,12 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "analysis/stop_check.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
+#include "io/wav_file.h"
 #include "learn/patch_randomiser.h"
 
 namespace vantorel::learn {
@@ -249,6 +251,9 @@ LearnResult Learner::Learn(std::span<const float> samples, double rate, std::siz
   LearnResult result;
   result.loss = std::numeric_limits<double>::infinity();
   if (samples.empty() || !(rate > 1.0)) return result;
+  // The effects follow the sample rate only within limits of their own: renders at a rate beyond
+  // them would match the recording with stages that disagree.
+  if (!io::IsRenderableSampleRate(rate)) throw std::runtime_error(io::kWavSampleRateMessage);
 
   result.reference_features = analysis::Analyzer{}.Analyze(samples, rate, stop);
   result.hypotheses = analysis::ArchitectureRanker{}.Rank(result.reference_features);

@@ -225,6 +225,13 @@ void WriteExtra(Configuration& configuration, int extra, float actual) {
   }
 }
 
+// Whether the configuration already stands at normalised position v: its value reads as v, or as
+// v once the host parameter has snapped it.
+bool HoldsPosition(const Configuration& configuration, int index, float v) {
+  const float held = ParameterValue(configuration, index);
+  return held == v || ParameterFromActual(index, ParameterToActual(index, held)) == v;
+}
+
 std::int32_t VersionOfControl(int id) {
   if (id <= 193) return 1;
   if (id <= 197) return 2;
@@ -385,9 +392,14 @@ void SetParameterValue(Configuration& configuration, int index, float normalized
   const float v = Clean(normalized);
   const Source source = SourceOf(index);
   if (source.kind == Source::Kind::Control) {
+    // Logarithmic ranges do not map every stored value back onto itself through a normalised
+    // position: writing a position the configuration already holds would move the stored value
+    // by a float step, and a project saved and reopened again and again would drift.
+    if (HoldsPosition(configuration, index, v)) return;
     const auto id = Control(source.number);
     dsp::WriteControlUnchecked(configuration.patch, id, dsp::ControlFromNormalized(id, v));
   } else if (source.kind == Source::Kind::Extra) {
+    if (!kExtras[source.number].discrete && HoldsPosition(configuration, index, v)) return;
     WriteExtra(configuration, source.number, ParameterToActual(index, v));
   }
 }

@@ -10,6 +10,9 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace vantorel::io {
 namespace {
@@ -90,6 +93,43 @@ TEST_F(AtomicFile, WritingThroughALinkKeepsTheLink) {
             AtomicWriteStatus::Written);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(Target(), "via link");
+}
+
+// A pipe that another program reads: its bytes arrive there and the pipe stays a pipe, instead
+// of being deleted and replaced by a plain file.
+TEST_F(AtomicFile, NamedPipeIsWrittenInPlaceNotReplaced) {
+  const auto pipe = folder_ / "render.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto link = folder_ / "pipe-link";
+  std::filesystem::create_symlink(pipe, link);
+  struct Case {
+    std::filesystem::path path;
+    bool complete;
+    AtomicWriteStatus status;
+  };
+  const Case cases[] = {
+      {pipe, true, AtomicWriteStatus::Written},
+      {link, true, AtomicWriteStatus::Written},
+      {pipe, false, AtomicWriteStatus::CannotComplete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string() + (c.complete ? " complete" : " failing"));
+    std::string received;
+    std::thread reader([&] {
+      std::ifstream in(pipe, std::ios::binary);
+      received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const bool complete = c.complete;
+    const AtomicWriteStatus status = ReplaceFileAtomically(
+        c.path, [complete](std::FILE* f) { return Put(f, "through the pipe") && complete; });
+    reader.join();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(FilesInFolder(), 3u) << "no temporary file is left behind";
+  }
+  EXPECT_EQ(Target(), "original content");
 }
 
 }  // namespace

@@ -379,7 +379,7 @@ TEST(PatchFileText, TextOfExactlyTheLimitIsRead) {
 
 TEST(PatchFileText, VersionLineAloneGivesTheBlankDocument) {
   auto expected = std::make_unique<Patch>();
-  Bindings(*expected);
+  DeriveTextFields(*expected);
   dsp::SanitizePatch(*expected);
   for (const char* text :
        {"VANTOREL_PATCH=18", "VANTOREL_PATCH=0018\n", "VANTOREL_PATCH=4294967295\n"}) {

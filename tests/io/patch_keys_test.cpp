@@ -20,10 +20,17 @@ namespace {
 
 using dsp::Patch;
 
-// A table bound to its own heap patch, as the reader and writer use it.
+// The shared table serving one heap patch with its text fields derived, as the reader and
+// writer use it.
+std::unique_ptr<Patch> DerivedPatch() {
+  auto patch = std::make_unique<Patch>();
+  DeriveTextFields(*patch);
+  return patch;
+}
+
 struct BoundPatch {
-  std::unique_ptr<Patch> patch = std::make_unique<Patch>();
-  std::vector<Binding> table = Bindings(*patch);
+  std::unique_ptr<Patch> patch = DerivedPatch();
+  const std::vector<Binding>& table = PatchKeyTable();
 
   const Binding& Key(std::string_view name) const {
     const auto found =
@@ -31,8 +38,8 @@ struct BoundPatch {
     if (found == table.end()) throw std::logic_error("no key " + std::string(name));
     return *found;
   }
-  std::string Get(std::string_view name) const { return Key(name).get(); }
-  void Set(std::string_view name, std::string_view value) const { Key(name).set(value); }
+  std::string Get(std::string_view name) const { return Key(name).get(*patch); }
+  void Set(std::string_view name, std::string_view value) const { Key(name).set(*patch, value); }
   std::string SetError(std::string_view name, std::string_view value) const {
     try {
       Set(name, value);
@@ -45,6 +52,20 @@ struct BoundPatch {
     return static_cast<std::size_t>(&Key(name) - table.data());
   }
 };
+
+TEST(PatchKeys, TableIsBuiltOnceAndServesEveryPatch) {
+  EXPECT_EQ(&PatchKeyTable(), &PatchKeyTable());
+  // One binding reads and writes whichever patch it is handed.
+  auto first = DerivedPatch();
+  auto second = DerivedPatch();
+  const Binding& gain = BoundPatch{}.Key("gain");
+  gain.set(*first, "0.25");
+  gain.set(*second, "0.75");
+  EXPECT_EQ(first->gain, 0.25f);
+  EXPECT_EQ(second->gain, 0.75f);
+  EXPECT_EQ(gain.get(*first), "0.25");
+  EXPECT_EQ(gain.get(*second), "0.75");
+}
 
 TEST(PatchKeys, TableHoldsEveryKeyOnceWithOnlyGrainModeUnwritten) {
   const BoundPatch bound;
@@ -104,18 +125,18 @@ TEST(PatchKeys, RetiredControlsPanelsAndSourceThreeHaveNoKey) {
 // Which binder serves a key, told apart by the texts it accepts and writes back.
 enum class Kind { Float, Flag, ByteOrEnum, SignedByte, Unsigned, Control, Text, Expression };
 
-Kind KindOf(const Binding& binding) {
+Kind KindOf(const Binding& binding, Patch& patch) {
   auto accepts = [&](std::string_view text) {
     try {
-      binding.set(text);
+      binding.set(patch, text);
       return true;
     } catch (const std::runtime_error&) {
       return false;
     }
   };
   if (accepts("@(")) {
-    if (binding.get() == "@(") return Kind::Text;
-    return binding.get() == "0" ? Kind::Flag : Kind::Expression;
+    if (binding.get(patch) == "@(") return Kind::Text;
+    return binding.get(patch) == "0" ? Kind::Flag : Kind::Expression;
   }
   if (accepts("0.5")) return Kind::Float;
   if (accepts("-1")) return Kind::SignedByte;
@@ -127,7 +148,7 @@ TEST(PatchKeys, EachKindServesItsShareOfTheTable) {
   const BoundPatch bound;
   std::map<Kind, std::size_t> counts;
   for (const Binding& binding : bound.table) {
-    if (binding.get) ++counts[KindOf(binding)];
+    if (binding.get) ++counts[KindOf(binding, *bound.patch)];
   }
   EXPECT_EQ(counts[Kind::Float], 2899u);
   EXPECT_EQ(counts[Kind::Flag], 2787u);
@@ -261,14 +282,14 @@ TEST(PatchKeys, GrainModeAndItsSuccessorKeyTakeTheLaterLine) {
   EXPECT_EQ(second.SetError("grain.mode", "x"), kPatchInvalidIntegerMessage);
 }
 
-TEST(PatchKeys, BuildingTheTableResolvesReleaseStagesAndBypassMarks) {
+TEST(PatchKeys, DerivingTextFieldsResolvesReleaseStagesAndBypassMarks) {
   auto patch = std::make_unique<Patch>();
   ASSERT_FALSE(patch->release_stages_resolved);
   // A switched-off route with settings of its own counts as bypassed, an enabled one never.
   patch->mod.route[0].depth = 0.75f;
   patch->mod.route[1].enabled = true;
   patch->mod.route[1].bypassed = true;
-  const auto table = Bindings(*patch);
+  DeriveTextFields(*patch);
   EXPECT_TRUE(patch->release_stages_resolved);
   EXPECT_EQ(patch->release_enabled, dsp::ReleaseStagesFor(*patch));
   EXPECT_TRUE(patch->mod.route[0].bypassed);

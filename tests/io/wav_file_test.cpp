@@ -325,12 +325,42 @@ TEST(WavFileRead, LimitsTheFileSizeAndTheDecodedFrames) {
 
 TEST(WavFileRead, NamesTheFileItCannotOpen) {
   TempFolder folder;
-  const fs::path path = folder.path() / "missing.wav";
-  try {
-    WavFile::ReadMono(path);
-    FAIL() << "accepted";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), kWavCannotOpenMessage + path.string());
+  // A folder opens as a stream on some systems; it is refused as no file, not as a bad header.
+  const fs::path a_folder = folder.path() / "takes.wav";
+  fs::create_directory(a_folder);
+  for (const fs::path& path : {folder.path() / "missing.wav", a_folder}) {
+    SCOPED_TRACE(path.string());
+    try {
+      WavFile::ReadMono(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), kWavCannotOpenMessage + path.string());
+    }
+  }
+}
+
+// The effects follow the sample rate only within limits of their own; a recording at a rate
+// beyond them would be learned from renders whose stages disagree.
+TEST(WavFileRead, RefusesSampleRatesTheEngineCannotRenderFaithfully) {
+  struct Case {
+    std::uint32_t rate;
+    bool accepted;
+  };
+  const Case cases[] = {{1, false},      {7999, false},    {8000, true},        {768000, true},
+                        {768001, false}, {3072000, false}, {0xFFFFFFFFu, false}};
+  TempFolder folder;
+  const fs::path path = folder.path() / "rate.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const Bytes file =
+        Riff({Chunk("fmt ", Format(1, 1, c.rate, 16)), Chunk("data", Pcm16({1000, -1000}))});
+    EXPECT_EQ(ParseMessage(file), c.accepted ? "(accepted)" : kWavSampleRateMessage);
+    WriteFile(path, file);
+    if (c.accepted) {
+      EXPECT_EQ(WavFile::ReadMono(path).sample_rate, static_cast<double>(c.rate));
+    } else {
+      EXPECT_THROW(WavFile::ReadMono(path), std::runtime_error);
+    }
   }
 }
 

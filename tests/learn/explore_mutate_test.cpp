@@ -4,11 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/random_locks.h"
+#include "learn/golden_patches.h"
+#include "learn/patch_randomiser.h"
 
 namespace vantorel::learn {
 namespace {
@@ -224,6 +229,27 @@ TEST(Mutate, MovesOnlyTheRouteAmountsOfUnlockedActiveRoutes) {
   Patch motion_locked = input;
   motion_locked.lock.motion = true;
   EXPECT_EQ(PatchRandomizer{}.Mutate(motion_locked, 4, 0.22f), motion_locked);
+}
+
+// Explore and mutate promise the same variation for the same seed: a draw taken in another
+// order, or a step of another size, changes these texts.
+TEST(ExploreAndMutate, SeedsGiveTheirGoldenVariations) {
+  const PatchRandomizer randomizer;
+  const Architecture architectures[] = {Architecture::Subtractive, Architecture::Fm,
+                                        Architecture::Additive, Architecture::Hybrid};
+  const char* names[] = {"subtractive", "fm", "additive", "hybrid"};
+  std::vector<testing::GoldenCase> cases;
+  for (std::size_t a = 0; a < std::size(architectures); ++a) {
+    const Patch start = randomizer.Generate(11 + a, architectures[a]);
+    for (const std::uint64_t seed : {5ull, 77777ull}) {
+      const std::string suffix = std::string(names[a]) + " " + std::to_string(seed);
+      cases.emplace_back("explore 0.35 " + suffix,
+                         testing::ChangedLines(start, randomizer.Explore(start, seed, 0.35f)));
+      cases.emplace_back("mutate 0.5 " + suffix,
+                         testing::ChangedLines(start, randomizer.Mutate(start, seed, 0.5f)));
+    }
+  }
+  testing::ExpectGolden("explore_mutate_golden.txt", cases);
 }
 
 }  // namespace

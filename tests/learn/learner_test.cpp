@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/operation_cancelled.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
+#include "io/wav_file.h"
 #include "learn/patch_randomiser.h"
 
 namespace vantorel::learn {
@@ -183,6 +185,19 @@ TEST(Learner, EmptyInputOrAnUnusableRateLearnsNothing) {
     EXPECT_EQ(result.renders, 0u);
     EXPECT_EQ(result.patch, Patch{});
     EXPECT_TRUE(result.hypotheses.empty());
+  }
+}
+
+TEST(Learner, RefusesRatesTheEffectsCannotFollow) {
+  for (const double rate : {4000.0, 7999.0, 768001.0, 3072000.0}) {
+    SCOPED_TRACE(rate);
+    const std::vector<float> tone = analysis::testing::Sine(440.0, rate, 4800);
+    try {
+      Learner{}.Learn(tone, rate, 144, {});
+      ADD_FAILURE() << "learned at an unusable rate";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), io::kWavSampleRateMessage);
+    }
   }
 }
 

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "dsp/patch_sanitize.h"
 #include "dsp/typed_routes.h"
+#include "learn/golden_patches.h"
 
 namespace vantorel::learn {
 namespace {
@@ -225,6 +229,28 @@ TEST(PatchRandomizer, GenerateForSourcesRerollsAUsedWavetableLayer) {
   const Patch plain = randomizer.Generate(31, Architecture::Hybrid);
   EXPECT_EQ(result.fm, plain.fm);
   EXPECT_EQ(result.osc, plain.osc);
+}
+
+// The same seed must always give the same sound: a draw taken in another order, or a setting
+// drawn from another range, changes these texts.
+TEST(PatchRandomizer, SeedsGiveTheirGoldenSounds) {
+  const PatchRandomizer randomizer;
+  const char* names[] = {"subtractive", "fm", "additive", "hybrid"};
+  std::vector<testing::GoldenCase> cases;
+  const Patch blank;
+  for (std::size_t a = 0; a < std::size(kArchitectures); ++a) {
+    for (const std::uint64_t seed : {1ull, 20260101ull}) {
+      cases.emplace_back(
+          std::string("generate ") + names[a] + " " + std::to_string(seed),
+          testing::ChangedLines(blank, randomizer.Generate(seed, kArchitectures[a])));
+    }
+  }
+  // A hybrid patch that uses the wavetable layer re-rolls it too.
+  Patch layered = randomizer.Generate(3, Architecture::Hybrid);
+  layered.hybrid.wavetable = 0.6f;
+  cases.emplace_back("generate for sources with the wavetable layer 9",
+                     testing::ChangedLines(layered, randomizer.GenerateForSources(9, layered)));
+  testing::ExpectGolden("patch_randomiser_golden.txt", cases);
 }
 
 }  // namespace

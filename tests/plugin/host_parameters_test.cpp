@@ -118,6 +118,47 @@ TEST(HostParameters, ControlsFollowTheCatalogueNormalisation) {
   }
 }
 
+// The chorus and LFO rates are logarithmic: not every stored rate survives the trip through a
+// normalised position. Writing back the position a host parameter took from a configuration (as
+// every store of the host state does) must leave the stored value exactly as it was.
+TEST(HostParameters, WritingBackTheHeldPositionKeepsTheStoredValue) {
+  struct Case {
+    int index;
+    float& (*field)(Configuration&);
+  };
+  const Case cases[] = {
+      {144, [](Configuration& c) -> float& { return c.patch.fx.chorus_rate; }},
+      {154, [](Configuration& c) -> float& { return c.patch.mod.lfo[0].rate; }},
+      {156, [](Configuration& c) -> float& { return c.patch.mod.lfo[1].rate; }},
+      {196, [](Configuration& c) -> float& { return c.patch.performance.bpm; }},
+      {197, [](Configuration& c) -> float& { return c.patch.performance.gate; }},
+      {198, [](Configuration& c) -> float& { return c.patch.performance.swing; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const ParameterInfo info = GetParameterInfo(c.index);
+    int moved = 0;
+    for (int step = 0; step <= 400; ++step) {
+      Configuration configuration;
+      // Values spread over the range, each nudged off the points the mapping lands on.
+      float stored =
+          info.minimum + (info.maximum - info.minimum) * static_cast<float>(step) / 400.0f;
+      for (int ulp = 0; ulp < step % 3; ++ulp) stored = std::nextafter(stored, info.maximum);
+      c.field(configuration) = stored;
+      const float held = ParameterValue(configuration, c.index);
+      const float snapped = ParameterFromActual(c.index, ParameterToActual(c.index, held));
+      if (ParameterToActual(c.index, snapped) != stored) ++moved;
+      SetParameterValue(configuration, c.index, snapped);
+      ASSERT_EQ(c.field(configuration), stored) << "step " << step;
+      SetParameterValue(configuration, c.index, held);
+      ASSERT_EQ(c.field(configuration), stored) << "step " << step;
+    }
+    if (c.index < 196) {
+      EXPECT_GT(moved, 0) << "the mapping alone would keep every value";
+    }
+  }
+}
+
 TEST(HostParameters, CleaningKeepsHostValuesInsideTheUnitRange) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

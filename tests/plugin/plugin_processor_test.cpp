@@ -6,8 +6,13 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "desktop/host/factory_bank.h"
+#include "dsp/control_access.h"
+#include "dsp/control_catalogue.h"
+#include "dsp/patch_sanitize.h"
+#include "learn/patch_randomiser.h"
 #include "plugin/session_text.h"
 
 namespace vantorel::plugin {
@@ -116,6 +121,63 @@ TEST_F(ProcessorTest, RestoresItsStateAndTheNextBlockRunsIt) {
   juce::MemoryBlock saved;
   processor->getStateInformation(saved);
   EXPECT_EQ(saved.toString().toStdString(), SerializeSession(snapshot.session));
+}
+
+// Sessions a host might store: every factory sound, and sanitised patches from the randomiser
+// and with every control at a random position.
+std::vector<Session> StoredSessions() {
+  std::vector<Session> sessions;
+  for (const io::PatchDocument& document : desktop::FactoryBankDocuments()) {
+    Session session;
+    session.patch = document.patch;
+    session.a = document.patch;
+    session.b = document.patch;
+    session.name = document.name;
+    session.tags = document.tags;
+    sessions.push_back(session);
+  }
+  const learn::PatchRandomizer randomizer;
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+    Session session;
+    session.patch = randomizer.Generate(seed, static_cast<dsp::Architecture>(seed % 4));
+    session.a = randomizer.Generate(seed + 100, session.patch.architecture);
+    session.b = randomizer.Generate(seed + 200, session.patch.architecture);
+    session.morph = 0.25f;
+    sessions.push_back(session);
+  }
+  learn::Random random(99);
+  for (int n = 0; n < 4; ++n) {
+    Session session;
+    for (std::size_t id = 0; id < dsp::kControlCount; ++id) {
+      const auto control = static_cast<dsp::ControlId>(id);
+      dsp::WriteControlUnchecked(session.patch, control,
+                                 dsp::ControlFromNormalized(control, random.Uniform()));
+    }
+    dsp::SanitizePatch(session.patch);
+    sessions.push_back(session);
+  }
+  return sessions;
+}
+
+// A project saved and reopened again and again must keep its sound: every restore followed by a
+// store gives back the stored text byte for byte, and no parameter moves on the way.
+TEST_F(ProcessorTest, RestoreThenStoreGivesTheSameTextEveryCycle) {
+  for (const Session& stored : StoredSessions()) {
+    SCOPED_TRACE(stored.name);
+    std::string text = SerializeSession(stored);
+    processor->setStateInformation(text.data(), static_cast<int>(text.size()));
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    text = saved.toString().toStdString();
+    for (int cycle = 0; cycle < 5; ++cycle) {
+      SCOPED_TRACE(cycle);
+      const auto revision = processor->HostedRevision();
+      processor->setStateInformation(text.data(), static_cast<int>(text.size()));
+      EXPECT_EQ(processor->HostedRevision(), revision + 1) << "a parameter moved on restore";
+      processor->getStateInformation(saved);
+      ASSERT_EQ(saved.toString().toStdString(), text);
+    }
+  }
 }
 
 TEST_F(ProcessorTest, CommitNotifiesOnlyChangedParametersInOneGesture) {

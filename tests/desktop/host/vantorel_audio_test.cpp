@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -531,6 +532,331 @@ TEST_F(AudioHost, RendersLongHostBlocksInChunks) {
   const Stereo out = Render(20000);
   EXPECT_GT(Rms(out.left, 16384, 20000), 1e-4) << "the part past the first chunk is rendered";
   for (const float s : out.left) ASSERT_TRUE(std::isfinite(s));
+}
+
+// The engine voice with this id, or null once it has gone.
+const dsp::Voice* VoiceWithId(const VantorelAudio& audio, std::uint32_t id) {
+  for (const dsp::Voice& voice : audio.engine.voices) {
+    if (id != 0 && voice.voice_id == id && !voice.retired) return &voice;
+  }
+  return nullptr;
+}
+
+std::vector<int> NotesWithVoices(const std::array<std::uint32_t, 128>& voices) {
+  std::vector<int> notes;
+  for (int note = 0; note < 128; ++note) {
+    if (voices[std::size_t(note)] != 0) notes.push_back(note);
+  }
+  return notes;
+}
+
+dsp::KeyboardChord Chord(std::initializer_list<int> notes) {
+  dsp::KeyboardChord chord;
+  for (const int note : notes) chord.note[chord.count++] = std::uint8_t(note);
+  return chord;
+}
+
+TEST_F(AudioHost, ChordPadsSoundTheirNotesAsTheVoiceModeAllows) {
+  struct Case {
+    const char* name;
+    dsp::KeyboardChord chord;
+    dsp::VoiceMode mode;
+    std::vector<int> sounding;
+    bool active;
+    int root;
+  };
+  const Case cases[] = {
+      {"triad", Chord({64, 60, 67}), dsp::VoiceMode::Poly, {60, 64, 67}, true, 64},
+      // Solo plays the newest stamp: the chord's last note.
+      {"triad solo", Chord({64, 60, 67}), dsp::VoiceMode::Solo, {67}, true, 64},
+      {"notes above the keyboard", Chord({200, 62}), dsp::VoiceMode::Poly, {62, 127}, true, 127},
+      {"empty chord", Chord({}), dsp::VoiceMode::Poly, {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    patch = {};
+    patch.performance.voice_mode = c.mode;
+    SetUp();
+    audio->keyboardChords.Post(c.chord);
+    Render(kBlock);
+    EXPECT_EQ(NotesWithVoices(audio->chordVoices), c.sounding);
+    EXPECT_EQ(audio->chordActive, c.active);
+    EXPECT_EQ(audio->chordRoot, c.root);
+    for (const int note : c.sounding) {
+      const dsp::Voice* voice = VoiceWithId(*audio, audio->chordVoices[std::size_t(note)]);
+      ASSERT_NE(voice, nullptr);
+      EXPECT_EQ(voice->note, note);
+      EXPECT_FLOAT_EQ(voice->velocity, kPadVelocity);
+    }
+  }
+}
+
+TEST_F(AudioHost, NextChordKeepsSharedNotesAndAPlayedKeyTakesTheRootAway) {
+  audio->keyboardChords.Post(Chord({60, 64}));
+  Render(kBlock);
+  const std::uint32_t shared = audio->chordVoices[64];
+  const std::uint32_t dropped = audio->chordVoices[60];
+  audio->keyboardChords.Post(Chord({64, 67}));
+  Render(kBlock);
+  EXPECT_EQ(NotesWithVoices(audio->chordVoices), (std::vector<int>{64, 67}));
+  EXPECT_EQ(audio->chordVoices[64], shared) << "a note in both chords keeps sounding";
+  EXPECT_TRUE(VoiceWithId(*audio, dropped) == nullptr || VoiceWithId(*audio, dropped)->released);
+  EXPECT_EQ(audio->motion.chord_root, 64);
+
+  Play({juce::MidiMessage::noteOn(1, 72, std::uint8_t(100))});
+  EXPECT_EQ(audio->motion.chord_root, -1);
+}
+
+TEST_F(AudioHost, LatchedKeyTogglesTurnKeysOnAndOff) {
+  struct Case {
+    const char* name;
+    bool latch;
+    std::vector<int> toggles;
+    std::vector<bool> accepted;
+    std::vector<int> sounding;
+  };
+  const Case cases[] = {
+      {"latch off refuses", false, {60}, {false}, {}},
+      {"outside the keyboard", true, {-1, 128}, {false, false}, {}},
+      {"on", true, {60, 64}, {true, true}, {60, 64}},
+      {"on and off again", true, {60, 64, 60}, {true, true, true}, {64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    audio->latch.store(c.latch ? 1 : 0);
+    Render(kBlock);
+    std::vector<bool> accepted;
+    for (const int note : c.toggles) accepted.push_back(audio->ToggleLatchedKey(note));
+    EXPECT_EQ(accepted, c.accepted);
+    Render(kBlock);
+    EXPECT_EQ(NotesWithVoices(audio->directVoices[0]), c.sounding);
+    for (const int note : c.sounding) {
+      EXPECT_TRUE(audio->latched[0][std::size_t(note)]);
+      EXPECT_FLOAT_EQ(audio->velocities[0][std::size_t(note)], kPadVelocity);
+    }
+  }
+}
+
+TEST_F(AudioHost, TogglesFlipChordNotesWhileAChordIsActiveAndStopAtAFullRing) {
+  audio->latch.store(1);
+  audio->keyboardChords.Post(Chord({60, 64}));
+  Render(kBlock);
+  ASSERT_TRUE(audio->ToggleLatchedKey(64));
+  ASSERT_TRUE(audio->ToggleLatchedKey(67));
+  Render(kBlock);
+  EXPECT_EQ(NotesWithVoices(audio->chordVoices), (std::vector<int>{60, 67}));
+  EXPECT_EQ(NotesWithVoices(audio->directVoices[0]), std::vector<int>{});
+
+  // The ring holds at most 127 waiting toggles.
+  int accepted = 0;
+  for (int i = 0; i < 200; ++i) accepted += audio->ToggleLatchedKey(i % 128) ? 1 : 0;
+  EXPECT_EQ(accepted, 127);
+}
+
+TEST_F(AudioHost, PolyphonicPressureReachesOnlyItsKeysVoice) {
+  struct Case {
+    int note;
+    int value;
+    float pressed;  // the pressure of the addressed key's voice afterwards
+  };
+  const Case cases[] = {{60, 127, 1.0f}, {60, 0, 0.0f}, {64, 64, 64.0f / 127.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    SCOPED_TRACE(c.value);
+    SetUp();
+    Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100)),
+          juce::MidiMessage::noteOn(1, 64, std::uint8_t(100)),
+          juce::MidiMessage::channelPressureChange(1, 32)});
+    Play({juce::MidiMessage::aftertouchChange(1, c.note, c.value)});
+    const int other = c.note == 60 ? 64 : 60;
+    const dsp::Voice* pressed = VoiceWithId(*audio, audio->directVoices[0][std::size_t(c.note)]);
+    const dsp::Voice* untouched = VoiceWithId(*audio, audio->directVoices[0][std::size_t(other)]);
+    ASSERT_NE(pressed, nullptr);
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_FLOAT_EQ(pressed->pressure_smoother.target, c.pressed);
+    EXPECT_FLOAT_EQ(untouched->pressure_smoother.target, 32.0f / 127.0f);
+    EXPECT_FLOAT_EQ(audio->expression[0].pressure, 32.0f / 127.0f)
+        << "the channel keeps its own pressure";
+  }
+  // A key without a voice takes nothing.
+  SetUp();
+  Play({juce::MidiMessage::aftertouchChange(1, 70, 127)});
+  EXPECT_EQ(audio->engine.ActiveVoiceCount(), 0u);
+}
+
+TEST_F(AudioHost, PanicRequestReleasesEverythingAndIgnoresThatBlocksMidi) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+  };
+  const Case cases[] = {
+      {"held key", [this] { Play({juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))}); }},
+      {"pedalled key",
+       [this] {
+         Play({juce::MidiMessage::controllerEvent(2, 64, 127),
+               juce::MidiMessage::noteOn(2, 62, std::uint8_t(100)),
+               juce::MidiMessage::noteOff(2, 62)});
+       }},
+      {"latched key",
+       [this] {
+         audio->latch.store(1);
+         Play({juce::MidiMessage::noteOn(1, 64, std::uint8_t(100)),
+               juce::MidiMessage::noteOff(1, 64)});
+       }},
+      {"chord pad",
+       [this] {
+         audio->keyboardChords.Post(Chord({60, 67}));
+         Render(kBlock);
+       }},
+      {"bent channel and a running sequence",
+       [this] {
+         audio->sequenceRunning.store(1);
+         Play({juce::MidiMessage::pitchWheel(1, 16383),
+               juce::MidiMessage::noteOn(1, 60, std::uint8_t(100))});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.before();
+    ASSERT_GT(audio->engine.ActiveVoiceCount(), 0u);
+    audio->resetRequest.store(1);
+    // The note in the block that applies the reset is dropped with the rest of its MIDI.
+    Play({juce::MidiMessage::noteOn(1, 72, std::uint8_t(100))});
+    EXPECT_EQ(audio->engine.ActiveVoiceCount(), 0u);
+    EXPECT_EQ(audio->resetRequest.load(), 0u);
+    EXPECT_EQ(audio->sequenceRunning.load(), 0u);
+    EXPECT_FALSE(audio->chordActive);
+    for (int channel = 1; channel <= 16; ++channel) {
+      EXPECT_FLOAT_EQ(audio->expression[std::size_t(channel - 1)].bend, 0.0f);
+      EXPECT_EQ(audio->pitch[std::size_t(channel - 1)].bend, 8192);
+      EXPECT_EQ(audio->sustainPedal[std::size_t(channel - 1)], 0);
+      for (int note = 0; note < 128; ++note) {
+        ASSERT_FALSE(Held(channel, note));
+        ASSERT_EQ(audio->latched[std::size_t(channel - 1)][std::size_t(note)], 0);
+        ASSERT_EQ(audio->sustained[std::size_t(channel - 1)][std::size_t(note)], 0);
+      }
+    }
+    // The next block plays again.
+    Play({juce::MidiMessage::noteOn(1, 72, std::uint8_t(100))});
+    EXPECT_TRUE(Held(1, 72));
+  }
+}
+
+// The default sound with the arpeggiator on module 0 at sixteenth notes and a half gate.
+dsp::Patch ArpeggioPatch(float bpm) {
+  dsp::Patch p;
+  p.performance.bpm = bpm;
+  dsp::RhythmModule& module = p.rhythm.modules[0];
+  module.present = true;
+  module.id = 1;
+  module.rate = 4;
+  module.gate = 0.5f;
+  return p;
+}
+
+struct ArpeggioRun {
+  std::vector<float> left;
+  // Samples at which the arpeggiator's step started a new voice, seen after every block: exact
+  // only with blocks of one sample.
+  std::vector<std::int64_t> starts;
+};
+
+// Plays a chord pressed at `press` for `total` samples in host blocks of `block`, the host
+// reporting `tempo` up to sample `change` and `later_tempo` from there on.
+ArpeggioRun PlayArpeggio(const dsp::Patch& sound, int block, std::int64_t press, std::int64_t total,
+                         double tempo, std::int64_t change, double later_tempo) {
+  juce::MidiKeyboardState keys;
+  auto host = std::make_unique<VantorelAudio>(keys, true);
+  host->PrepareHosted(kRate, block);
+  host->SetHostedPatch(sound);
+  ArpeggioRun run;
+  run.left.assign(std::size_t(total), 0.0f);
+  std::vector<float> right(std::size_t(total), 0.0f);
+  std::uint32_t voice = 0;
+  for (std::int64_t at = 0; at < total; at += block) {
+    const int length = int(std::min<std::int64_t>(block, total - at));
+    juce::MidiBuffer midi;
+    if (press >= at && press < at + length) {
+      for (const int note : {67, 60, 64})
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, std::uint8_t(100)), int(press - at));
+    }
+    VantorelAudio::HostTime time;
+    time.hostSync = tempo > 0.0;
+    time.tempo = at < change ? tempo : later_tempo;
+    float* channels[] = {run.left.data() + at, right.data() + at};
+    host->ProcessHosted(channels, 2, length, midi, time);
+    const std::uint32_t now = host->motionVoices[0][0];
+    if (now != 0 && now != voice) run.starts.push_back(at);
+    voice = now;
+  }
+  return run;
+}
+
+// The sample where the step starting at `beat` sounds, counted from the first step's sample.
+std::int64_t StepSample(double beat, double bpm) {
+  return std::int64_t(std::ceil(beat * 60.0 * kRate / bpm - 1e-7));
+}
+
+float LargestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+// Played sample by sample, each step starts its voice on its own sample; played in blocks of
+// any size, the host splits each block at the steps and renders exactly the same sound.
+TEST(AudioHostMotionClock, ArpeggioStepsLandOnTheirSamplesWhateverTheBlockSize) {
+  const dsp::Patch sound = ArpeggioPatch(130.0f);
+  const std::int64_t press = 700;
+  const std::int64_t total = 40000;
+  std::vector<std::int64_t> expected;
+  for (int k = 0; press + StepSample(k / 4.0, 130.0) < total; ++k)
+    expected.push_back(press + StepSample(k / 4.0, 130.0));
+
+  const ArpeggioRun exact = PlayArpeggio(sound, 1, press, total, 0.0, total, 0.0);
+  EXPECT_EQ(exact.starts, expected);
+  for (const int block : {333, 512, 4096}) {
+    SCOPED_TRACE(block);
+    const ArpeggioRun run = PlayArpeggio(sound, block, press, total, 0.0, total, 0.0);
+    EXPECT_LT(LargestDifference(run.left, exact.left), 1e-6f);
+  }
+}
+
+TEST(AudioHostMotionClock, StepsAfterAHostTempoChangeFollowTheNewTempoFromTheBeatReached) {
+  const dsp::Patch sound = ArpeggioPatch(90.0f);  // with host sync the host's tempo rules
+  const std::int64_t press = 700;
+  // A change at a sample where blocks of 1, 333 and 512 all begin; the step after it falls
+  // inside a block of each size.
+  const std::int64_t change = 333 * 512;
+  const std::int64_t total = change + 30000;
+  const double before = 120.0;
+  const double after = 150.0;
+  const double beat_at_change = double(change - press) * before / (60.0 * kRate);
+  std::vector<std::int64_t> expected;
+  for (int k = 0;; ++k) {
+    const double beat = k / 4.0;
+    const std::int64_t at = beat < beat_at_change
+                                ? press + StepSample(beat, before)
+                                : change + StepSample(beat - beat_at_change, after);
+    if (at >= total) break;
+    expected.push_back(at);
+  }
+  const auto first_after =
+      std::find_if(expected.begin(), expected.end(), [&](std::int64_t at) { return at > change; });
+  ASSERT_NE(first_after, expected.end());
+  EXPECT_NE(*first_after % 333, 0);
+  EXPECT_NE(*first_after % 512, 0);
+
+  const ArpeggioRun exact = PlayArpeggio(sound, 1, press, total, before, change, after);
+  EXPECT_EQ(exact.starts, expected);
+  for (const int block : {333, 512}) {
+    SCOPED_TRACE(block);
+    const ArpeggioRun run = PlayArpeggio(sound, block, press, total, before, change, after);
+    EXPECT_LT(LargestDifference(run.left, exact.left), 1e-6f);
+  }
 }
 
 }  // namespace

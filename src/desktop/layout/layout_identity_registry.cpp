@@ -1,0 +1,165 @@
+#include "desktop/layout/layout_identity_registry.h"
+
+#include "desktop/layout/layout_element.h"
+
+namespace vantorel::desktop {
+namespace {
+
+// Snapshots run over every observed component on every timer tick while the layout editor has
+// work; pooled names built once spare a string-pool look-up per property read.
+const juce::Identifier& ControlName() {
+  static const juce::Identifier name(layout_property::kControl);
+  return name;
+}
+
+const juce::Identifier& LayoutKeyName() {
+  static const juce::Identifier name(layout_property::kLayoutKey);
+  return name;
+}
+
+const juce::Identifier& LegacySiblingName() {
+  static const juce::Identifier name(layout_property::kLegacySibling);
+  return name;
+}
+
+juce::Component* OwnerOf(const juce::Component& component) {
+  if (const auto* owner = dynamic_cast<const LayoutIdentityOwner*>(&component))
+    return owner->GetLayoutIdentityOwner();
+  return nullptr;
+}
+
+bool SiblingCarriesKey(const juce::Component& parent, const juce::Component& self,
+                       const juce::String& candidate) {
+  for (const juce::Component* sibling : parent.getChildren()) {
+    if (sibling == &self) continue;
+    const auto& properties = sibling->getProperties();
+    if (properties.contains(LayoutKeyName()) && properties[LayoutKeyName()].toString() == candidate)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+LayoutIdentityRegistry::LayoutIdentityRegistry(juce::Component& rootComponent,
+                                               juce::Component* excludedComponent)
+    : root(rootComponent), excluded(excludedComponent) {}
+
+LayoutIdentityRegistry::~LayoutIdentityRegistry() {
+  Detach();
+}
+
+juce::String LayoutIdentityRegistry::Part(juce::Component& component) {
+  const juce::String id = component.getComponentID();
+  if (id.isNotEmpty()) return id;
+  auto& properties = component.getProperties();
+  if (properties.contains(ControlName()))
+    return kLayoutControlPartPrefix + properties[ControlName()].toString();
+  if (properties.contains(LayoutKeyName())) return properties[LayoutKeyName()].toString();
+
+  // Positional part, chosen once: stored as the layout key so that removing a sibling in front
+  // later does not rename this element and orphan what was saved for it.
+  juce::String candidate = juce::String(kLayoutItemPartPrefix) + "0";
+  if (const juce::Component* parent = component.getParentComponent()) {
+    int n = parent->getIndexOfChildComponent(&component);
+    candidate = kLayoutItemPartPrefix + juce::String(n);
+    while (SiblingCarriesKey(*parent, component, candidate))
+      candidate = kLayoutItemPartPrefix + juce::String(++n);
+  }
+  properties.set(LayoutKeyName(), candidate);
+  return candidate;
+}
+
+juce::Component* LayoutIdentityRegistry::IdentityParent(const juce::Component& component) {
+  if (juce::Component* owner = OwnerOf(component)) return owner;
+  juce::Component* parent = component.getParentComponent();
+  if (parent == nullptr) return nullptr;
+  if (!static_cast<bool>(component.getProperties()[LegacySiblingName()])) return parent;
+  if (juce::Component* owner = OwnerOf(*parent)) return owner;
+  juce::Component* grandparent = parent->getParentComponent();
+  return grandparent != nullptr ? grandparent : parent;
+}
+
+juce::String LayoutIdentityRegistry::KeyFor(const juce::Component& rootComponent,
+                                            juce::Component& component) {
+  if (&component == &rootComponent) return kLayoutRootKey;
+  juce::Component* parent = IdentityParent(component);
+  if (parent == nullptr) return kLayoutDetachedKey;
+  return KeyFor(rootComponent, *parent) + "/" + Part(component);
+}
+
+void LayoutIdentityRegistry::Ensure() {
+  if (!dirty && !IdentitiesChanged()) return;
+  Detach();
+  entries.clear();
+  index.clear();
+  dirty = false;
+  Observe(root, kLayoutRootKey);
+  IndexTree(root);
+}
+
+bool LayoutIdentityRegistry::IdentitiesChanged() const {
+  for (const Entry& entry : entries) {
+    juce::Component* component = entry.component.getComponent();
+    if (component == nullptr) return true;
+    const Entry now = Snapshot(*component);
+    if (now.identityParent.getComponent() != entry.identityParent.getComponent() ||
+        now.componentId != entry.componentId || now.hasControl != entry.hasControl ||
+        now.hasLayoutKey != entry.hasLayoutKey || !now.control.equalsWithSameType(entry.control) ||
+        !now.layoutKey.equalsWithSameType(entry.layoutKey) ||
+        !now.legacySibling.equalsWithSameType(entry.legacySibling))
+      return true;
+  }
+  return false;
+}
+
+void LayoutIdentityRegistry::Detach() {
+  for (const Entry& entry : entries)
+    if (juce::Component* component = entry.component.getComponent())
+      component->removeComponentListener(this);
+}
+
+void LayoutIdentityRegistry::Observe(juce::Component& component, const juce::String& key) {
+  component.addComponentListener(this);
+  entries.push_back(Snapshot(component));
+  index[key.toStdString()] = &component;
+}
+
+void LayoutIdentityRegistry::IndexTree(juce::Component& component) {
+  for (int i = 0; i < component.getNumChildComponents(); ++i) {
+    juce::Component* child = component.getChildComponent(i);
+    if (child == nullptr || child == excluded) continue;
+    // The key first: an "item-" part it assigns belongs in the snapshot.
+    const juce::String key = KeyFor(root, *child);
+    Observe(*child, key);
+    IndexTree(*child);
+  }
+}
+
+LayoutIdentityRegistry::Entry LayoutIdentityRegistry::Snapshot(juce::Component& component) const {
+  const auto& properties = component.getProperties();
+  Entry entry;
+  entry.component = &component;
+  entry.identityParent = IdentityParent(component);
+  entry.componentId = component.getComponentID();
+  entry.control = properties[ControlName()];
+  entry.layoutKey = properties[LayoutKeyName()];
+  entry.legacySibling = properties[LegacySiblingName()];
+  entry.hasControl = properties.contains(ControlName());
+  entry.hasLayoutKey = properties.contains(LayoutKeyName());
+  return entry;
+}
+
+void LayoutIdentityRegistry::componentParentHierarchyChanged(juce::Component&) {
+  dirty = true;
+}
+
+void LayoutIdentityRegistry::componentChildrenChanged(juce::Component&) {
+  dirty = true;
+}
+
+void LayoutIdentityRegistry::componentBeingDeleted(juce::Component&) {
+  dirty = true;
+}
+
+}  // namespace vantorel::desktop

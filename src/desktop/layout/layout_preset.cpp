@@ -1,0 +1,345 @@
+#include "desktop/layout/layout_preset.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/layout/layout_document.h"
+#include "io/atomic_file.h"
+
+namespace vantorel::desktop {
+namespace {
+
+namespace message = layout_preset_message;
+
+// Element and attribute names of the file.
+constexpr const char* kRootTag = "VantorelLayout";
+constexpr const char* kLayoutTag = "Layout";
+constexpr const char* kWorkspaceTag = "Workspace";
+constexpr const char* kElementsTag = "Elements";
+constexpr const char* kBoxesTag = "Boxes";
+constexpr const char* kBoxTag = "Box";
+constexpr const char* kControlsTag = "Controls";
+constexpr const char* kControlTag = "Control";
+constexpr const char* kSectionTag = "Section";
+constexpr const char* kRackTag = "Rack";
+constexpr const char* kModuleTag = "Module";
+constexpr const char* kWorkbenchTag = "Workbench";
+constexpr const char* kSizeTag = "Size";
+constexpr const char* kFoldTag = "Fold";
+constexpr const char* kItemsTag = "Items";
+constexpr const char* kAdjustmentTag = "Adjustment";
+
+constexpr const char* kVersionAttribute = "version";
+constexpr const char* kNameAttribute = "name";
+constexpr const char* kPresentationAttribute = "presentation";
+constexpr const char* kModeAttribute = "mode";
+constexpr const char* kKeyHeightAttribute = "keyHeight";
+constexpr const char* kBrowserAttribute = "browser";
+constexpr const char* kInspectorAttribute = "inspector";
+constexpr const char* kOrderAttribute = "order";
+constexpr const char* kPanelWidthAttribute = "panelWidth";
+constexpr const char* kPanelHeightAttribute = "panelHeight";
+constexpr const char* kRailAttribute = "rail";
+constexpr const char* kDrawerAttribute = "drawer";
+constexpr const char* kNextAttribute = "next";
+constexpr const char* kIdAttribute = "id";
+constexpr const char* kExpandedAttribute = "expanded";
+constexpr const char* kTemporaryAttribute = "temporary";
+constexpr const char* kChangeAttribute = "change";
+constexpr const char* kSourceRelativeAttribute = "sourceRelative";
+constexpr const char* kCompositionVersionAttribute = "compositionVersion";
+
+constexpr const char* kDesignMode = "design";
+constexpr const char* kPerformMode = "perform";
+constexpr const char* kCollapsed = "0";
+constexpr const char* kExpanded = "1";
+
+constexpr int kLayoutFileVersion = 1;
+constexpr int kOrderSlots = 12;
+constexpr int kMaxBoxes = 64;
+constexpr int kMaxBoxId = 1000000;
+constexpr int kMaxControlEntries = 354;
+constexpr int kMinRackListVersion = 4;
+constexpr int kMaxRackNameCharacters = 256;
+constexpr int kMaxControlId = 225;
+constexpr int kMaxWorkbenchEntries = 4096;
+constexpr int kMaxElementsChildren = 4097;
+
+[[noreturn]] void Fail(const char* text) {
+  throw std::runtime_error(text);
+}
+
+// Deeper than any layout file is written (seven levels), far below what the framework's
+// recursive parser survives.
+constexpr int kMaxElementDepth = 64;
+
+// What the framework's parser must never be handed, checked on the bytes before parsing:
+// text that is not UTF-8 (its bytes would be read as one value and written back as another),
+// a document type declaration (its entities expand without bound or refer to themselves and
+// bring the parser down; layout files never carry one), and nesting deep enough to exhaust the
+// stack of the recursive parser.
+bool SafeToParse(const juce::String& text) {
+  const char* bytes = text.toRawUTF8();
+  const std::string_view view(bytes, text.getNumBytesAsUTF8());
+  if (!juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(view.size()))) return false;
+  int depth = 0;
+  std::size_t at = 0;
+  const auto skipPast = [&](std::string_view end) {
+    const std::size_t found = view.find(end, at);
+    at = found == std::string_view::npos ? view.size() : found + end.size();
+  };
+  while ((at = view.find('<', at)) != std::string_view::npos) {
+    const std::string_view rest = view.substr(at);
+    if (rest.starts_with("<?")) {
+      skipPast("?>");
+    } else if (rest.starts_with("<!--")) {
+      skipPast("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skipPast("]]>");
+    } else if (rest.starts_with("<!")) {
+      return false;
+    } else if (rest.starts_with("</")) {
+      --depth;
+      skipPast(">");
+    } else {
+      // A start tag: its end is the first '>' outside quoted attribute values.
+      char quote = 0;
+      std::size_t end = at + 1;
+      for (; end < view.size(); ++end) {
+        const char c = view[end];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end >= view.size()) return true;  // unterminated: the parser refuses it
+      if (view[end - 1] != '/' && ++depth > kMaxElementDepth) return false;
+      at = end + 1;
+    }
+  }
+  return true;
+}
+
+// The framework matches tag names without regard to case; this format's names are exact.
+bool HasTag(const juce::XmlElement& element, const char* tag) {
+  return element.getTagName() == tag;
+}
+
+const juce::XmlElement* FirstChild(const juce::XmlElement& element, const char* tag) {
+  for (const auto* child : element.getChildIterator())
+    if (HasTag(*child, tag)) return child;
+  return nullptr;
+}
+
+// Present, finite and inside [low, high]; a text that does not start with a number reads as 0.
+void CheckRange(const juce::XmlElement& element, const char* attribute, double low, double high) {
+  if (!element.hasAttribute(attribute)) Fail(message::kInvalidDimensions);
+  const double value = element.getDoubleAttribute(attribute);
+  if (!std::isfinite(value) || value < low || value > high) Fail(message::kInvalidDimensions);
+}
+
+void ValidateOrder(const juce::XmlElement& layout) {
+  std::istringstream order(layout.getStringAttribute(kOrderAttribute).toStdString());
+  order.imbue(std::locale::classic());
+  std::bitset<kOrderSlots> seen;
+  for (int i = 0; i < kOrderSlots; ++i) {
+    int slot = -1;
+    if (!(order >> slot) || slot < 0 || slot >= kOrderSlots) Fail(message::kInvalidOrder);
+    if (seen.test(static_cast<std::size_t>(slot))) Fail(message::kDuplicateOrder);
+    seen.set(static_cast<std::size_t>(slot));
+  }
+}
+
+void ValidateControls(const juce::XmlElement& controls) {
+  if (controls.getNumChildElements() > kMaxControlEntries) Fail(message::kTooManyControls);
+  const int version = controls.getIntAttribute(kVersionAttribute, 0);
+  std::bitset<kMaxControlId + 1> seen;
+  for (const auto* child : controls.getChildIterator()) {
+    if (HasTag(*child, kRackTag) || HasTag(*child, kModuleTag)) {
+      const juce::String name = child->getStringAttribute(kNameAttribute);
+      if (version < kMinRackListVersion || name.isEmpty() ||
+          name.length() > kMaxRackNameCharacters || child->getNumChildElements() > 0)
+        Fail(message::kInvalidRack);
+      const juce::String expanded = child->getStringAttribute(kExpandedAttribute);
+      if (expanded != kCollapsed && expanded != kExpanded) Fail(message::kInvalidRackState);
+      continue;
+    }
+    const bool control = HasTag(*child, kControlTag);
+    if (!control && !HasTag(*child, kSectionTag)) Fail(message::kInvalidControlEntry);
+    CheckRange(*child, "w", 0.0, 10000.0);
+    CheckRange(*child, "h", 0.0, 10000.0);
+    if (!control) continue;
+    const int id = child->getIntAttribute(kIdAttribute, -1);
+    if (id < 0 || id > kMaxControlId || seen.test(static_cast<std::size_t>(id)))
+      Fail(message::kInvalidControl);
+    seen.set(static_cast<std::size_t>(id));
+  }
+}
+
+void ValidateBoxes(const juce::XmlElement& boxes) {
+  if (boxes.getNumChildElements() > kMaxBoxes) Fail(message::kTooManyBoxes);
+  CheckRange(boxes, kNextAttribute, 1.0, kMaxBoxId + 1.0);
+  const int next = boxes.getIntAttribute(kNextAttribute);
+  std::vector<int> used;
+  for (const auto* box : boxes.getChildIterator()) {
+    const int id = box->getIntAttribute(kIdAttribute, 0);
+    if (!HasTag(*box, kBoxTag) || id < 1 || id > kMaxBoxId || id >= next ||
+        std::find(used.begin(), used.end(), id) != used.end())
+      Fail(message::kInvalidBoxIdentity);
+    used.push_back(id);
+    CheckRange(*box, "x", 0.0, 1.0);
+    CheckRange(*box, "y", 0.0, 1.0);
+    CheckRange(*box, "w", 0.001, 1.0);
+    CheckRange(*box, "h", 0.001, 1.0);
+    const juce::XmlElement* controls = FirstChild(*box, kControlsTag);
+    if (controls == nullptr || box->getNumChildElements() != 1) Fail(message::kBoxControlsMissing);
+    ValidateControls(*controls);
+  }
+}
+
+void ValidateWorkbench(const juce::XmlElement& workbench) {
+  if (workbench.getNumChildElements() > kMaxWorkbenchEntries) Fail(message::kTooManySourceEntries);
+  for (const auto* entry : workbench.getChildIterator()) {
+    if (HasTag(*entry, kFoldTag)) continue;
+    if (!HasTag(*entry, kSizeTag)) Fail(message::kInvalidSourceEntry);
+    CheckRange(*entry, "w", 0.0, 10000.0);
+    CheckRange(*entry, "h", 0.0, 10000.0);
+  }
+}
+
+void ValidateWorkspace(const juce::XmlElement& workspace) {
+  for (const char* attribute :
+       {kPanelWidthAttribute, kPanelHeightAttribute, kRailAttribute, kDrawerAttribute})
+    CheckRange(workspace, attribute, 0.0, 10000.0);
+  const juce::XmlElement* boxes = FirstChild(workspace, kBoxesTag);
+  const juce::XmlElement* controls = FirstChild(workspace, kControlsTag);
+  const juce::XmlElement* workbench = FirstChild(workspace, kWorkbenchTag);
+  if (boxes == nullptr || controls == nullptr || workbench == nullptr ||
+      workspace.getNumChildElements() != 3)
+    Fail(message::kWorkspaceSectionsMissing);
+  ValidateControls(*controls);
+  ValidateBoxes(*boxes);
+  ValidateWorkbench(*workbench);
+}
+
+void ValidateElements(const juce::XmlElement& elements) {
+  const juce::XmlElement* items = FirstChild(elements, kItemsTag);
+  if (items == nullptr || elements.getNumChildElements() > kMaxElementsChildren)
+    Fail(message::kInvalidElementLayout);
+  std::istringstream text(items->getAllSubText().toStdString());
+  const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(text);
+  if (!next || *next == 0) Fail(message::kInvalidItems);
+  for (const auto* child : elements.getChildIterator()) {
+    if (HasTag(*child, kItemsTag)) continue;
+    if (!HasTag(*child, kAdjustmentTag)) Fail(message::kInvalidAdjustment);
+    const bool sourceRelative = child->getBoolAttribute(kSourceRelativeAttribute, false);
+    CheckRange(*child, "x", -2.0, 2.0);
+    if (sourceRelative)
+      CheckRange(*child, "y", -20000.0, 20000.0);
+    else
+      CheckRange(*child, "y", -2.0, 2.0);
+    CheckRange(*child, "w", 0.001, 10.0);
+    CheckRange(*child, "h", 0.001, sourceRelative ? 20000.0 : 10.0);
+    if (child->hasAttribute(kCompositionVersionAttribute))
+      CheckRange(*child, kCompositionVersionAttribute, 0.0, 10000.0);
+  }
+}
+
+// Controls that the board shows only to mark a recent change are kept as ordinary pinned ones.
+void ClearChangeMarks(juce::XmlElement& element) {
+  if (HasTag(element, kControlTag)) {
+    element.setAttribute(kTemporaryAttribute, 0);
+    element.removeAttribute(kChangeAttribute);
+  }
+  for (auto* child : element.getChildIterator()) ClearChangeMarks(*child);
+}
+
+}  // namespace
+
+namespace LayoutPreset {
+
+std::unique_ptr<juce::XmlElement> Read(const juce::File& file) {
+  if (!file.existsAsFile() || file.getSize() > kMaxLayoutFileBytes)
+    Fail(message::kMissingOrTooLarge);
+  return Parse(file.loadFileAsString());
+}
+
+std::unique_ptr<juce::XmlElement> Parse(const juce::String& text) {
+  if (static_cast<std::int64_t>(text.getNumBytesAsUTF8()) > kMaxLayoutFileBytes)
+    Fail(message::kTooLarge);
+  if (!SafeToParse(text)) Fail(message::kNotALayout);
+  std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
+  if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
+  if (root->getIntAttribute(kVersionAttribute, 0) != kLayoutFileVersion)
+    Fail(message::kUnsupportedVersion);
+  const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
+  if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
+  Validate(*layout);
+  return root;
+}
+
+void Validate(const juce::XmlElement& layout) {
+  if (!HasTag(layout, kLayoutTag) || layout.getNumChildElements() != 2)
+    Fail(message::kInvalidContents);
+  if (layout.hasAttribute(kPresentationAttribute)) {
+    CheckRange(layout, kPresentationAttribute, 0.0, 5.0);
+    const juce::String mode = layout.getStringAttribute(kModeAttribute);
+    if (mode != kDesignMode && mode != kPerformMode) Fail(message::kInvalidView);
+  }
+  CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
+  CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
+  CheckRange(layout, kInspectorAttribute, 112.0, 300.0);
+  ValidateOrder(layout);
+  const juce::XmlElement* workspace = FirstChild(layout, kWorkspaceTag);
+  const juce::XmlElement* elements = FirstChild(layout, kElementsTag);
+  if (workspace == nullptr || elements == nullptr) Fail(message::kSectionsMissing);
+  ValidateWorkspace(*workspace);
+  ValidateElements(*elements);
+}
+
+std::unique_ptr<juce::XmlElement> Document(const juce::XmlElement& layout,
+                                           const juce::String& name) {
+  Validate(layout);
+  auto document = std::make_unique<juce::XmlElement>(kRootTag);
+  document->setAttribute(kVersionAttribute, kLayoutFileVersion);
+  document->setAttribute(kNameAttribute, name.substring(0, kMaxLayoutNameCharacters));
+  document->addChildElement(new juce::XmlElement(layout));
+  ClearChangeMarks(*document);
+  return document;
+}
+
+void Write(const juce::File& target, const juce::XmlElement& layout) {
+  const std::unique_ptr<juce::XmlElement> document =
+      Document(layout, target.getFileNameWithoutExtension());
+  const std::string bytes = document->toString().toStdString();
+  bool written = false;
+  const io::AtomicWriteStatus status = io::ReplaceFileAtomically(
+      std::filesystem::path(target.getFullPathName().toStdString()), [&](std::FILE* out) {
+        // Flushed here, so that a full disk shows as a failed write rather than a failed
+        // replacement.
+        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+                  std::fflush(out) == 0;
+        return written;
+      });
+  if (status == io::AtomicWriteStatus::Written) return;
+  // Once every byte is in the temporary file, what failed is putting it in the target's place;
+  // the target is as it was either way.
+  Fail(written && status == io::AtomicWriteStatus::CannotComplete ? message::kCouldNotReplace
+                                                                  : message::kCouldNotWrite);
+}
+
+}  // namespace LayoutPreset
+}  // namespace vantorel::desktop

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/engine_render.h"
+#include "dsp/voice.h"
+
+namespace vantorel::dsp {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kSamples = 9600;
+
+// A patch of one architecture whose filter is linear (no drive), with typed route 0 as given
+// and typed route 1 a route that changes nothing, so the routed path runs even when route 0 is
+// off.
+Patch RoutedPatch(Architecture architecture, EngineSignalSource source, EngineRouteTarget target,
+                  float amount, bool with_route) {
+  Patch p = testing::DefaultPatch(architecture);
+  p.filter.drive = 0.0f;
+  EngineRoute& neutral = p.route.engine[1];
+  neutral.enabled = true;
+  neutral.source = EngineSignalSource::Velocity;
+  neutral.target = EngineRouteTarget::Control;
+  neutral.control = static_cast<ControlId>(10);
+  neutral.amount = 0.0f;
+  neutral.bias = 0.0f;
+  EngineRoute& route = p.route.engine[0];
+  route.enabled = with_route;
+  route.source = source;
+  route.target = target;
+  route.amount = amount;
+  ResolveReleaseStages(p);
+  return p;
+}
+
+double RenderedRms(const Patch& p) {
+  auto voice = std::make_unique<Voice>();
+  voice->Prepare(kRate, 2);
+  voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+  MidiControls controllers{};
+  RhythmControls rhythm;
+  RouteValues engine_values{};
+  std::vector<float> left;
+  for (int i = 0; i < kSamples; ++i) {
+    StereoFrame frame{};
+    switch (p.architecture) {
+      case Architecture::Subtractive:
+        frame = voice->ProcessArchitecture<Architecture::Subtractive>(p, controllers, rhythm,
+                                                                      engine_values);
+        break;
+      case Architecture::Fm:
+        frame = voice->ProcessArchitecture<Architecture::Fm>(p, controllers, rhythm, engine_values);
+        break;
+      case Architecture::Additive:
+        frame = voice->ProcessArchitecture<Architecture::Additive>(p, controllers, rhythm,
+                                                                   engine_values);
+        break;
+      default:
+        frame =
+            voice->ProcessArchitecture<Architecture::Hybrid>(p, controllers, rhythm, engine_values);
+        break;
+    }
+    left.push_back(frame.left);
+  }
+  return testing::Rms(left, static_cast<std::size_t>(kSamples / 4));
+}
+
+TEST(RoutedSignalPath, FilterBusAndMasterAudioRoutesSetTheLevelOfTheirSource) {
+  struct Case {
+    const char* name;
+    Architecture architecture;
+    EngineSignalSource source;
+    EngineRouteTarget target;
+    float amount;
+    double level;  // against the same sound without the route
+  };
+  const Case cases[] = {
+      // The subtractive source reaches the main filter only through its route, at its amount.
+      {"subtractive into the bus at half", Architecture::Subtractive,
+       EngineSignalSource::SubtractiveAudio, EngineRouteTarget::FilterBus, 0.5f, 0.5},
+      {"subtractive into the bus at full", Architecture::Subtractive,
+       EngineSignalSource::SubtractiveAudio, EngineRouteTarget::FilterBus, 1.0f, 1.0},
+      // A source sent straight to the output is heard twice: direct and routed.
+      {"FM to the output", Architecture::Fm, EngineSignalSource::FmAudio,
+       EngineRouteTarget::MasterAudio, 1.0f, 2.0},
+      {"FM to the output inverted", Architecture::Fm, EngineSignalSource::FmAudio,
+       EngineRouteTarget::MasterAudio, -1.0f, 0.0},
+      {"additive to the output at half", Architecture::Additive, EngineSignalSource::AdditiveAudio,
+       EngineRouteTarget::MasterAudio, 0.5f, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double without =
+        RenderedRms(RoutedPatch(c.architecture, c.source, c.target, c.amount, false));
+    const double with =
+        RenderedRms(RoutedPatch(c.architecture, c.source, c.target, c.amount, true));
+    ASSERT_GT(without, 1e-3);
+    EXPECT_NEAR(with / without, c.level, 0.02);
+  }
+}
+
+TEST(RoutedSignalPath, AnAudioSourceInTheBusLeavesTheDirectSum) {
+  // With a closed filter the bus is nearly silent: an FM source routed into it is heard only
+  // through it, while the same source without the route is heard direct at full level.
+  Patch routed = RoutedPatch(Architecture::Fm, EngineSignalSource::FmAudio,
+                             EngineRouteTarget::FilterBus, 1.0f, true);
+  routed.filter.cutoff = 20.0f;
+  routed.filter.env = 0.0f;
+  routed.filter.keytrack = 0.0f;
+  Patch direct = routed;
+  direct.route.engine[0].enabled = false;
+  EXPECT_LT(RenderedRms(routed), 0.1 * RenderedRms(direct));
+}
+
+// An FM patch with every operator silent and unmodulated but `carrier`, which alone is heard at
+// ratio 0 (it stands still at phase 0, so its output is a function of its input alone), and
+// `modulator`, which feeds it through the matrix at `index`. With `hear_modulator`, the
+// modulator is heard alone instead and nothing is modulated.
+Patch OperatorPair(int carrier, int modulator, float index, bool hear_modulator) {
+  Patch p = testing::DefaultPatch(Architecture::Fm);
+  p.fm.matrix.fill(0.0f);
+  for (int n = 0; n < 4; ++n) {
+    FmOperator& op = p.fm.op[std::size_t(n)];
+    op.level = n == carrier || n == modulator ? 1.0f : 0.0f;
+    op.feedback = 0.0f;
+    op.ratio = n == carrier ? 0.0f : 1.0f;
+    op.env = {0.0f, 0.1f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f};
+    p.fm.output[std::size_t(n)] = hear_modulator ? n == modulator : n == carrier;
+  }
+  if (!hear_modulator) p.fm.matrix[std::size_t(4 * carrier + modulator)] = index;
+  ResolveReleaseStages(p);
+  return p;
+}
+
+// One sub-sample per sample, so an operator's output of the previous sub-sample is the previous
+// sample's.
+std::vector<float> RenderedAtOneX(const Patch& p) {
+  auto voice = std::make_unique<Voice>();
+  voice->Prepare(kRate, 1);
+  voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+  MidiControls controllers{};
+  RhythmControls rhythm;
+  RouteValues engine_values{};
+  std::vector<float> left;
+  for (int i = 0; i < 2400; ++i)
+    left.push_back(
+        voice->ProcessArchitecture<Architecture::Fm>(p, controllers, rhythm, engine_values).left);
+  return left;
+}
+
+// How far `a` is from `b` delayed by `lag` samples.
+double Mismatch(const std::vector<float>& a, const std::vector<float>& b, std::size_t lag) {
+  double sum = 0.0;
+  for (std::size_t i = 200; i < a.size(); ++i) sum += std::abs(double(a[i]) - b[i - lag]);
+  return sum;
+}
+
+// Operators run from the fourth down to the first: a higher operator feeds a lower one within the
+// same sub-sample, a lower one feeds a higher one a sub-sample later.
+TEST(FmOperatorOrder, HigherOperatorsModulateAtOnceLowerOnesOneSubSampleLater) {
+  struct Case {
+    int carrier;
+    int modulator;
+    std::size_t delay;
+  };
+  const Case cases[] = {{0, 1, 0}, {2, 3, 0}, {0, 3, 0}, {1, 0, 1}, {3, 2, 1}, {3, 0, 1}};
+  constexpr float kIndex = 0.001f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "operator " << c.modulator + 1 << " into " << c.carrier + 1);
+    // A carrier at phase 0 with a small input i sounds sin(i), close to i: the modulator's output
+    // scaled by the index, after the same linear stages.
+    const std::vector<float> modulated =
+        RenderedAtOneX(OperatorPair(c.carrier, c.modulator, kIndex, false));
+    std::vector<float> expected =
+        RenderedAtOneX(OperatorPair(c.carrier, c.modulator, kIndex, true));
+    for (float& x : expected) x *= kIndex;
+    ASSERT_GT(testing::Rms(modulated), 1e-5);
+    const std::size_t other = 1 - c.delay;
+    EXPECT_LT(Mismatch(modulated, expected, c.delay), 0.05 * Mismatch(modulated, expected, other));
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::dsp
