@@ -127,8 +127,43 @@ if(VANTOREL_BUILD_TESTS)
     VANTOREL_VST3_BUNDLE="${CMAKE_BINARY_DIR}/Vantorel_artefacts/$<CONFIG>/VST3/Vantorel.vst3"
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_compile_options(vantorel_shell_tests PRIVATE -Wall -Wextra)
-  target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock)
+  find_package(X11 REQUIRED)
+  target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
-  add_test(NAME shell_tests COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*)
+  add_test(NAME shell_tests
+           COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*)
   set_tests_properties(shell_tests PROPERTIES LABELS "fast")
+  # Tests named "Display" open real windows: they run on a virtual display when xvfb-run is
+  # there (as in CI), else on whatever display the session has.
+  find_program(VANTOREL_XVFB_RUN xvfb-run)
+  if(VANTOREL_XVFB_RUN)
+    set(VANTOREL_DISPLAY_LAUNCHER ${VANTOREL_XVFB_RUN} -a)
+  endif()
+  add_test(NAME shell_tests_display
+           COMMAND ${VANTOREL_DISPLAY_LAUNCHER} $<TARGET_FILE:vantorel_shell_tests>
+                   --gtest_filter=*Display*:*.Display*)
+  set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300)
 endif()
+
+# Google Benchmark programs of the editor side; they link the same shared-code target.
+if(VANTOREL_BUILD_BENCHMARKS)
+  file(GLOB VANTOREL_UI_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/ui/*.cpp)
+  if(VANTOREL_UI_BENCH_SOURCES)
+    add_executable(vantorel_ui_bench ${VANTOREL_UI_BENCH_SOURCES})
+    target_include_directories(vantorel_ui_bench PRIVATE
+      $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(vantorel_ui_bench PRIVATE
+      $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+    target_compile_options(vantorel_ui_bench PRIVATE -Wall -Wextra)
+    target_link_libraries(vantorel_ui_bench PRIVATE Vantorel benchmark::benchmark)
+  endif()
+endif()
+
+# Paints the main window off-screen into build/gallery/window-*.png (scripts/window_gallery.sh).
+add_executable(vantorel_window_gallery ${CMAKE_SOURCE_DIR}/tools/window_gallery/main.cpp)
+target_include_directories(vantorel_window_gallery PRIVATE
+  $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vantorel_window_gallery PRIVATE
+  $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+target_compile_options(vantorel_window_gallery PRIVATE -Wall -Wextra)
+target_link_libraries(vantorel_window_gallery PRIVATE Vantorel)

@@ -11,6 +11,7 @@ packages=(
   libxrender-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-format
+  xvfb xauth
 )
 
 missing=()

@@ -1,31 +1,31 @@
 #include "plugin/plugin_editor.h"
 
+#include <algorithm>
+
 #include "plugin/plugin_processor.h"
 
 namespace vantorel::plugin {
 
-namespace {
-constexpr int kMinimumWidth = 1280;
-constexpr int kMinimumHeight = 800;
-constexpr int kMaximumWidth = 2400;
-constexpr int kMaximumHeight = 1600;
-}  // namespace
+juce::Rectangle<int> EditorOpeningSize(int storedWidth, int storedHeight) {
+  return {std::clamp(storedWidth, kEditorMinimumWidth, kEditorMaximumWidth),
+          std::clamp(storedHeight, kEditorMinimumHeight, kEditorMaximumHeight)};
+}
 
-Editor::Editor(Processor& processor) : juce::AudioProcessorEditor(processor), generic_(processor) {
-  addAndMakeVisible(generic_);
+Editor::Editor(Processor& processor)
+    : juce::AudioProcessorEditor(processor), window_(&processor.Audio(), &processor) {
+  addAndMakeVisible(window_);
   setResizable(true, true);
-  setResizeLimits(kMinimumWidth, kMinimumHeight, kMaximumWidth, kMaximumHeight);
-  setSize(kMinimumWidth, kMinimumHeight);
+  setResizeLimits(kEditorMinimumWidth, kEditorMinimumHeight, kEditorMaximumWidth,
+                  kEditorMaximumHeight);
+  const desktop::HostedSnapshot snapshot = processor.GetHostedSnapshot();
+  const auto size = EditorOpeningSize(snapshot.session.width, snapshot.session.height);
+  setSize(size.getWidth(), size.getHeight());
 }
 
 Editor::~Editor() = default;
 
 void Editor::resized() {
-  generic_.setBounds(getLocalBounds());
-}
-
-void Editor::paint(juce::Graphics& g) {
-  g.fillAll(juce::Colours::black);
+  window_.setBounds(getLocalBounds());
 }
 
 }  // namespace vantorel::plugin

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <sstream>
+#include <thread>
+
+#include "desktop/window/window_test_support.h"
+#include "plugin/bare_display.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -101,9 +108,151 @@ TEST_F(Vst3HostingTest, RendersFiniteBlocksFromMidiAndKeepsItsState) {
   instance->releaseResources();
 }
 
+// Plays notes on its own thread, as a host's audio thread would, until stopped; counts blocks
+// that were not finite.
+class AudioThread {
+ public:
+  explicit AudioThread(juce::AudioPluginInstance& instance) : instance_(instance) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AudioThread() { Stop(); }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  int Blocks() const { return blocks_.load(); }
+  int BadBlocks() const { return bad_.load(); }
+
+ private:
+  void Run() {
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    int block = 0;
+    while (running_) {
+      juce::MidiBuffer midi;
+      if (block % 40 == 0)
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60 + block / 40 % 12, 0.8f), 0);
+      if (block % 40 == 30) midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+      buffer.clear();
+      instance_.processBlock(buffer, midi);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kBlock; ++i)
+          if (!std::isfinite(buffer.getSample(c, i))) {
+            ++bad_;
+            c = 2;
+            break;
+          }
+      ++block;
+      ++blocks_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  static constexpr int kBlock = 256;
+  juce::AudioPluginInstance& instance_;
+  std::atomic<bool> running_{true};
+  std::atomic<int> blocks_{0};
+  std::atomic<int> bad_{0};
+  std::thread thread_;
+};
+
+// The editor inside a real desktop window, as a host shows it.
+class HostWindow : public juce::DocumentWindow {
+ public:
+  explicit HostWindow(juce::AudioProcessorEditor& editor)
+      : juce::DocumentWindow("Vantorel", juce::Colours::black, 0) {
+    setContentNonOwned(&editor, true);
+    setVisible(true);
+  }
+  ~HostWindow() override { clearContentComponent(); }
+};
+
+// Indices whose values differ, for a readable failure. A state goes through the patch text, whose
+// nine digits bring a value back to within a rounding step of the float it was.
+std::string Differences(const std::vector<float>& x, const std::vector<float>& y) {
+  std::ostringstream out;
+  if (x.size() != y.size()) out << "counts " << x.size() << " vs " << y.size() << "; ";
+  for (std::size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+    if (std::abs(x[i] - y[i]) > 1e-6f) out << i << ": " << x[i] << " vs " << y[i] << "; ";
+  return out.str();
+}
+
+std::vector<float> ParameterValues(juce::AudioPluginInstance& instance) {
+  std::vector<float> values;
+  for (auto* parameter : instance.getParameters()) values.push_back(parameter->getValue());
+  return values;
+}
+
+// Closes the host window, lets the framework's embedding deliver the calls it posted for the
+// window (it posts them with a plain pointer to itself), then deletes the editor.
+void CloseEditor(std::unique_ptr<HostWindow>& window,
+                 std::unique_ptr<juce::AudioProcessorEditor>& editor) {
+  window.reset();
+  vantorel::test::PumpMessages(150);
+  editor.reset();
+  vantorel::test::PumpMessages(50);
+}
+
+// Needs a display: run under a virtual one (the test is registered through xvfb-run).
+TEST_F(Vst3HostingTest, DisplayEditorOpensResizesAndClosesWhileAudioRuns) {
+  juce::PluginDescription description;
+  auto instance = LoadInstrument(description);
+  ASSERT_NE(instance, nullptr);
+  instance->setPlayConfigDetails(0, 2, 48000.0, 256);
+  instance->prepareToPlay(48000.0, 256);
+  ASSERT_TRUE(instance->hasEditor());
+
+  // A sound the host knows: one automated parameter away from the starting sound.
+  auto* cutoff = instance->getParameters()[9];
+  cutoff->setValueNotifyingHost(0.3f);
+  const std::vector<float> sound = ParameterValues(*instance);
+  juce::MemoryBlock project;
+  instance->getStateInformation(project);
+
+  AudioThread audio(*instance);
+  const int sizes[][2] = {{1920, 1200}, {2400, 1600}, {1280, 800}, {1500, 900}};
+  int openWidth = 1280;
+  int openHeight = 800;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size[0]);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    // The editor opens at the size it was closed at.
+    EXPECT_EQ(editor->getWidth(), openWidth);
+    EXPECT_EQ(editor->getHeight(), openHeight);
+    auto window = std::make_unique<HostWindow>(*editor);
+    vantorel::test::PumpMessages(250);
+    editor->setSize(size[0], size[1]);
+    vantorel::test::PumpMessages(250);
+    CloseEditor(window, editor);
+    openWidth = size[0];
+    openHeight = size[1];
+    EXPECT_EQ(Differences(ParameterValues(*instance), sound), "");
+  }
+
+  // A project restored while the editor is open replaces the sound and survives the editor.
+  std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+  ASSERT_NE(editor, nullptr);
+  auto window = std::make_unique<HostWindow>(*editor);
+  vantorel::test::PumpMessages(200);
+  cutoff->setValueNotifyingHost(0.8f);
+  vantorel::test::PumpMessages(200);
+  instance->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+  vantorel::test::PumpMessages(300);
+  EXPECT_EQ(Differences(ParameterValues(*instance), sound), "");
+  CloseEditor(window, editor);
+  EXPECT_EQ(Differences(ParameterValues(*instance), sound), "");
+
+  audio.Stop();
+  EXPECT_GT(audio.Blocks(), 100);
+  EXPECT_EQ(audio.BadBlocks(), 0);
+  instance->releaseResources();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Before the framework opens the display and looks its atoms up.
+  vantorel::test::PrepareBareDisplay();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,519 @@
+#include "desktop/window/main_component.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/typography.h"
+#include "desktop/host/factory_bank.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+
+namespace vantorel::desktop {
+
+namespace {
+
+constexpr std::array<const char*, dsp::kControlSurfaceCount> kInspectorTitles = {
+    "SUBTRACTIVE / ENGINE",
+    "FM / OPERATORS",
+    "FM / OPERATOR 1",
+    "FM / OPERATOR 2",
+    "FM / OPERATOR 3",
+    "FM / OPERATOR 4",
+    "FM / ROUTING MATRIX",
+    "ADDITIVE / HARMONIC BODY",
+    "",
+    "HYBRID / SOURCE MIX",
+    "",
+    "",
+    "PERFORMANCE / SUBTRACTIVE SHAPE",
+    "PERFORMANCE / FM SHAPE",
+    "PERFORMANCE / ADDITIVE SHAPE",
+    "",
+    "ENVELOPE / RELEASE STAGES AT KEY-UP",
+    "VOICE / UNISON",
+    "EFFECTS / SPACE",
+    "MODULATION / LFO + ROUTES",
+    "CLASSIC / OSCILLATORS",
+    "LAYER VIBRATO",
+    "WAVETABLE",
+    "PERFORMANCE / WAVETABLE SHAPE",
+};
+
+// The surfaces the inspector surface box lists (0 to 20); the retired ones have no name.
+constexpr std::array<const char*, 21> kSurfaceNames = {
+    "SUB SOURCE",
+    "FM SOURCE",
+    "FM OP 1",
+    "FM OP 2",
+    "FM OP 3",
+    "FM OP 4",
+    "FM ROUTING",
+    "ADDITIVE SOURCE",
+    "",
+    "LAYER BLEND",
+    "MIXER",
+    "BUS",
+    "SUB SHAPE",
+    "FM SHAPE",
+    "ADD SHAPE",
+    "",
+    "MASTER ENVELOPE",
+    "VOICE",
+    "EFFECTS",
+    "MODULATION",
+    "CLASSIC OSCILLATORS",
+};
+
+constexpr std::array<const char*, 5> kArchitectureNames = {"subtractive", "fm", "additive",
+                                                           "retired", "hybrid"};
+
+// Release-stage button k stands for stage byte kReleaseStageBytes[k]; byte 4 belongs to the
+// retired source and has no button.
+constexpr std::array<int, kReleaseStageButtonCount> kReleaseStageBytes = {0, 1, 2, 3, 5};
+
+constexpr juce::uint32 kLabelColour = 0xffaaaeb7;
+
+bool IsRelativeMacro(std::uint32_t id) {
+  return id >= dsp::kControlMacro1 && id <= dsp::kControlMacro8;
+}
+
+int RoundHalfAway(double value) {
+  return static_cast<int>(std::round(value));
+}
+
+}  // namespace
+
+// ---- free functions -------------------------------------------------------------------------
+
+juce::String IdleSummary(const IdleSummaryInput& input) {
+  juce::String text;
+  if (input.hostTempoSync)
+    text << "HOST / " << juce::String(input.hostTempo, 1) << " BPM";
+  else
+    text << "HOST / MANUAL TEMPO";
+  if (input.callbackLive)
+    text << "   CPU " << RoundHalfAway(static_cast<double>(input.averageLoad) * 100.0) << "%";
+  const std::uint32_t used = input.voiceWord & 31u;
+  const std::uint32_t tails = (input.voiceWord >> 5) & 31u;
+  const std::uint32_t limit = (input.voiceWord >> 10) & 31u;
+  text << "   VOICES " << static_cast<int>(used) << "/" << static_cast<int>(limit);
+  if (tails != 0) text << " / " << static_cast<int>(tails) << " TAILS";
+  if (input.reducedVisuals) text << "   VISUALS REDUCED";
+  return text;
+}
+
+juce::String InspectorTitle(dsp::ControlSurface surface) {
+  const auto index = static_cast<std::size_t>(surface);
+  return index < kInspectorTitles.size() ? juce::String(kInspectorTitles[index]) : juce::String();
+}
+
+juce::String InspectorSurfaceName(int surface) {
+  if (surface < 0 || surface >= static_cast<int>(kSurfaceNames.size())) return {};
+  return kSurfaceNames[static_cast<std::size_t>(surface)];
+}
+
+int ViewNumber(bool performanceShown, bool classicShown, bool modellingShown,
+               int performanceLayout) {
+  if (!performanceShown) return 1;
+  if (modellingShown) return performanceLayout + 1;
+  if (classicShown) return 2;
+  return 0;
+}
+
+// ---- PerformanceViewport --------------------------------------------------------------------
+
+MainComponent::PerformanceViewport::~PerformanceViewport() {
+  onVisibleAreaChanged = nullptr;
+}
+
+void MainComponent::PerformanceViewport::visibleAreaChanged(const juce::Rectangle<int>&) {
+  if (onVisibleAreaChanged) onVisibleAreaChanged();
+}
+
+// ---- construction and teardown --------------------------------------------------------------
+
+MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
+    : edit_session_(*this, bridge),
+      bridge_(bridge),
+      audio_(audio),
+      audio_keyboard_state_(&audio->keyboardState),
+      keyboard_(audio->keyboardState) {
+  setLookAndFeel(&look_and_feel_);
+  setOpaque(true);
+  setSize(1280, 800);
+  setWantsKeyboardFocus(true);
+  ConfigureUi();
+  sendLookAndFeelChange();
+
+  PreparePatchDocument(StartingSound());
+  SetInspectorSurface(dsp::PerformanceSurface(patch_.architecture));
+  edit_session_.EnableHost();
+  // The host's stored sound wins over the starting sound.
+  PullHostedSession();
+  resized();
+  edit_session_.InitializeHistory();
+  startTimerHz(kTimerHz);
+}
+
+MainComponent::~MainComponent() {
+  CloseSettings();
+  performance_viewport_.onVisibleAreaChanged = nullptr;
+  performance_viewport_.setViewedComponent(nullptr, false);
+  edit_session_.StopHistory();
+  cancelPendingUpdate();
+  removeMouseListener(this);
+  ReleaseComputerKeys();
+  audio_->sequenceRunning.store(0, std::memory_order_release);
+  // The host keeps the window's last state: its size, view, keyboard and octave.
+  PersistHostedSession();
+  stopTimer();
+  setLookAndFeel(nullptr);
+}
+
+void MainComponent::CloseSettings() {
+  settings_callout_.reset();
+  settings_content_.reset();
+}
+
+void MainComponent::ReleaseComputerKeys() {
+  if (chord_keys_mode_) {
+    held_keys_.fill(false);
+    return;
+  }
+  for (int k = 0; k < kComputerKeyCount; ++k) {
+    auto& held = held_keys_[static_cast<std::size_t>(k)];
+    if (!held) continue;
+    audio_keyboard_state_->noteOff(1, keyboard_octave_ * 12 + k, 0.0f);
+    held = false;
+  }
+}
+
+void MainComponent::RestoreKeyboardFocus() {
+  juce::Component::SafePointer<MainComponent> window(this);
+  juce::MessageManager::callAsync([window] {
+    if (window != nullptr && window->isShowing() &&
+        !window->isCurrentlyBlockedByAnotherModalComponent())
+      window->grabKeyboardFocus();
+  });
+}
+
+// ---- status line and timer ------------------------------------------------------------------
+
+void MainComponent::ShowStatus(const juce::String& text, int ticks) {
+  status_label_.setText(text, juce::dontSendNotification);
+  status_ticks_ = ticks;
+  summary_shown_ = false;
+}
+
+void MainComponent::ShowStatusText(const juce::String& text) {
+  status_label_.setText(text, juce::dontSendNotification);
+  summary_shown_ = false;
+}
+
+void MainComponent::timerCallback() {
+  audio_->DispatchKeyboardFeedback();
+
+  // Undo debounce: a capture waits for the mouse to let go and for the wheel gate.
+  const double now = juce::Time::getMillisecondCounterHiRes();
+  if (edit_session_.capturePending &&
+      !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown() &&
+      now >= undo_capture_due_ms_)
+    CommitUndoCapture();
+
+  // Computer keys: typing into a text field, or focus elsewhere, lets go of every key.
+  juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+  const bool holdsKeys = isShowing() && !isCurrentlyBlockedByAnotherModalComponent() &&
+                         focused != nullptr && (focused == this || isParentOf(focused));
+  bool typing = false;
+  if (holdsKeys)
+    for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+      if (dynamic_cast<juce::TextEditor*>(c) != nullptr) typing = true;
+  if (!holdsKeys || typing) ReleaseComputerKeys();
+
+  // Meters and control feedback: the audio thread posts only while someone listens.
+  audio_->peaksRequest.store(1, std::memory_order_release);
+  audio_->signalPeaks.Fetch();
+  audio_->feedbackRequest.store(1, std::memory_order_release);
+  if (audio_->controlFeedback.Fetch()) {
+    control_feedback_ = audio_->controlFeedback.Front();
+    feedback_age_ = 0;
+  } else {
+    feedback_age_ = std::min(feedback_age_, 99) + 1;
+  }
+
+  // Key marks: repaint the keyboard only when they change.
+  const PerformanceKeyboard::NoteMarks held = {
+      audio_->lightMask[0].load(std::memory_order_relaxed),
+      audio_->lightMask[1].load(std::memory_order_relaxed)};
+  const PerformanceKeyboard::NoteMarks sounding = {
+      audio_->noteMask[0].load(std::memory_order_relaxed),
+      audio_->noteMask[1].load(std::memory_order_relaxed)};
+  const bool latch = audio_->latch.load(std::memory_order_acquire) != 0;
+  if (held != keyboard_.held_marks || sounding != keyboard_.sounding_marks ||
+      latch != keyboard_.latch) {
+    keyboard_.held_marks = held;
+    keyboard_.sounding_marks = sounding;
+    keyboard_.latch = latch;
+    keyboard_.repaint();
+  }
+
+  const std::uint32_t clears = audio_->clearCounter.load(std::memory_order_acquire);
+  if (clears != held_notes_clear_serial_) held_notes_clear_serial_ = clears;
+
+  // Host link: take what the host changed, then store what the window changed.
+  if (bridge_ != nullptr) {
+    if (bridge_->HostedRevision() != edit_session_.hostRevision) PullHostedSession();
+    const plugin::Session& current = edit_session_.current;
+    const int view =
+        ViewNumber(performance_shown_, classic_shown_, modelling_shown_, performance_layout_);
+    if (current.width != getWidth() || current.height != getHeight() || current.view != view ||
+        current.keyboardShown != keyboard_deck_shown_ || current.octave != keyboard_octave_ ||
+        std::string_view(patch_name_.toRawUTF8()) != current.name || current.tags != patch_tags_)
+      PersistHostedSession();
+  }
+
+  // Frame time and visual detail: heavy visuals step down under sustained load.
+  const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
+  const PerformanceStats stats = audio_->GetPerformanceStats();
+  if (isShowing()) {
+    last_frame_ms_ = now;
+    visual_performance_.Update(dt, stats.callbackAlive ? stats.averageLoad : 0.0f,
+                               stats.callbackAlive ? stats.peakLoad : 0.0f, 0.0);
+  }
+
+  // Status countdown: a message stays its ticks, then the idle summary takes over.
+  if (status_ticks_ > 0) {
+    --status_ticks_;
+  } else if (midi_learn_control_ == kNoControlArmed && !layout_editing_) {
+    IdleSummaryInput summary;
+    summary.hostTempoSync = host_tempo_sync_;
+    summary.hostTempo = std::round(audio_->hostTempo.load(std::memory_order_relaxed) * 10.0) / 10.0;
+    summary.callbackLive = stats.callbackAlive;
+    summary.averageLoad =
+        stats.callbackAlive ? static_cast<float>(RoundHalfAway(stats.averageLoad * 100.0)) : 0.0f;
+    summary.voiceWord = audio_->voiceStatus.load(std::memory_order_relaxed);
+    summary.reducedVisuals = visual_performance_.reduced;
+    const bool same = summary_shown_ && summary.hostTempoSync == shown_summary_.hostTempoSync &&
+                      summary.hostTempo == shown_summary_.hostTempo &&
+                      summary.callbackLive == shown_summary_.callbackLive &&
+                      summary.averageLoad == shown_summary_.averageLoad &&
+                      summary.voiceWord == shown_summary_.voiceWord &&
+                      summary.reducedVisuals == shown_summary_.reducedVisuals;
+    if (!same) {
+      shown_summary_ = summary;
+      summary.averageLoad /= 100.0f;
+      status_label_.setText(IdleSummary(summary), juce::dontSendNotification);
+      summary_shown_ = true;
+    }
+  }
+}
+
+// ---- undo capture ---------------------------------------------------------------------------
+
+void MainComponent::BeginUndoAction(const juce::String& label) {
+  edit_session_.Begin(label.toStdString());
+}
+
+void MainComponent::RequestUndoCapture(const juce::String& label) {
+  edit_session_.RequestCapture(label.toStdString());
+}
+
+void MainComponent::ScheduleUndoCapture() {
+  triggerAsyncUpdate();
+}
+
+void MainComponent::handleAsyncUpdate() {
+  if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown()) return;
+  if (juce::Time::getMillisecondCounterHiRes() < undo_capture_due_ms_) return;
+  edit_session_.Commit();
+}
+
+void MainComponent::CommitUndoCapture() {
+  edit_session_.Commit();
+}
+
+void MainComponent::UndoHistoryChanged() {
+  UpdateUndoButtons();
+}
+
+void MainComponent::UpdateUndoButtons() {
+  const auto& undo = edit_session_.undo;
+  const bool history = edit_session_.historyEnabled;
+  undo_button_.setEnabled(history && undo.cursor > 0);
+  redo_button_.setEnabled(history && undo.cursor + 1 < undo.entries.size());
+}
+
+void MainComponent::UndoEdit(bool redo) {
+  try {
+    const std::string label = edit_session_.Undo(redo);
+    if (!label.empty())
+      ShowStatus(juce::String(redo ? kRedoStatus : kUndoStatus) + juce::String(label),
+                 kUndoStatusTicks);
+  } catch (const std::exception& error) {
+    ShowStatus(juce::String(kUndoErrorStatus) + error.what(), kUndoStatusTicks);
+  }
+  RestoreKeyboardFocus();
+}
+
+void MainComponent::mouseUp(const juce::MouseEvent&) {
+  if (!edit_session_.capturePending) return;
+  undo_capture_due_ms_ = 0.0;
+  triggerAsyncUpdate();
+}
+
+void MainComponent::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) {
+  // A wheel gesture has no release: its capture waits until the wheel has rested a moment.
+  undo_capture_due_ms_ = juce::Time::getMillisecondCounterHiRes() + 350.0;
+}
+
+// ---- file drops -----------------------------------------------------------------------------
+
+bool MainComponent::isInterestedInFileDrag(const juce::StringArray&) {
+  return false;
+}
+
+void MainComponent::filesDropped(const juce::StringArray&, int, int) {}
+
+// ---- inspector ------------------------------------------------------------------------------
+
+juce::String MainComponent::ArchitectureLabel(dsp::Architecture architecture) {
+  const auto index = static_cast<std::size_t>(architecture);
+  const char* name = index < kArchitectureNames.size() ? kArchitectureNames[index] : "unknown";
+  return juce::String(name).toUpperCase();
+}
+
+void MainComponent::ConfigureControlSlot(int index) {
+  ControlSlot& s = control_slots_[static_cast<std::size_t>(index)];
+  inspector_canvas_.addAndMakeVisible(s.slider);
+  inspector_canvas_.addAndMakeVisible(s.label);
+  s.slider.setWantsKeyboardFocus(false);
+  s.slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+  s.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 20);
+  s.slider.onValueChange = [this, index] {
+    if (!syncing_inspector_) ControlChanged(index);
+  };
+  // One drag is one host gesture and one undo step, however many values it passes.
+  s.slider.onDragStart = [this] {
+    BeginUndoAction(kSoundEditLabel);
+    if (bridge_ != nullptr) bridge_->BeginUiGesture();
+  };
+  s.slider.onDragEnd = [this] {
+    if (bridge_ != nullptr) bridge_->EndUiGesture();
+  };
+  s.label.setFont(typography::Font(11.5f, true));
+  s.label.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
+  s.label.setJustificationType(juce::Justification::centred);
+}
+
+void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
+  using S = dsp::ControlSurface;
+  if (surface == S::Mixer || surface == S::Bus) {
+    learn_mode_ = false;
+    inspector_shown_ = false;
+    routing_requested_ = false;
+    if (modelling_shown_) {
+      modelling_shown_ = false;
+      performance_shown_ = true;
+    }
+    resized();
+    RestoreKeyboardFocus();
+    return;
+  }
+  if (surface != inspector_surface_) inspector_viewport_.setViewPosition(0, 0);
+  inspector_surface_ = surface;
+
+  const auto controls = dsp::ControlsFor(surface);
+  {
+    const EditSession::Suppression syncing(syncing_inspector_);
+    for (std::size_t j = 0; j < control_slots_.size(); ++j) {
+      ControlSlot& s = control_slots_[j];
+      if (j >= controls.size() || IsRelativeMacro(controls[j].id)) {
+        s.shown = false;
+        s.slider.setVisible(false);
+        s.label.setVisible(false);
+        continue;
+      }
+      const dsp::ControlDescriptor& d = controls[j];
+      const auto id = static_cast<dsp::ControlId>(d.id);
+      s.shown = true;
+      s.control = id;
+      s.slider.setSliderStyle(dsp::IsLevelControl(id) ? juce::Slider::LinearVertical
+                                                      : juce::Slider::RotaryHorizontalVerticalDrag);
+      s.slider.setVisible(true);
+      s.label.setVisible(true);
+      s.label.setText(juce::String::fromUTF8(d.name.data(), static_cast<int>(d.name.size())),
+                      juce::dontSendNotification);
+      const double minimum = d.minimum;
+      const double maximum = d.maximum;
+      const bool integer = d.scale == dsp::ControlScale::Integer;
+      s.slider.setNormalisableRange(juce::NormalisableRange<double>(
+          minimum, maximum,
+          [id](double, double, double x) {
+            return static_cast<double>(dsp::ControlFromNormalized(id, static_cast<float>(x)));
+          },
+          [id](double, double, double value) {
+            return static_cast<double>(dsp::ControlToNormalized(id, static_cast<float>(value)));
+          },
+          [integer](double start, double end, double value) {
+            const double clamped = value < start ? start : value > end ? end : value;
+            return integer ? std::round(clamped) : clamped;
+          }));
+      s.slider.setMouseDragSensitivity(InspectorDragSensitivity(d.drag_speed));
+      ConfigureTempoText(s.slider, patch_, id);
+      s.slider.setValue(dsp::ReadControl(patch_, id), juce::dontSendNotification);
+      s.slider.layoutDragging = layout_editing_;
+    }
+  }
+  inspector_title_label_.setText(InspectorTitle(surface), juce::dontSendNotification);
+  repaint();
+  resized();
+  RestoreKeyboardFocus();
+}
+
+void MainComponent::SyncInspector() {
+  const auto stages = dsp::ReleaseStagesFor(patch_);
+  for (std::size_t k = 0; k < release_stage_buttons_.size(); ++k)
+    release_stage_buttons_[k].setToggleState(
+        stages[static_cast<std::size_t>(kReleaseStageBytes[k])], juce::dontSendNotification);
+  const EditSession::Suppression syncing(syncing_inspector_);
+  for (ControlSlot& s : control_slots_) {
+    if (!s.shown) continue;
+    s.slider.setValue(dsp::ReadControl(patch_, s.control), juce::dontSendNotification);
+    s.slider.updateText();
+  }
+}
+
+void MainComponent::ControlChanged(int index) {
+  ControlSlot& s = control_slots_[static_cast<std::size_t>(index)];
+  if (!s.shown) return;
+  dsp::WriteControl(patch_, s.control, static_cast<float>(s.slider.getValue()));
+  MarkCustom();
+  PublishPatch(true);
+  RestoreKeyboardFocus();
+}
+
+void MainComponent::MarkCustom() {
+  patch_name_ = kCustomNamePrefix + ArchitectureLabel(patch_.architecture);
+  patch_name_label_.setText(patch_name_, juce::dontSendNotification);
+  preset_box_.setSelectedId(0, juce::dontSendNotification);
+}
+
+void MainComponent::ToggleReleaseStage(int stage) {
+  if (stage < 0 || stage >= kReleaseStageButtonCount) return;
+  BeginUndoAction(kChangeReleaseStageLabel);
+  dsp::ResolveReleaseStages(patch_);
+  auto& enabled = patch_.release_enabled[static_cast<std::size_t>(
+      kReleaseStageBytes[static_cast<std::size_t>(stage)])];
+  enabled = !enabled;
+  PublishPatch(true);
+  CommitUndoCapture();
+}
+
+void MainComponent::ShowInspector(bool shown) {
+  inspector_shown_ = shown;
+  resized();
+}
+
+}  // namespace vantorel::desktop

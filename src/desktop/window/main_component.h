@@ -1,0 +1,343 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/foundation/visual_performance.h"
+#include "desktop/host/vantorel_audio.h"
+#include "desktop/session/edit_session.h"
+#include "desktop/session/hosted_bridge.h"
+#include "desktop/window/main_component_layout.h"
+#include "desktop/window/main_component_widgets.h"
+#include "dsp/control_catalogue.h"
+#include "dsp/instrument_engine.h"
+#include "dsp/patch.h"
+#include "io/patch_document.h"
+#include "plugin/session.h"
+
+namespace vantorel::desktop {
+
+// Status line captions and how many 30 Hz ticks each stays.
+inline constexpr const char* kHostSessionRestoredStatus = "HOST SESSION RESTORED / ";
+inline constexpr int kHostSessionRestoredTicks = 90;
+inline constexpr const char* kLatchOnStatus = "LATCH / NOTES HELD UNTIL RELEASED";
+inline constexpr const char* kLatchOffStatus = "LATCH OFF";
+inline constexpr int kLatchStatusTicks = 60;
+inline constexpr const char* kUndoStatus = "UNDO / ";
+inline constexpr const char* kRedoStatus = "REDO / ";
+inline constexpr const char* kUndoErrorStatus = "UNDO ERROR / ";
+inline constexpr int kUndoStatusTicks = 100;
+inline constexpr const char* kCustomNamePrefix = "CUSTOM / ";
+inline constexpr const char* kCustomNameSuffix = " / CUSTOM";
+inline constexpr const char* kChangeReleaseStageLabel = "Change release stage";
+inline constexpr const char* kLatchLabel = "Latch";
+
+inline constexpr int kTimerHz = 30;
+inline constexpr int kInspectorSlotCount = 12;
+inline constexpr int kReleaseStageButtonCount = 5;
+inline constexpr int kComputerKeyCount = 17;
+inline constexpr std::uint16_t kNoControlArmed = 226;
+
+// The idle status line: host tempo, load and voices.
+struct IdleSummaryInput {
+  bool hostTempoSync = true;
+  double hostTempo = 0.0;
+  bool callbackLive = false;
+  float averageLoad = 0.0f;
+  std::uint32_t voiceWord = 0;  // in use bits 0..4, release tails 5..9, limit from bit 10
+  bool reducedVisuals = false;
+};
+juce::String IdleSummary(const IdleSummaryInput& input);
+
+// The inspector's caption for a control surface; empty for surfaces without a panel.
+juce::String InspectorTitle(dsp::ControlSurface surface);
+// The name of a surface in the inspector surface box; empty for surfaces it does not list.
+juce::String InspectorSurfaceName(int surface);
+// The A/B morph rail's text for position x: only the exact ends read 0 and 100.
+juce::String MorphText(double x, bool preview);
+// The session's view number for the window's view flags, and back.
+int ViewNumber(bool performanceShown, bool classicShown, bool modellingShown,
+               int performanceLayout);
+
+// The editor's root component: owns every child view, turns every edit into a published session
+// for the host, presents what the host changes, and runs the 30 Hz timer that brings audio
+// feedback and host changes into the editor. Message thread only.
+class MainComponent : public juce::Component,
+                      public juce::Timer,
+                      public juce::AsyncUpdater,
+                      public EditSession::Client,
+                      public juce::FileDragAndDropTarget {
+ public:
+  // One inspector slot: a knob or fader with its caption.
+  struct ControlSlot {
+    VantorelSlider slider;
+    juce::Label label;
+    dsp::ControlId control = dsp::kControlGain;
+    bool shown = false;
+  };
+
+  // Scrolls the perform workspace; tells its owner when the visible area moved.
+  class PerformanceViewport : public juce::Viewport {
+   public:
+    using juce::Viewport::Viewport;
+    ~PerformanceViewport() override;
+    std::function<void()> onVisibleAreaChanged;
+    void visibleAreaChanged(const juce::Rectangle<int>&) override;
+  };
+
+  MainComponent(VantorelAudio* audio, HostedBridge* bridge);
+  ~MainComponent() override;
+  MainComponent(const MainComponent&) = delete;
+  MainComponent& operator=(const MainComponent&) = delete;
+
+  // ---- juce::Component ----
+  void mouseUp(const juce::MouseEvent& event) override;
+  void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+  void paint(juce::Graphics& g) override;
+  void resized() override;
+  // ---- juce::Timer, juce::AsyncUpdater ----
+  void timerCallback() override;
+  void handleAsyncUpdate() override;
+
+  // ---- EditSession::Client ----
+  plugin::Session CaptureSession() const override;
+  std::string CaptureUndoState() const override;
+  void RestoreUndoState(const std::string& state) override;
+  DesignHistory::Preview DesignPreview(const dsp::Patch& patch) const override;
+  void PresentSession(const plugin::Session& session,
+                      EditSession::Presentation presentation) override;
+  void PublishStandalone(const dsp::Patch& patch) override;
+  void DesignHistoryChanged() override;
+  void UndoHistoryChanged() override;
+  void ScheduleUndoCapture() override;
+
+  // ---- juce::FileDragAndDropTarget ----
+  bool isInterestedInFileDrag(const juce::StringArray& files) override;
+  void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+  // ---- edit publishing and the hosted session ----
+  bool PublishPatch(bool followEndpoint);
+  plugin::Session CaptureHostedSession() const;
+  bool PersistHostedSession();
+  void PullHostedSession();
+  void UpdateMorphState();
+  void PreparePatchDocument(const io::PatchDocument& document);
+  bool LoadPatchDocument(const io::PatchDocument& document, const juce::File& file);
+  void SetArchitecture(dsp::Architecture architecture);
+  void SelectPerformanceLayout(int index);
+
+  // ---- undo capture ----
+  void BeginUndoAction(const juce::String& label);
+  void RequestUndoCapture(const juce::String& label);
+  void CommitUndoCapture();
+  void UndoEdit(bool redo);
+
+  // ---- inspector ----
+  void SetInspectorSurface(dsp::ControlSurface surface);
+  void SyncInspector();
+  void ControlChanged(int slot);
+  void ToggleReleaseStage(int stage);
+  static juce::String ArchitectureLabel(dsp::Architecture architecture);
+
+  // ---- layout ----
+  void LayoutTopBar(juce::Rectangle<int>& area);
+  void LayoutKeyboard(juce::Rectangle<int> strip);
+  void LayoutPerformanceCanvas();
+  void LayoutInspector(juce::Rectangle<int> area);
+  int KeyboardDeckHeight() const;
+
+  // ---- status line, keys, pop-ups ----
+  void ShowStatus(const juce::String& text, int ticks);
+  void ShowStatusText(const juce::String& text);
+  void CloseSettings();
+  void ReleaseComputerKeys();
+  void RestoreKeyboardFocus();
+
+  // ---- read access for the editor, tests and benchmarks ----
+  const dsp::Patch& Patch() const { return patch_; }
+  const juce::String& PatchName() const { return patch_name_; }
+  const EditSession& Session() const { return edit_session_; }
+  juce::String StatusText() const { return status_label_.getText(); }
+  int StatusTicks() const { return status_ticks_; }
+  ControlSlot& Slot(int index) { return control_slots_[static_cast<std::size_t>(index)]; }
+  dsp::ControlSurface InspectorSurface() const { return inspector_surface_; }
+  juce::Label& InspectorTitleLabel() { return inspector_title_label_; }
+  juce::TextButton& LatchButton() { return latch_button_; }
+  juce::TextButton& KeysButton() { return keys_button_; }
+  VantorelSlider& MorphSlider() { return morph_slider_; }
+  juce::Viewport& InspectorViewport() { return inspector_viewport_; }
+  juce::Label& StatusLabel() { return status_label_; }
+  bool InspectorShown() const { return inspector_shown_; }
+  void ShowInspector(bool shown);
+  juce::Rectangle<int> InspectorCaptionRect() const { return inspector_caption_rect_; }
+  int TopBarHeight() const { return top_bar_height_; }
+  int InspectorGroupCount() const { return inspector_group_count_; }
+  const juce::Rectangle<int>& InspectorGroupRect(int index) const {
+    return inspector_group_rects_[static_cast<std::size_t>(index)];
+  }
+  const juce::String& InspectorGroupCaption(int index) const {
+    return inspector_group_captions_[static_cast<std::size_t>(index)];
+  }
+  int FeedbackAge() const { return feedback_age_; }
+  const VisualPerformance& Visuals() const { return visual_performance_; }
+
+ private:
+  void ConfigureUi();
+  void ConfigureControlSlot(int index);
+  void ApplyViewNumber(int view);
+  void MarkCustom();
+  void SetPerformanceOctave(int octave);
+  void UpdateUndoButtons();
+  void UpdateArchitectureButtons();
+  void UpdatePerformanceUi();
+  bool DesignMode() const;
+  bool PerformanceMode() const;
+  void PaintCaption(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text) const;
+
+  // Members in the order they are built; the order matters only where construction relies on
+  // it (children before the wiring, patch and document facts before the first publish).
+  EditSession edit_session_;
+  double undo_capture_due_ms_ = 0.0;
+  juce::TextButton undo_button_{"Undo"};
+  juce::TextButton redo_button_{"Redo"};
+  HostedBridge* bridge_;
+  bool host_tempo_sync_ = true;
+  int performance_layout_ = 0;
+  juce::File layout_file_;
+  VantorelLookAndFeel look_and_feel_;
+  PerformanceViewport performance_viewport_;
+  PendingView workspace_{"PERFORM WORKSPACE"};
+  bool canvas_layout_busy_ = false;
+  PendingView chord_keyboard_{"CHORD PADS"};
+  PendingView chord_sketchpad_{"CHORD SKETCHPAD"};
+  bool sketchpad_shown_ = false;
+  PendingView patch_browser_{"PATCH BROWSER"};
+  juce::TextButton chords_button_{"CHORDS"};
+  juce::TextButton browse_button_{"BROWSE"};
+  bool browser_shown_ = false;
+  std::uint32_t held_notes_clear_serial_ = 0;
+  bool chord_keys_mode_ = false;
+  bool classic_shown_ = false;
+  juce::TextButton classic_button_{"CLASSIC"};
+  bool performance_shown_ = true;
+  bool inspector_shown_ = false;
+  bool routing_requested_ = false;
+  bool keyboard_deck_shown_ = false;
+  std::array<bool, kComputerKeyCount> held_keys_{};
+  juce::TextButton keys_button_{"KEYS +"};
+  juce::TextButton details_button_{"DETAILS"};
+  juce::TextButton back_to_sound_button_{"BACK TO SOUND"};
+  juce::ComboBox source_box_;
+  juce::TooltipWindow tooltip_window_{this, 650};
+  juce::TextButton tools_button_{"TOOLS"};
+  juce::TextButton performance_button_{"PERFORMANCE"};
+  juce::TextButton design_button_{"DESIGN"};
+  juce::TextButton add_control_button_{"+ ADD CONTROL"};
+  ControlCanvas inspector_canvas_;
+  juce::Viewport inspector_viewport_;
+  std::unique_ptr<juce::Component> settings_content_;
+  std::unique_ptr<juce::CallOutBox> settings_callout_;
+  VantorelAudio* audio_;
+  juce::MidiKeyboardState* audio_keyboard_state_;
+  PerformanceKeyboard keyboard_;
+  PendingView sound_field_{"SOUND FIELD"};
+  PendingView graph_view_{"PATCH GRAPH"};
+  PendingView routing_deck_{"ROUTING DECK"};
+  PendingView learn_drop_zone_{"DROP A WAV"};
+  PendingView panel_actions_{"DICE / LOCK"};
+  std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;
+  juce::Label brand_title_label_;
+  juce::Label subtitle_label_;
+  juce::Label patch_name_label_;
+  juce::Label status_label_;
+  juce::Label inspector_title_label_;
+  juce::Label octave_label_;
+  juce::ImageComponent brand_icon_;
+  juce::ComboBox filter_type_box_;
+  juce::ComboBox preset_box_;
+  juce::TextButton new_button_{"NEW"};
+  juce::TextButton random_button_{"RANDOM"};
+  juce::TextButton mutate_button_{"MUTATE"};
+  juce::TextButton learn_button_{"LEARN"};
+  juce::TextButton audio_button_{"AUDIO"};
+  juce::TextButton save_button_{"SAVE"};
+  juce::TextButton open_button_{"OPEN"};
+  juce::TextButton edit_layout_button_{"EDIT LAYOUT"};
+  VantorelContextButton morph_a_button_{"A"};
+  VantorelContextButton morph_b_button_{"B"};
+  juce::TextButton more_button_{"..."};
+  juce::TextButton octave_down_button_{"OCT -"};
+  juce::TextButton octave_up_button_{"OCT +"};
+  juce::TextButton latch_button_{"LATCH"};
+  juce::TextButton poly_button_{"POLY"};
+  juce::TextButton arp_button_{"ARP"};
+  juce::TextButton seq_button_{"SEQ"};
+  juce::TextButton bars_button_{"1 BAR"};
+  juce::TextButton page_back_button_{juce::CharPointer_UTF8("\xe2\x97\x80")};
+  juce::TextButton page_forward_button_{juce::CharPointer_UTF8("\xe2\x96\xb6")};
+  juce::TextButton source_button_{"SOURCE"};
+  juce::TextButton shape_button_{"SHAPE"};
+  juce::TextButton mix_button_{"MIX"};
+  juce::TextButton env_button_{"ENV"};
+  juce::TextButton voice_button_{"VOICE"};
+  juce::TextButton space_button_{"SPACE"};
+  juce::TextButton motion_button_{"MOTION"};
+  VantorelSlider morph_slider_;
+  juce::Label morph_label_;
+  std::array<juce::String, dsp::kControlCount> modulation_descriptions_;
+  dsp::ControlFeedback control_feedback_{};
+  int feedback_age_ = 100;
+  PendingView expression_window_{"EXPRESSION"};
+  PendingView layout_editor_{"ELEMENT LAYOUT"};
+  std::array<juce::TextButton, 5> architecture_buttons_;
+  std::array<ControlSlot, kInspectorSlotCount> control_slots_;
+  std::array<juce::TextButton, 16> step_buttons_;
+  std::array<juce::TextButton, 5> source_buttons_;
+  std::array<juce::TextButton, 5> effect_buttons_;
+  juce::TextButton filter_button_{"FILTER"};
+  juce::TextButton delay_send_button_{"DLY SEND"};
+  juce::TextButton reverb_send_button_{"VERB SEND"};
+  dsp::Patch patch_{};
+  dsp::ControlSurface inspector_surface_ = dsp::ControlSurface::Subtractive;
+  bool syncing_inspector_ = false;
+  bool learn_mode_ = false;
+  std::vector<std::string> patch_tags_;
+  juce::File patch_file_;
+  juce::String patch_name_;
+  int keyboard_octave_ = 4;
+  int sequence_page_ = 0;
+  bool layout_editing_ = false;
+  int key_height_ = 162;
+  int browser_width_ = 258;
+  int inspector_row_height_ = 136;
+  std::array<int, kInspectorSlotCount> slot_order_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  juce::Rectangle<int> inspector_reorder_area_;
+  std::array<juce::Rectangle<int>, kMaxControlGroups> inspector_group_rects_{};
+  std::array<juce::String, kMaxControlGroups> inspector_group_captions_;
+  int inspector_group_count_ = 0;
+  std::uint16_t midi_learn_control_ = kNoControlArmed;
+  std::uint64_t midi_learn_serial_ = 0;
+  int status_ticks_ = 0;
+  juce::Rectangle<int> inspector_caption_rect_;
+  int top_bar_height_ = 64;
+  VisualPerformance visual_performance_;
+  double last_frame_ms_ = 0.0;
+  double last_scope_ms_ = 0.0;
+  PendingView modelling_view_{"MODELLING"};
+  PendingView heritage_view_{"HERITAGE LAYOUTS"};
+  juce::TextButton model_button_{"MODEL"};
+  bool modelling_shown_ = false;
+
+  // The idle summary as last shown, so that a tick rebuilds the text only when it changes.
+  IdleSummaryInput shown_summary_{};
+  bool summary_shown_ = false;
+
+  JUCE_DECLARE_WEAK_REFERENCEABLE(MainComponent)
+};
+
+}  // namespace vantorel::desktop

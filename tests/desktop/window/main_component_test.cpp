@@ -1,0 +1,334 @@
+#include "desktop/window/main_component.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "desktop/window/window_test_support.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "plugin/session_text.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::HostedProcessor;
+
+class MainComponentTest : public ::testing::Test {
+ protected:
+  MainComponent& Open() {
+    window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
+    return *window;
+  }
+  // The first shown slot that edits `control` on the current surface, or -1.
+  int SlotOf(dsp::ControlId control) {
+    for (int i = 0; i < kInspectorSlotCount; ++i)
+      if (window->Slot(i).shown && window->Slot(i).control == control) return i;
+    return -1;
+  }
+  void Tick(int ticks = 1) {
+    for (int i = 0; i < ticks; ++i) window->timerCallback();
+  }
+
+  juce::ScopedJuceInitialiser_GUI juce_;
+  HostedProcessor host;
+  std::unique_ptr<MainComponent> window;
+};
+
+TEST_F(MainComponentTest, StartsFromTheHostsSessionWithItsDefaults) {
+  plugin::Session stored = host.processor->GetHostedSnapshot().session;
+  stored.name = "STORED SOUND";
+  stored.patch.filter.cutoff = 900.0f;
+  stored.octave = 5;
+  stored.keyboardShown = true;
+  const std::string text = plugin::SerializeSession(stored);
+  host.processor->setStateInformation(text.data(), static_cast<int>(text.size()));
+
+  auto& w = Open();
+  EXPECT_EQ(w.PatchName(), "STORED SOUND");
+  EXPECT_NEAR(w.Patch().filter.cutoff, 900.0f, 1.0f);
+  EXPECT_EQ(w.Session().current.octave, 5);
+  EXPECT_TRUE(w.Session().current.keyboardShown);
+  EXPECT_EQ(w.FeedbackAge(), 100);
+  EXPECT_EQ(w.getWidth(), 1280);
+  EXPECT_EQ(w.getHeight(), 800);
+  // The undo history starts from the host's session, not from the starting sound.
+  ASSERT_EQ(w.Session().undo.entries.size(), 1u);
+  EXPECT_NE(w.Session().undo.entries[0].state.find("STORED SOUND"), std::string::npos);
+}
+
+TEST_F(MainComponentTest, IdleSummaryFollowsTheStatusCountdown) {
+  auto& w = Open();
+  w.ShowStatus("HELLO", 90);
+  Tick(90);
+  EXPECT_EQ(w.StatusText(), "HELLO");
+  Tick();
+  EXPECT_TRUE(w.StatusText().startsWith("HOST / ")) << w.StatusText();
+  EXPECT_TRUE(w.StatusText().contains("   VOICES ")) << w.StatusText();
+}
+
+TEST(IdleSummary, NamesTempoLoadVoicesAndTails) {
+  struct Case {
+    IdleSummaryInput input;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{true, 120.0, true, 0.124f, 3u | (1u << 5) | (16u << 10), false},
+       "HOST / 120.0 BPM   CPU 12%   VOICES 3/16 / 1 TAILS"},
+      {{false, 120.0, false, 0.5f, 16u << 10, false}, "HOST / MANUAL TEMPO   VOICES 0/16"},
+      {{true, 0.0, true, 0.996f, 2u | (8u << 10), true},
+       "HOST / 0.0 BPM   CPU 100%   VOICES 2/8   VISUALS REDUCED"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IdleSummary(c.input), c.text);
+}
+
+TEST(MorphText, OnlyTheExactEndsReadZeroAndHundred) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {{0.0, "A 100%  /  B 0%"},
+                        {0.001, "A 99%  /  B 1%"},
+                        {0.25, "A 75%  /  B 25%"},
+                        {0.999, "A 1%  /  B 99%"},
+                        {1.0, "A 0%  /  B 100%"}};
+  for (const auto& c : cases) EXPECT_EQ(MorphText(c.x, false), c.text);
+  EXPECT_EQ(MorphText(0.3, true), "VARIATION / A-B READY");
+}
+
+TEST(InspectorNames, TitlesAndSurfaceBoxEntries) {
+  EXPECT_EQ(InspectorTitle(dsp::ControlSurface::Envelope), "ENVELOPE / RELEASE STAGES AT KEY-UP");
+  EXPECT_EQ(InspectorTitle(dsp::ControlSurface::RetiredPrimary), "");
+  EXPECT_EQ(InspectorTitle(static_cast<dsp::ControlSurface>(24)), "");
+  int named = 0;
+  for (int s = 0; s <= 20; ++s)
+    if (InspectorSurfaceName(s).isNotEmpty()) ++named;
+  EXPECT_EQ(named, 19);
+  EXPECT_EQ(InspectorSurfaceName(9), "LAYER BLEND");
+  EXPECT_EQ(InspectorSurfaceName(15), "");
+  EXPECT_EQ(MainComponent::ArchitectureLabel(dsp::Architecture::Fm), "FM");
+  EXPECT_EQ(MainComponent::ArchitectureLabel(static_cast<dsp::Architecture>(9)), "UNKNOWN");
+}
+
+TEST(ViewNumbers, EncodeTheWindowsViewFlags) {
+  EXPECT_EQ(ViewNumber(true, false, false, 0), 0);
+  EXPECT_EQ(ViewNumber(false, false, false, 3), 1);
+  EXPECT_EQ(ViewNumber(true, true, false, 1), 2);
+  EXPECT_EQ(ViewNumber(true, false, true, 2), 3);
+  EXPECT_EQ(ViewNumber(true, false, true, 4), 5);
+}
+
+TEST_F(MainComponentTest, InspectorShowsASurfaceAndScrollsOnlyWhenItChanges) {
+  auto& w = Open();
+  w.setSize(1280, 800);
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  const auto controls = dsp::ControlsFor(dsp::ControlSurface::Subtractive);
+  for (int i = 0; i < kInspectorSlotCount; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_LT(static_cast<std::size_t>(i), controls.size());
+    EXPECT_TRUE(w.Slot(i).shown);
+    EXPECT_EQ(w.Slot(i).control, controls[static_cast<std::size_t>(i)].id);
+    EXPECT_TRUE(w.Slot(i).slider.isVisible());
+  }
+  EXPECT_EQ(w.InspectorTitleLabel().getText(), "SUBTRACTIVE / ENGINE");
+  EXPECT_GT(w.InspectorGroupCount(), 0);
+
+  w.InspectorViewport().setViewPosition(0, 40);
+  const int scrolled = w.InspectorViewport().getViewPositionY();
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  EXPECT_EQ(w.InspectorViewport().getViewPositionY(), scrolled);
+  w.SetInspectorSurface(dsp::ControlSurface::Voice);
+  EXPECT_EQ(w.InspectorViewport().getViewPositionY(), 0);
+  EXPECT_EQ(w.InspectorTitleLabel().getText(), "VOICE / UNISON");
+}
+
+TEST_F(MainComponentTest, SurfacesWithoutDescriptorsHideEverySlot) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::RetiredPrimary);
+  for (int i = 0; i < kInspectorSlotCount; ++i) EXPECT_FALSE(w.Slot(i).shown);
+  EXPECT_EQ(w.InspectorTitleLabel().getText(), "");
+}
+
+TEST_F(MainComponentTest, MixerAndBusLeaveTheInspectorClosed) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::Voice);
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Bus);
+  EXPECT_FALSE(w.InspectorShown());
+  EXPECT_EQ(w.InspectorSurface(), dsp::ControlSurface::Voice);
+}
+
+TEST_F(MainComponentTest, IntegerKnobsSnapToWholeValuesAndClampAtTheEnds) {
+  auto& w = Open();
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Voice);
+  const int slot = SlotOf(dsp::kControlUnisonVoices);
+  ASSERT_GE(slot, 0);
+  auto& slider = w.Slot(slot).slider;
+  slider.setValue(2.6, juce::sendNotificationSync);
+  EXPECT_EQ(dsp::ReadControl(w.Patch(), dsp::kControlUnisonVoices), 3.0f);
+  slider.setValue(1000.0, juce::sendNotificationSync);
+  EXPECT_EQ(dsp::ReadControl(w.Patch(), dsp::kControlUnisonVoices),
+            dsp::DescriptorFor(dsp::kControlUnisonVoices)->maximum);
+}
+
+TEST_F(MainComponentTest, KnobEditsRenameTheSoundAndArchitectureSwitchesNameItTheOtherWay) {
+  auto& w = Open();
+  w.SetArchitecture(dsp::Architecture::Fm);
+  EXPECT_EQ(w.PatchName(), "FM / CUSTOM");
+  EXPECT_EQ(w.InspectorSurface(), dsp::ControlSurface::PerfFm);
+  ASSERT_TRUE(w.Slot(0).shown);
+  auto& slider = w.Slot(0).slider;
+  slider.setValue(
+      slider.getValue() == slider.getMinimum() ? slider.getMaximum() : slider.getMinimum(),
+      juce::sendNotificationSync);
+  EXPECT_EQ(w.PatchName(), "CUSTOM / FM");
+  EXPECT_EQ(host.processor->GetHostedSnapshot().session.name, "CUSTOM / FM");
+}
+
+TEST_F(MainComponentTest, EditsAtMorphZeroFollowEndpointAButNotInABlend) {
+  auto& w = Open();
+  io::PatchDocument document;
+  document.name = "LOADED";
+  ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  const int slot = SlotOf(dsp::kControlCutoff);
+  ASSERT_GE(slot, 0);
+  w.MorphSlider().setValue(0.0, juce::dontSendNotification);
+  ASSERT_FALSE(w.Session().morphPreview);
+  w.Slot(slot).slider.setValue(700.0, juce::sendNotificationSync);
+  EXPECT_NEAR(w.Session().current.a.filter.cutoff, 700.0f, 1.0f);
+
+  w.MorphSlider().setValue(0.5, juce::dontSendNotification);
+  w.Slot(slot).slider.setValue(1500.0, juce::sendNotificationSync);
+  EXPECT_NEAR(w.Session().current.patch.filter.cutoff, 1500.0f, 1.0f);
+  EXPECT_NEAR(w.Session().current.a.filter.cutoff, 700.0f, 1.0f);
+}
+
+TEST_F(MainComponentTest, HostAutomationShowsWithinOneTick) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  const int slot = SlotOf(dsp::kControlCutoff);
+  ASSERT_GE(slot, 0);
+  host.processor->Parameter(dsp::kControlCutoff).setValueNotifyingHost(0.25f);
+  const float automated = plugin::ParameterToActual(dsp::kControlCutoff, 0.25f);
+  Tick();
+  EXPECT_NEAR(w.Slot(slot).slider.getValue(), automated, 0.5);
+  EXPECT_NEAR(w.Patch().filter.cutoff, automated, 0.5f);
+}
+
+TEST_F(MainComponentTest, LoadRefusedByTheHostShowsTheHostsSession) {
+  auto& w = Open();
+  // The host replaces the session behind the window's back.
+  auto snapshot = host.processor->GetHostedSnapshot();
+  plugin::Session replaced = snapshot.session;
+  replaced.name = "HOST SOUND";
+  ASSERT_TRUE(
+      host.processor->CommitHostedSession(replaced, snapshot.session, snapshot.count).accepted);
+
+  io::PatchDocument document;
+  document.name = "LOADED";
+  const auto designEpoch = w.Session().designPatchEpoch;
+  EXPECT_FALSE(w.LoadPatchDocument(document, juce::File()));
+  EXPECT_EQ(w.StatusText(), "HOST SESSION RESTORED / HOST SOUND");
+  EXPECT_EQ(w.StatusTicks(), 90);
+  EXPECT_EQ(w.PatchName(), "HOST SOUND");
+  EXPECT_FALSE(w.Session().resetDesignOnCommit);
+  EXPECT_NE(w.Session().designPatchEpoch, designEpoch);
+}
+
+TEST_F(MainComponentTest, LoadWithoutAPairResetsBothEndpoints) {
+  auto& w = Open();
+  io::PatchDocument document;
+  document.name = "LOADED";
+  document.patch.filter.cutoff = 432.0f;
+  EXPECT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  EXPECT_EQ(w.Session().current.morph, 0.0f);
+  EXPECT_NEAR(w.Session().current.a.filter.cutoff, 432.0f, 0.5f);
+  EXPECT_NEAR(w.Session().current.b.filter.cutoff, 432.0f, 0.5f);
+  EXPECT_EQ(host.processor->GetHostedSnapshot().session.name, "LOADED");
+}
+
+TEST_F(MainComponentTest, ChangedSizePersistsOnTheNextTickAndOnlyOnce) {
+  auto& w = Open();
+  Tick();
+  const auto count = host.processor->SessionCount();
+  w.setSize(1500, 900);
+  Tick();
+  EXPECT_EQ(host.processor->SessionCount(), count + 1);
+  EXPECT_EQ(host.processor->GetHostedSnapshot().session.width, 1500);
+  Tick(3);
+  EXPECT_EQ(host.processor->SessionCount(), count + 1);
+}
+
+TEST_F(MainComponentTest, LatchTogglesPersistAndShowTheirStatus) {
+  auto& w = Open();
+  test::Click(w.LatchButton());
+  EXPECT_TRUE(host.processor->GetHostedSnapshot().session.latch);
+  EXPECT_EQ(w.StatusText(), "LATCH / NOTES HELD UNTIL RELEASED");
+  EXPECT_EQ(w.StatusTicks(), 60);
+}
+
+TEST_F(MainComponentTest, TeardownReleasesKeysAndPersistsTheSession) {
+  auto& w = Open();
+  w.setSize(1700, 1000);
+  test::Click(w.KeysButton());
+  window.reset();
+  const auto session = host.processor->GetHostedSnapshot().session;
+  EXPECT_EQ(session.width, 1700);
+  EXPECT_EQ(session.height, 1000);
+  EXPECT_TRUE(session.keyboardShown);
+}
+
+TEST_F(MainComponentTest, ReleaseStageToggleIsOneUndoStep) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::Envelope);
+  const auto before = dsp::ReleaseStagesFor(w.Patch());
+  const auto entries = w.Session().undo.entries.size();
+  w.ToggleReleaseStage(4);  // the wavetable source: stage byte 5
+  EXPECT_NE(dsp::ReleaseStagesFor(w.Patch())[5], before[5]);
+  EXPECT_EQ(dsp::ReleaseStagesFor(w.Patch())[4], before[4]);
+  EXPECT_EQ(w.Session().undo.entries.size(), entries + 1);
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Change release stage");
+}
+
+// Every visible child of the window at sizes across the breakpoints: the top bar, the deck and
+// the status line never overlap each other, and everything stays inside the window.
+TEST_F(MainComponentTest, WindowLayoutHasNoOverlapsFromSmallestToLargest) {
+  auto& w = Open();
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{1179, 800}, {1180, 800},  {1199, 800},  {1200, 800},
+                        {1280, 800}, {1920, 1200}, {2400, 1600}, {1280, 1600}};
+  for (bool keys : {false, true}) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " keys " << keys);
+      w.setSize(size.width, size.height);
+      // Leaf widgets only: the viewport holds the pending workspace, which owns its area.
+      std::vector<juce::Component*> shown;
+      for (auto* child : w.getChildren())
+        if (child->isVisible() && !child->getBounds().isEmpty() &&
+            dynamic_cast<juce::TooltipWindow*>(child) == nullptr)
+          shown.push_back(child);
+      for (auto* child : shown) {
+        EXPECT_TRUE(w.getLocalBounds().contains(child->getBounds()))
+            << child->getName() << " " << child->getBounds().toString();
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+          EXPECT_FALSE(shown[i]->getBounds().intersects(shown[j]->getBounds()))
+              << shown[i]->getComponentID() << "/" << shown[i]->getName() << " "
+              << shown[i]->getBounds().toString() << " vs " << shown[j]->getComponentID() << "/"
+              << shown[j]->getName() << " " << shown[j]->getBounds().toString();
+      const auto status = w.StatusLabel().getBounds();
+      EXPECT_EQ(status.getHeight(), 18);
+      EXPECT_EQ(status.getBottom(), size.height - w.KeyboardDeckHeight());
+    }
+    test::Click(w.KeysButton());
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
