@@ -57,6 +57,14 @@ TEST_F(MainComponentTest, StartsFromTheHostsSessionWithItsDefaults) {
   EXPECT_NE(w.Session().undo.entries[0].state.find("STORED SOUND"), std::string::npos);
 }
 
+// The host's own copy of the starting sound sits on endpoint A: no variation is auditioned, and
+// the rail reads A fully.
+TEST_F(MainComponentTest, OpensOnTheStartingSoundAtEndpointA) {
+  auto& w = Open();
+  EXPECT_FALSE(w.Session().morphPreview);
+  EXPECT_EQ(w.MorphSlider().getTextFromValue(w.MorphSlider().getValue()), "A 100%  /  B 0%");
+}
+
 TEST_F(MainComponentTest, IdleSummaryFollowsTheStatusCountdown) {
   auto& w = Open();
   w.ShowStatus("HELLO", 90);
