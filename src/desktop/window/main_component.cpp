@@ -274,6 +274,8 @@ void MainComponent::timerCallback() {
       PersistHostedSession();
   }
 
+  PollArpCapture();
+
   // Frame time and visual detail: heavy visuals step down under sustained load.
   const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
   const PerformanceStats stats = audio_->GetPerformanceStats();
@@ -466,6 +468,7 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
       s.slider.layoutDragging = layout_editing_;
     }
   }
+  UpdateModulationBadges();
   inspector_title_label_.setText(InspectorTitle(surface), juce::dontSendNotification);
   repaint();
   resized();

@@ -12,12 +12,16 @@
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
+#include "desktop/window/main_component_commands.h"
 #include "desktop/window/main_component_layout.h"
+#include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_widgets.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
+#include "dsp/perceptual_forces.h"
 #include "io/patch_document.h"
+#include "learn/patch_randomiser.h"
 #include "plugin/session.h"
 
 namespace vantorel::desktop {
@@ -158,6 +162,63 @@ class MainComponent : public juce::Component,
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
 
+  // ---- randomise, mutate, morph endpoints, variations (main_component_explore.cpp) ----
+  void RandomizePatch();
+  void MutatePatch();
+  void RevealChanges(commands::DiscoveryMode mode);
+  void ApplyForce(dsp::PerceptualForce force, float amount);
+  void ApplyMorph();
+  void CaptureA();
+  void CaptureB();
+  void ShowMorphMenu(juce::Component* target, dsp::ControlId control);
+  juce::PopupMenu BuildMorphMenu(dsp::ControlId control) const;
+  void HandleMorphMenu(int choice, const io::PatchDocument& pair, const io::PatchDocument& blend,
+                       dsp::ControlId control);
+  bool SetMorphEndpoint(const dsp::Patch& sound, bool toB, const juce::String& caption);
+  void LoadMorphEndpoint(bool toB);
+  void LoadMorphEndpointFile(const juce::File& file, bool toB, std::uint64_t epoch);
+  void LoadMorphEndpointDocument(io::PatchDocument document, bool toB);
+  void ChooseMorphEndpoint(const io::PatchDocument& document, bool toB, std::uint64_t epoch,
+                           int choice);
+  void AssignDesignMorphEndpoint(std::uint64_t node, bool toB);
+  void RecallDesignVariation(std::uint64_t node);
+  void ShowDesignVariationMenu(std::uint64_t node, juce::Component* owner);
+  juce::PopupMenu BuildDesignVariationMenu(std::uint64_t node) const;
+  void HandleDesignVariationMenu(std::uint64_t node, int choice);
+
+  // ---- performance controls and the arpeggiator conversion (main_component_explore.cpp) ----
+  void SetVoiceMode(dsp::VoiceMode mode);
+  void CycleSequenceBars();
+  void SetSequencePage(int page);
+  void ToggleSequenceStep(std::size_t button);
+  std::size_t PerformanceEngineIndex() const;
+  void RequestArpConversion(std::size_t module);
+  void FinishArpConversion(std::size_t module, const dsp::ArpCapture& capture, bool confirmed);
+
+  // ---- modulation, macro and typed route commands (main_component_routes.cpp) ----
+  // What a control's menu needs to act on its choice after it closed.
+  struct ModulationMenuContext {
+    dsp::ControlId control = dsp::kNoControl;
+    int releasePosition = -1;
+    std::vector<std::size_t> slots;
+  };
+  void ShowModulationMenu(int slot);
+  void ShowModulationMenuFor(dsp::ControlId control, juce::Component* clicked);
+  juce::PopupMenu BuildModulationMenu(dsp::ControlId control, ModulationMenuContext& context);
+  void HandleModulationMenu(const ModulationMenuContext& context, int choice);
+  void AddModulationRoute(dsp::ControlId control, dsp::ModSourceKind kind);
+  void ArmMidiLearn(dsp::ControlId control);
+  void ClearModulation(dsp::ControlId control);
+  void UpdateModulationBadges();
+  void ShowRelativeMacroMenu(dsp::ControlId macro, juce::Component* clicked);
+  juce::PopupMenu BuildRelativeMacroMenu(dsp::ControlId macro) const;
+  void HandleRelativeMacroMenu(dsp::ControlId macro, int choice);
+  void AddTypedRoute(dsp::EngineRoute route);
+  void UpdateTypedRoute(std::size_t slot, dsp::EngineRoute route);
+  void AddEngineControlRoute(dsp::ControlId control, dsp::EngineSignalSource source);
+  void RemoveTypedRoute(std::size_t slot);
+  void ClearTypedRoutes();
+
   // ---- read access for the editor, tests and benchmarks ----
   const dsp::Patch& Patch() const { return patch_; }
   const juce::String& PatchName() const { return patch_name_; }
@@ -184,6 +245,16 @@ class MainComponent : public juce::Component,
     return inspector_group_captions_[static_cast<std::size_t>(index)];
   }
   int FeedbackAge() const { return feedback_age_; }
+  std::uint64_t VariationSeed() const { return variation_seed_; }
+  int SequencePage() const { return sequence_page_; }
+  std::uint64_t PendingArpCapture() const { return arp_capture_request_; }
+  std::uint16_t MidiLearnControl() const { return midi_learn_control_; }
+  juce::TextButton& RandomButton() { return random_button_; }
+  juce::TextButton& MutateButton() { return mutate_button_; }
+  juce::TextButton& MorphButton(bool b) { return b ? morph_b_button_ : morph_a_button_; }
+  juce::TextButton& PolyButton() { return poly_button_; }
+  juce::TextButton& BarsButton() { return bars_button_; }
+  juce::TextButton& StepButton(std::size_t i) { return step_buttons_[i]; }
   const VisualPerformance& Visuals() const { return visual_performance_; }
 
  private:
@@ -198,6 +269,12 @@ class MainComponent : public juce::Component,
   bool DesignMode() const;
   bool PerformanceMode() const;
   void PaintCaption(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text) const;
+  // Installs the handlers of the exploration, morph, modulation and performance commands.
+  void ConfigureCommands();
+  void CaptureEndpoint(bool toB);
+  void RefreshPerformanceStrip();
+  void PollArpCapture();
+  void ShowStatusMessage(const modulation::Status& status);
 
   // Members in the order they are built; the order matters only where construction relies on
   // it (children before the wiring, patch and document facts before the first publish).
@@ -332,6 +409,13 @@ class MainComponent : public juce::Component,
   PendingView heritage_view_{"HERITAGE LAYOUTS"};
   juce::TextButton model_button_{"MODEL"};
   bool modelling_shown_ = false;
+
+  learn::PatchRandomizer randomizer_;
+  std::uint64_t variation_seed_ = commands::kFirstVariationSeed;
+  std::uint64_t arp_capture_request_ = 0;
+  std::uint64_t arp_capture_module_ = 0;
+  int arp_capture_ticks_ = 0;
+  std::unique_ptr<juce::FileChooser> file_chooser_;
 
   // The idle summary as last shown, so that a tick rebuilds the text only when it changes.
   IdleSummaryInput shown_summary_{};

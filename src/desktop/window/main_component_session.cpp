@@ -106,6 +106,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
   SyncInspector();
+  UpdateModulationBadges();
   UpdatePerformanceUi();
   if (presentation.sessionFields) resized();
 }
@@ -218,6 +219,7 @@ void MainComponent::UpdatePerformanceUi() {
   chords_button_.setToggleState(chords, juce::dontSendNotification);
   poly_button_.setButtonText(patch_.performance.voice_mode == dsp::VoiceMode::Solo ? kSoloCaption
                                                                                    : kPolyCaption);
+  RefreshPerformanceStrip();
   if (chordsChanged) resized();
 }
 
