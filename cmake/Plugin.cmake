@@ -145,11 +145,3 @@ if(VANTOREL_BUILD_TESTS)
   set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300)
 endif()
 
-# Paints the main window off-screen into build/gallery/window-*.png (scripts/window_gallery.sh).
-add_executable(vantorel_window_gallery ${CMAKE_SOURCE_DIR}/tools/window_gallery/main.cpp)
-target_include_directories(vantorel_window_gallery PRIVATE
-  $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
-target_compile_definitions(vantorel_window_gallery PRIVATE
-  $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
-target_compile_options(vantorel_window_gallery PRIVATE -Wall -Wextra)
-target_link_libraries(vantorel_window_gallery PRIVATE Vantorel)

@@ -3,6 +3,7 @@
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/painter_sheets.h"
+#include "tools/gallery/window_gallery_views.h"
 
 namespace vantorel::gallery {
 
@@ -46,6 +47,14 @@ const std::vector<GalleryView>& GalleryViews() {
       {"elastic-control", MakeElasticControlSheet, {{"natural"}, {"smallest", 420, 300}}, false},
       {"level-meter", MakeLevelMeterSheet, {{"natural"}}, false},
       {"source-sculpture", MakeSourceSculptureSheet, {{"natural"}, {"smallest", 620, 760}}},
+      {"main-window",
+       MakeMainWindow,
+       {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
+       false},
+      {"main-window-inspector",
+       MakeMainWindowWithInspector,
+       {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
+       false},
   };
   return views;
 }
