@@ -117,6 +117,8 @@ if(VANTOREL_BUILD_TESTS)
        ${CMAKE_SOURCE_DIR}/tests/plugin/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/ui/*.cpp)
+  # The rack arrangement's tests run in their own plain executable (layout_tests).
+  list(REMOVE_ITEM VANTOREL_SHELL_TEST_SOURCES ${VANTOREL_RACK_LAYOUT_TEST_SOURCES})
   add_executable(vantorel_shell_tests ${VANTOREL_SHELL_TEST_SOURCES})
   target_include_directories(vantorel_shell_tests PRIVATE
     $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES> ${CMAKE_SOURCE_DIR}/tests)

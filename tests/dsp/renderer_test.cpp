@@ -255,6 +255,14 @@ void ExpectLongRenderStopsSoon(bool mono) {
   p.quality = Quality::Oversampling4x;
   const double seconds = 120.0;  // far longer to render than the time allowed below
   const Renderer renderer;
+  // What "soon" means depends on how fast this machine renders right now (CI runs tests in
+  // parallel on two cores): time a short render of the same patch and allow a small fraction of
+  // what the whole render would take at that pace.
+  const double probe_seconds = 2.0;
+  const auto probe_start = std::chrono::steady_clock::now();
+  renderer.RenderStereo(p, 48000.0, probe_seconds, -1.0, {});
+  const auto whole_render =
+      (std::chrono::steady_clock::now() - probe_start) * (seconds / probe_seconds);
   std::stop_source stop;
   std::latch started(1);
   bool cancelled = false;
@@ -277,7 +285,7 @@ void ExpectLongRenderStopsSoon(bool mono) {
   stop.request_stop();
   worker.join();
   EXPECT_TRUE(cancelled);
-  EXPECT_LT(ended - requested, std::chrono::seconds(1));
+  EXPECT_LT(ended - requested, whole_render / 4);
 }
 
 TEST(RendererCancellation, StopFromAnotherThreadEndsALongRender) {

@@ -153,7 +153,9 @@ TEST(HostParameters, WritingBackTheHeldPositionKeepsTheStoredValue) {
       SetParameterValue(configuration, c.index, held);
       ASSERT_EQ(c.field(configuration), stored) << "step " << step;
     }
-    if (c.index < 196) EXPECT_GT(moved, 0) << "the mapping alone would keep every value";
+    if (c.index < 196) {
+      EXPECT_GT(moved, 0) << "the mapping alone would keep every value";
+    }
   }
 }
 

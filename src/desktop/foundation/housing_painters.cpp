@@ -16,9 +16,6 @@ constexpr juce::uint32 kShellMiddle = 0xff2a3239;
 constexpr juce::uint32 kShellLight = 0xff3a444c;
 constexpr juce::uint32 kGripInk = 0xffd9dde1;
 
-constexpr const char* kSharedAccentProperty = "vantorelSharedAccent";
-constexpr const char* kSourceAccentProperty = "vantorelSourceAccent";
-
 // The grip shapes are parsed once and kept for the life of the process.
 const juce::Path& GripBody() {
   static const juce::Path path = PathFromData(visual_data::geometry::kGrip, false, 0);

@@ -39,6 +39,11 @@ void ForEachShellLine(float top, float height, float start, Visit&& visit) {
   for (float row = top + start; row < top + height; row += 5.0f) visit(static_cast<int>(row));
 }
 
+// Slider properties that choose a tinted slider's colour: the shared accent when true, else the
+// category colour of a source index 0 or more.
+inline constexpr const char* kSharedAccentProperty = "vantorelSharedAccent";
+inline constexpr const char* kSourceAccentProperty = "vantorelSourceAccent";
+
 // Sets accent colours on a component and, recursively, its children. A transparent colour stands
 // for the theme's ink and accent.
 void Tint(juce::Component& component, juce::Colour colour);

@@ -447,11 +447,17 @@ void VantorelAudio::SetAutoEnableMidiInputs(bool enabled) {
   autoEnableInputs = enabled;
 }
 
-void VantorelAudio::SetMidiInputEnabled(const juce::String&, bool enabled) {
+void VantorelAudio::SetMidiInputEnabled(const juce::String& identifier, bool enabled) {
   // Inputs are the host's business in the plug-in.
   if (hosted) return;
+  inputEnabled[identifier] = enabled;
   // A disabled input can leave notes hanging that only it would have released.
   if (!enabled) resetRequest.store(1, std::memory_order_release);
+}
+
+bool VantorelAudio::MidiInputEnabled(const juce::String& identifier) const {
+  const auto found = inputEnabled.find(identifier);
+  return found != inputEnabled.end() && found->second;
 }
 
 // This build opens no audio device of its own, so there is no system output to follow.

@@ -7,11 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <span>
 
 #include "desktop/host/audio_feedback.h"
-#include "dsp/midi_pitch_state.h"
 #include "dsp/instrument_engine.h"
+#include "dsp/midi_pitch_state.h"
 #include "dsp/motion_clock.h"
 #include "dsp/patch.h"
 #include "plugin/mailbox.h"
@@ -127,6 +128,8 @@ class VantorelAudio : public juce::AudioIODeviceCallback,
   int MidiChannel() const { return receiveChannel.load(std::memory_order_acquire); }
   int MidiBendRange() const { return bendRange.load(std::memory_order_acquire); }
   bool AutoEnableMidiInputs() const { return autoEnableInputs; }
+  // Device-driven mode: the remembered choice for an input; an input never chosen is off.
+  bool MidiInputEnabled(const juce::String& identifier) const;
   // Audio thread, at the start of each block: true when a reset was applied.
   bool ApplyMidiSettings();
   void Stop();
@@ -165,6 +168,7 @@ class VantorelAudio : public juce::AudioIODeviceCallback,
   dsp::SignalPeaks blockPeaks{};
 
   // ---- MIDI settings, monitor and learn capture --------------------------------------------
+  std::map<juce::String, bool> inputEnabled;  // message thread, device-driven mode
   bool autoEnableInputs = true;
   std::atomic<std::int32_t> receiveChannel{kMidiOmni};
   std::atomic<std::int32_t> bendRange{kDefaultMidiBendRange};

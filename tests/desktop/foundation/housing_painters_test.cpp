@@ -177,9 +177,9 @@ TEST(Tint, GivesTaggedSlidersTheirCategoryAndTheRestTheInk) {
     juce::Slider plain;
     juce::Slider shared;
     juce::Slider nested;
-    source.getProperties().set("vantorelSourceAccent", 7);
-    shared.getProperties().set("vantorelSharedAccent", true);
-    shared.getProperties().set("vantorelSourceAccent", 2);
+    source.getProperties().set(visual::kSourceAccentProperty, 7);
+    shared.getProperties().set(visual::kSharedAccentProperty, true);
+    shared.getProperties().set(visual::kSourceAccentProperty, 2);
     panel.addAndMakeVisible(source);
     panel.addAndMakeVisible(plain);
     panel.addAndMakeVisible(shared);
@@ -206,7 +206,7 @@ TEST(Tint, ColoursASliderWithTheColourGivenToIt) {
   Tint(slider, juce::Colours::orange, ui::SurfaceTheme::Obsidian);
   EXPECT_EQ(slider.findColour(juce::Slider::trackColourId), juce::Colours::orange);
   juce::Slider negative;
-  negative.getProperties().set("vantorelSourceAccent", -1);
+  negative.getProperties().set(visual::kSourceAccentProperty, -1);
   Tint(negative, juce::Colours::transparentBlack, ui::SurfaceTheme::Obsidian);
   EXPECT_EQ(negative.findColour(juce::Slider::thumbColourId), juce::Colour(0xffecf0f2));
 }

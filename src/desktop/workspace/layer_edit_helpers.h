@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "dsp/control_catalogue.h"
+#include "dsp/filters.h"
+#include "dsp/patch.h"
+
+// Per-source ("layer") helpers shared by the perform workspace, the control board and the graph
+// controls. A source index is 0 subtractive, 1 FM, 2 additive, 3 retired (no engine), 4
+// wavetable; the tables hold kNoControl for the retired source.
+namespace vantorel::desktop::performance {
+
+inline constexpr std::size_t kSourceIndexCount = 5;
+using SourceControls = std::array<dsp::ControlId, kSourceIndexCount>;
+
+// The amp envelope's attack per source; decay, sustain and release are the next three ids.
+inline constexpr SourceControls kAmpStarts = {dsp::ControlId{85}, dsp::ControlId{96},
+                                              dsp::ControlId{107}, dsp::kNoControl,
+                                              dsp::ControlId{208}};
+
+// The layer filter's cutoff per source; resonance is the next id, the filter envelope's attack,
+// decay, sustain and release the ids two to five after it.
+inline constexpr SourceControls kFilterStarts = {dsp::ControlId{89}, dsp::ControlId{100},
+                                                 dsp::ControlId{111}, dsp::kNoControl,
+                                                 dsp::ControlId{212}};
+
+// The release of the shared envelope, then of the subtractive, FM, additive and wavetable amp
+// envelopes, with their captions.
+inline constexpr std::array<dsp::ControlId, 5> kReleaseControls = {
+    dsp::ControlId{17}, dsp::ControlId{88}, dsp::ControlId{99}, dsp::ControlId{110},
+    dsp::ControlId{211}};
+inline constexpr std::array<const char*, 5> kReleaseNames = {"Shared", "Subtractive", "FM",
+                                                             "Additive", "Wavetable"};
+
+// Sets the filter model and mode of `type`: the bus filter when `bus` is set (the source is then
+// ignored), otherwise the source's own filter, which is also switched on. A source past the
+// wavetable has no filter and is left alone.
+void SelectFilter(dsp::Patch& patch, std::size_t source, dsp::FilterType type, bool bus);
+
+// The schematic response height of a filter at horizontal position `x`, for the curve the filter
+// views draw; cutoff, resonance and x are positions 0..1. Measured from the top of the plot and
+// kept inside 0.03..0.97, so a full response draws near the top and a curve never touches the
+// edges.
+float FilterCurveY(dsp::FilterType type, float cutoff, float resonance, float x);
+
+}  // namespace vantorel::desktop::performance
