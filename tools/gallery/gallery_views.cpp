@@ -1,4 +1,5 @@
 #include "tools/gallery/control_sheets.h"
+#include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
@@ -36,6 +37,10 @@ const std::vector<GalleryView>& GalleryViews() {
       {"midi-settings-devices-active", MakeMidiPanelDevicesActive, {{"natural"}}, false},
       {"learn-drop-zone", MakeLearnDropZoneIdle, {{"natural"}, {"small", 420, 260}}, false},
       {"learn-drop-zone-hovered", MakeLearnDropZoneHovered, {{"natural"}}, false},
+      {"element-layout-editing",
+       MakeElementLayoutEditing,
+       {{"natural"}, {"smallest", 1040, 700}, {"largest", 2400, 1600}},
+       false},
       {"learn-drop-zone-learning",
        MakeLearnDropZoneLearning,
        {{"natural"}, {"small", 420, 260}},
