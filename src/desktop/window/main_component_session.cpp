@@ -18,7 +18,6 @@ constexpr const char* kMorphTooltip =
     "edits to a blend, right-click and store it in A or B. Right-click also saves the pair or "
     "spawns this exact blend as a new sound. Different sources and assignments switch at the "
     "midpoint.";
-constexpr const char* kMorphPreviewProperty = "vantorelMorphPreview";
 constexpr const char* kLoadPatchLabel = "Load patch";
 constexpr const char* kKeyboardOctaveLabel = "Keyboard octave";
 constexpr const char* kOctaveCaption = "OCT ";
