@@ -28,7 +28,6 @@ inline constexpr const char* kTimingTooltip =
 inline constexpr const char* kControlTooltip = "Right-click for modulation, pinning and locks.";
 
 inline constexpr const char* kControlProperty = "vantorelControl";
-inline constexpr const char* kRelativeMacroProperty = "relativeMacro";
 inline constexpr const char* kBaseTooltipProperty = "vantorelBaseTooltip";
 
 inline constexpr const char* kFreeItem = "FREE / seconds or Hz";

@@ -391,7 +391,7 @@ TEST_F(ControlTextWidgets, TempoMenuListsFreeThenStraightDottedAndTripletInRange
   // With 20 ms as the shortest, the 1/128 (15.6 ms) falls outside.
   EXPECT_EQ(ItemsById(TempoMenu(0, 120.0f, 1000, 0.02, 2.0)).at(1002).text,
             "1/128 / outside range");
-  EXPECT_EQ(items.at(1023).text, "1/1");                    // exactly 2 seconds: inside
+  EXPECT_EQ(items.at(1023).text, "1/1");  // exactly 2 seconds: inside
   EXPECT_TRUE(items.at(1023).enabled);
 
   // The straight submenu runs from the shortest note to the longest.

@@ -1,0 +1,32 @@
+# Programs that link the shared JUCE target like the JUCE-side tests do (module headers and macros
+# re-exported, modules compiled only once, inside the shared target): the off-screen gallery of
+# editor views and the benchmarks of the editor's painting.
+
+function(vantorel_link_shared_code target)
+  target_include_directories(${target} PRIVATE
+    $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES> ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+  target_compile_options(${target} PRIVATE ${VANTOREL_WARNING_FLAGS})
+  target_link_libraries(${target} PRIVATE Vantorel)
+endfunction()
+
+# The gallery is built with the tests and never shipped. It paints every registered view into
+# build/gallery/*.png (scripts/gallery.sh); CI runs it so that no view fails to paint.
+if(VANTOREL_BUILD_TESTS)
+  file(GLOB VANTOREL_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)
+  add_executable(vantorel_gallery ${VANTOREL_GALLERY_SOURCES})
+  vantorel_link_shared_code(vantorel_gallery)
+  target_compile_definitions(vantorel_gallery PRIVATE
+    VANTOREL_GALLERY_DIR="${CMAKE_BINARY_DIR}/gallery")
+  add_test(NAME gallery COMMAND vantorel_gallery ${CMAKE_BINARY_DIR}/gallery)
+  set_tests_properties(gallery PROPERTIES LABELS "fast")
+endif()
+
+if(VANTOREL_BUILD_BENCHMARKS)
+  file(GLOB VANTOREL_UI_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/ui/*.cpp)
+  if(VANTOREL_UI_BENCH_SOURCES)
+    add_executable(vantorel_ui_bench ${VANTOREL_UI_BENCH_SOURCES})
+    vantorel_link_shared_code(vantorel_ui_bench)
+    target_link_libraries(vantorel_ui_bench PRIVATE benchmark::benchmark)
+  endif()
+endif()

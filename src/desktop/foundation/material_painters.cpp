@@ -1,0 +1,536 @@
+#include "desktop/foundation/material_painters.h"
+
+#include "ui/shape_math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantorel::desktop::visual_v2 {
+namespace {
+
+using ui::material::Kind;
+
+constexpr float kPi = juce::MathConstants<float>::pi;
+
+// Bodies up to this size are textured at full resolution; larger ones at half.
+constexpr int kFullTextureWidth = 320;
+constexpr int kFullTextureHeight = 240;
+
+// Key inputs are quantised before hashing so that changes nobody could see keep the cache.
+constexpr float kAlphaSteps = 65536.0f;
+constexpr float kAreaSteps = 1024.0f;
+constexpr float kPointSteps = 16384.0f;
+
+// A 64-bit key built from the inputs a cached image depends on (splitmix64 mixing).
+class KeyHash {
+ public:
+  void Add(std::uint64_t value) {
+    state_ += value + 0x9e3779b97f4a7c15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    state_ = z ^ (z >> 31);
+  }
+  // A value that is not finite adds a fixed change of its own instead of its quantised value.
+  void AddQuantised(float value, float steps) {
+    if (!std::isfinite(value)) {
+      Add(0x7ff8dead7ff8beefull);
+      return;
+    }
+    const double scaled = std::clamp(static_cast<double>(value) * steps, -9.0e18, 9.0e18);
+    Add(static_cast<std::uint64_t>(std::llround(scaled)));
+  }
+  void AddPoints(std::span<const ui::Point> points) {
+    for (const ui::Point& p : points) {
+      AddQuantised(p.x, kPointSteps);
+      AddQuantised(p.y, kPointSteps);
+    }
+  }
+  std::uint64_t Value() const { return state_; }
+
+ private:
+  std::uint64_t state_ = 0x51a7e5b0d1e5ull;
+};
+
+// Everything the render routine needs about one body.
+struct Body {
+  std::span<const ui::Point> outline;
+  std::size_t topCount = 0;  // the first topCount points are the top edge
+  juce::Rectangle<float> area;
+  juce::Rectangle<int> pixels;  // the area rounded to whole pixels
+  ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+  Kind kind = Kind::kPlain;
+  bool reduced = false;
+  float alpha = 1.0f;
+  juce::Path outlinePath;
+  juce::Path topPath;
+
+  juce::Point<float> Place(ui::Point p) const {
+    return {area.getX() + p.x * area.getWidth(), area.getY() + p.y * area.getHeight()};
+  }
+  ui::Point Top(std::size_t i) const { return outline[i]; }
+  // The bottom point under top point i.
+  float BottomY(std::size_t i) const { return outline[outline.size() - 1 - i].y; }
+};
+
+juce::Colour Edge(float alpha) {
+  return juce::Colour(kMaterialEdgeArgb).withAlpha(alpha);
+}
+juce::Colour Secondary(float alpha) {
+  return juce::Colour(kMaterialSecondaryArgb).withAlpha(alpha);
+}
+
+// The top segment [i, i + 1] holding x, found by bisection over the top edge's x.
+std::size_t TopSegment(const std::vector<float>& xs, float x) {
+  const auto above = std::upper_bound(xs.begin(), xs.end(), x);
+  const std::ptrdiff_t i = std::distance(xs.begin(), above) - 1;
+  return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, std::ssize(xs) - 2));
+}
+
+// Top and bottom y of a column with the slope of each edge in x.
+struct Column {
+  float top = 0.0f;
+  float bottom = 0.0f;
+  float topSlope = 0.0f;
+  float bottomSlope = 0.0f;
+};
+
+float Tangent(const std::vector<float>& xs, const std::vector<float>& ys, std::size_t k) {
+  const std::size_t last = xs.size() - 1;
+  const std::size_t before = k == 0 ? 0 : k - 1;
+  const std::size_t after = std::min(k + 1, last);
+  return (ys[after] - ys[before]) / std::max(xs[after] - xs[before], 1e-6f);
+}
+
+// The plain body is smooth: a cubic Hermite spline through the outline.
+void HermiteAt(const std::vector<float>& xs, const std::vector<float>& ys, std::size_t i, float f,
+               float& y, float& slope) {
+  const float h = std::max(xs[i + 1] - xs[i], 1e-6f);
+  const float m0 = Tangent(xs, ys, i) * h;
+  const float m1 = Tangent(xs, ys, i + 1) * h;
+  const float f2 = f * f;
+  const float f3 = f2 * f;
+  y = (2.0f * f3 - 3.0f * f2 + 1.0f) * ys[i] + (f3 - 2.0f * f2 + f) * m0 +
+      (-2.0f * f3 + 3.0f * f2) * ys[i + 1] + (f3 - f2) * m1;
+  slope = ((6.0f * f2 - 6.0f * f) * ys[i] + (3.0f * f2 - 4.0f * f + 1.0f) * m0 +
+           (-6.0f * f2 + 6.0f * f) * ys[i + 1] + (3.0f * f2 - 2.0f * f) * m1) /
+          h;
+}
+
+// The other bodies keep their facets: straight segments, with a wider slope estimate.
+float FacetSlope(const std::vector<float>& xs, const std::vector<float>& ys, std::size_t i) {
+  const std::size_t last = xs.size() - 1;
+  const std::size_t before = i == 0 ? 0 : i - 1;
+  const std::size_t after = std::min(i + 2, last);
+  return (ys[after] - ys[before]) / std::max(xs[after] - xs[before], 1e-4f);
+}
+
+juce::uint8 Byte(float value) {
+  return static_cast<juce::uint8>(juce::roundToInt(value * 255.0f));
+}
+
+juce::uint8 Premultiply(juce::uint8 alpha, juce::uint8 channel) {
+  return static_cast<juce::uint8>((alpha * channel + 127) / 256);
+}
+
+// Fills the texture column by column with the per-pixel lighting of the body.
+void BuildTexture(const Body& body, juce::Image& texture, int width, int height) {
+  texture = juce::Image(juce::Image::ARGB, width, height, true);
+  const std::size_t n = body.topCount;
+  std::vector<float> xs(n), tops(n), bottoms(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = body.Top(i).x;
+    tops[i] = body.Top(i).y;
+    bottoms[i] = body.BottomY(i);
+  }
+  const bool smooth = body.kind == Kind::kPlain;
+  const float th = static_cast<float>(height);
+  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
+  for (int j = 0; j < width; ++j) {
+    const float x = (static_cast<float>(j) + 0.5f) / static_cast<float>(width);
+    if (!(xs.front() <= x && xs.back() >= x)) continue;
+    const std::size_t i = TopSegment(xs, x);
+    const float length = std::max(xs[i + 1] - xs[i], 1e-6f);
+    const float f = std::clamp((x - xs[i]) / length, 0.0f, 1.0f);
+    Column c;
+    if (smooth) {
+      HermiteAt(xs, tops, i, f, c.top, c.topSlope);
+      HermiteAt(xs, bottoms, i, f, c.bottom, c.bottomSlope);
+    } else {
+      c.top = tops[i] + (tops[i + 1] - tops[i]) * f;
+      c.bottom = bottoms[i] + (bottoms[i + 1] - bottoms[i]) * f;
+      c.topSlope = FacetSlope(xs, tops, i);
+      c.bottomSlope = FacetSlope(xs, bottoms, i);
+    }
+    if (!std::isfinite(c.top) || !std::isfinite(c.bottom) || !(c.bottom - c.top >= 0.001f))
+      continue;
+    // Rows are chosen in float first: an outline far outside the box must not overflow an int.
+    const int first =
+        static_cast<int>(std::max(std::floor(std::max(c.top * th - 1.0f, -1.0f)), 0.0f));
+    const int last = static_cast<int>(std::min(th - 1.0f, std::ceil(c.bottom * th + 1.0f)));
+    const float middle = (c.top + c.bottom) / 2.0f;
+    const float half = (c.bottom - c.top) / 2.0f;
+    for (int k = first; k <= last; ++k) {
+      const float y = (static_cast<float>(k) + 0.5f) / th;
+      const float coverage = std::clamp(std::min(c.bottom - y, y - c.top) * th + 0.5f, 0.0f, 1.0f);
+      if (!(coverage > 0.0f)) continue;
+      const float v = std::clamp((y - middle) / half, -1.0f, 1.0f);
+      const float a = (v + 1.0f) / 2.0f;
+      const float slope =
+          (th / static_cast<float>(width)) * (c.topSlope * (1.0f - a) + c.bottomSlope * a);
+      const ui::material::Rgba colour = ui::material::Shade(x, v, slope, body.kind, false);
+      const juce::uint8 alpha = Byte(colour.alpha * coverage);
+      juce::uint8 red = Byte(colour.red);
+      juce::uint8 green = Byte(colour.green);
+      juce::uint8 blue = Byte(colour.blue);
+      if (alpha == 0) {
+        red = green = blue = 0;
+      } else if (alpha < 255) {
+        red = Premultiply(alpha, red);
+        green = Premultiply(alpha, green);
+        blue = Premultiply(alpha, blue);
+      }
+      reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(j, k))
+          ->setARGB(alpha, red, green, blue);
+    }
+  }
+}
+
+int ContourCount(Kind kind, bool reduced) {
+  if (kind == Kind::kSculpted) return reduced ? 3 : 7;
+  if (reduced) return 12;
+  return kind == Kind::kPlain ? 68 : 30;
+}
+
+void DrawContours(juce::Graphics& g, const Body& body) {
+  const int count = ContourCount(body.kind, body.reduced);
+  const std::size_t step = body.reduced ? 3 : 2;
+  const float amplitude =
+      body.kind == Kind::kPlain ? 0.092f : (body.kind == Kind::kFm ? 0.055f : 0.034f);
+  const float wave = body.kind == Kind::kFm ? 24.0f : 13.0f;
+  const juce::Rectangle<float>& area = body.area;
+  for (int t = 0; t < count; ++t) {
+    const float u = static_cast<float>(t + 1) / static_cast<float>(count + 1);
+    juce::Path line;
+    for (std::size_t i = 0; i < body.topCount; i += step) {
+      const ui::Point top = body.Top(i);
+      const float bottom = body.BottomY(i);
+      const float f = std::clamp(u + std::sin(kPi * top.x) * amplitude *
+                                         std::sin(wave * top.x + 0.31f * static_cast<float>(t)),
+                                 0.001f, 0.999f);
+      const juce::Point<float> p = body.Place({top.x, top.y + (bottom - top.y) * f});
+      if (i == 0)
+        line.startNewSubPath(p);
+      else
+        line.lineTo(p);
+    }
+    // The contours crowd light near the top of the body and again low down.
+    const float upper = std::exp(-std::pow((u - 0.19f) / 0.14f, 2.0f));
+    const float lower = std::exp(-std::pow((u - 0.8f) / 0.11f, 2.0f));
+    float q = (0.025f + 0.29f * upper + 0.075f * lower) * body.alpha;
+    if (body.kind == Kind::kSculpted) q *= 0.74f;
+    juce::ColourGradient fill(Edge(0.52f * q), area.getX(), area.getY(), Edge(q),
+                              area.getX() + 0.63f * area.getWidth(), area.getBottom(), false);
+    fill.addColour(
+        0.41, juce::Colour(kMaterialEdgeArgb).brighter(0.15f).withAlpha(std::min(1.25f * q, 1.0f)));
+    fill.addColour(0.8, Secondary(0.52f * q));
+    g.setGradientFill(fill);
+    g.strokePath(line, juce::PathStrokeType(upper > 0.4f ? 0.77f : 0.44f));
+  }
+}
+
+// Two families of fine fibres woven through the plain body.
+void DrawFibres(juce::Graphics& g, const Body& body) {
+  const juce::Rectangle<float>& area = body.area;
+  for (int family = 0; family < 2; ++family) {
+    const bool first = family == 0;
+    const juce::uint32 argb = first ? kMaterialEdgeArgb : kMaterialSecondaryArgb;
+    const float sideways = first ? -0.008f : 0.008f;
+    const float phase = first ? 0.0f : 1.0f;
+    for (int i = 1; i <= 18; ++i) {
+      const float u = static_cast<float>(i) / 19.0f;
+      const float m = first ? 0.09f + 0.42f * u : 0.46f + 0.4f * u;
+      juce::Path fibre;
+      for (std::size_t k = 0; k < body.topCount; k += 2) {
+        const ui::Point top = body.Top(k);
+        const float bottom = body.BottomY(k);
+        const float A = std::sin(kPi * top.x);
+        const float x = top.x + sideways * A * std::sin(15.0f * top.x + 4.0f * m);
+        const float y = top.y + (bottom - top.y) * m +
+                        std::sin(1.4f * phase + 11.3f * top.x + 2.4f * u) * (0.055f + 0.048f * u) *
+                            (first ? -A : A);
+        const juce::Point<float> p = body.Place({x, y});
+        if (k == 0)
+          fibre.startNewSubPath(p);
+        else
+          fibre.lineTo(p);
+      }
+      const float bell = std::exp(-std::pow((u - 0.37f) / 0.27f, 2.0f));
+      const float q = (0.025f + 0.13f * bell) * body.alpha;
+      const juce::Colour colour(argb);
+      juce::ColourGradient fill(colour.withAlpha(0.24f * q), area.getTopLeft(), colour.withAlpha(q),
+                                area.getBottomRight(), false);
+      fill.addColour(0.32, Edge(std::min(1.2f * q, 1.0f)));
+      fill.addColour(0.76, colour.withAlpha(0.65f * q));
+      g.setGradientFill(fill);
+      g.strokePath(fibre, juce::PathStrokeType(0.36f + 0.32f * bell));
+    }
+  }
+}
+
+void DrawRims(juce::Graphics& g, const Body& body) {
+  const juce::Rectangle<float>& area = body.area;
+  const float a = body.alpha;
+  juce::ColourGradient rim(Edge(0.09f * a), area.getX(), area.getCentreY(), Edge(0.12f * a),
+                           area.getRight(), area.getCentreY(), false);
+  rim.addColour(0.24, Edge(0.82f * a));
+  rim.addColour(0.43, Edge(0.23f * a));
+  rim.addColour(0.69, Edge(0.7f * a));
+  g.setGradientFill(rim);
+  g.strokePath(body.topPath, juce::PathStrokeType(body.kind == Kind::kSculpted ? 1.15f : 0.92f));
+
+  if (body.kind != Kind::kSculpted) return;
+  // The sculpted body also catches a little light along its underside.
+  juce::Path lowerEdge;
+  for (std::size_t i = body.topCount; i < body.outline.size(); ++i) {
+    const juce::Point<float> p = body.Place(body.outline[i]);
+    if (i == body.topCount)
+      lowerEdge.startNewSubPath(p);
+    else
+      lowerEdge.lineTo(p);
+  }
+  juce::ColourGradient lower(Edge(0.05f * a), area.getBottomLeft(), Edge(0.015f * a),
+                             area.getTopRight(), false);
+  lower.addColour(0.18, Edge(0.34f * a));
+  lower.addColour(0.48, Secondary(0.08f * a));
+  lower.addColour(0.74, Edge(0.17f * a));
+  g.setGradientFill(lower);
+  g.strokePath(lowerEdge, juce::PathStrokeType(0.65f));
+}
+
+// Shadow, texture, contours, fibres and rims, in area coordinates on the graphics given.
+void RenderBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
+  const float shadows[][2] = {{10.0f, 0.18f}, {5.0f, 0.085f}, {2.0f, 0.085f}};
+  for (const auto& shadow : shadows) {
+    g.setColour(juce::Colours::black.withAlpha(shadow[1] * body.alpha));
+    g.fillPath(body.outlinePath, juce::AffineTransform::translation(0.0f, shadow[0]));
+  }
+
+  const juce::Point<int> size =
+      MaterialTextureSize(body.pixels.getWidth(), body.pixels.getHeight(), body.kind, body.reduced);
+  if (size.x >= 1 && size.y >= 1) {
+    KeyHash key;
+    key.Add(static_cast<std::uint64_t>(body.kind));
+    key.Add(static_cast<std::uint64_t>(body.theme));
+    key.Add(static_cast<std::uint64_t>(size.y));
+    key.Add(static_cast<std::uint64_t>(size.x));
+    key.AddPoints(body.outline);
+    if (!cache.texture.isValid() || key.Value() != cache.textureKey ||
+        size.x != cache.textureWidth || size.y != cache.textureHeight) {
+      BuildTexture(body, cache.texture, size.x, size.y);
+      cache.textureKey = key.Value();
+      cache.textureWidth = size.x;
+      cache.textureHeight = size.y;
+    }
+  }
+  if (cache.texture.isValid()) {
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.setColour(juce::Colours::black.withAlpha(body.alpha));
+    g.drawImage(cache.texture, body.pixels.toFloat());
+  }
+
+  DrawContours(g, body);
+  if (body.kind == Kind::kPlain && !body.reduced) DrawFibres(g, body);
+  DrawRims(g, body);
+}
+
+void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce::Colour accent) {
+  const float e = ui::ClampShape(glow, 0.0f, 1.0f);
+  if (!(e > 0.005f)) return;
+  const float firstX = body.Top(0).x;
+  const float lastX = body.Top(body.topCount - 1).x;
+  const float gx = ui::ClampShape(glowX, std::min(firstX, lastX), std::max(firstX, lastX));
+  std::size_t index = 0;
+  {
+    std::size_t lo = 0;
+    std::size_t hi = body.topCount - 1;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (body.Top(mid).x < gx)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    index = lo;
+  }
+  const float top = body.Top(index).y;
+  const float bottom = body.BottomY(index);
+  const juce::Rectangle<float>& area = body.area;
+  const juce::Point<float> centre(area.getX() + gx * area.getWidth(),
+                                  area.getY() + area.getHeight() * (top + 0.2f * (bottom - top)));
+  const float radius = area.getWidth() * (body.kind == Kind::kSculpted ? 0.28f : 0.14f);
+
+  g.setGradientFill(juce::ColourGradient(accent.withAlpha(0.68f * e * body.alpha), centre,
+                                         accent.withAlpha(0.0f), centre.translated(radius, 0.0f),
+                                         true));
+  g.fillPath(body.outlinePath);
+  g.setGradientFill(juce::ColourGradient(accent.withAlpha(0.94f * e * body.alpha), centre,
+                                         accent.withAlpha(0.0f),
+                                         centre.translated(0.8f * radius, 0.0f), true));
+  g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
+}
+
+}  // namespace
+
+juce::Point<int> MaterialTextureSize(int width, int height, Kind kind, bool reduced) {
+  if ((width <= kFullTextureWidth && height <= kFullTextureHeight) ||
+      (kind == Kind::kPlain && reduced))
+    return {width, height};
+  return {std::max((width + 1) / 2, 1), std::max((height + 1) / 2, 1)};
+}
+
+void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outline,
+                             juce::Rectangle<float> area, ui::SurfaceTheme theme, Kind kind,
+                             float glow, float glowX, VolumeCache& cache, bool enabled,
+                             bool reduced, float opacity, bool live,
+                             std::optional<juce::Colour> accent) {
+  if (outline.size() < 32 || !(area.getWidth() >= 4.0f) || !(area.getHeight() >= 4.0f)) return;
+
+  Body body;
+  body.outline = outline;
+  body.topCount = outline.size() / 2;
+  body.area = area;
+  body.pixels = {juce::roundToInt(area.getX()), juce::roundToInt(area.getY()),
+                 juce::roundToInt(area.getWidth()), juce::roundToInt(area.getHeight())};
+  body.theme = theme;
+  body.kind = kind;
+  body.reduced = reduced;
+  body.alpha = (enabled ? 1.0f : 0.3f) * ui::ClampShape(opacity, 0.0f, 1.0f);
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    const juce::Point<float> p = body.Place(outline[i]);
+    if (i == 0)
+      body.outlinePath.startNewSubPath(p);
+    else
+      body.outlinePath.lineTo(p);
+    if (i == 0)
+      body.topPath.startNewSubPath(p);
+    else if (i < body.topCount)
+      body.topPath.lineTo(p);
+  }
+  body.outlinePath.closeSubPath();
+
+  if (kind != Kind::kPlain) {
+    RenderBody(g, body, cache);
+  } else {
+    // The plain body is drawn from one cached image at the display's pixel scale, with a margin
+    // around the area for its shadow and rims.
+    g.setColour(juce::Colours::black);
+    const float scale =
+        std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f, 3.0f);
+    const int mx = std::max(static_cast<int>(std::ceil(0.025f * area.getWidth())), 18);
+    const int my = std::max(static_cast<int>(std::ceil(0.5f * area.getHeight())), 18);
+    const int W = std::max(body.pixels.getWidth() + 2 * mx, 0);
+    const int H = std::max(body.pixels.getHeight() + 2 * my, 0);
+    const int pw = std::max(static_cast<int>(std::ceil(static_cast<float>(W) * scale)), 1);
+    const int ph = std::max(static_cast<int>(std::ceil(static_cast<float>(H) * scale)), 1);
+    const juce::Point<int> origin(body.pixels.getX() - mx, body.pixels.getY() - my);
+
+    KeyHash key;
+    key.Add(static_cast<std::uint64_t>(pw));
+    key.Add(static_cast<std::uint64_t>(ph));
+    key.Add(static_cast<std::uint64_t>(theme));
+    key.Add(static_cast<std::uint64_t>(kind));
+    key.Add(reduced ? 1u : 0u);
+    key.AddQuantised(body.alpha, kAlphaSteps);
+    key.AddQuantised(area.getX(), kAreaSteps);
+    key.AddQuantised(area.getY(), kAreaSteps);
+    key.AddQuantised(area.getWidth(), kAreaSteps);
+    key.AddQuantised(area.getHeight(), kAreaSteps);
+    const std::uint64_t styleKey = key.Value();
+    key.AddPoints(outline);
+    const std::uint64_t renderKey = key.Value();
+
+    const bool usable = cache.render.isValid() && cache.render.getWidth() == pw &&
+                        cache.render.getHeight() == ph && cache.renderKey == renderKey;
+    if (live) {
+      RenderBody(g, body, cache);
+    } else {
+      if (!usable || cache.styleKey != styleKey) {
+        cache.render = juce::Image(juce::Image::ARGB, pw, ph, true);
+        juce::Graphics target(cache.render);
+        target.addTransform(juce::AffineTransform::translation(static_cast<float>(-origin.x),
+                                                               static_cast<float>(-origin.y))
+                                .scaled(static_cast<float>(pw) / static_cast<float>(W),
+                                        static_cast<float>(ph) / static_cast<float>(H)));
+        RenderBody(target, body, cache);
+        cache.renderKey = renderKey;
+        cache.styleKey = styleKey;
+        cache.renderWidth = pw;
+        cache.renderHeight = ph;
+      }
+      g.setColour(juce::Colours::black);
+      g.drawImage(cache.render, juce::Rectangle<int>(origin.x, origin.y, W, H).toFloat());
+    }
+  }
+
+  DrawGlow(g, body, glow, glowX, accent.value_or(juce::Colour(ui::kAccentArgb)));
+}
+
+void PaintSculptedObject(juce::Graphics& g, std::span<const ui::Point> outline,
+                         juce::Rectangle<float> area, ui::SurfaceTheme theme, float emphasis,
+                         bool enabled, VolumeCache& cache, float markerX) {
+  PaintVolumetricMaterial(g, outline, area, theme, Kind::kSculpted, emphasis, markerX, cache,
+                          enabled, false, 1.0f, false);
+}
+
+float GripHaloRadius(float size, float emphasis, float glowLimit) {
+  const float radius = size * (2.4f + 0.9f * emphasis);
+  return glowLimit > 0.0f && glowLimit < radius ? glowLimit : radius;
+}
+
+void PaintMaterialGrip(juce::Graphics& g, juce::Point<float> centre, float size, ui::SurfaceTheme,
+                       float emphasis, bool enabled, float glowLimit,
+                       std::optional<juce::Colour> accent) {
+  if (!(size >= 2.0f) || !std::isfinite(size)) return;
+  const float s = size;
+  const float x = centre.x;
+  const float y = centre.y;
+  const float a = enabled ? 0.9f + 0.1f * ui::ClampShape(emphasis, 0.0f, 1.0f) : 0.24f;
+  const juce::Colour tint = accent.value_or(juce::Colour(ui::kAccentArgb));
+
+  const float halo = GripHaloRadius(s, emphasis, glowLimit);
+  if (halo > 0.0f) {
+    g.setGradientFill(juce::ColourGradient(tint.withAlpha(0.48f * a), centre, tint.withAlpha(0.0f),
+                                           centre.translated(halo, 0.0f), true));
+    g.fillEllipse(x - halo, y - halo, 2.0f * halo, 2.0f * halo);
+  }
+
+  auto bodyColour = [&](juce::uint32 argb) {
+    juce::Colour c(argb);
+    if (accent.has_value()) c = c.withHue(accent->getHue());
+    return c.withMultipliedAlpha(a);
+  };
+  juce::ColourGradient body(bodyColour(0xff486278), x - 0.5f * s, y - 0.8f * s,
+                            bodyColour(0xff020c15), x + 0.7f * s, y + s, false);
+  body.addColour(0.47, bodyColour(0xff122c42));
+  g.setGradientFill(body);
+  g.fillEllipse(x - s, y - s, 2.0f * s, 2.0f * s);
+
+  g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(0.94f * a), x - s, y - s,
+                                         tint.withAlpha(0.92f * a), x + s, y + s, false));
+  g.drawEllipse(x - s, y - s, 2.0f * s, 2.0f * s, emphasis > 0.5f ? 1.55f : 1.25f);
+
+  const float d = std::max(0.3f * s, 1.5f);
+  juce::Path mark;
+  mark.startNewSubPath(x, y - d);
+  mark.lineTo(x + 0.73f * d, y);
+  mark.lineTo(x, y + d);
+  mark.lineTo(x - 0.73f * d, y);
+  mark.closeSubPath();
+  g.setColour(juce::Colours::white.withAlpha(a));
+  g.fillPath(mark);
+}
+
+}  // namespace vantorel::desktop::visual_v2

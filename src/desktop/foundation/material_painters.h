@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <span>
+
+#include "desktop/foundation/volume_cache.h"
+#include "ui/material_geometry.h"
+#include "ui/material_shade.h"
+#include "ui/surface_theme.h"
+
+// Bodies of shaded material: a solid lump with a soft shadow, a lit, slightly glossy texture,
+// engraved contour lines, a bright rim and an accent glow where the user is working. Outlines are
+// closed bodies in the unit square (top edge left to right, then bottom edge right to left, at
+// least 32 points); the area is where the unit square lands. Graphite and obsidian are painted
+// alike. Message thread only.
+namespace vantorel::desktop::visual_v2 {
+
+inline constexpr juce::uint32 kMaterialEdgeArgb = 0xffeef7ff;
+inline constexpr juce::uint32 kMaterialSecondaryArgb = 0xff90b7d6;
+
+// Paints a body. `glow` (0..1) is the strength of the accent glow and `glowX` its normalised x;
+// `reduced` asks for the lighter drawing of reduced visual detail; `live` skips the render cache
+// while the body changes every frame; `opacity` (0..1) scales the body, and a disabled body is
+// drawn at 0.3 of it. The accent defaults to the theme accent.
+void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outline,
+                             juce::Rectangle<float> area, ui::SurfaceTheme theme,
+                             ui::material::Kind kind, float glow, float glowX, VolumeCache& cache,
+                             bool enabled, bool reduced, float opacity, bool live,
+                             std::optional<juce::Colour> accent = std::nullopt);
+
+// The elastic control's sculpted body, with its glow at the marker.
+void PaintSculptedObject(juce::Graphics& g, std::span<const ui::Point> outline,
+                         juce::Rectangle<float> area, ui::SurfaceTheme theme, float emphasis,
+                         bool enabled, VolumeCache& cache, float markerX);
+
+// A round grip that can be dragged, `size` being its radius. The theme is accepted and does not
+// change the drawing.
+void PaintMaterialGrip(juce::Graphics& g, juce::Point<float> centre, float size,
+                       ui::SurfaceTheme theme, float emphasis, bool enabled, float glowLimit,
+                       std::optional<juce::Colour> accent = std::nullopt);
+
+// The radius of a grip's halo: it grows with the emphasis and stops at a positive glow limit.
+float GripHaloRadius(float size, float emphasis, float glowLimit);
+
+// The size of the texture a body of this integer size gets: full size up to 320 x 240 (and for
+// the plain body with reduced detail), half size beyond.
+juce::Point<int> MaterialTextureSize(int width, int height, ui::material::Kind kind, bool reduced);
+
+}  // namespace vantorel::desktop::visual_v2

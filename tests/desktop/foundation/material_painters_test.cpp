@@ -1,0 +1,402 @@
+#include "desktop/foundation/material_painters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "desktop/foundation/paint_probe.h"
+
+namespace vantorel::desktop::visual_v2 {
+namespace {
+
+using paint_probe::InkedPixels;
+using paint_probe::PaintInto;
+using paint_probe::SamePixels;
+using ui::material::Kind;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const Kind kKinds[] = {Kind::kPlain, Kind::kSubtractive, Kind::kFm, Kind::kAdditive,
+                       Kind::kSculpted};
+
+std::vector<ui::Point> Lump() {
+  ui::SourceMaterialState state{0.6f, 0.4f, 0.5f, 0.3f, 0.2f, 0.5f, -1, 0.0f, 0.0f};
+  return ui::SourceMaterial(ui::SourceKind::kFm, state, 64);
+}
+
+std::vector<ui::Point> Elastic(float value = 0.5f) {
+  return ui::ElasticShape(ui::ElasticRole::kCutoff, {value, 1.0f, 0.0f, 0.0f, 0.0f, false}, 40);
+}
+
+const juce::Rectangle<float> kArea(20.0f, 20.0f, 200.0f, 110.0f);
+
+struct Options {
+  Kind kind = Kind::kSubtractive;
+  float glow = 0.0f;
+  float glowX = 0.5f;
+  bool enabled = true;
+  bool reduced = false;
+  float opacity = 1.0f;
+  bool live = false;
+  juce::Rectangle<float> area = kArea;
+  ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+};
+
+juce::Image Paint(const std::vector<ui::Point>& outline, VolumeCache& cache, const Options& o) {
+  return PaintInto([&](juce::Graphics& g) {
+    PaintVolumetricMaterial(g, outline, o.area, o.theme, o.kind, o.glow, o.glowX, cache, o.enabled,
+                            o.reduced, o.opacity, o.live);
+  });
+}
+
+juce::Image Paint(const std::vector<ui::Point>& outline, const Options& o) {
+  VolumeCache cache;
+  return Paint(outline, cache, o);
+}
+
+bool SameImageData(const juce::Image& a, const juce::Image& b) {
+  return a.getPixelData() == b.getPixelData();
+}
+
+TEST(PaintVolumetricMaterial, PaintsNothingForTooFewPointsOrASliverOfArea) {
+  std::vector<ui::Point> outline = Lump();
+  const std::vector<ui::Point> shortOutline(outline.begin(), outline.begin() + 31);
+  for (Kind kind : kKinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Options o;
+    o.kind = kind;
+    o.glow = 1.0f;
+    EXPECT_EQ(InkedPixels(Paint(shortOutline, o)), 0);
+    o.area = {20.0f, 20.0f, 200.0f, 3.0f};
+    EXPECT_EQ(InkedPixels(Paint(outline, o)), 0);
+    o.area = {20.0f, 20.0f, 3.9f, 100.0f};
+    EXPECT_EQ(InkedPixels(Paint(outline, o)), 0);
+    o.area = {20.0f, 20.0f, kNaN, 100.0f};
+    EXPECT_EQ(InkedPixels(Paint(outline, o)), 0);
+    o.area = kArea;
+    EXPECT_GT(InkedPixels(Paint(outline, o)), 2000);
+  }
+}
+
+TEST(PaintVolumetricMaterial, RepaintsAnUnchangedPlainBodyFromItsCachedRender) {
+  const std::vector<ui::Point> outline = Elastic();
+  VolumeCache cache;
+  Options o;
+  o.kind = Kind::kPlain;
+  o.opacity = 0.5f;
+  const juce::Image first = Paint(outline, cache, o);
+  ASSERT_TRUE(cache.render.isValid());
+  ASSERT_TRUE(cache.texture.isValid());
+  const juce::Image render = cache.render;
+  const juce::Image texture = cache.texture;
+
+  const juce::Image second = Paint(outline, cache, o);
+  EXPECT_TRUE(SameImageData(cache.render, render));
+  EXPECT_TRUE(SameImageData(cache.texture, texture));
+  EXPECT_TRUE(SamePixels(first, second));
+
+  // A change of opacity nobody could see keeps the render; a visible one renders again.
+  o.opacity = 0.5f + 1.0f / 200000.0f;
+  Paint(outline, cache, o);
+  EXPECT_TRUE(SameImageData(cache.render, render));
+  o.opacity = 0.6f;
+  Paint(outline, cache, o);
+  EXPECT_FALSE(SameImageData(cache.render, render));
+  // The texture depends on the outline and size only, so it survives the opacity change.
+  EXPECT_TRUE(SameImageData(cache.texture, texture));
+}
+
+TEST(PaintVolumetricMaterial, RendersAPlainBodyAgainWhenItsInputsChange) {
+  VolumeCache cache;
+  Options o;
+  o.kind = Kind::kPlain;
+  Paint(Elastic(0.5f), cache, o);
+  const juce::Image render = cache.render;
+  const std::uint64_t key = cache.renderKey;
+
+  Paint(Elastic(0.9f), cache, o);
+  EXPECT_FALSE(SameImageData(cache.render, render));
+  EXPECT_NE(cache.renderKey, key);
+
+  struct Change {
+    const char* name;
+    void (*apply)(Options&);
+  };
+  const Change changes[] = {
+      {"theme", [](Options& c) { c.theme = ui::SurfaceTheme::Obsidian; }},
+      {"reduced", [](Options& c) { c.reduced = true; }},
+      {"disabled", [](Options& c) { c.enabled = false; }},
+      {"moved", [](Options& c) { c.area = c.area.translated(0.25f, 0.0f); }},
+      {"resized", [](Options& c) { c.area = c.area.withWidth(150.0f); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Options changed = o;
+    change.apply(changed);
+    Paint(Elastic(0.9f), cache, o);
+    const juce::Image before = cache.render;
+    Paint(Elastic(0.9f), cache, changed);
+    EXPECT_FALSE(SameImageData(cache.render, before));
+  }
+}
+
+TEST(PaintVolumetricMaterial, TheCachedRenderLooksLikeTheDirectOne) {
+  const std::vector<ui::Point> outline = Elastic();
+  Options cached;
+  cached.kind = Kind::kPlain;
+  Options live = cached;
+  live.live = true;
+  const juce::Image a = Paint(outline, cached);
+  const juce::Image b = Paint(outline, live);
+  int far = 0;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x)
+      if (!paint_probe::NearColour(a.getPixelAt(x, y), b.getPixelAt(x, y), 4)) ++far;
+  EXPECT_LT(far, 20);
+  EXPECT_GT(InkedPixels(a), 5000);
+}
+
+TEST(PaintVolumetricMaterial, ALiveBodySkipsTheRenderCacheButKeepsItsTexture) {
+  const std::vector<ui::Point> outline = Elastic();
+  VolumeCache cache;
+  Options o;
+  o.kind = Kind::kPlain;
+  o.live = true;
+  Paint(outline, cache, o);
+  EXPECT_FALSE(cache.render.isValid());
+  const juce::Image texture = cache.texture;
+  ASSERT_TRUE(texture.isValid());
+  Paint(outline, cache, o);
+  EXPECT_TRUE(SameImageData(cache.texture, texture));
+}
+
+TEST(PaintVolumetricMaterial, ASculptedBodyIsDrawnDirectlyButReusesItsTexture) {
+  const std::vector<ui::Point> outline = Elastic();
+  VolumeCache cache;
+  Options o;
+  o.kind = Kind::kSculpted;
+  const juce::Image first = Paint(outline, cache, o);
+  EXPECT_FALSE(cache.render.isValid());
+  const juce::Image texture = cache.texture;
+  ASSERT_TRUE(texture.isValid());
+  EXPECT_EQ(cache.textureWidth, 200);
+  EXPECT_EQ(cache.textureHeight, 110);
+
+  EXPECT_TRUE(SamePixels(Paint(outline, cache, o), first));
+  EXPECT_TRUE(SameImageData(cache.texture, texture));
+
+  Paint(Elastic(0.2f), cache, o);
+  EXPECT_FALSE(SameImageData(cache.texture, texture));
+}
+
+TEST(PaintVolumetricMaterial, TexturesLargeBodiesAtHalfSize) {
+  struct Case {
+    int width, height;
+    Kind kind;
+    bool reduced;
+    int textureWidth, textureHeight;
+  };
+  const Case cases[] = {
+      {320, 240, Kind::kFm, false, 320, 240},     {321, 240, Kind::kFm, false, 161, 120},
+      {320, 241, Kind::kFm, false, 160, 121},     {1000, 800, Kind::kPlain, true, 1000, 800},
+      {1000, 800, Kind::kPlain, false, 500, 400}, {1000, 800, Kind::kSculpted, true, 500, 400},
+      {1, 1000, Kind::kAdditive, false, 1, 500},  {4, 4, Kind::kPlain, false, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const juce::Point<int> size = MaterialTextureSize(c.width, c.height, c.kind, c.reduced);
+    EXPECT_EQ(size.x, c.textureWidth);
+    EXPECT_EQ(size.y, c.textureHeight);
+  }
+}
+
+TEST(PaintVolumetricMaterial, StoresTheTexturePremultipliedAndOnlyUnderTheBody) {
+  const std::vector<ui::Point> outline = Elastic();  // spans x 0.085..0.915
+  VolumeCache cache;
+  Options o;
+  Paint(outline, cache, o);
+  ASSERT_TRUE(cache.texture.isValid());
+  const juce::Image::BitmapData pixels(cache.texture, juce::Image::BitmapData::readOnly);
+  int covered = 0;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const auto* p = reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+      EXPECT_LE(p->getRed(), p->getAlpha());
+      EXPECT_LE(p->getGreen(), p->getAlpha());
+      EXPECT_LE(p->getBlue(), p->getAlpha());
+      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(pixels.width);
+      if (u < 0.08f || u > 0.92f) {
+        EXPECT_EQ(p->getAlpha(), 0) << x << ", " << y;
+      }
+      if (p->getAlpha() > 0) ++covered;
+    }
+  }
+  EXPECT_GT(covered, 3000);
+}
+
+TEST(PaintVolumetricMaterial, AFaintGlowDrawsNothing) {
+  const std::vector<ui::Point> outline = Lump();
+  for (Kind kind : kKinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Options o;
+    o.kind = kind;
+    const juce::Image none = Paint(outline, o);
+    o.glow = 0.004f;
+    EXPECT_TRUE(SamePixels(Paint(outline, o), none));
+    o.glow = 0.6f;
+    EXPECT_FALSE(SamePixels(Paint(outline, o), none));
+  }
+}
+
+TEST(PaintVolumetricMaterial, AGlowOutsideTheBodyMovesToItsNearestEnd) {
+  const std::vector<ui::Point> outline = Elastic();
+  const float first = outline.front().x;
+  const float last = outline[outline.size() / 2 - 1].x;
+  Options o;
+  o.kind = Kind::kSculpted;
+  o.glow = 1.0f;
+  const auto at = [&](float x) {
+    Options c = o;
+    c.glowX = x;
+    return Paint(outline, c);
+  };
+  EXPECT_TRUE(SamePixels(at(-4.0f), at(first)));
+  EXPECT_TRUE(SamePixels(at(-kInf), at(first)));
+  EXPECT_TRUE(SamePixels(at(9.0f), at(last)));
+  EXPECT_FALSE(SamePixels(at(first), at(last)));
+}
+
+TEST(PaintVolumetricMaterial, ADisabledBodyIsFainter) {
+  const std::vector<ui::Point> outline = Lump();
+  Options o;
+  const juce::Image enabled = Paint(outline, o);
+  o.enabled = false;
+  const juce::Image disabled = Paint(outline, o);
+  const juce::Point<int> middle(120, 75);
+  EXPECT_LT(disabled.getPixelAt(middle.x, middle.y).getAlpha(),
+            enabled.getPixelAt(middle.x, middle.y).getAlpha());
+  o.enabled = true;
+  o.opacity = 0.0f;
+  EXPECT_EQ(InkedPixels(Paint(outline, o)), 0);
+}
+
+TEST(PaintSculptedObject, IsTheSculptedMaterialGlowingAtTheMarker) {
+  const std::vector<ui::Point> outline = Elastic(0.7f);
+  VolumeCache a;
+  const juce::Image sculpted = PaintInto([&](juce::Graphics& g) {
+    PaintSculptedObject(g, outline, kArea, ui::SurfaceTheme::Obsidian, 0.8f, true, a, 0.6f);
+  });
+  Options o;
+  o.kind = Kind::kSculpted;
+  o.glow = 0.8f;
+  o.glowX = 0.6f;
+  o.theme = ui::SurfaceTheme::Obsidian;
+  EXPECT_TRUE(SamePixels(sculpted, Paint(outline, o)));
+}
+
+// ---- grip
+// ----------------------------------------------------------------------------------------
+
+juce::Image Grip(float size, float emphasis = 0.5f, float glowLimit = 0.0f, bool enabled = true) {
+  return PaintInto([&](juce::Graphics& g) {
+    PaintMaterialGrip(g, {128.0f, 80.0f}, size, ui::SurfaceTheme::Graphite, emphasis, enabled,
+                      glowLimit);
+  });
+}
+
+TEST(PaintMaterialGrip, DrawsNothingBelowTwoPixels) {
+  for (float size : {1.9f, 0.0f, -5.0f, kNaN, kInf}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(InkedPixels(Grip(size)), 0);
+  }
+  EXPECT_GT(InkedPixels(Grip(2.0f)), 10);
+}
+
+TEST(PaintMaterialGrip, HaloGrowsWithEmphasisUpToItsLimit) {
+  struct Case {
+    float size, emphasis, limit, radius;
+  };
+  const Case cases[] = {
+      {10.0f, 0.0f, 0.0f, 24.0f},  {10.0f, 1.0f, 0.0f, 33.0f},  {10.0f, 1.0f, 19.5f, 19.5f},
+      {10.0f, 1.0f, 40.0f, 33.0f}, {10.0f, 1.0f, -3.0f, 33.0f}, {4.0f, 0.25f, 0.0f, 10.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " " << c.emphasis << " " << c.limit);
+    EXPECT_FLOAT_EQ(GripHaloRadius(c.size, c.emphasis, c.limit), c.radius);
+  }
+  // The halo reaches further than the limited one.
+  const juce::Rectangle<int> outer(128 + 22, 70, 8, 20);
+  EXPECT_GT(InkedPixels(Grip(10.0f, 1.0f, 0.0f), outer), 0);
+  EXPECT_EQ(InkedPixels(Grip(10.0f, 1.0f, 19.5f), outer), 0);
+}
+
+TEST(PaintMaterialGrip, IgnoresTheThemeAndDimsWhenDisabled) {
+  const auto paint = [](ui::SurfaceTheme theme, bool enabled) {
+    return PaintInto([&](juce::Graphics& g) {
+      PaintMaterialGrip(g, {60.0f, 60.0f}, 12.0f, theme, 0.7f, enabled, 0.0f);
+    });
+  };
+  EXPECT_TRUE(
+      SamePixels(paint(ui::SurfaceTheme::Graphite, true), paint(ui::SurfaceTheme::Obsidian, true)));
+  EXPECT_LT(paint(ui::SurfaceTheme::Graphite, false).getPixelAt(60, 60).getAlpha(),
+            paint(ui::SurfaceTheme::Graphite, true).getPixelAt(60, 60).getAlpha());
+}
+
+TEST(PaintMaterialGrip, TakesTheHueOfAGivenAccent) {
+  const juce::Image tinted = PaintInto([](juce::Graphics& g) {
+    PaintMaterialGrip(g, {60.0f, 60.0f}, 20.0f, ui::SurfaceTheme::Graphite, 0.0f, true, 0.0f,
+                      juce::Colour(0xffe9b46c));
+  });
+  const juce::Colour body = tinted.getPixelAt(60, 72);  // below the mark, inside the body
+  EXPECT_GT(body.getRed(), body.getBlue());
+  const juce::Colour plain = Grip(20.0f, 0.0f).getPixelAt(128, 92);
+  EXPECT_LT(plain.getRed(), plain.getBlue());
+}
+
+// ---- every painter, every theme, every size
+// ------------------------------------------------------
+
+TEST(MaterialPainters, PaintAtEverySizeInEveryTheme) {
+  const std::vector<ui::Point> outlines[] = {Lump(), Elastic(), ui::SoundSurfaceBody({}, 64),
+                                             ui::SourceMaterial(ui::SourceKind::kAdditive, {}, 48)};
+  for (ui::SurfaceTheme theme : paint_probe::kEveryTheme) {
+    for (const paint_probe::ProbeArea& probe : paint_probe::kProbeAreas) {
+      const juce::Rectangle<float> area = probe.area;
+      const bool drawable = area.getWidth() >= 4.0f && area.getHeight() >= 4.0f;
+      for (Kind kind : kKinds) {
+        // One outline is enough for the largest size, whose texture alone is a million pixels.
+        for (const std::vector<ui::Point>& outline :
+             std::span(outlines).first(probe.insideImage ? std::size(outlines) : 1)) {
+          SCOPED_TRACE(testing::Message() << "theme " << static_cast<int>(theme) << " "
+                                          << probe.name << " kind " << static_cast<int>(kind));
+          VolumeCache cache;
+          const juce::Image image = PaintInto([&](juce::Graphics& g) {
+            PaintVolumetricMaterial(g, outline, area, theme, kind, 0.7f, 0.4f, cache, true,
+                                    kind == Kind::kFm, 1.0f, false);
+          });
+          if (probe.insideImage) {
+            EXPECT_EQ(InkedPixels(image) > 0, drawable);
+          }
+          // The largest editor is far beyond 320 x 240, so its texture is built at half size.
+          if (!probe.insideImage) {
+            EXPECT_EQ(cache.textureWidth, 1200);
+          }
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "theme " << static_cast<int>(theme) << " " << probe.name);
+      VolumeCache cache;
+      const juce::Image sculpted = PaintInto([&](juce::Graphics& g) {
+        PaintSculptedObject(g, Elastic(), area, theme, 1.0f, false, cache, 0.3f);
+        PaintMaterialGrip(g, area.getCentre(), area.getHeight() / 4.0f, theme, 1.0f, true,
+                          area.getHeight());
+      });
+      EXPECT_EQ(InkedPixels(sculpted) > 0, drawable);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop::visual_v2

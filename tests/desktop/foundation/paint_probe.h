@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/host/preferences_directory.h"
+#include "ui/surface_theme.h"
+
+// Shared helpers for the painter tests: paint into an off-screen image, look at what landed, and
+// make a surface theme current without touching the user's preferences folder.
+namespace vantorel::desktop::paint_probe {
+
+// Silver too: the store never holds it, but a painter handed it must still draw.
+inline constexpr std::array<ui::SurfaceTheme, 3> kEveryTheme = {
+    ui::SurfaceTheme::Silver, ui::SurfaceTheme::Graphite, ui::SurfaceTheme::Obsidian};
+
+// The rectangles every painter must survive: nothing, a sliver, a few pixels, an ordinary size,
+// the largest editor and bounds far beyond the image.
+struct ProbeArea {
+  const char* name;
+  juce::Rectangle<float> area;
+  bool insideImage;  // whether the area lies within the probe image
+};
+inline const ProbeArea kProbeAreas[] = {
+    {"empty", {10.0f, 10.0f, 0.0f, 0.0f}, true},
+    {"no height", {10.0f, 10.0f, 80.0f, 0.0f}, true},
+    {"negative", {50.0f, 50.0f, -20.0f, -20.0f}, true},
+    {"tiny", {5.0f, 5.0f, 3.0f, 3.0f}, true},
+    {"small", {4.5f, 4.5f, 13.0f, 13.0f}, true},
+    {"typical", {20.0f, 20.0f, 200.0f, 60.0f}, true},
+    {"editor", {-40.0f, -30.0f, 2400.0f, 1600.0f}, false},
+};
+
+inline constexpr int kImageWidth = 256;
+inline constexpr int kImageHeight = 160;
+
+template <typename Paint>
+juce::Image PaintInto(Paint&& paint, int width = kImageWidth, int height = kImageHeight) {
+  juce::Image image(juce::Image::ARGB, width, height, true);
+  {
+    juce::Graphics g(image);
+    paint(g);
+  }
+  return image;
+}
+
+// Pixels with any coverage inside the rectangle.
+inline int InkedPixels(const juce::Image& image, juce::Rectangle<int> within) {
+  const juce::Rectangle<int> area = within.getIntersection(image.getBounds());
+  int count = 0;
+  for (int y = area.getY(); y < area.getBottom(); ++y)
+    for (int x = area.getX(); x < area.getRight(); ++x)
+      if (image.getPixelAt(x, y).getAlpha() > 0) ++count;
+  return count;
+}
+inline int InkedPixels(const juce::Image& image) {
+  return InkedPixels(image, image.getBounds());
+}
+
+inline bool SamePixels(const juce::Image& a, const juce::Image& b) {
+  if (a.getBounds() != b.getBounds()) return false;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x)
+      if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+  return true;
+}
+
+// Each channel within `tolerance` levels.
+inline bool NearColour(juce::Colour a, juce::Colour b, int tolerance) {
+  return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+         std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+         std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+         std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+// While one lives, the preferences folder is a fresh temporary one, so a test can make themes
+// current with SetActiveTheme without touching the user's files; the theme that was current
+// before comes back when it ends.
+class ScopedThemeChanges {
+ public:
+  ScopedThemeChanges()
+      : root_(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                  .getNonexistentChildFile("vantorel-painter-test", "", false)),
+        override_(root_.getChildFile("Vantorel")),
+        previous_(visual_v2::ThemeStorage()) {}
+  ~ScopedThemeChanges() {
+    visual_v2::SetActiveTheme(previous_);
+    root_.deleteRecursively();
+  }
+  ScopedThemeChanges(const ScopedThemeChanges&) = delete;
+  ScopedThemeChanges& operator=(const ScopedThemeChanges&) = delete;
+
+ private:
+  juce::File root_;
+  ScopedPreferencesDirectoryOverride override_;
+  ui::SurfaceTheme previous_;
+};
+
+}  // namespace vantorel::desktop::paint_probe
