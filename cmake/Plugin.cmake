@@ -145,20 +145,6 @@ if(VANTOREL_BUILD_TESTS)
   set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300)
 endif()
 
-# Google Benchmark programs of the editor side; they link the same shared-code target.
-if(VANTOREL_BUILD_BENCHMARKS)
-  file(GLOB VANTOREL_UI_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/ui/*.cpp)
-  if(VANTOREL_UI_BENCH_SOURCES)
-    add_executable(vantorel_ui_bench ${VANTOREL_UI_BENCH_SOURCES})
-    target_include_directories(vantorel_ui_bench PRIVATE
-      $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(vantorel_ui_bench PRIVATE
-      $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
-    target_compile_options(vantorel_ui_bench PRIVATE -Wall -Wextra)
-    target_link_libraries(vantorel_ui_bench PRIVATE Vantorel benchmark::benchmark)
-  endif()
-endif()
-
 # Paints the main window off-screen into build/gallery/window-*.png (scripts/window_gallery.sh).
 add_executable(vantorel_window_gallery ${CMAKE_SOURCE_DIR}/tools/window_gallery/main.cpp)
 target_include_directories(vantorel_window_gallery PRIVATE
