@@ -481,6 +481,7 @@ void MainComponent::ConfigureUi() {
   save_button_.setTooltip(kSaveTooltip);
   mutate_button_.setTooltip(kMutateTooltip);
   random_button_.setTooltip(kRandomTooltip);
+  ConfigureFileCommands();
 }
 
 void MainComponent::SelectPerformanceLayout(int index) {
