@@ -145,6 +145,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setSize(1280, 800);
   setWantsKeyboardFocus(true);
   ConfigureUi();
+  LoadLayoutPreferences();
   sendLookAndFeelChange();
 
   PreparePatchDocument(StartingSound());
@@ -169,6 +170,7 @@ MainComponent::~MainComponent() {
   audio_->sequenceRunning.store(0, std::memory_order_release);
   // The host keeps the window's last state: its size, view, keyboard and octave.
   PersistHostedSession();
+  SaveLayoutPreferences();
   stopTimer();
   setLookAndFeel(nullptr);
 }

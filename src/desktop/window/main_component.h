@@ -38,6 +38,20 @@ std::size_t LearnSampleCount(double sampleRate, std::size_t available);
 // "SUBTRACTIVE / loss 0.1234 / 144 renders".
 juce::String LearnSummary(dsp::Architecture architecture, double loss, std::uint64_t renders);
 
+// The three sizes the musician drags: keyboard height, browser width, inspector row height.
+struct LayoutSizes {
+  int keyHeight = 162;
+  int browserWidth = 258;
+  int inspectorRowHeight = 136;
+};
+// The sizes from the preference file's text, else from the older file's, else `sizes` unchanged.
+LayoutSizes ReadLayoutSizes(const std::string& current, const std::string& older,
+                            LayoutSizes sizes);
+// Takes the text's 12 numbers as the slot order only when they are a permutation of 0..11.
+bool ReadSlotOrder(const std::string& text, std::array<int, 12>& order);
+// Each entry followed by one blank, no line end.
+std::string SlotOrderText(const std::array<int, 12>& order);
+
 // Status line captions and how many 30 Hz ticks each stays.
 inline constexpr const char* kHostSessionRestoredStatus = "HOST SESSION RESTORED / ";
 inline constexpr int kHostSessionRestoredTicks = 90;
@@ -157,6 +171,15 @@ class MainComponent : public juce::Component,
   void OpenPatchFile(const juce::File& file);
   // Tests hand in their own choosers and questions.
   void SetFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+
+  // ---- layout state and layout preferences ----
+  void LoadLayoutPreferences();
+  void SaveLayoutPreferences();
+  std::unique_ptr<juce::XmlElement> CaptureLayoutState() const;
+  void RestoreLayoutState(const juce::XmlElement& layout);
+  void LayoutDrag(std::size_t slot, juce::Point<int> position);
+  LayoutSizes Sizes() const { return {key_height_, browser_width_, inspector_row_height_}; }
+  const std::array<int, kInspectorSlotCount>& SlotOrder() const { return slot_order_; }
 
   // ---- sound learning ----
   void SetLearnMode(bool on);

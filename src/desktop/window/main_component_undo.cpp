@@ -65,6 +65,7 @@ std::string MainComponent::CaptureUndoState() const {
     file->setAttribute(kPathAttribute, path);
     file->setAttribute(kTagsAttribute, juce::String::fromUTF8(io::JoinTags(tags).c_str()));
   }
+  root.addChildElement(CaptureLayoutState().release());
   return root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
@@ -100,8 +101,10 @@ void MainComponent::RestoreUndoState(const std::string& state) {
   preset_box_.setSelectedId(0, juce::dontSendNotification);
   layout_file_ = FileOrNone(root->getStringAttribute(kLayoutFileAttribute));
   PublishPatch(true);
+  if (const auto* layout = root->getChildByName("Layout")) RestoreLayoutState(*layout);
   if (patch_.performance.mode != dsp::PerformanceMode::Sequence)
     audio_->sequenceRunning.store(0, std::memory_order_release);
+  SaveLayoutPreferences();
   resized();
   repaint();
 }
