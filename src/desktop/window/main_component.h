@@ -178,6 +178,8 @@ class MainComponent : public juce::Component,
   std::unique_ptr<juce::XmlElement> CaptureLayoutState() const;
   void RestoreLayoutState(const juce::XmlElement& layout);
   void LayoutDrag(std::size_t slot, juce::Point<int> position);
+  // Reads, validates and applies a layout file; every failure shows in the status line.
+  void ApplyLayoutFile(const juce::File& file);
   LayoutSizes Sizes() const { return {key_height_, browser_width_, inspector_row_height_}; }
   const std::array<int, kInspectorSlotCount>& SlotOrder() const { return slot_order_; }
 

@@ -15,7 +15,6 @@ constexpr const char* kOpenStatus = "OPEN / ";
 constexpr const char* kOpenErrorStatus = "OPEN ERROR / ";
 constexpr const char* kDropRefusedStatus =
     "DROP / ONLY .vantorel PATCHES, .vantorel-layout FILES AND .wav RECORDINGS";
-constexpr const char* kLayoutDropStatus = "DROP / LAYOUT FILES ARE NOT OPENED HERE YET";
 constexpr int kOpenTicks = 90;
 constexpr int kOpenErrorTicks = 120;
 constexpr int kDropRefusedTicks = 120;
@@ -229,7 +228,7 @@ void MainComponent::filesDropped(const juce::StringArray& files, int, int) {
   const DroppedFile dropped = ChooseDroppedFile(files);
   switch (dropped.kind) {
     case DroppedFile::Kind::Layout:
-      ShowStatus(kLayoutDropStatus, kDropRefusedTicks);
+      ApplyLayoutFile(dropped.file);
       return;
     case DroppedFile::Kind::Patch:
       OpenPatchFile(dropped.file);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/host/preferences_directory.h"
+#include "desktop/layout/layout_preset.h"
 #include "desktop/window/window_commands_support.h"
 
 namespace vantorel::desktop {
@@ -80,6 +81,36 @@ TEST_F(WindowCommandsTest, LayoutEditsUndoAndRedo) {
   w.UndoEdit(true);
   EXPECT_EQ(w.Sizes().inspectorRowHeight, 180);
   EXPECT_EQ(w.SlotOrder()[0], 1);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WindowCommandsTest, InvalidLayoutFileShowsTheValidatorsMessageAndChangesNothing) {
+  auto& w = Open();
+  const auto sizes = w.Sizes();
+  const auto entries = w.Session().undo.entries.size();
+  const juce::File file = File("Broken.vantorel-layout");
+  file.replaceWithText("<VantorelLayout version=\"1\"/>");
+  std::string message;
+  try {
+    LayoutPreset::Read(file);
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+  ASSERT_FALSE(message.empty());
+  w.filesDropped({file.getFullPathName()}, 0, 0);
+  EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOAD ERROR / ") + message);
+  EXPECT_EQ(w.StatusTicks(), 180);
+  EXPECT_EQ(w.Sizes().keyHeight, sizes.keyHeight);
+  EXPECT_EQ(w.Session().undo.entries.size(), entries);
+  EXPECT_FALSE(PreferencesDirectory()
+                   .getChildFile("layout-file-v1.txt")
+                   .loadFileAsString()
+                   .contains("Broken"));
 }
 
 }  // namespace
