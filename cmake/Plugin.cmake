@@ -133,6 +133,9 @@ if(VANTOREL_BUILD_TESTS)
   add_test(NAME shell_tests
            COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*)
   set_tests_properties(shell_tests PROPERTIES LABELS "fast")
+  add_test(NAME shell_tests_slow
+           COMMAND vantorel_shell_tests --gtest_filter=*Slow*:*.Slow*:-*Display*:*.Display*)
+  set_tests_properties(shell_tests_slow PROPERTIES LABELS "slow" TIMEOUT 600)
   # Tests named "Display" open real windows: they run on a virtual display when xvfb-run is
   # there (as in CI), else on whatever display the session has.
   find_program(VANTOREL_XVFB_RUN xvfb-run)

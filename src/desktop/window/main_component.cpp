@@ -145,6 +145,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setSize(1280, 800);
   setWantsKeyboardFocus(true);
   ConfigureUi();
+  LoadLayoutPreferences();
   sendLookAndFeelChange();
 
   PreparePatchDocument(StartingSound());
@@ -159,6 +160,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
 
 MainComponent::~MainComponent() {
   CloseSettings();
+  CancelLearn();
   performance_viewport_.onVisibleAreaChanged = nullptr;
   performance_viewport_.setViewedComponent(nullptr, false);
   edit_session_.StopHistory();
@@ -168,6 +170,7 @@ MainComponent::~MainComponent() {
   audio_->sequenceRunning.store(0, std::memory_order_release);
   // The host keeps the window's last state: its size, view, keyboard and octave.
   PersistHostedSession();
+  SaveLayoutPreferences();
   stopTimer();
   setLookAndFeel(nullptr);
 }
@@ -175,28 +178,6 @@ MainComponent::~MainComponent() {
 void MainComponent::CloseSettings() {
   settings_callout_.reset();
   settings_content_.reset();
-}
-
-void MainComponent::ReleaseComputerKeys() {
-  if (chord_keys_mode_) {
-    held_keys_.fill(false);
-    return;
-  }
-  for (int k = 0; k < kComputerKeyCount; ++k) {
-    auto& held = held_keys_[static_cast<std::size_t>(k)];
-    if (!held) continue;
-    audio_keyboard_state_->noteOff(1, keyboard_octave_ * 12 + k, 0.0f);
-    held = false;
-  }
-}
-
-void MainComponent::RestoreKeyboardFocus() {
-  juce::Component::SafePointer<MainComponent> window(this);
-  juce::MessageManager::callAsync([window] {
-    if (window != nullptr && window->isShowing() &&
-        !window->isCurrentlyBlockedByAnotherModalComponent())
-      window->grabKeyboardFocus();
-  });
 }
 
 // ---- status line and timer ------------------------------------------------------------------
@@ -214,6 +195,7 @@ void MainComponent::ShowStatusText(const juce::String& text) {
 
 void MainComponent::timerCallback() {
   audio_->DispatchKeyboardFeedback();
+  PollLearn();
 
   // Undo debounce: a capture waits for the mouse to let go and for the wheel gate.
   const double now = juce::Time::getMillisecondCounterHiRes();
@@ -230,7 +212,10 @@ void MainComponent::timerCallback() {
   if (holdsKeys)
     for (auto* c = focused; c != nullptr; c = c->getParentComponent())
       if (dynamic_cast<juce::TextEditor*>(c) != nullptr) typing = true;
-  if (!holdsKeys || typing) ReleaseComputerKeys();
+  if (!holdsKeys || typing)
+    ReleaseComputerKeys();
+  else
+    keyStateChanged(false);
 
   // Meters and control feedback: the audio thread posts only while someone listens.
   audio_->peaksRequest.store(1, std::memory_order_release);
@@ -288,7 +273,7 @@ void MainComponent::timerCallback() {
   // Status countdown: a message stays its ticks, then the idle summary takes over.
   if (status_ticks_ > 0) {
     --status_ticks_;
-  } else if (midi_learn_control_ == kNoControlArmed && !layout_editing_) {
+  } else if (midi_learn_control_ == kNoControlArmed && !layout_editing_ && !learn_busy_) {
     IdleSummaryInput summary;
     summary.hostTempoSync = host_tempo_sync_;
     summary.hostTempo = std::round(audio_->hostTempo.load(std::memory_order_relaxed) * 10.0) / 10.0;
@@ -339,44 +324,6 @@ void MainComponent::CommitUndoCapture() {
 void MainComponent::UndoHistoryChanged() {
   UpdateUndoButtons();
 }
-
-void MainComponent::UpdateUndoButtons() {
-  const auto& undo = edit_session_.undo;
-  const bool history = edit_session_.historyEnabled;
-  undo_button_.setEnabled(history && undo.cursor > 0);
-  redo_button_.setEnabled(history && undo.cursor + 1 < undo.entries.size());
-}
-
-void MainComponent::UndoEdit(bool redo) {
-  try {
-    const std::string label = edit_session_.Undo(redo);
-    if (!label.empty())
-      ShowStatus(juce::String(redo ? kRedoStatus : kUndoStatus) + juce::String(label),
-                 kUndoStatusTicks);
-  } catch (const std::exception& error) {
-    ShowStatus(juce::String(kUndoErrorStatus) + error.what(), kUndoStatusTicks);
-  }
-  RestoreKeyboardFocus();
-}
-
-void MainComponent::mouseUp(const juce::MouseEvent&) {
-  if (!edit_session_.capturePending) return;
-  undo_capture_due_ms_ = 0.0;
-  triggerAsyncUpdate();
-}
-
-void MainComponent::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) {
-  // A wheel gesture has no release: its capture waits until the wheel has rested a moment.
-  undo_capture_due_ms_ = juce::Time::getMillisecondCounterHiRes() + 350.0;
-}
-
-// ---- file drops -----------------------------------------------------------------------------
-
-bool MainComponent::isInterestedInFileDrag(const juce::StringArray&) {
-  return false;
-}
-
-void MainComponent::filesDropped(const juce::StringArray&, int, int) {}
 
 // ---- inspector ------------------------------------------------------------------------------
 

@@ -4,15 +4,20 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
+#include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
+#include "desktop/window/main_component_files.h"
 #include "desktop/window/main_component_layout.h"
 #include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_widgets.h"
@@ -24,7 +29,32 @@
 #include "learn/patch_randomiser.h"
 #include "plugin/session.h"
 
+namespace vantorel::learn {
+struct LearnResult;
+}  // namespace vantorel::learn
+
 namespace vantorel::desktop {
+
+// What a learning job hands back: shared and never changed after the job made it.
+using LearnOutcome = std::shared_ptr<const learn::LearnResult>;
+// How many samples of a recording the learner hears: its first four seconds.
+std::size_t LearnSampleCount(double sampleRate, std::size_t available);
+// "SUBTRACTIVE / loss 0.1234 / 144 renders".
+juce::String LearnSummary(dsp::Architecture architecture, double loss, std::uint64_t renders);
+
+// The three sizes the musician drags: keyboard height, browser width, inspector row height.
+struct LayoutSizes {
+  int keyHeight = 162;
+  int browserWidth = 258;
+  int inspectorRowHeight = 136;
+};
+// The sizes from the preference file's text, else from the older file's, else `sizes` unchanged.
+LayoutSizes ReadLayoutSizes(const std::string& current, const std::string& older,
+                            LayoutSizes sizes);
+// Takes the text's 12 numbers as the slot order only when they are a permutation of 0..11.
+bool ReadSlotOrder(const std::string& text, std::array<int, 12>& order);
+// Each entry followed by one blank, no line end.
+std::string SlotOrderText(const std::array<int, 12>& order);
 
 // Status line captions and how many 30 Hz ticks each stays.
 inline constexpr const char* kHostSessionRestoredStatus = "HOST SESSION RESTORED / ";
@@ -100,6 +130,7 @@ class MainComponent : public juce::Component,
   MainComponent& operator=(const MainComponent&) = delete;
 
   // ---- juce::Component ----
+  void mouseDown(const juce::MouseEvent& event) override;
   void mouseUp(const juce::MouseEvent& event) override;
   void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
   void paint(juce::Graphics& g) override;
@@ -124,6 +155,51 @@ class MainComponent : public juce::Component,
   bool isInterestedInFileDrag(const juce::StringArray& files) override;
   void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+  // ---- computer keyboard and focus ----
+  bool keyStateChanged(bool isKeyDown) override;
+  bool keyPressed(const juce::KeyPress& key) override;
+  void focusLost(FocusChangeType cause) override;
+  // The window holds the keys: it shows, no modal blocks it, and the focus is inside it but not
+  // in a text field.
+  bool HoldsKeys() const;
+  // Which computer keys are down: the framework's answer unless a test supplies its own.
+  std::function<bool(int keyCode)> keyDownQuery;
+
+  // ---- patch commands ----
+  void NewPatch();
+  void LoadPatch();
+  void SavePatch();
+  void SaveSoundCopy(io::PatchDocument document, juce::String suffix, bool offer);
+  void OfferSpawnedSound(io::PatchDocument document, juce::File file);
+  // Reads a patch file and loads it; a reader's failure shows in the status line.
+  void OpenPatchFile(const juce::File& file);
+  // Tests hand in their own choosers and questions.
+  void SetFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+
+  // ---- layout state and layout preferences ----
+  void LoadLayoutPreferences();
+  void SaveLayoutPreferences();
+  std::unique_ptr<juce::XmlElement> CaptureLayoutState() const;
+  void RestoreLayoutState(const juce::XmlElement& layout);
+  void LayoutDrag(std::size_t slot, juce::Point<int> position);
+  // Reads, validates and applies a layout file; every failure shows in the status line.
+  void ApplyLayoutFile(const juce::File& file);
+  LayoutSizes Sizes() const { return {key_height_, browser_width_, inspector_row_height_}; }
+  const std::array<int, kInspectorSlotCount>& SlotOrder() const { return slot_order_; }
+
+  // ---- sound learning ----
+  void SetLearnMode(bool on);
+  void ChooseLearnFile();
+  void BeginLearn(const juce::File& recording);
+  void CancelLearn();
+  void FailLearn(juce::String message);
+  void CompleteLearn(LearnOutcome result, const juce::String& fileName);
+  bool LearnMode() const { return learn_mode_; }
+  bool LearnBusy() const { return learn_busy_; }
+  const juce::String& LearnText() const { return learn_text_; }
+  // The renders a learning job may spend; tests learn with fewer.
+  void SetLearnBudget(std::size_t renders) { learn_budget_ = renders; }
+
   // ---- edit publishing and the hosted session ----
   bool PublishPatch(bool followEndpoint);
   plugin::Session CaptureHostedSession() const;
@@ -140,6 +216,11 @@ class MainComponent : public juce::Component,
   void RequestUndoCapture(const juce::String& label);
   void CommitUndoCapture();
   void UndoEdit(bool redo);
+  // Brings the tags stored in patch files to those of an undo snapshot; throws on failure.
+  void RestoreTagEdits(const juce::XmlElement& root);
+  // A tag edit of a saved patch file, undoable: remembers the file's first tags and its latest.
+  void EditPatchTags(const juce::File& file, const std::vector<std::string>& oldTags,
+                     const std::vector<std::string>& newTags);
 
   // ---- inspector ----
   void SetInspectorSurface(dsp::ControlSurface surface);
@@ -259,6 +340,10 @@ class MainComponent : public juce::Component,
 
  private:
   void ConfigureUi();
+  void ConfigureFileCommands();
+  void WritePatchFile(const juce::File& chosen);
+  void PlayChordPadKey(int pad, bool down);
+  void PollLearn();
   void ConfigureControlSlot(int index);
   void ApplyViewNumber(int view);
   void MarkCustom();
@@ -409,6 +494,16 @@ class MainComponent : public juce::Component,
   PendingView heritage_view_{"HERITAGE LAYOUTS"};
   juce::TextButton model_button_{"MODEL"};
   bool modelling_shown_ = false;
+  std::unique_ptr<FileDialogs> file_dialogs_;
+  // Tags of patch files as they were before this window first edited them, and as last given.
+  std::map<juce::String, std::vector<std::string>> tag_originals_;
+  std::map<juce::String, std::vector<std::string>> tag_edits_;
+  bool learn_busy_ = false;  // a learning job runs
+  jobs::Request<LearnOutcome> learn_request_;
+  juce::String learn_file_;
+  juce::String learned_name_;
+  juce::String learn_text_;  // the learn page's progress or outcome
+  std::size_t learn_budget_ = 144;
 
   learn::PatchRandomizer randomizer_;
   std::uint64_t variation_seed_ = commands::kFirstVariationSeed;

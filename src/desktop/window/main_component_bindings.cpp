@@ -482,6 +482,7 @@ void MainComponent::ConfigureUi() {
   mutate_button_.setTooltip(kMutateTooltip);
   random_button_.setTooltip(kRandomTooltip);
   ConfigureCommands();
+  ConfigureFileCommands();
 }
 
 void MainComponent::SelectPerformanceLayout(int index) {

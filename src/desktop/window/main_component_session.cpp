@@ -58,6 +58,8 @@ plugin::Session MainComponent::CaptureHostedSession() const {
 }
 
 bool MainComponent::PublishPatch(bool followEndpoint) {
+  // Editing the sound while a job learns it makes the job's answer stale.
+  CancelLearn();
   dsp::ResolveReleaseStages(patch_);
   return edit_session_.Publish(CaptureHostedSession(), followEndpoint);
 }
@@ -81,7 +83,10 @@ void MainComponent::PresentSession(const plugin::Session& session,
                                    EditSession::Presentation presentation) {
   patch_ = session.patch;
   dsp::ResolveReleaseStages(patch_);
-  if (presentation.freshDocument) patch_file_ = juce::File();
+  if (presentation.freshDocument) {
+    patch_file_ = juce::File();
+    CancelLearn();
+  }
 
   if (presentation.hostFlags) {
     host_tempo_sync_ = session.hostSync;
@@ -159,27 +164,6 @@ void MainComponent::SetArchitecture(dsp::Architecture architecture) {
   preset_box_.setSelectedId(0, juce::dontSendNotification);
   SetInspectorSurface(dsp::PerformanceSurface(architecture));
   PublishPatch(true);
-}
-
-// ---- undo state ---------------------------------------------------------------------------
-
-// The session text stands for the whole editor state until the layout joins the snapshot.
-std::string MainComponent::CaptureUndoState() const {
-  return plugin::SerializeSession(CaptureHostedSession());
-}
-
-void MainComponent::RestoreUndoState(const std::string& state) {
-  plugin::Session session = plugin::ParseSession(state);
-  ReleaseComputerKeys();
-  patch_ = session.patch;
-  patch_name_ = juce::String::fromUTF8(session.name.c_str());
-  patch_tags_ = session.tags;
-  patch_name_label_.setText(patch_name_, juce::dontSendNotification);
-  edit_session_.SetPair(session.a, session.b);
-  morph_slider_.setValue(session.morph, juce::dontSendNotification);
-  latch_button_.setToggleState(session.latch, juce::dontSendNotification);
-  host_tempo_sync_ = session.hostSync;
-  PublishPatch(false);
 }
 
 DesignHistory::Preview MainComponent::DesignPreview(const dsp::Patch&) const {

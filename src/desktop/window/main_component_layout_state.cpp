@@ -1,0 +1,135 @@
+// The main window's own layout state: sizes, slot order, performance layout and layout file, kept
+// in preference files and carried in the Layout element of layout files and undo snapshots.
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "desktop/host/preferences_directory.h"
+#include "desktop/window/main_component.h"
+
+namespace vantorel::desktop {
+
+namespace {
+
+constexpr const char* kSlotOrderFile = "layout-v1.txt";
+constexpr const char* kSizesFile = "layout-sizes-v2.txt";
+constexpr const char* kOldSizesFile = "layout-sizes-v1.txt";
+constexpr const char* kPresentationFile = "layout-presentation-v1.txt";
+constexpr const char* kLayoutFileFile = "layout-file-v1.txt";
+constexpr const char* kLayoutTag = "Layout";
+constexpr const char* kLayoutEditLabel = "Layout edit";
+
+std::string ReadText(const juce::File& file) {
+  return file.existsAsFile() ? file.loadFileAsString().toStdString() : std::string();
+}
+
+}  // namespace
+
+LayoutSizes ReadLayoutSizes(const std::string& current, const std::string& older,
+                            LayoutSizes sizes) {
+  int a = 0, b = 0, c = 0;
+  std::istringstream in(current);
+  if (in >> a >> b >> c) {
+    sizes.keyHeight = std::clamp(a, 80, 480);
+  } else {
+    std::istringstream old(older);
+    if (!(old >> a >> b >> c)) return sizes;
+    // The older file measured the keyboard with its 46-pixel deck and at two thirds the scale.
+    const double scaled = (std::clamp(a, 120, 320) - 46) * 1.5;
+    sizes.keyHeight = std::clamp(static_cast<int>(std::round(scaled)), 80, 480);
+  }
+  sizes.browserWidth = std::clamp(b, 180, 480);
+  sizes.inspectorRowHeight = std::clamp(c, 112, 300);
+  return sizes;
+}
+
+bool ReadSlotOrder(const std::string& text, std::array<int, kInspectorSlotCount>& order) {
+  std::array<int, kInspectorSlotCount> read{};
+  std::istringstream in(text);
+  for (auto& entry : read)
+    if (!(in >> entry)) return false;
+  auto sorted = read;
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0; i < kInspectorSlotCount; ++i)
+    if (sorted[static_cast<std::size_t>(i)] != i) return false;
+  order = read;
+  return true;
+}
+
+std::string SlotOrderText(const std::array<int, kInspectorSlotCount>& order) {
+  std::string text;
+  for (int entry : order) text += std::to_string(entry) + " ";
+  return text;
+}
+
+void MainComponent::LoadLayoutPreferences() {
+  const juce::File folder = PreferencesDirectory();
+  performance_layout_ =
+      std::clamp(folder.getChildFile(kPresentationFile).loadFileAsString().getIntValue(), 0, 5);
+  const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
+                                            ReadText(folder.getChildFile(kOldSizesFile)),
+                                            {key_height_, browser_width_, inspector_row_height_});
+  key_height_ = sizes.keyHeight;
+  browser_width_ = sizes.browserWidth;
+  inspector_row_height_ = sizes.inspectorRowHeight;
+  const juce::String path = folder.getChildFile(kLayoutFileFile).loadFileAsString().trim();
+  if (juce::File::isAbsolutePath(path)) layout_file_ = juce::File(path);
+  ReadSlotOrder(ReadText(folder.getChildFile(kSlotOrderFile)), slot_order_);
+}
+
+void MainComponent::SaveLayoutPreferences() {
+  edit_session_.RequestCapture(kLayoutEditLabel);
+  const juce::File folder = PreferencesDirectory();
+  folder.createDirectory();
+  // Write failures are left silent: the state in memory stays as it is.
+  folder.getChildFile(kSlotOrderFile).replaceWithText(SlotOrderText(slot_order_));
+  folder.getChildFile(kSizesFile)
+      .replaceWithText(juce::String(key_height_) + " " + juce::String(browser_width_) + " " +
+                           juce::String(inspector_row_height_) + "\n",
+                       false, false, "\n");
+  folder.getChildFile(kPresentationFile).replaceWithText(juce::String(performance_layout_));
+  folder.getChildFile(kLayoutFileFile).replaceWithText(layout_file_.getFullPathName());
+}
+
+std::unique_ptr<juce::XmlElement> MainComponent::CaptureLayoutState() const {
+  auto layout = std::make_unique<juce::XmlElement>(kLayoutTag);
+  layout->setAttribute("presentation", performance_layout_);
+  layout->setAttribute(
+      "mode", !performance_shown_ && !classic_shown_ && !modelling_shown_ ? "design" : "perform");
+  layout->setAttribute("keyHeight", key_height_);
+  layout->setAttribute("browser", browser_width_);
+  layout->setAttribute("inspector", inspector_row_height_);
+  layout->setAttribute("order", juce::String(SlotOrderText(slot_order_)));
+  return layout;
+}
+
+void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
+  // The save below requests a capture of its own; a restore is never a new step.
+  EditSession::Suppression restoring(edit_session_.restoring);
+  key_height_ = layout.getIntAttribute("keyHeight", 162);
+  browser_width_ = layout.getIntAttribute("browser", 258);
+  inspector_row_height_ = layout.getIntAttribute("inspector", 136);
+  std::istringstream order(layout.getStringAttribute("order").toStdString());
+  for (auto& entry : slot_order_)
+    if (!(order >> entry)) break;
+  SaveLayoutPreferences();
+  resized();
+  repaint();
+}
+
+void MainComponent::LayoutDrag(std::size_t slot, juce::Point<int> position) {
+  if (!layout_editing_ || !inspector_reorder_area_.contains(position)) return;
+  const auto found = std::find(slot_order_.begin(), slot_order_.end(), static_cast<int>(slot));
+  if (found == slot_order_.end()) return;
+  const auto& area = inspector_reorder_area_;
+  const int column =
+      std::clamp((position.x - area.getX()) / std::max(area.getWidth() / 4, 1), 0, 3);
+  const int row = std::clamp((position.y - area.getY()) / std::max(area.getHeight() / 3, 1), 0, 2);
+  const auto target = static_cast<std::size_t>(row * 4 + column);
+  const auto from = static_cast<std::size_t>(found - slot_order_.begin());
+  if (target == from) return;
+  std::swap(slot_order_[from], slot_order_[target]);
+  resized();
+}
+
+}  // namespace vantorel::desktop

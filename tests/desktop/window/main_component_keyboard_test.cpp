@@ -1,0 +1,178 @@
+#include "desktop/window/main_component_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "desktop/window/window_commands_support.h"
+#include "plugin/bare_display.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::WindowCommandsTest;
+
+TEST(ComputerKeyMaps, KeysAndTheirOrder) {
+  struct Case {
+    bool chordPads;
+    int index;
+    int code;
+  };
+  const Case cases[] = {{false, 0, 'A'}, {false, 1, 'W'}, {false, 16, ';'}, {false, 17, 0},
+                        {true, 0, 'A'},  {true, 7, 'K'},  {true, 8, 0},     {false, -1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ComputerKeyCode(c.chordPads, c.index), c.code);
+  EXPECT_TRUE(IsComputerKey(false, 'w'));
+  EXPECT_TRUE(IsComputerKey(false, ';'));
+  EXPECT_FALSE(IsComputerKey(true, 'W'));
+  EXPECT_TRUE(IsComputerKey(true, 'k'));
+  EXPECT_FALSE(IsComputerKey(false, 'Z'));
+  EXPECT_FALSE(IsComputerKey(false, 0));
+}
+
+TEST(DroppedFiles, TheFirstUsablePathWins) {
+  using Kind = DroppedFile::Kind;
+  struct Case {
+    juce::StringArray paths;
+    Kind kind;
+    const char* file;
+  };
+  const Case cases[] = {
+      {{"/t/a.txt", "/t/b.wav", "/t/c.vantorel"}, Kind::Wave, "/t/b.wav"},
+      {{"/t/a.VANTOREL-LAYOUT", "/t/b.wav"}, Kind::Layout, "/t/a.VANTOREL-LAYOUT"},
+      {{"/t/a.Vantorel"}, Kind::Patch, "/t/a.Vantorel"},
+      {{"/t/a.txt", "/t/b.wave"}, Kind::None, ""},
+      {{}, Kind::None, ""},
+  };
+  for (const auto& c : cases) {
+    const DroppedFile dropped = ChooseDroppedFile(c.paths);
+    EXPECT_EQ(dropped.kind, c.kind) << c.paths.joinIntoString(" ");
+    if (c.kind != Kind::None) {
+      EXPECT_EQ(dropped.file.getFullPathName(), c.file);
+    }
+    EXPECT_EQ(AcceptsDroppedFiles(c.paths), c.kind != Kind::None);
+  }
+}
+
+// Opens the window on a display with the focus, so the computer keys reach it as they would.
+class KeyboardWindowTest : public WindowCommandsTest {
+ protected:
+  MainComponent& OpenFocused() {
+    test::PrepareBareDisplay();
+    auto& w = Open();
+    w.addToDesktop(0);
+    w.setVisible(true);
+    w.grabKeyboardFocus();
+    test::PumpMessages(200);
+    w.keyDownQuery = [this](int code) { return down.count(code) != 0; };
+    return w;
+  }
+  bool Sounding(int note) {
+    host.Block();
+    const auto word = host.processor->Audio().noteMask[static_cast<std::size_t>(note / 64)].load();
+    return ((word >> (note % 64)) & 1u) != 0;
+  }
+
+  std::set<int> down;
+};
+
+TEST_F(KeyboardWindowTest, DisplayComputerKeysPlayNotesInTheEngine) {
+  auto& w = OpenFocused();
+  ASSERT_TRUE(w.HoldsKeys());
+  down = {'A', ';'};
+  EXPECT_TRUE(w.keyStateChanged(true));
+  EXPECT_TRUE(Sounding(48));
+  EXPECT_TRUE(Sounding(64));
+  EXPECT_FALSE(w.keyStateChanged(true));  // nothing changed since
+
+  down = {';'};
+  EXPECT_TRUE(w.keyStateChanged(false));
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(';')));
+  EXPECT_FALSE(w.keyPressed(juce::KeyPress('Z')));
+  down.clear();
+  w.keyStateChanged(false);
+  bool released = false;
+  for (int block = 0; block < 400 && !released; ++block) released = !Sounding(64);
+  EXPECT_TRUE(released);
+  w.removeFromDesktop();
+}
+
+TEST_F(KeyboardWindowTest, DisplaySwitchingToChordPadsReleasesHeldNotes) {
+  auto& w = OpenFocused();
+  ASSERT_TRUE(w.HoldsKeys());
+  down = {'A'};
+  w.keyStateChanged(true);
+  EXPECT_TRUE(w.keyStateChanged(true) == false);
+  EXPECT_TRUE(host.processor->Audio().keyboardState.isNoteOn(1, 48));
+
+  // The CHORDS switch is a field of the sound; the next look at the keys sees it.
+  io::PatchDocument document;
+  document.name = "PADS";
+  document.patch.performance.keyboard.enabled = true;
+  ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  w.keyStateChanged(true);
+  EXPECT_FALSE(host.processor->Audio().keyboardState.isNoteOn(1, 48));
+  // Key A now plays chord pad 0, whose notes reach the audio host as one chord.
+  Sounding(0);
+  const auto& pad = w.Patch().performance.keyboard.chord[0];
+  ASSERT_GT(pad.count, 0);
+  EXPECT_TRUE(Sounding(pad.note[0]));
+  EXPECT_FALSE(w.keyPressed(juce::KeyPress('W')));
+  w.removeFromDesktop();
+}
+
+TEST_F(KeyboardWindowTest, DisplayTypingInATextFieldPlaysNothingAndLeavesUndoAlone) {
+  auto& w = OpenFocused();
+  juce::TextEditor field;
+  w.addAndMakeVisible(field);
+  field.setBounds(10, 10, 100, 24);
+  test::PumpMessages(50);
+  field.grabKeyboardFocus();
+  ASSERT_TRUE(field.hasKeyboardFocus(true));
+  ASSERT_FALSE(w.HoldsKeys());
+  down = {'A'};
+  EXPECT_FALSE(w.keyStateChanged(true));
+  EXPECT_FALSE(host.processor->Audio().keyboardState.isNoteOn(1, 48));
+  const auto cursor = w.Session().undo.cursor;
+  EXPECT_FALSE(w.keyPressed(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+  EXPECT_EQ(w.Session().undo.cursor, cursor);
+  w.removeChildComponent(&field);
+  w.removeFromDesktop();
+}
+
+TEST_F(WindowCommandsTest, UndoAndRedoShortcuts) {
+  auto& w = Open();
+  io::PatchDocument document;
+  document.name = "ONE";
+  ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  w.CommitUndoCapture();
+  document.name = "TWO";
+  ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  w.CommitUndoCapture();
+  const auto command = juce::ModifierKeys::commandModifier;
+  const auto shift = juce::ModifierKeys::shiftModifier;
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress('z', command, 0)));
+  EXPECT_EQ(w.PatchName(), "ONE");
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress('Z', command | shift, 0)));
+  EXPECT_EQ(w.PatchName(), "TWO");
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress('z', juce::ModifierKeys::ctrlModifier, 0)));
+  EXPECT_EQ(w.PatchName(), "ONE");
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress('y', command, 0)));
+  EXPECT_EQ(w.PatchName(), "TWO");
+}
+
+TEST_F(WindowCommandsTest, EscapeLeavesTheLearnPageAndCancelsItsJob) {
+  auto& w = Open();
+  const juce::File wav = File("take.wav");
+  wav.replaceWithText("not really a wave");
+  w.SetLearnBudget(8);
+  w.filesDropped({wav.getFullPathName()}, 0, 0);
+  ASSERT_TRUE(w.LearnMode());
+  ASSERT_TRUE(w.LearnBusy());
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.LearnMode());
+  EXPECT_FALSE(w.LearnBusy());
+  EXPECT_TRUE(w.LearnText().isEmpty());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

@@ -1,0 +1,165 @@
+#include "desktop/window/main_component_undo.h"
+
+#include <gtest/gtest.h>
+
+#include "desktop/window/window_commands_support.h"
+#include "io/patch_tags.h"
+#include "plugin/session_text.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::WindowCommandsTest;
+
+class UndoTest : public WindowCommandsTest {
+ protected:
+  int SlotOf(dsp::ControlId control) {
+    for (int i = 0; i < kInspectorSlotCount; ++i)
+      if (window->Slot(i).shown && window->Slot(i).control == control) return i;
+    return -1;
+  }
+  std::vector<std::string> TagsOf(const juce::File& file) {
+    return io::PatchFile::Read(file.getFullPathName().toStdString()).tags;
+  }
+  // What the browser's tag job does: the file gets its new tags, the window the undo step.
+  void EditTags(const juce::File& file, const std::vector<std::string>& tags) {
+    io::PatchDocument document = io::PatchFile::Read(file.getFullPathName().toStdString());
+    const auto old = document.tags;
+    document.tags = tags;
+    io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+    window->EditPatchTags(file, old, tags);
+    window->CommitUndoCapture();
+  }
+};
+
+TEST_F(UndoTest, SnapshotHoldsTheSoundWithNeutralWindowFields) {
+  auto& w = Open();
+  w.setSize(1500, 900);
+  const std::string state = w.CaptureUndoState();
+  EXPECT_FALSE(juce::String(state).startsWith("<?xml"));
+  const auto root = juce::parseXML(juce::String(state));
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->hasTagName("VantorelUndo"));
+  EXPECT_EQ(root->getAttributeName(0), "designPatchEpoch");
+  EXPECT_EQ(root->getAttributeName(1), "designNode");
+  EXPECT_EQ(root->getAttributeName(2), "morphPreview");
+  EXPECT_EQ(root->getAttributeName(3), "file");
+  EXPECT_EQ(root->getAttributeName(4), "layoutFile");
+  const auto* sound = root->getChildByName("Sound");
+  ASSERT_NE(sound, nullptr);
+  const plugin::Session session = plugin::ParseSession(sound->getAllSubText().toStdString());
+  EXPECT_EQ(session.width, 1280);
+  EXPECT_EQ(session.height, 800);
+  EXPECT_EQ(session.name, w.PatchName().toStdString());
+}
+
+TEST_F(UndoTest, BrokenSnapshotsAreRefusedBeforeAnythingChanges) {
+  auto& w = Open();
+  const std::string before = SoundText();
+  for (const char* text : {"", "<Other/>", "<VantorelUndo/>", "not xml at all"}) {
+    SCOPED_TRACE(text);
+    try {
+      w.RestoreUndoState(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), kInvalidUndoState);
+    }
+    EXPECT_EQ(SoundText(), before);
+  }
+}
+
+TEST_F(UndoTest, KnobEditsUndoAndRedo) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  const int slot = SlotOf(dsp::kControlCutoff);
+  ASSERT_GE(slot, 0);
+  w.Slot(slot).slider.setValue(700.0, juce::sendNotificationSync);
+  w.CommitUndoCapture();
+  w.Slot(slot).slider.setValue(1900.0, juce::sendNotificationSync);
+  w.CommitUndoCapture();
+  EXPECT_NEAR(w.Patch().filter.cutoff, 1900.0f, 1.0f);
+
+  w.UndoEdit(false);
+  EXPECT_NEAR(w.Patch().filter.cutoff, 700.0f, 1.0f);
+  EXPECT_NEAR(host.processor->GetHostedSnapshot().session.patch.filter.cutoff, 700.0f, 1.0f);
+  EXPECT_NEAR(w.Slot(slot).slider.getValue(), 700.0, 1.0);
+  EXPECT_EQ(w.StatusText(), "UNDO / Sound edit");
+  EXPECT_EQ(w.StatusTicks(), 100);
+  w.UndoEdit(true);
+  EXPECT_NEAR(w.Patch().filter.cutoff, 1900.0f, 1.0f);
+  EXPECT_EQ(w.StatusText(), "REDO / Sound edit");
+}
+
+TEST_F(UndoTest, MorphMovesUndoWithTheirPosition) {
+  auto& w = Open();
+  ASSERT_EQ(w.MorphSlider().getValue(), 0.0);
+  w.MorphSlider().setValue(0.6, juce::dontSendNotification);
+  w.RequestUndoCapture("Morph A/B");
+  w.PublishPatch(false);
+  w.CommitUndoCapture();
+  EXPECT_NEAR(w.Session().current.morph, 0.6f, 1e-6f);
+  w.UndoEdit(false);
+  EXPECT_EQ(w.StatusText(), "UNDO / Morph A/B");
+  EXPECT_NEAR(w.MorphSlider().getValue(), 0.0, 1e-6);
+  w.UndoEdit(true);
+  EXPECT_NEAR(w.MorphSlider().getValue(), 0.6, 1e-6);
+}
+
+TEST_F(UndoTest, TagEditsRewriteTheFileBothWays) {
+  auto& w = Open();
+  const juce::File file = File("Tagged.vantorel");
+  io::PatchDocument document;
+  document.name = "TAGGED";
+  document.tags = {"warm"};
+  io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+  dialogs->files = {file};
+  w.LoadPatch();
+  w.CommitUndoCapture();
+
+  EditTags(file, {"warm", "pad"});
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Edit patch tags");
+  w.UndoEdit(false);
+  EXPECT_EQ(TagsOf(file), (std::vector<std::string>{"warm"}));
+  w.UndoEdit(true);
+  EXPECT_EQ(TagsOf(file), (std::vector<std::string>{"warm", "pad"}));
+}
+
+TEST_F(UndoTest, TagsChangedOutsideRefuseTheStepAndKeepEverything) {
+  auto& w = Open();
+  const juce::File file = File("Shared.vantorel");
+  io::PatchDocument document;
+  document.name = "SHARED";
+  document.tags = {"bass"};
+  io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+  dialogs->files = {file};
+  w.LoadPatch();
+  w.CommitUndoCapture();
+  EditTags(file, {"bass", "dark"});
+
+  // Another program retags the file meanwhile.
+  document.tags = {"lead"};
+  io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+  const juce::String outside = file.loadFileAsString();
+  const std::string sound = SoundText();
+  const auto cursor = w.Session().undo.cursor;
+
+  w.UndoEdit(false);
+  EXPECT_EQ(w.StatusText(), juce::String("UNDO ERROR / ") + kTagsChangedOutside);
+  EXPECT_EQ(file.loadFileAsString(), outside);
+  EXPECT_EQ(SoundText(), sound);
+  EXPECT_EQ(w.Session().undo.cursor, cursor);
+}
+
+TEST_F(UndoTest, UndoButtonsNameTheirSteps) {
+  auto& w = Open();
+  io::PatchDocument document;
+  document.name = "NEXT";
+  ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
+  w.CommitUndoCapture();
+  auto* undo = dynamic_cast<juce::TextButton*>(w.findChildWithID("undo"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->getTooltip(), "Undo Load patch / Cmd-Z (Ctrl-Z)");
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
