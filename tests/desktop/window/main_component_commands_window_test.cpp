@@ -21,7 +21,7 @@ using test::HostedProcessor;
 
 constexpr dsp::ControlId kResonance{10};
 
-class WindowCommandsTest : public ::testing::Test {
+class WindowMenuCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
@@ -61,7 +61,7 @@ std::vector<juce::String> TopLevelTexts(const juce::PopupMenu& menu) {
 
 // ---- randomise and mutate --------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, RandomKeepsTheSoundBeforeAsAAndPublishesTheResultAsB) {
+TEST_F(WindowMenuCommandsTest, RandomKeepsTheSoundBeforeAsAAndPublishesTheResultAsB) {
   for (int roll = 0; roll < 2; ++roll) {
     const dsp::Patch before = window->Patch();
     const std::uint64_t seed = window->VariationSeed();
@@ -80,7 +80,7 @@ TEST_F(WindowCommandsTest, RandomKeepsTheSoundBeforeAsAAndPublishesTheResultAsB)
   }
 }
 
-TEST_F(WindowCommandsTest, MutateOfAWhollyLockedSoundReportsNoChanges) {
+TEST_F(WindowMenuCommandsTest, MutateOfAWhollyLockedSoundReportsNoChanges) {
   dsp::Patch locked = window->Patch();
   locked.lock.panel[static_cast<std::size_t>(dsp::RandomPanel::WholeSound)] = true;
   io::PatchDocument document;
@@ -94,7 +94,7 @@ TEST_F(WindowCommandsTest, MutateOfAWhollyLockedSoundReportsNoChanges) {
 
 // ---- morph endpoints -------------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, TheRailBlendsAndTheEndsRecallTheEndpoints) {
+TEST_F(WindowMenuCommandsTest, TheRailBlendsAndTheEndsRecallTheEndpoints) {
   test::Click(window->RandomButton());
   const dsp::Patch a = window->Session().current.a;
   const dsp::Patch b = window->Session().current.b;
@@ -111,7 +111,7 @@ TEST_F(WindowCommandsTest, TheRailBlendsAndTheEndsRecallTheEndpoints) {
   EXPECT_EQ(window->Patch(), b);
 }
 
-TEST_F(WindowCommandsTest, StoreAndSwapFromTheMorphMenu) {
+TEST_F(WindowMenuCommandsTest, StoreAndSwapFromTheMorphMenu) {
   test::Click(window->RandomButton());
   window->MorphSlider().setValue(0.25, juce::sendNotificationSync);
   const dsp::Patch blend = window->Patch();
@@ -128,7 +128,7 @@ TEST_F(WindowCommandsTest, StoreAndSwapFromTheMorphMenu) {
   EXPECT_EQ(LastUndoLabel(), "Store A");
 }
 
-TEST_F(WindowCommandsTest, AFileWithAPairAsksWhichEndpointAndCancelChangesNothing) {
+TEST_F(WindowMenuCommandsTest, AFileWithAPairAsksWhichEndpointAndCancelChangesNothing) {
   io::PatchDocument document;
   document.name = "PAIRED";
   auto pair = std::make_shared<io::PatchSnapshots>();
@@ -153,7 +153,7 @@ TEST_F(WindowCommandsTest, AFileWithAPairAsksWhichEndpointAndCancelChangesNothin
   EXPECT_EQ(window->Session().current.a, a);
 }
 
-TEST_F(WindowCommandsTest, ADamagedEndpointFileShowsTheReadersMessage) {
+TEST_F(WindowMenuCommandsTest, ADamagedEndpointFileShowsTheReadersMessage) {
   const juce::File file = host.preferences.getChildFile("damaged.vantorel");
   ASSERT_TRUE(host.preferences.createDirectory());
   ASSERT_TRUE(file.replaceWithText("not a patch at all"));
@@ -176,7 +176,7 @@ TEST_F(WindowCommandsTest, ADamagedEndpointFileShowsTheReadersMessage) {
 
 // ---- design variations -----------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, RecallBringsAVariationBackWithoutTouchingThePair) {
+TEST_F(WindowMenuCommandsTest, RecallBringsAVariationBackWithoutTouchingThePair) {
   const std::uint64_t root = window->Session().design.current;
   ASSERT_NE(window->Session().design.Find(root), nullptr);
   test::Click(window->RandomButton());
@@ -200,7 +200,7 @@ TEST_F(WindowCommandsTest, RecallBringsAVariationBackWithoutTouchingThePair) {
   EXPECT_EQ(window->Patch(), now);
 }
 
-TEST_F(WindowCommandsTest, AnUnreadableVariationErrorStaysOnTheStatusLine) {
+TEST_F(WindowMenuCommandsTest, AnUnreadableVariationErrorStaysOnTheStatusLine) {
   test::Click(window->RandomButton());
   auto& design = const_cast<DesignHistory&>(window->Session().design);
   const std::uint64_t node = design.current;
@@ -222,7 +222,7 @@ TEST_F(WindowCommandsTest, AnUnreadableVariationErrorStaysOnTheStatusLine) {
             (std::vector<juce::String>{"Save A/B pair as a new sound..."}));
 }
 
-TEST_F(WindowCommandsTest, AVariationBecomesAnEndpointFromItsMenu) {
+TEST_F(WindowMenuCommandsTest, AVariationBecomesAnEndpointFromItsMenu) {
   const std::uint64_t root = window->Session().design.current;
   test::Click(window->RandomButton());
   const dsp::Patch rootSound =
@@ -235,7 +235,7 @@ TEST_F(WindowCommandsTest, AVariationBecomesAnEndpointFromItsMenu) {
 
 // ---- modulation menu -------------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, ControlMenusOfferWhatTheControlHas) {
+TEST_F(WindowMenuCommandsTest, ControlMenusOfferWhatTheControlHas) {
   MainComponent::ModulationMenuContext releaseContext;
   const std::vector<juce::String> release =
       TopLevelTexts(window->BuildModulationMenu(dsp::ControlId{17}, releaseContext));
@@ -254,7 +254,7 @@ TEST_F(WindowCommandsTest, ControlMenusOfferWhatTheControlHas) {
   EXPECT_EQ(context.releasePosition, -1);
 }
 
-TEST_F(WindowCommandsTest, AnLfoFromTheMenuModulatesTheControlAndMarksItsSlot) {
+TEST_F(WindowMenuCommandsTest, AnLfoFromTheMenuModulatesTheControlAndMarksItsSlot) {
   io::PatchDocument clean;
   ASSERT_TRUE(window->LoadPatchDocument(clean, juce::File()));
   const int slot = 0;
@@ -275,7 +275,7 @@ TEST_F(WindowCommandsTest, AnLfoFromTheMenuModulatesTheControlAndMarksItsSlot) {
   EXPECT_TRUE(modulation::AssignmentSlots(window->Patch(), control).empty());
 }
 
-TEST_F(WindowCommandsTest, AFullRouteTableIsReportedOnTheStatusLine) {
+TEST_F(WindowMenuCommandsTest, AFullRouteTableIsReportedOnTheStatusLine) {
   io::PatchDocument full;
   for (auto& route : full.patch.mod.route) {
     route.enabled = true;
@@ -291,7 +291,7 @@ TEST_F(WindowCommandsTest, AFullRouteTableIsReportedOnTheStatusLine) {
   ExpectStatusSurvivesATick("ALL 24 ROUTES ARE IN USE / REMOVE AN ASSIGNMENT FIRST");
 }
 
-TEST_F(WindowCommandsTest, MacroCapacityStaysOnTheStatusLine) {
+TEST_F(WindowMenuCommandsTest, MacroCapacityStaysOnTheStatusLine) {
   io::PatchDocument full;
   for (auto& macro : full.patch.macro) macro.present = true;
   ASSERT_TRUE(window->LoadPatchDocument(full, juce::File()));
@@ -308,7 +308,7 @@ TEST_F(WindowCommandsTest, MacroCapacityStaysOnTheStatusLine) {
   EXPECT_EQ(HostPatch().macro[0], window->Patch().macro[0]);
 }
 
-TEST_F(WindowCommandsTest, MidiLearnArmsOnlyLearnableControls) {
+TEST_F(WindowMenuCommandsTest, MidiLearnArmsOnlyLearnableControls) {
   window->ArmMidiLearn(dsp::kControlMacro1);
   EXPECT_EQ(window->MidiLearnControl(), kNoControlArmed);
   EXPECT_EQ(window->StatusText(), "THIS CONTROL CANNOT BE MIDI-LEARNED");
@@ -319,7 +319,7 @@ TEST_F(WindowCommandsTest, MidiLearnArmsOnlyLearnableControls) {
 
 // ---- relative macros -------------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, MacroMenuEditsTargetsAndReportsAFullMacro) {
+TEST_F(WindowMenuCommandsTest, MacroMenuEditsTargetsAndReportsAFullMacro) {
   io::PatchDocument document;
   dsp::RelativeMacro& macro = document.patch.macro[2];
   macro.present = true;
@@ -353,7 +353,7 @@ TEST_F(WindowCommandsTest, MacroMenuEditsTargetsAndReportsAFullMacro) {
 
 // ---- typed engine routes ---------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, AnEngineSignalFromTheMenuBecomesACable) {
+TEST_F(WindowMenuCommandsTest, AnEngineSignalFromTheMenuBecomesACable) {
   io::PatchDocument clean;
   ASSERT_TRUE(window->LoadPatchDocument(clean, juce::File()));
   window->HandleModulationMenu(MenuFor(dsp::kControlCutoff), 22);  // FM audio
@@ -370,7 +370,7 @@ TEST_F(WindowCommandsTest, AnEngineSignalFromTheMenuBecomesACable) {
 
 // ---- performance controls --------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, PolyBarsAndStepsThroughTheDeckButtons) {
+TEST_F(WindowMenuCommandsTest, PolyBarsAndStepsThroughTheDeckButtons) {
   io::PatchDocument clean;
   ASSERT_TRUE(window->LoadPatchDocument(clean, juce::File()));
   test::Click(window->PolyButton());
@@ -388,7 +388,7 @@ TEST_F(WindowCommandsTest, PolyBarsAndStepsThroughTheDeckButtons) {
   EXPECT_TRUE(HostPatch().performance.step[19].enabled);
 }
 
-TEST_F(WindowCommandsTest, ArpConversionRefusesChordRepeatAndTimesOutWithoutAudio) {
+TEST_F(WindowMenuCommandsTest, ArpConversionRefusesChordRepeatAndTimesOutWithoutAudio) {
   io::PatchDocument document;
   const int chord = dsp::AddRhythmModule(document.patch.rhythm, true);
   const int arp = dsp::AddRhythmModule(document.patch.rhythm, true);
@@ -415,7 +415,7 @@ TEST_F(WindowCommandsTest, ArpConversionRefusesChordRepeatAndTimesOutWithoutAudi
   EXPECT_EQ(window->StatusText(), "CAPTURE / AUDIO IS STOPPED; START PLAYBACK AND TRY AGAIN");
 }
 
-TEST_F(WindowCommandsTest, ACaptureOverAnEmptySequenceAppliesAtOnce) {
+TEST_F(WindowMenuCommandsTest, ACaptureOverAnEmptySequenceAppliesAtOnce) {
   io::PatchDocument document;
   const int arp = dsp::AddRhythmModule(document.patch.rhythm, true);
   ASSERT_GE(arp, 0);
