@@ -95,7 +95,7 @@ struct LayoutElementSpec {
 };
 
 // Tags a component as a layout element: its minimum size, palette flag, whether it is a box or
-// an item, and (when the spec names one) its name, set through the virtual setName.
+// an item, and (when the element description names one) its name, set through the virtual setName.
 void RegisterLayoutElement(juce::Component& component, const LayoutElementSpec& spec);
 
 // Makes the control and each caption one control unit, so that selecting the control selects
