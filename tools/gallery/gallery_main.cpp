@@ -64,7 +64,11 @@ bool Paint(const GalleryView& view, const GallerySize& size, const Sound& sound,
   }
   std::string name = std::string(view.name) + "-" +
                      desktop::visual_v2::ThemeName(theme).toStdString() + "-" + size.label;
-  if (withSoundName) name += "-" + FileSafe(sound.name);
+  if (withSoundName) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "-" + std::string here.
+    name += '-';
+    name += FileSafe(sound.name);
+  }
   const juce::File file = folder.getChildFile(name + ".png");
   if (!WritePng(image, file)) {
     std::fprintf(stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
