@@ -92,6 +92,39 @@ inline double AdvanceUnitPhase(double phase, double increment) {
   return next - static_cast<double>(std::isgreaterequal(next, 1.0));
 }
 
+// sin(t) for |t| <= pi / 2 by its Taylor series up to t^15 (the first omitted term is below
+// 7e-12 at pi / 2), evaluated with Estrin's scheme. One body for a double and for lanes of them,
+// so a lane gives exactly the value the scalar form gives.
+template <typename T>
+inline T SineOfQuarterTurn(T t) {
+  const T t2 = t * t;
+  const T t4 = t2 * t2;
+  const T t8 = t4 * t4;
+  const T c01 = 1.0 - t2 * (1.0 / 6.0);
+  const T c23 = 1.0 / 120.0 - t2 * (1.0 / 5040.0);
+  const T c45 = 1.0 / 362880.0 - t2 * (1.0 / 39916800.0);
+  const T c67 = 1.0 / 6227020800.0 - t2 * (1.0 / 1307674368000.0);
+  return t * ((c01 + c23 * t4) + (c45 + c67 * t4) * t8);
+}
+
+// The odd rational function behind RationalTanh, for x already clamped to its limit; one body
+// for a float and for lanes of them.
+template <typename T>
+inline T TanhRatio(T x) {
+  // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
+  const T x2 = x * x;
+  const T x4 = x2 * x2;
+  const T x8 = x4 * x4;
+  const T p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
+  const T p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
+  const T p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
+  const float p6 = -2.76076847742355e-16f;
+  const T p = (p01 + p23 * x4) + (p45 + p6 * x4) * x8;
+  const T q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
+              (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
+  return x * p / q;
+}
+
 // sin(2 pi x phase) for any finite phase in cycles (below 2^51), within 1e-11 of the exact value:
 // a shorter odd polynomial than SineOfHalfCycle, evaluated by Estrin's scheme so its dependent
 // chain is about a third as long. For paths where each sine waits on the one before (the FM
@@ -100,16 +133,7 @@ inline double SineOfCyclesShort(double phase) {
   const double x = phase - RoundToInteger(phase);  // -0.5..0.5
   const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
   const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
-  const double t = 6.283185307179586476925286766559 * q;  // |t| <= pi / 2
-  const double t2 = t * t;
-  const double t4 = t2 * t2;
-  const double t8 = t4 * t4;
-  // Taylor coefficients 1 / n! up to t^15: the first omitted term is below 7e-12 at pi / 2.
-  const double c01 = 1.0 - t2 * (1.0 / 6.0);
-  const double c23 = 1.0 / 120.0 - t2 * (1.0 / 5040.0);
-  const double c45 = 1.0 / 362880.0 - t2 * (1.0 / 39916800.0);
-  const double c67 = 1.0 / 6227020800.0 - t2 * (1.0 / 1307674368000.0);
-  return t * ((c01 + c23 * t4) + (c45 + c67 * t4) * t8);
+  return SineOfQuarterTurn(6.283185307179586476925286766559 * q);  // |t| <= pi / 2
 }
 
 // tanh as a clamped odd rational function of a float, within 4e-7 of the exact value everywhere:
@@ -118,18 +142,7 @@ inline double SineOfCyclesShort(double phase) {
 inline float RationalTanh(float x) {
   constexpr float kLimit = 7.99881172180175781f;  // beyond it the ratio is 1 in float
   x = x < -kLimit ? -kLimit : (x > kLimit ? kLimit : x);
-  // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
-  const float x2 = x * x;
-  const float x4 = x2 * x2;
-  const float x8 = x4 * x4;
-  const float p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-  const float p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-  const float p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-  const float p6 = -2.76076847742355e-16f;
-  const float p = (p01 + p23 * x4) + (p45 + p6 * x4) * x8;
-  const float q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
-                  (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
-  return x * p / q;
+  return TanhRatio(x);
 }
 
 // Portable SIMD lanes (as wide as the target's vector registers: two doubles and four floats
@@ -147,15 +160,7 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
   stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
   DoubleLanes q = x;
   stdx::where(stdx::abs(x) > 0.25, q) = half - x;
-  const DoubleLanes t = 6.283185307179586476925286766559 * q;
-  const DoubleLanes t2 = t * t;
-  const DoubleLanes t4 = t2 * t2;
-  const DoubleLanes t8 = t4 * t4;
-  const DoubleLanes c01 = 1.0 - t2 * (1.0 / 6.0);
-  const DoubleLanes c23 = 1.0 / 120.0 - t2 * (1.0 / 5040.0);
-  const DoubleLanes c45 = 1.0 / 362880.0 - t2 * (1.0 / 39916800.0);
-  const DoubleLanes c67 = 1.0 / 6227020800.0 - t2 * (1.0 / 1307674368000.0);
-  return t * ((c01 + c23 * t4) + (c45 + c67 * t4) * t8);
+  return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
 inline FloatLanes RationalTanh(FloatLanes x) {
@@ -163,17 +168,7 @@ inline FloatLanes RationalTanh(FloatLanes x) {
   constexpr float kLimit = 7.99881172180175781f;
   stdx::where(x < -kLimit, x) = FloatLanes(-kLimit);
   stdx::where(x > kLimit, x) = FloatLanes(kLimit);
-  const FloatLanes x2 = x * x;
-  const FloatLanes x4 = x2 * x2;
-  const FloatLanes x8 = x4 * x4;
-  const FloatLanes p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-  const FloatLanes p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-  const FloatLanes p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-  const float p6 = -2.76076847742355e-16f;
-  const FloatLanes p = (p01 + p23 * x4) + (p45 + p6 * x4) * x8;
-  const FloatLanes q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
-                       (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
-  return x * p / q;
+  return TanhRatio(x);
 }
 
 // e^y for |y| <= 40 within 2 units in the last place of a double: y = k ln 2 + r with |r| below
