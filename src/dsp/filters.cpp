@@ -262,6 +262,108 @@ void SelectableFilter::Change(float cutoff_hz, float res, float drv, std::uint64
   }
 }
 
+namespace {
+
+// The loops below work on copies of the filters in locals, so the compiler keeps their states in
+// registers instead of storing and reloading them around every sample's output store.
+template <std::uint64_t Response>
+void StateVariableRun(TptStateVariableFilter& filter, float* x, std::size_t length) {
+  TptStateVariableFilter f = filter;
+  for (std::size_t r = 0; r < length; ++r) {
+    x[r] = Response == 0 ? f.ProcessLow(x[r]) : f.ProcessResponses(x[r]).Pick(Response);
+  }
+  filter.ic1eq = f.ic1eq;
+  filter.ic2eq = f.ic2eq;
+}
+
+template <std::uint64_t Response>
+void StateVariablePairRun(TptStateVariableFilter& first, TptStateVariableFilter& second, float* x,
+                          float* y, std::size_t length) {
+  TptStateVariableFilter a = first;
+  TptStateVariableFilter b = second;
+  for (std::size_t r = 0; r < length; ++r) {
+    if constexpr (Response == 0) {
+      x[r] = a.ProcessLow(x[r]);
+      y[r] = b.ProcessLow(y[r]);
+    } else {
+      x[r] = a.ProcessResponses(x[r]).Pick(Response);
+      y[r] = b.ProcessResponses(y[r]).Pick(Response);
+    }
+  }
+  first.ic1eq = a.ic1eq;
+  first.ic2eq = a.ic2eq;
+  second.ic1eq = b.ic1eq;
+  second.ic2eq = b.ic2eq;
+}
+
+void StoreLadderStates(NonlinearLadder& to, const NonlinearLadder& from) {
+  to.s1 = from.s1;
+  to.s2 = from.s2;
+  to.s3 = from.s3;
+  to.s4 = from.s4;
+}
+
+}  // namespace
+
+void SelectableFilter::ProcessRun(float* x, std::size_t length) {
+  if (fade_remaining != 0) {
+    for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
+    return;
+  }
+  switch (active) {
+    case 0:
+      StateVariableRun<0>(svf, x, length);
+      return;
+    case 1:
+      StateVariableRun<1>(svf, x, length);
+      return;
+    case 2:
+      StateVariableRun<2>(svf, x, length);
+      return;
+    case 3:
+      StateVariableRun<3>(svf, x, length);
+      return;
+    case 4: {
+      NonlinearLadder l = ladder;
+      for (std::size_t r = 0; r < length; ++r) x[r] = l.Process(x[r]);
+      StoreLadderStates(ladder, l);
+      return;
+    }
+    default:
+      for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
+      return;
+  }
+}
+
+void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x,
+                                      float* y, std::size_t length) {
+  if (first.fade_remaining != 0 || second.fade_remaining != 0 || first.active != second.active) {
+    for (std::size_t r = 0; r < length; ++r) {
+      x[r] = first.Process(x[r]);
+      y[r] = second.Process(y[r]);
+    }
+    return;
+  }
+  switch (first.active) {
+    case 0:
+      StateVariablePairRun<0>(first.svf, second.svf, x, y, length);
+      return;
+    case 1:
+      StateVariablePairRun<1>(first.svf, second.svf, x, y, length);
+      return;
+    case 2:
+      StateVariablePairRun<2>(first.svf, second.svf, x, y, length);
+      return;
+    case 3:
+      StateVariablePairRun<3>(first.svf, second.svf, x, y, length);
+      return;
+    default:
+      first.ProcessRun(x, length);
+      second.ProcessRun(y, length);
+      return;
+  }
+}
+
 float SelectableFilter::ProcessFading(float x) {
   TptStateVariableFilter::Responses r{0.0f, 0.0f, 0.0f, 0.0f};
   float ladder_out = 0.0f;

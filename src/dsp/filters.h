@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/patch.h"
@@ -157,6 +158,13 @@ class SelectableFilter {
     if (active == 4) return ladder.Process(x);
     return svf.ProcessResponses(x).Pick(active);
   }
+  // Process over `length` samples in place. Without a fade the states stay in registers for the
+  // whole run; the samples are exactly those of as many Process calls.
+  void ProcessRun(float* x, std::size_t length);
+  // The same for the two channels of a stereo pair. A pair that holds the same settings and does
+  // not fade runs both channels side by side in one loop.
+  static void ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x, float* y,
+                             std::size_t length);
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;
