@@ -165,6 +165,12 @@ class SelectableFilter {
   // not fade runs both channels side by side in one loop.
   static void ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x, float* y,
                              std::size_t length);
+  // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
+  // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
+  // exactly those of as many Process calls on each.
+  static constexpr std::size_t kSideBySide = 4;
+  static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
+                                std::size_t count, std::size_t length);
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;

@@ -221,7 +221,6 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     if (w.norm < 0.000001f) return;
     float left[kChunk];
     float right[kChunk];
-    float mono[kChunk];
     const auto add = [&](float weight) {
       for (std::size_t r = 0; r < n; ++r) {
         bus.left[r] = bus.left[r] + left[r] * weight;
@@ -234,20 +233,38 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       InsertRun(p, 0, n, left, right, send, bus.amp_active);
       add(w.subtractive);
     }
+    // The mono sources render first, then their inserts run together (their filters side by
+    // side in lanes); sends and the bus still add up in source order.
+    float monos[3][kChunk];
+    float lefts[3][kChunk];
+    float rights[3][kChunk];
+    std::size_t sources[3];
+    float weights[3];
+    std::size_t count = 0;
     if (w.fm > kSourceRunsAbove) {
-      FmRun(p, c, mono);
-      InsertMonoRun(p, 1, c, mono, left, right, send, bus.amp_active);
-      add(w.fm);
+      FmRun(p, c, monos[count]);
+      sources[count] = 1;
+      weights[count++] = w.fm;
     }
     if (w.additive > kSourceRunsAbove) {
-      AdditiveRun(p, c, mono);
-      InsertMonoRun(p, 2, c, mono, left, right, send, bus.amp_active);
-      add(w.additive);
+      AdditiveRun(p, c, monos[count]);
+      sources[count] = 2;
+      weights[count++] = w.additive;
     }
     if (w.wavetable > kSourceRunsAbove) {
-      WavetableRun(p, c, mono);
-      InsertMonoRun(p, 4, c, mono, left, right, send, bus.amp_active);
-      add(w.wavetable);
+      WavetableRun(p, c, monos[count]);
+      sources[count] = 4;
+      weights[count++] = w.wavetable;
+    }
+    const float* const mono_in[3] = {monos[0], monos[1], monos[2]};
+    float* const left_out[3] = {lefts[0], lefts[1], lefts[2]};
+    float* const right_out[3] = {rights[0], rights[1], rights[2]};
+    InsertMonoSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t r = 0; r < n; ++r) {
+        bus.left[r] = bus.left[r] + lefts[i][r] * weights[i];
+        bus.right[r] = bus.right[r] + rights[i][r] * weights[i];
+      }
     }
     for (std::size_t r = 0; r < n; ++r) {
       bus.left[r] = bus.left[r] / w.norm;
@@ -815,14 +832,63 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
 void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c,
                           const float* mono, float* left, float* right,
                           float* const (&send)[kSends], std::uint8_t* amp_active) {
-  const EngineMix& m = p.mix.engine[source];
+  const float* const monos[1] = {mono};
+  float* const lefts[1] = {left};
+  float* const rights[1] = {right};
+  InsertMonoSources(p, c, 1, &source, monos, lefts, rights, send, amp_active);
+}
+
+void Voice::InsertMonoSources(const Patch& p, const ChunkControls& c, std::size_t count,
+                              const std::size_t* sources, const float* const* mono,
+                              float* const* left, float* const* right, float* const (&send)[kSends],
+                              std::uint8_t* amp_active) {
+  constexpr std::size_t kMost = SelectableFilter::kSideBySide;
   const std::size_t n = c.length;
-  if (!m.enabled) {
-    std::fill_n(left, n, 0.0f);
-    std::fill_n(right, n, 0.0f);
-    return;
+  float channel[kMost][kChunk];
+  SelectableFilter* lanes[kMost] = {};
+  float* lane_channels[kMost] = {};
+  std::size_t lane_of[kMost] = {};
+  std::size_t lane_count = 0;
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled) continue;
+    sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
+    if (InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i])) {
+      lanes[lane_count] = &source_filter_left[s];
+      lane_channels[lane_count] = channel[i];
+      lane_of[lane_count] = i;
+      ++lane_count;
+    }
   }
-  sources_used = static_cast<std::uint8_t>(sources_used | (1u << source));
+  // The settled filters of the sources that run as one channel, side by side in lanes.
+  SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n);
+  for (std::size_t j = 0; j < lane_count; ++j) {
+    const std::size_t i = lane_of[j];
+    const std::size_t s = sources[i];
+    InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
+    const float gain_left = insert_mono_left[s];
+    const float gain_right = insert_mono_right[s];
+    for (std::size_t r = 0; r < n; ++r) {
+      left[i][r] = channel[i][r] * gain_left;
+      right[i][r] = channel[i][r] * gain_right;
+    }
+  }
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled) {
+      std::fill_n(left[i], n, 0.0f);
+      std::fill_n(right[i], n, 0.0f);
+      continue;
+    }
+    InsertOutputRun(m, s, n, left[i], right[i], send, amp_active);
+  }
+}
+
+bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
+                            const float* mono, float* channel, float* left, float* right) {
+  const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
   std::size_t k = 0;
@@ -836,8 +902,14 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
     const float gain_right = insert_mono_right[source];
     while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     if (k > 0) {
-      float channel[kChunk];
       std::copy_n(mono, k, channel);
+      CurvedAdsr& filter_env = filter_envelope[source];
+      if (k == n && m.filter_enabled && filter_env.Steady()) {
+        // Set once for the chunk; a settled state-variable filter is left to the caller's lanes.
+        SetSourceFilter(m, source, filter_env.SteadyLevel(), false);
+        const SelectableFilter& f = source_filter_left[source];
+        if (f.fade_remaining == 0 && f.active < 4) return true;
+      }
       InsertFilterRun(m, source, k, channel, nullptr);
       InsertToneRun(m, source, k, channel, nullptr);
       for (std::size_t r = 0; r < k; ++r) {
@@ -855,7 +927,7 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
     InsertFilterRun(m, source, n - k, left + k, right + k);
     InsertToneRun(m, source, n - k, left + k, right + k);
   }
-  InsertOutputRun(m, source, n, left, right, send, amp_active);
+  return false;
 }
 
 bool Voice::LinearInsert(const EngineMix& m, std::size_t source) const {
@@ -889,6 +961,22 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
+void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+  float c = m.filter_cutoff *
+            source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
+  if (!(c >= 18.0f)) c = 18.0f;
+  if (c > source_cutoff_limit) c = source_cutoff_limit;
+  // The pair is prepared, reset and set only together and with the same values, so the right
+  // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
+  // single channel sets the left filter alone.
+  SelectableFilter& left_filter = source_filter_left[source];
+  if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr) &&
+      pair) {
+    source_filter_right[source].Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode,
+                                    &left_filter);
+  }
+}
+
 void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
                             float* right) {
   CurvedAdsr& filter_env = filter_envelope[source];
@@ -899,24 +987,10 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
     }
     return;
   }
-  const float highest = source_cutoff_limit;
-  const float sustain = m.filter_env.sustain;
-  const float amount = m.filter_amount * 6.0f;
   SelectableFilter& left_filter = source_filter_left[source];
   SelectableFilter& right_filter = source_filter_right[source];
-  Exp2Cache& octaves = source_cutoff_octaves[source];
-  const auto set = [&](float fe) {
-    float c = m.filter_cutoff * octaves((fe - sustain) * amount);
-    if (!(c >= 18.0f)) c = 18.0f;
-    if (c > highest) c = highest;
-    // The pair is prepared, reset and set only together and with the same values, so the right
-    // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
-    // single channel (no right) sets the left filter alone.
-    if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr) &&
-        right != nullptr) {
-      right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
-    }
-  };
+  const bool pair = right != nullptr;
+  const auto set = [&](float fe) { SetSourceFilter(m, source, fe, pair); };
   if (filter_env.Steady()) {
     // A steady envelope sets the same values every sub-sample: once is enough.
     set(filter_env.SteadyLevel());
