@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 
@@ -306,6 +308,110 @@ TEST(DcBlocker, RemovesAConstantOffset) {
   for (int n = 0; n < 48000; ++n) y = blocker.Process(0.5f);
   EXPECT_LT(std::fabs(y), 1e-6f);
   EXPECT_NEAR(blocker.pole, std::exp(-2.0 * kPi * 5.0 / kRate), 1e-7);
+}
+
+using Response = ::vantorel::dsp::FilterType;
+
+// A test signal with a burst of huge and non-finite samples, so the runs must also flush states
+// exactly as a step does.
+float RunInput(int channel, int n) {
+  if (n == 40 && channel == 1) return std::numeric_limits<float>::infinity();
+  if (n == 41 && channel == 2) return std::numeric_limits<float>::quiet_NaN();
+  if (n == 42) return 1.0e30f;
+  if (n >= 300) return 0.0f;  // decays towards the flush
+  return 0.6f * std::sin(0.07f * static_cast<float>(n * (channel + 1))) +
+         0.3f * std::sin(1.9f * static_cast<float>(n));
+}
+
+// The run forms give exactly the samples and states of one Process call per sample, whatever the
+// response, settled or fading, alone, as a pair or side by side in lanes.
+TEST(SelectableFilter, RunsGiveExactlyTheSamplesOfProcess) {
+  struct Case {
+    const char* name;
+    Response types[4];  // per channel; a type change after Reset starts a fade
+    bool fade;
+  };
+  const Case cases[] = {
+      {"low-pass",
+       {Response::LowPass, Response::LowPass, Response::LowPass, Response::LowPass},
+       false},
+      {"mixed responses",
+       {Response::BandPass, Response::HighPass, Response::Notch, Response::LowPass},
+       false},
+      {"ladder among them",
+       {Response::LowPass, Response::Ladder, Response::BandPass, Response::Ladder},
+       false},
+      {"fading", {Response::HighPass, Response::Ladder, Response::Notch, Response::LowPass}, true},
+  };
+  constexpr int kChannels = 4;
+  constexpr int kLength = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t count :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+      SCOPED_TRACE(count);
+      // Four sets of filters: one Process per sample, ProcessRun, ProcessPairRun (channels 0
+      // and 1) and ProcessSideBySide over the first `count` channels.
+      SelectableFilter filters[4][kChannels];
+      for (auto& set : filters) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+          SelectableFilter& f = set[ch];
+          f.Prepare(kRate);
+          const Response start = c.fade ? Response::LowPass : c.types[ch];
+          f.Reset(FilterModelFor(start), FilterModeFor(start));
+          f.Set(900.0f + 700.0f * static_cast<float>(ch), 0.2f, 0.5f, FilterModelFor(c.types[ch]),
+                FilterModeFor(c.types[ch]), nullptr);
+        }
+      }
+      float samples[4][kChannels][kLength];
+      for (auto& set : samples) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+          for (int n = 0; n < kLength; ++n) set[ch][n] = RunInput(ch, n);
+        }
+      }
+      // Runs of uneven lengths, so a fade ends inside a run.
+      for (int begin = 0; begin < kLength;) {
+        const int length = std::min(kLength - begin, 13 + begin % 7);
+        for (int ch = 0; ch < kChannels; ++ch) {
+          for (int n = begin; n < begin + length; ++n) {
+            samples[0][ch][n] = filters[0][ch].Process(samples[0][ch][n]);
+          }
+          filters[1][ch].ProcessRun(&samples[1][ch][begin], static_cast<std::size_t>(length));
+        }
+        SelectableFilter::ProcessPairRun(filters[2][0], filters[2][1], &samples[2][0][begin],
+                                         &samples[2][1][begin], static_cast<std::size_t>(length));
+        SelectableFilter* lanes[kChannels];
+        float* channels[kChannels];
+        for (int ch = 0; ch < kChannels; ++ch) {
+          lanes[ch] = &filters[3][ch];
+          channels[ch] = &samples[3][ch][begin];
+        }
+        SelectableFilter::ProcessSideBySide(lanes, channels, count,
+                                            static_cast<std::size_t>(length));
+        begin += length;
+      }
+      // The silence at the end reached the flush: the reference states became exactly 0.
+      ASSERT_EQ(filters[0][3].svf.ic1eq, 0.0f);
+      for (int form = 1; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        const int checked = form == 1 ? kChannels : (form == 2 ? 2 : static_cast<int>(count));
+        for (int ch = 0; ch < checked; ++ch) {
+          for (int n = 0; n < kLength; ++n) {
+            const float want = samples[0][ch][n];
+            const float got = samples[form][ch][n];
+            ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                << "channel " << ch << " sample " << n << ": " << got << " vs " << want;
+          }
+          const SelectableFilter& a = filters[0][ch];
+          const SelectableFilter& b = filters[form][ch];
+          EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+          EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+          EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+          EXPECT_EQ(b.fade_remaining, a.fade_remaining);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
