@@ -168,7 +168,7 @@ class SelectableFilter {
   // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
   // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
   // exactly those of as many Process calls on each.
-  static constexpr std::size_t kSideBySide = 4;
+  static constexpr std::size_t kSideBySide = 8;
   static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
                                 std::size_t count, std::size_t length);
 

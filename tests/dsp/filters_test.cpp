@@ -326,29 +326,23 @@ float RunInput(int channel, int n) {
 // The run forms give exactly the samples and states of one Process call per sample, whatever the
 // response, settled or fading, alone, as a pair or side by side in lanes.
 TEST(SelectableFilter, RunsGiveExactlyTheSamplesOfProcess) {
+  constexpr int kChannels = 6;  // more than one vector of lanes
   struct Case {
     const char* name;
-    Response types[4];  // per channel; a type change after Reset starts a fade
+    Response types[kChannels];  // per channel; a type change after Reset starts a fade
     bool fade;
   };
+  using enum ::vantorel::dsp::FilterType;
   const Case cases[] = {
-      {"low-pass",
-       {Response::LowPass, Response::LowPass, Response::LowPass, Response::LowPass},
-       false},
-      {"mixed responses",
-       {Response::BandPass, Response::HighPass, Response::Notch, Response::LowPass},
-       false},
-      {"ladder among them",
-       {Response::LowPass, Response::Ladder, Response::BandPass, Response::Ladder},
-       false},
-      {"fading", {Response::HighPass, Response::Ladder, Response::Notch, Response::LowPass}, true},
+      {"low-pass", {LowPass, LowPass, LowPass, LowPass, LowPass, LowPass}, false},
+      {"mixed responses", {BandPass, HighPass, Notch, LowPass, Notch, BandPass}, false},
+      {"ladder among them", {LowPass, Ladder, BandPass, LowPass, HighPass, Ladder}, false},
+      {"fading", {HighPass, Ladder, Notch, LowPass, BandPass, LowPass}, true},
   };
-  constexpr int kChannels = 4;
   constexpr int kLength = 3000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::size_t count :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}}) {
+    for (std::size_t count = 1; count <= kChannels; ++count) {
       SCOPED_TRACE(count);
       // Four sets of filters: one Process per sample, ProcessRun, ProcessPairRun (channels 0
       // and 1) and ProcessSideBySide over the first `count` channels.
