@@ -19,6 +19,13 @@ float OrZero(float v) {
 
 }  // namespace
 
+float TanOfFilterAngle(float angle) {
+  if (!(angle >= 0.0f && angle <= 1.5f)) return std::tan(angle);
+  const double t = angle;
+  constexpr double kQuarterTurn = std::numbers::pi / 2.0;
+  return static_cast<float>(SineOfQuarterTurn(t) / SineOfQuarterTurn(kQuarterTurn - t));
+}
+
 FilterModel FilterModelFor(FilterType type) {
   return static_cast<FilterModel>(type == FilterType::Ladder ? 1 : 0);
 }
@@ -67,7 +74,7 @@ void TptStateVariableFilter::Set(float cutoff_hz, float res) {
   // The floor comes first, so a rate too low for 8 Hz still gets a stable coefficient.
   const double fc =
       std::min(std::max(static_cast<double>(OrZero(cutoff_hz)), 8.0), 0.475 * sample_rate);
-  g = std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate));
+  g = TanOfFilterAngle(static_cast<float>(std::numbers::pi * fc / sample_rate));
   const float r = OrZero(res);
   if (r < 0.0f) {
     k = 2.0f;
@@ -113,7 +120,8 @@ void NonlinearLadder::Set(float cutoff_hz, float res, float drv) {
   double fc = OrZero(cutoff_hz);
   fc = fc < 8.0 ? 8.0 : (fc > top ? top : fc);
   // At very low rates the argument can pass pi/2; the clamp keeps the loop gain bounded.
-  g = std::clamp(std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate)), 0.0f, 1.65f);
+  g = std::clamp(TanOfFilterAngle(static_cast<float>(std::numbers::pi * fc / sample_rate)), 0.0f,
+                 1.65f);
 
   const float r = std::clamp(OrZero(res), 0.0f, 0.985f);
   if (!ready || r != resonance) {

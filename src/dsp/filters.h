@@ -29,6 +29,13 @@ inline float FlushState(float state) {
   const float magnitude = std::fabs(state);
   return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
 }
+// tanf of an angle in 0..1.5 radians (the filters' cutoffs stay below 0.475 of the rate, an angle
+// of 1.4923): sine over cosine, each the Taylor polynomial of the short sine evaluated in double,
+// within 1e-11 of tan's value relative, so the float result is tan's value rounded (off by one
+// unit in the last place only where tan lies within 1e-11 of a rounding boundary). Several times
+// cheaper than tanf's argument reduction; other angles go to std::tan.
+float TanOfFilterAngle(float angle);
+
 FilterModel FilterModelFor(FilterType type);
 FilterMode FilterModeFor(FilterType type);
 

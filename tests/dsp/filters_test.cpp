@@ -408,5 +408,44 @@ TEST(SelectableFilter, RunsGiveExactlyTheSamplesOfProcess) {
   }
 }
 
+// The filters' tan against the exact tangent, over the angles of cutoffs from 8 Hz to 0.475 of
+// the rate and beyond the range the polynomials cover.
+TEST(TanOfFilterAngle, IsTheTangentRoundedToFloat) {
+  struct Case {
+    float from;
+    float to;
+    int steps;
+  };
+  const Case cases[] = {
+      {0.0f, 0.001f, 1000},   // the lowest cutoffs: 8 Hz at 48 kHz is an angle of 0.00052
+      {0.001f, 1.0f, 20000},  // the musical range
+      {1.0f, 1.4923f, 5000},  // up to 0.475 of the rate, where tan grows fastest
+      {1.4923f, 1.5f, 100},   // the end of the range the polynomials cover
+  };
+  int off_by_one = 0;
+  int total = 0;
+  for (const Case& c : cases) {
+    for (int i = 0; i <= c.steps; ++i) {
+      const float angle = c.from + (c.to - c.from) * static_cast<float>(i) / c.steps;
+      const double exact = std::tan(static_cast<double>(angle));
+      const float got = TanOfFilterAngle(angle);
+      const float rounded = static_cast<float>(exact);
+      ++total;
+      if (got == rounded) continue;
+      // Only a value within a hair of a rounding boundary may round the other way.
+      ASSERT_EQ(got, std::nextafter(rounded, got)) << angle;
+      const double boundary = (static_cast<double>(got) + static_cast<double>(rounded)) / 2.0;
+      ASSERT_LT(std::fabs(exact - boundary), 1e-10 * exact) << angle;
+      ++off_by_one;
+    }
+  }
+  EXPECT_LT(off_by_one, total / 1000) << off_by_one << " of " << total;
+  // Outside the covered range, std::tan answers.
+  for (const float angle : {1.5001f, 1.55f, 3.0f, -0.1f}) {
+    EXPECT_EQ(TanOfFilterAngle(angle), std::tan(angle)) << angle;
+  }
+  EXPECT_TRUE(std::isnan(TanOfFilterAngle(std::numeric_limits<float>::quiet_NaN())));
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
