@@ -19,11 +19,20 @@ float OrZero(float v) {
 
 }  // namespace
 
+namespace {
+
+// The ratio behind TanOfFilterAngle, for a double and for lanes of them alike.
+template <typename T>
+T TangentRatio(T t) {
+  constexpr double kQuarterTurn = std::numbers::pi / 2.0;
+  return SineOfQuarterTurn(t) / SineOfQuarterTurn(kQuarterTurn - t);
+}
+
+}  // namespace
+
 float TanOfFilterAngle(float angle) {
   if (!(angle >= 0.0f && angle <= 1.5f)) return std::tan(angle);
-  const double t = angle;
-  constexpr double kQuarterTurn = std::numbers::pi / 2.0;
-  return static_cast<float>(SineOfQuarterTurn(t) / SineOfQuarterTurn(kQuarterTurn - t));
+  return static_cast<float>(TangentRatio(static_cast<double>(angle)));
 }
 
 FilterModel FilterModelFor(FilterType type) {
@@ -489,6 +498,87 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
     StateVariableLanes<2, true>(filters, channels, count, length);
   } else {
     StateVariableLanes<2, false>(filters, channels, count, length);
+  }
+}
+
+void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                                        const float* cutoff_hz, float res, float drv,
+                                        FilterModel model, FilterMode mode, float* x, float* y,
+                                        std::size_t length) {
+  namespace stdx = std::experimental;
+  const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+  const auto settled = [t](const SelectableFilter& f) {
+    return f.ready && f.fade_remaining == 0 && f.active == t && t < 4 && f.weights[4] == 0.0f;
+  };
+  bool fast = settled(first) && !std::isnan(res);
+  if (second != nullptr) {
+    fast = fast && settled(*second) && second->sample_rate == first.sample_rate &&
+           second->cutoff == first.cutoff && second->resonance == first.resonance &&
+           second->drive == first.drive;
+  }
+  for (std::size_t r = 0; r < length && fast; ++r) fast = !std::isnan(cutoff_hz[r]);
+  if (!fast) {
+    for (std::size_t r = 0; r < length; ++r) {
+      if (first.Set(cutoff_hz[r], res, drv, model, mode, nullptr) && second != nullptr) {
+        second->Set(cutoff_hz[r], res, drv, model, mode, &first);
+      }
+      x[r] = first.Process(x[r]);
+      if (second != nullptr) y[r] = second->Process(y[r]);
+    }
+    return;
+  }
+  // Settled and keeping its type, each step's Set leaves the coefficients TptStateVariableFilter
+  // Set computes from that step's cutoff (an unchanged cutoff keeps the ones it computed before),
+  // so they are computed for the whole run at once, the tangents in double lanes.
+  TptStateVariableFilter a = first.svf;
+  TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
+  a.Set(cutoff_hz[length - 1], res);  // k, and the run's last coefficients
+  const float k = a.k;
+  const double rate = first.sample_rate;
+  constexpr std::size_t kBlock = 16;
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  static_assert(kBlock % kLanes == 0);
+  alignas(64) double angle[kBlock];
+  alignas(64) double tangent[kBlock];
+  for (std::size_t begin = 0; begin < length; begin += kBlock) {
+    const std::size_t n = std::min(kBlock, length - begin);
+    for (std::size_t r = 0; r < kBlock; ++r) {
+      // As TptStateVariableFilter::Set: the floor first, then the top, the angle in float.
+      const float c = cutoff_hz[begin + std::min(r, n - 1)];
+      const double fc = std::min(std::max(static_cast<double>(c), 8.0), 0.475 * rate);
+      angle[r] = static_cast<float>(std::numbers::pi * fc / rate);
+    }
+    for (std::size_t r = 0; r < kBlock; r += kLanes) {
+      // Every angle is within 0..1.4923, where TanOfFilterAngle takes the ratio.
+      const DoubleLanes lanes(angle + r, stdx::vector_aligned);
+      TangentRatio(lanes).copy_to(tangent + r, stdx::vector_aligned);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const float g = static_cast<float>(tangent[r]);
+      const float a1 = 1.0f / (1.0f + g * (g + k));
+      const float a2 = g * a1;
+      const float a3 = g * a2;
+      a.a1 = b.a1 = a1;
+      a.a2 = b.a2 = a2;
+      a.a3 = b.a3 = a3;
+      if (t == 0) {
+        x[begin + r] = a.ProcessLow(x[begin + r]);
+        if (second != nullptr) y[begin + r] = b.ProcessLow(y[begin + r]);
+      } else {
+        x[begin + r] = a.ProcessResponses(x[begin + r]).Pick(t);
+        if (second != nullptr) y[begin + r] = b.ProcessResponses(y[begin + r]).Pick(t);
+      }
+    }
+  }
+  for (SelectableFilter* f : {&first, second}) {
+    if (f == nullptr) continue;
+    const TptStateVariableFilter& states = f == &first ? a : b;
+    f->svf.CopyCoefficientsFrom(a);
+    f->svf.ic1eq = states.ic1eq;
+    f->svf.ic2eq = states.ic2eq;
+    f->cutoff = cutoff_hz[length - 1];
+    f->resonance = res;
+    f->drive = drv;
   }
 }
 

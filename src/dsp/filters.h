@@ -172,6 +172,13 @@ class SelectableFilter {
   // not fade runs both channels side by side in one loop.
   static void ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x, float* y,
                              std::size_t length);
+  // Before each sample r of a run: Set(cutoff[r], res, drv, model, mode) on `first` and, when
+  // that changed it, on `second` (if given) sharing from `first`; then Process of x[r] (and y[r]).
+  // A settled state-variable pair that keeps its type computes the run's coefficients side by
+  // side in lanes; the samples and the settings left behind are exactly those of the steps.
+  static void SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                               const float* cutoff_hz, float res, float drv, FilterModel model,
+                               FilterMode mode, float* x, float* y, std::size_t length);
   // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
   // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
   // exactly those of as many Process calls on each.

@@ -460,6 +460,8 @@ class Voice {
                        const float* mono, float* channel, float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
+  // A source filter's cutoff for filter envelope level `fe`.
+  float SourceCutoff(const EngineMix& m, std::size_t source, float fe);
   // The filter and tone stay linear, so a mono source may run them as one channel.
   bool LinearInsert(const EngineMix& m, std::size_t source) const;
   // Turns a source's one-channel filter and tone back into the stereo pair they stand for.

@@ -981,11 +981,16 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
-void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
   float c = m.filter_cutoff *
             source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
   if (!(c >= 18.0f)) c = 18.0f;
   if (c > source_cutoff_limit) c = source_cutoff_limit;
+  return c;
+}
+
+void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+  const float c = SourceCutoff(m, source, fe);
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
   // single channel sets the left filter alone.
@@ -1019,16 +1024,16 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
     } else {
       left_filter.ProcessRun(left, length);
     }
-  } else if (right != nullptr) {
-    for (std::size_t r = 0; r < length; ++r) {
-      set(filter_env.Next());
-      left[r] = left_filter.Process(left[r]);
-      right[r] = right_filter.Process(right[r]);
-    }
   } else {
-    for (std::size_t r = 0; r < length; ++r) {
-      set(filter_env.Next());
-      left[r] = left_filter.Process(left[r]);
+    // The envelope moves: every sub-sample sets the filter to its own cutoff.
+    for (std::size_t begin = 0; begin < length; begin += kChunk) {
+      const std::size_t n = std::min(kChunk, length - begin);
+      float cutoff[kChunk];
+      for (std::size_t r = 0; r < n; ++r) cutoff[r] = SourceCutoff(m, source, filter_env.Next());
+      SelectableFilter::SetAndProcessRun(left_filter, right != nullptr ? &right_filter : nullptr,
+                                         cutoff, m.filter_resonance, 0.0f, m.filter_model,
+                                         m.filter_mode, left + begin,
+                                         right != nullptr ? right + begin : nullptr, n);
     }
   }
 }

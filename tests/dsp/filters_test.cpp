@@ -447,5 +447,89 @@ TEST(TanOfFilterAngle, IsTheTangentRoundedToFloat) {
   EXPECT_TRUE(std::isnan(TanOfFilterAngle(std::numeric_limits<float>::quiet_NaN())));
 }
 
+// Setting a filter (or a stereo pair) to a new cutoff every sample over a run gives exactly the
+// samples and settings of Set and Process per sample: settled, fading, changing type, ladder.
+TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
+  using enum ::vantorel::dsp::FilterType;
+  struct Case {
+    const char* name;
+    Response start;   // the type the filters are reset to
+    Response run;     // the type the runs set
+    float res;        // resonance of the runs
+    bool nan_cutoff;  // one cutoff is NaN
+  };
+  const Case cases[] = {
+      {"settled low-pass", LowPass, LowPass, 0.3f, false},
+      {"settled band-pass", BandPass, BandPass, 0.8f, false},
+      {"settled notch, no resonance", Notch, Notch, -0.5f, false},
+      {"fading into high-pass", LowPass, HighPass, 0.5f, false},
+      {"fading into the ladder", LowPass, Ladder, 0.5f, false},
+      {"ladder", Ladder, Ladder, 0.7f, false},
+      {"a NaN cutoff", LowPass, LowPass, 0.4f, true},
+  };
+  constexpr int kLength = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool pair : {false, true}) {
+      SCOPED_TRACE(pair);
+      SelectableFilter steps[2];
+      SelectableFilter runs[2];
+      for (SelectableFilter* f : {&steps[0], &steps[1], &runs[0], &runs[1]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModelFor(c.start), FilterModeFor(c.start));
+        // Settled at the start type with some cutoff, so the runs begin from a ready filter.
+        f->Set(3000.0f, c.res, 0.0f, FilterModelFor(c.start), FilterModeFor(c.start), nullptr);
+      }
+      float want[2][kLength];
+      float got[2][kLength];
+      float cutoff[kLength];
+      for (int n = 0; n < kLength; ++n) {
+        // Gliding down, holding, then jumping, and past both limits.
+        cutoff[n] = n < 700   ? 20000.0f * std::exp2(-0.01f * static_cast<float>(n))
+                    : n < 900 ? 300.0f
+                              : (n % 3 == 0 ? 5.0f : 40000.0f - 13.0f * static_cast<float>(n));
+        if (c.nan_cutoff && n == 1500) cutoff[n] = std::numeric_limits<float>::quiet_NaN();
+        for (int ch = 0; ch < 2; ++ch) want[ch][n] = got[ch][n] = RunInput(ch, n);
+      }
+      const FilterModel model = FilterModelFor(c.run);
+      const FilterMode mode = FilterModeFor(c.run);
+      for (int n = 0; n < kLength; ++n) {
+        if (steps[0].Set(cutoff[n], c.res, 0.0f, model, mode, nullptr) && pair) {
+          steps[1].Set(cutoff[n], c.res, 0.0f, model, mode, &steps[0]);
+        }
+        want[0][n] = steps[0].Process(want[0][n]);
+        if (pair) want[1][n] = steps[1].Process(want[1][n]);
+      }
+      for (int begin = 0; begin < kLength;) {
+        const int length = std::min(kLength - begin, 5 + begin % 17);
+        SelectableFilter::SetAndProcessRun(
+            runs[0], pair ? &runs[1] : nullptr, cutoff + begin, c.res, 0.0f, model, mode,
+            got[0] + begin, pair ? got[1] + begin : nullptr, static_cast<std::size_t>(length));
+        begin += length;
+      }
+      for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
+        for (int n = 0; n < kLength; ++n) {
+          ASSERT_TRUE(got[ch][n] == want[ch][n] ||
+                      (std::isnan(got[ch][n]) && std::isnan(want[ch][n])))
+              << "channel " << ch << " sample " << n << ": " << got[ch][n] << " vs " << want[ch][n];
+        }
+        const SelectableFilter& a = steps[ch];
+        const SelectableFilter& b = runs[ch];
+        EXPECT_EQ(b.cutoff, a.cutoff);
+        EXPECT_EQ(b.resonance, a.resonance);
+        EXPECT_EQ(b.active, a.active);
+        EXPECT_EQ(b.svf.g, a.svf.g);
+        EXPECT_EQ(b.svf.k, a.svf.k);
+        EXPECT_EQ(b.svf.a1, a.svf.a1);
+        EXPECT_EQ(b.svf.a3, a.svf.a3);
+        EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+        EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+        EXPECT_EQ(b.ladder.g, a.ladder.g);
+        EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
