@@ -412,7 +412,6 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
     FloatLanes c1, c2, c3, damping, responses, s1, s2;
   };
   Group groups[Groups];
-  bool only_low = true;
   for (std::size_t g = 0; g < Groups; ++g) {
     const std::size_t o = g * kLanes;
     groups[g] = {
@@ -420,7 +419,6 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
         FloatLanes(a3 + o, stdx::vector_aligned),       FloatLanes(k + o, stdx::vector_aligned),
         FloatLanes(response + o, stdx::vector_aligned), FloatLanes(ic1 + o, stdx::vector_aligned),
         FloatLanes(ic2 + o, stdx::vector_aligned)};
-    only_low = only_low && stdx::none_of(groups[g].responses != 0.0f);
   }
   // The same flush as FlushState, lane by lane: tiny, huge and non-finite states become 0.
   const auto flush = [](FloatLanes x) {
