@@ -384,10 +384,11 @@ void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter&
 namespace {
 
 // ProcessSideBySide over `Groups` vectors of lanes: channel i runs in lane i % kLanes of group
-// i / kLanes. The groups' chains are independent, so the processor overlaps them.
+// i / kLanes. The groups' chains are independent, so the processor overlaps them; a fed channel
+// takes a lower group's output of the same sample as its input.
 template <std::size_t Groups, bool OnlyLow>
 void StateVariableLanes(SelectableFilter* const* filters, float* const* channels, std::size_t count,
-                        std::size_t length) {
+                        std::size_t length, const int* feed) {
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr std::size_t kWidth = Groups * kLanes;
@@ -398,7 +399,9 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
   alignas(64) float ic1[kWidth] = {};
   alignas(64) float ic2[kWidth] = {};
   alignas(64) float response[kWidth] = {};
+  const auto fed = [feed](std::size_t i) { return feed != nullptr && feed[i] >= 0; };
   for (std::size_t i = 0; i < count; ++i) {
+    if (filters[i] == nullptr) continue;
     const SelectableFilter& f = *filters[i];
     a1[i] = f.svf.a1;
     a2[i] = f.svf.a2;
@@ -426,20 +429,30 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
     stdx::where(!(magnitude >= 1e-20f && magnitude <= 3.0e38f), x) = FloatLanes(0.0f);
     return x;
   };
+  bool any_fed = false;
+  for (std::size_t i = 0; i < count; ++i) any_fed = any_fed || fed(i);
   // The channels are interleaved into one row of lanes per sample and back, a block at a time.
   constexpr std::size_t kBlock = 16;
   // Lanes without a channel carry 0, so they never hold a NaN or a subnormal.
   alignas(64) float rows[kBlock][kWidth];
-  for (auto& row : rows) std::fill(row + count, row + kWidth, 0.0f);
+  for (auto& row : rows) {
+    std::fill(row, row + kWidth, 0.0f);
+  }
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
     const std::size_t n = std::min(kBlock, length - begin);
     for (std::size_t i = 0; i < count; ++i) {
+      if (filters[i] == nullptr || fed(i)) continue;
       for (std::size_t r = 0; r < n; ++r) rows[r][i] = channels[i][begin + r];
     }
     for (std::size_t r = 0; r < n; ++r) {
       for (std::size_t g = 0; g < Groups; ++g) {
-        Group& q = groups[g];
         float* row = rows[r] + g * kLanes;
+        if (any_fed && g > 0) {
+          for (std::size_t i = g * kLanes; i < std::min(count, (g + 1) * kLanes); ++i) {
+            if (fed(i)) rows[r][i] = rows[r][static_cast<std::size_t>(feed[i])];
+          }
+        }
+        Group& q = groups[g];
         const FloatLanes x(row, stdx::vector_aligned);
         const FloatLanes e = x - q.s2;
         const FloatLanes band = q.c1 * q.s1 + q.c2 * e;
@@ -456,7 +469,9 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
         y.copy_to(row, stdx::vector_aligned);
       }
     }
+    // In channel order: a fed channel that shares its feeder's samples writes last.
     for (std::size_t i = 0; i < count; ++i) {
+      if (filters[i] == nullptr) continue;
       for (std::size_t r = 0; r < n; ++r) channels[i][begin + r] = rows[r][i];
     }
   }
@@ -465,6 +480,7 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
     groups[g].s2.copy_to(ic2 + g * kLanes, stdx::vector_aligned);
   }
   for (std::size_t i = 0; i < count; ++i) {
+    if (filters[i] == nullptr) continue;
     filters[i]->svf.ic1eq = ic1[i];
     filters[i]->svf.ic2eq = ic2[i];
   }
@@ -473,29 +489,41 @@ void StateVariableLanes(SelectableFilter* const* filters, float* const* channels
 }  // namespace
 
 void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
-                                         std::size_t count, std::size_t length) {
+                                         std::size_t count, std::size_t length, const int* feed) {
   constexpr std::size_t kLanes = FloatLanes::size();
   static_assert(kLanes >= 2 && kSideBySide <= 2 * kLanes);
-  bool settled = count >= 2 && count <= kSideBySide;
+  std::size_t filled = 0;
+  bool settled = count <= kSideBySide;
+  bool only_low = true;
   for (std::size_t i = 0; i < count && settled; ++i) {
+    if (filters[i] == nullptr) continue;
+    ++filled;
     settled = filters[i]->fade_remaining == 0 && filters[i]->active < 4;
+    only_low = only_low && filters[i]->active == 0;
+    if (feed != nullptr && feed[i] >= 0) {
+      // The feeder must be a filled channel of a lower vector, computed before this one.
+      const auto from = static_cast<std::size_t>(feed[i]);
+      settled = settled && from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
+    }
   }
-  if (!settled) {
-    for (std::size_t i = 0; i < count; ++i) filters[i]->ProcessRun(channels[i], length);
+  if (!settled || filled < 2) {
+    // One by one in channel order: a fed channel shares its feeder's samples, so it reads the
+    // feeder's output.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (filters[i] != nullptr) filters[i]->ProcessRun(channels[i], length);
+    }
     return;
   }
-  bool only_low = true;
-  for (std::size_t i = 0; i < count; ++i) only_low = only_low && filters[i]->active == 0;
   if (count <= kLanes) {
     if (only_low) {
-      StateVariableLanes<1, true>(filters, channels, count, length);
+      StateVariableLanes<1, true>(filters, channels, count, length, feed);
     } else {
-      StateVariableLanes<1, false>(filters, channels, count, length);
+      StateVariableLanes<1, false>(filters, channels, count, length, feed);
     }
   } else if (only_low) {
-    StateVariableLanes<2, true>(filters, channels, count, length);
+    StateVariableLanes<2, true>(filters, channels, count, length, feed);
   } else {
-    StateVariableLanes<2, false>(filters, channels, count, length);
+    StateVariableLanes<2, false>(filters, channels, count, length, feed);
   }
 }
 

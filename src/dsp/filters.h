@@ -152,12 +152,14 @@ class SelectableFilter {
   // then need not ask its second filter.
   bool Set(float cutoff_hz, float res, float drv, FilterModel model, FilterMode mode,
            const SelectableFilter* share_from) {
-    const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
-    if (ready && t == active && cutoff_hz == cutoff && res == resonance && drv == drive) {
-      return false;
-    }
-    Change(cutoff_hz, res, drv, t, share_from);
+    if (!Changes(cutoff_hz, res, drv, model, mode)) return false;
+    Change(cutoff_hz, res, drv, static_cast<std::uint64_t>(FilterTypeFor(model, mode)), share_from);
     return true;
+  }
+  // Whether Set with these values would change anything.
+  bool Changes(float cutoff_hz, float res, float drv, FilterModel model, FilterMode mode) const {
+    const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+    return !(ready && t == active && cutoff_hz == cutoff && res == resonance && drv == drive);
   }
   float Process(float x) {
     if (fade_remaining != 0) return ProcessFading(x);
@@ -179,12 +181,15 @@ class SelectableFilter {
   static void SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
                                const float* cutoff_hz, float res, float drv, FilterModel model,
                                FilterMode mode, float* x, float* y, std::size_t length);
-  // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
-  // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
-  // exactly those of as many Process calls on each.
+  // Up to kSideBySide filters, each over its own channel of `length` samples, in place, one after
+  // the other in channel order; a null filter is an empty slot. With `feed`, channel i whose
+  // feed[i] is not negative shares channel feed[i]'s samples and filters its output. Settled
+  // state-variable filters run in SIMD lanes, channel i in lane i % FloatLanes::size() of vector
+  // i / FloatLanes::size() (a fed channel in a later vector than its feeder); the samples are
+  // exactly those of as many Process calls in channel order.
   static constexpr std::size_t kSideBySide = 8;
   static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
-                                std::size_t count, std::size_t length);
+                                std::size_t count, std::size_t length, const int* feed = nullptr);
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;

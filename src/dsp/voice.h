@@ -244,6 +244,13 @@ class Voice {
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
+  // FilterStereoRun up to the filtering: returns true, having stepped nothing but the counter,
+  // when every update of the chunk would leave the main filters unchanged; the caller then runs
+  // the pair over the chunk (ProcessPairRun), after nothing else that reads it.
+  bool FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right);
+  // Whether every UpdateFilter of the chunk would leave the main filter's smoothers and pair
+  // unchanged (the targets are set as the first one would set them).
+  bool MainFilterHolds(const Patch& p, const ChunkControls& c);
   float Fm(const Patch& p, float unused);
   float Additive(const Patch& p, float unused);
   float Wavetable(const Patch& p);
@@ -449,10 +456,13 @@ class Voice {
                      std::uint8_t* amp_active);
   // The inserts of `count` sources (at most kSourceCount) of one chunk: source i from mono[i]
   // into left[i] and right[i], or, with mono[i] null, a stereo source in place in left[i] and
-  // right[i]. Their settled state-variable filters run side by side in lanes.
+  // right[i]. Their settled state-variable filters run side by side in lanes. With
+  // `main_pending`, the stereo source has been through FilterStereoFront, whose pair is still to
+  // run ahead of its insert.
   void InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
                      const std::size_t* sources, const float* const* mono, float* const* left,
-                     float* const* right, float* const (&send)[kSends], std::uint8_t* amp_active);
+                     float* const* right, float* const (&send)[kSends], std::uint8_t* amp_active,
+                     bool main_pending);
   // Filter and tone of an enabled mono source into `left` and `right`. Returns true, with the
   // chunk copied into `channel` and the filter set, when the source runs as one channel through a
   // settled state-variable filter: the caller then runs the filter, the tone and the panning.

@@ -230,6 +230,7 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     float* right_out[kSourceCount] = {};
     float weights[kSourceCount];
     std::size_t count = 0;
+    bool main_pending = false;  // the subtractive source's main filter is still to run
     const auto take = [&](std::size_t source, float weight, bool is_mono) {
       sources[count] = source;
       mono_in[count] = is_mono ? monos[count] : nullptr;
@@ -239,7 +240,7 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     };
     if (w.subtractive > kSourceRunsAbove) {
       SubtractiveSourceRun(p, c, lefts[count], rights[count]);
-      FilterStereoRun(p, c, lefts[count], rights[count]);
+      main_pending = FilterStereoFront(p, c, lefts[count], rights[count]);
       take(0, w.subtractive, false);
     }
     if (w.fm > kSourceRunsAbove) {
@@ -254,7 +255,8 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       WavetableRun(p, c, monos[count]);
       take(4, w.wavetable, true);
     }
-    InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active);
+    InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
+                  main_pending);
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t r = 0; r < n; ++r) {
         bus.left[r] = bus.left[r] + lefts[i][r] * weights[i];
@@ -433,14 +435,53 @@ StereoFrame Voice::FilterStereo(const Patch& p, StereoFrame frame, float envelop
 }
 
 void Voice::FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right) {
+  if (FilterStereoFront(p, c, left, right)) {
+    SelectableFilter::ProcessPairRun(main_filter[0], main_filter[1], left, right, c.length);
+  }
+}
+
+bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right) {
   // The drive reads nothing the filter changes, so it runs the whole chunk first.
   drive_stage.ProcessRun(left, right, c.length, p.filter.drive * 0.45f);
+  if (MainFilterHolds(p, c)) {
+    // Every sub-sample's update would leave the smoothers and the pair as they are: only the
+    // counter moves.
+    filter_counter += static_cast<std::uint32_t>(c.length);
+    return true;
+  }
   const float held = held_level[0];
   for (std::size_t r = 0; r < c.length; ++r) {
     UpdateFilter(p, held >= 0.0f ? held : c.envelope[r], c.timbre[r]);
     left[r] = main_filter[0].Process(left[r]);
     right[r] = main_filter[1].Process(right[r]);
   }
+  return false;
+}
+
+bool Voice::MainFilterHolds(const Patch& p, const ChunkControls& c) {
+  const std::size_t n = c.length;
+  const float held = held_level[0];
+  const float level = held >= 0.0f ? held : c.envelope[0];
+  for (std::size_t r = 1; r < n; ++r) {
+    if (!(c.timbre[r] == c.timbre[0]) || !(held >= 0.0f || c.envelope[r] == level)) return false;
+  }
+  // The targets every UpdateFilter of the chunk sets (setting them here is what the first one
+  // would do); a smoother whose step leaves it unchanged stays so for every later step.
+  const FilterParams& f = p.filter;
+  const float octaves =
+      keytrack_octaves + (level - p.env.sustain) * f.env * 5.0f + c.timbre[0] * 2.25f;
+  cutoff_smoother.target = f.cutoff * cutoff_octaves(octaves);
+  resonance_smoother.target = f.resonance;
+  drive_smoother.target = f.drive;
+  for (const Smoother* s : {&cutoff_smoother, &resonance_smoother, &drive_smoother}) {
+    Smoother next = *s;
+    next.Step();
+    if (!(next.current == s->current)) return false;
+  }
+  return !main_filter[0].Changes(cutoff_smoother.current, resonance_smoother.current,
+                                 drive_smoother.current, f.model, f.mode) &&
+         !main_filter[1].Changes(cutoff_smoother.current, resonance_smoother.current,
+                                 drive_smoother.current, f.model, f.mode);
 }
 
 float Voice::Fm(const Patch& p, float /*unused*/) {
@@ -830,55 +871,90 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
   const float* const monos[1] = {mono};
   float* const lefts[1] = {left};
   float* const rights[1] = {right};
-  InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active);
+  InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active, false);
 }
 
 void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
                           const std::size_t* sources, const float* const* mono, float* const* left,
                           float* const* right, float* const (&send)[kSends],
-                          std::uint8_t* amp_active) {
+                          std::uint8_t* amp_active, bool main_pending) {
   constexpr std::size_t kMost = kSourceCount;
   constexpr std::size_t kLanes = SelectableFilter::kSideBySide;
+  constexpr std::size_t kVector = FloatLanes::size();
   const std::size_t n = c.length;
   float channel[kMost][kChunk];
   SelectableFilter* lanes[kLanes] = {};
   float* lane_channels[kLanes] = {};
+  int feed[kLanes];
+  std::fill_n(feed, kLanes, -1);
   bool deferred[kMost] = {};
-  std::size_t lane_count = 0;
-  const auto defer = [&](SelectableFilter& filter, float* samples) {
-    lanes[lane_count] = &filter;
-    lane_channels[lane_count++] = samples;
+  std::size_t lane_count = 0;  // one past the highest slot taken
+  const auto free_slot = [&] {
+    std::size_t slot = 0;
+    while (slot < kLanes && lanes[slot] != nullptr) ++slot;
+    return slot;
+  };
+  const auto defer = [&](std::size_t slot, SelectableFilter& filter, float* samples) {
+    lanes[slot] = &filter;
+    lane_channels[slot] = samples;
+    lane_count = std::max(lane_count, slot + 1);
   };
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     const std::size_t s = sources[i];
     const EngineMix& m = p.mix.engine[s];
-    if (!m.enabled) continue;
+    // The stereo source's main filter, unless it can run in the lanes ahead of the insert.
+    const bool main_here = main_pending && mono[i] == nullptr;
+    const auto run_main = [&] {
+      SelectableFilter::ProcessPairRun(main_filter[0], main_filter[1], left[i], right[i], n);
+    };
+    if (!m.enabled) {
+      if (main_here) run_main();
+      continue;
+    }
     sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
     if (mono[i] != nullptr) {
+      const std::size_t slot = free_slot();
       deferred[i] =
-          lane_count < kLanes && InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i]);
-      if (deferred[i]) defer(source_filter_left[s], channel[i]);
+          slot < kLanes && InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i]);
+      if (deferred[i]) defer(slot, source_filter_left[s], channel[i]);
       continue;
     }
     SplitMonoInsert(s);
     CurvedAdsr& filter_env = filter_envelope[s];
-    if (lane_count + 2 <= kLanes && m.filter_enabled && filter_env.Steady()) {
+    if (m.filter_enabled && filter_env.Steady()) {
       // Set once for the chunk; a settled state-variable pair joins the lanes.
       SetSourceFilter(m, s, filter_env.SteadyLevel(), true);
       const SelectableFilter& a = source_filter_left[s];
       const SelectableFilter& b = source_filter_right[s];
       deferred[i] = a.fade_remaining == 0 && b.fade_remaining == 0 && a.active < 4 && b.active < 4;
     }
+    // The main pair in the first vector feeds the insert pair in the second: both filters of a
+    // channel run in one pass.
+    const bool cascade = main_here && deferred[i] && kVector + 2 <= kLanes && lanes[0] == nullptr &&
+                         lanes[1] == nullptr && lanes[kVector] == nullptr &&
+                         lanes[kVector + 1] == nullptr;
+    if (cascade) {
+      defer(0, main_filter[0], left[i]);
+      defer(1, main_filter[1], right[i]);
+      defer(kVector, source_filter_left[s], left[i]);
+      defer(kVector + 1, source_filter_right[s], right[i]);
+      feed[kVector] = 0;
+      feed[kVector + 1] = 1;
+      continue;
+    }
+    if (main_here) run_main();
+    const std::size_t slot = free_slot();
+    deferred[i] = deferred[i] && slot + 1 < kLanes && lanes[slot + 1] == nullptr;
     if (deferred[i]) {
-      defer(source_filter_left[s], left[i]);
-      defer(source_filter_right[s], right[i]);
+      defer(slot, source_filter_left[s], left[i]);
+      defer(slot + 1, source_filter_right[s], right[i]);
     } else {
       InsertFilterRun(m, s, n, left[i], right[i]);
       InsertToneRun(m, s, n, left[i], right[i]);
     }
   }
   // The settled state-variable filters, side by side in lanes.
-  SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n);
+  SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n, feed);
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];

@@ -1,4 +1,5 @@
 #include "dsp/filters.h"
+#include "dsp/voice_math.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace vantorel::dsp {
 namespace {
@@ -528,6 +530,76 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
         EXPECT_EQ(b.ladder.s4, a.ladder.s4);
       }
     }
+  }
+}
+
+// Fed channels: a channel sharing another's samples filters that one's output of the same
+// sample, exactly as running the filters one after the other; empty slots stay out of it.
+TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
+  using enum ::vantorel::dsp::FilterType;
+  constexpr std::size_t kVector = FloatLanes::size();
+  constexpr std::size_t kSlots = 2 * kVector;
+  struct Case {
+    const char* name;
+    std::size_t feeder;    // slot whose output feeds the last slot
+    Response feeder_type;  // the ladder makes the run fall back to one filter after the other
+  };
+  const Case cases[] = {
+      {"feeder in the first vector", 0, LowPass},
+      {"feeder in the same vector (one by one)", kVector, BandPass},
+      {"a ladder among them (one by one)", 1, Ladder},
+  };
+  constexpr int kLength = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectableFilter steps[kSlots];
+    SelectableFilter runs[kSlots];
+    std::vector<std::vector<float>> want(kSlots, std::vector<float>(kLength));
+    std::vector<std::vector<float>> got = want;
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      const Response type = i == c.feeder ? c.feeder_type : (i % 2 == 0 ? LowPass : HighPass);
+      for (SelectableFilter* f : {&steps[i], &runs[i]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModelFor(type), FilterModeFor(type));
+        f->Set(500.0f + 900.0f * static_cast<float>(i), 0.4f, 0.2f, FilterModelFor(type),
+               FilterModeFor(type), nullptr);
+      }
+      for (int n = 0; n < kLength; ++n) {
+        want[i][n] = got[i][n] = RunInput(static_cast<int>(i % 3), n);
+      }
+    }
+    const std::size_t fed = kSlots - 1;
+    const std::size_t empty = kVector + 1;  // an empty slot in the second vector
+    // The fed channel shares its feeder's samples: one filter after the other in place.
+    SelectableFilter* filters[kSlots];
+    float* channels[kSlots];
+    int feed[kSlots];
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      filters[i] = i == empty ? nullptr : &runs[i];
+      channels[i] = i == fed ? got[c.feeder].data() : got[i].data();
+      feed[i] = i == fed ? static_cast<int>(c.feeder) : -1;
+    }
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (i == empty) continue;
+      float* samples = i == fed ? want[c.feeder].data() : want[i].data();
+      for (int n = 0; n < kLength; ++n) samples[n] = steps[i].Process(samples[n]);
+    }
+    for (int begin = 0; begin < kLength; begin += 16) {
+      float* offset[kSlots];
+      for (std::size_t i = 0; i < kSlots; ++i) offset[i] = channels[i] + begin;
+      SelectableFilter::ProcessSideBySide(
+          filters, offset, kSlots, static_cast<std::size_t>(std::min(16, kLength - begin)), feed);
+    }
+    for (std::size_t i = 0; i < kSlots; ++i) {
+      if (i == empty || i == fed) continue;
+      for (int n = 0; n < kLength; ++n) {
+        ASSERT_TRUE(got[i][n] == want[i][n] || (std::isnan(got[i][n]) && std::isnan(want[i][n])))
+            << "slot " << i << " sample " << n;
+      }
+      EXPECT_EQ(runs[i].svf.ic1eq, steps[i].svf.ic1eq) << i;
+    }
+    EXPECT_EQ(runs[fed].svf.ic2eq, steps[fed].svf.ic2eq);
+    EXPECT_EQ(runs[empty].svf.ic1eq, 0.0f);  // untouched: Reset and Set only
   }
 }
 
