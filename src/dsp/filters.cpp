@@ -262,6 +262,188 @@ void SelectableFilter::Change(float cutoff_hz, float res, float drv, std::uint64
   }
 }
 
+namespace {
+
+// The loops below work on copies of the filters in locals, so the compiler keeps their states in
+// registers instead of storing and reloading them around every sample's output store.
+template <std::uint64_t Response>
+void StateVariableRun(TptStateVariableFilter& filter, float* x, std::size_t length) {
+  TptStateVariableFilter f = filter;
+  for (std::size_t r = 0; r < length; ++r) {
+    x[r] = Response == 0 ? f.ProcessLow(x[r]) : f.ProcessResponses(x[r]).Pick(Response);
+  }
+  filter.ic1eq = f.ic1eq;
+  filter.ic2eq = f.ic2eq;
+}
+
+template <std::uint64_t Response>
+void StateVariablePairRun(TptStateVariableFilter& first, TptStateVariableFilter& second, float* x,
+                          float* y, std::size_t length) {
+  TptStateVariableFilter a = first;
+  TptStateVariableFilter b = second;
+  for (std::size_t r = 0; r < length; ++r) {
+    if constexpr (Response == 0) {
+      x[r] = a.ProcessLow(x[r]);
+      y[r] = b.ProcessLow(y[r]);
+    } else {
+      x[r] = a.ProcessResponses(x[r]).Pick(Response);
+      y[r] = b.ProcessResponses(y[r]).Pick(Response);
+    }
+  }
+  first.ic1eq = a.ic1eq;
+  first.ic2eq = a.ic2eq;
+  second.ic1eq = b.ic1eq;
+  second.ic2eq = b.ic2eq;
+}
+
+void StoreLadderStates(NonlinearLadder& to, const NonlinearLadder& from) {
+  to.s1 = from.s1;
+  to.s2 = from.s2;
+  to.s3 = from.s3;
+  to.s4 = from.s4;
+}
+
+}  // namespace
+
+void SelectableFilter::ProcessRun(float* x, std::size_t length) {
+  if (fade_remaining != 0) {
+    for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
+    return;
+  }
+  switch (active) {
+    case 0:
+      StateVariableRun<0>(svf, x, length);
+      return;
+    case 1:
+      StateVariableRun<1>(svf, x, length);
+      return;
+    case 2:
+      StateVariableRun<2>(svf, x, length);
+      return;
+    case 3:
+      StateVariableRun<3>(svf, x, length);
+      return;
+    case 4: {
+      NonlinearLadder l = ladder;
+      for (std::size_t r = 0; r < length; ++r) x[r] = l.Process(x[r]);
+      StoreLadderStates(ladder, l);
+      return;
+    }
+    default:
+      for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
+      return;
+  }
+}
+
+void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x,
+                                      float* y, std::size_t length) {
+  if (first.fade_remaining != 0 || second.fade_remaining != 0 || first.active != second.active) {
+    for (std::size_t r = 0; r < length; ++r) {
+      x[r] = first.Process(x[r]);
+      y[r] = second.Process(y[r]);
+    }
+    return;
+  }
+  switch (first.active) {
+    case 0:
+      StateVariablePairRun<0>(first.svf, second.svf, x, y, length);
+      return;
+    case 1:
+      StateVariablePairRun<1>(first.svf, second.svf, x, y, length);
+      return;
+    case 2:
+      StateVariablePairRun<2>(first.svf, second.svf, x, y, length);
+      return;
+    case 3:
+      StateVariablePairRun<3>(first.svf, second.svf, x, y, length);
+      return;
+    default:
+      first.ProcessRun(x, length);
+      second.ProcessRun(y, length);
+      return;
+  }
+}
+
+void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
+                                         std::size_t count, std::size_t length) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  static_assert(kLanes >= 2);
+  const auto one_by_one = [&] {
+    for (std::size_t i = 0; i < count; ++i) filters[i]->ProcessRun(channels[i], length);
+  };
+  if (count < 2 || count > kLanes || count > kSideBySide) return one_by_one();
+  alignas(64) float a1[kLanes] = {};
+  alignas(64) float a2[kLanes] = {};
+  alignas(64) float a3[kLanes] = {};
+  alignas(64) float k[kLanes] = {};
+  alignas(64) float ic1[kLanes] = {};
+  alignas(64) float ic2[kLanes] = {};
+  alignas(64) float response[kLanes] = {};
+  for (std::size_t i = 0; i < count; ++i) {
+    const SelectableFilter& f = *filters[i];
+    if (f.fade_remaining != 0 || f.active >= 4) return one_by_one();
+    a1[i] = f.svf.a1;
+    a2[i] = f.svf.a2;
+    a3[i] = f.svf.a3;
+    k[i] = f.svf.k;
+    ic1[i] = f.svf.ic1eq;
+    ic2[i] = f.svf.ic2eq;
+    response[i] = static_cast<float>(f.active);
+  }
+  const FloatLanes c1(a1, stdx::vector_aligned);
+  const FloatLanes c2(a2, stdx::vector_aligned);
+  const FloatLanes c3(a3, stdx::vector_aligned);
+  const FloatLanes damping(k, stdx::vector_aligned);
+  const FloatLanes responses(response, stdx::vector_aligned);
+  const auto band_lanes = responses == 1.0f;
+  const auto high_lanes = responses == 2.0f;
+  const auto notch_lanes = responses == 3.0f;
+  const bool only_low = stdx::none_of(responses != 0.0f);
+  FloatLanes s1(ic1, stdx::vector_aligned);
+  FloatLanes s2(ic2, stdx::vector_aligned);
+  // The same flush as FlushState, lane by lane: tiny, huge and non-finite states become 0.
+  const auto flush = [](FloatLanes x) {
+    const FloatLanes magnitude = stdx::abs(x);
+    stdx::where(!(magnitude >= 1e-20f && magnitude <= 3.0e38f), x) = FloatLanes(0.0f);
+    return x;
+  };
+  // The channels are interleaved into one row of lanes per sample and back, a block at a time.
+  constexpr std::size_t kBlock = 16;
+  alignas(64) float rows[kBlock][kLanes] = {};
+  for (std::size_t begin = 0; begin < length; begin += kBlock) {
+    const std::size_t n = std::min(kBlock, length - begin);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t r = 0; r < n; ++r) rows[r][i] = channels[i][begin + r];
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const FloatLanes x(rows[r], stdx::vector_aligned);
+      const FloatLanes e = x - s2;
+      const FloatLanes band = c1 * s1 + c2 * e;
+      const FloatLanes low = s2 + c2 * s1 + c3 * e;
+      s1 = flush(2.0f * band - s1);
+      s2 = flush(2.0f * low - s2);
+      FloatLanes y = low;
+      if (!only_low) {
+        const FloatLanes high = x - damping * band - low;
+        stdx::where(band_lanes, y) = band;
+        stdx::where(high_lanes, y) = high;
+        stdx::where(notch_lanes, y) = low + high;
+      }
+      y.copy_to(rows[r], stdx::vector_aligned);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t r = 0; r < n; ++r) channels[i][begin + r] = rows[r][i];
+    }
+  }
+  s1.copy_to(ic1, stdx::vector_aligned);
+  s2.copy_to(ic2, stdx::vector_aligned);
+  for (std::size_t i = 0; i < count; ++i) {
+    filters[i]->svf.ic1eq = ic1[i];
+    filters[i]->svf.ic2eq = ic2[i];
+  }
+}
+
 float SelectableFilter::ProcessFading(float x) {
   TptStateVariableFilter::Responses r{0.0f, 0.0f, 0.0f, 0.0f};
   float ladder_out = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/patch.h"
@@ -157,6 +158,19 @@ class SelectableFilter {
     if (active == 4) return ladder.Process(x);
     return svf.ProcessResponses(x).Pick(active);
   }
+  // Process over `length` samples in place. Without a fade the states stay in registers for the
+  // whole run; the samples are exactly those of as many Process calls.
+  void ProcessRun(float* x, std::size_t length);
+  // The same for the two channels of a stereo pair. A pair that holds the same settings and does
+  // not fade runs both channels side by side in one loop.
+  static void ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x, float* y,
+                             std::size_t length);
+  // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
+  // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
+  // exactly those of as many Process calls on each.
+  static constexpr std::size_t kSideBySide = 4;
+  static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
+                                std::size_t count, std::size_t length);
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;

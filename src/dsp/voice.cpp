@@ -148,6 +148,7 @@ void Voice::Reset() {
   source_signal.fill(0.0f);
   tone_low_left.fill(0.0f);
   tone_low_right.fill(0.0f);
+  insert_mono.fill(1);
   send_sum.fill(0.0f);
   sends.fill(0.0f);
 
@@ -214,6 +215,7 @@ void Voice::Start(std::uint8_t new_note, float new_hz, float new_velocity, const
   additive_increments = 0;
   tone_low_left.fill(0.0f);
   tone_low_right.fill(0.0f);
+  insert_mono.fill(1);
 
   for (auto& filter : main_filter) filter.Reset(patch.filter.model, patch.filter.mode);
 

@@ -390,6 +390,14 @@ class Voice {
   std::array<float, kSourceCount> source_level{};
   std::array<float, kSourceCount> tone_low_left{};
   std::array<float, kSourceCount> tone_low_right{};
+  // A mono source panned by constant gains runs its linear insert filter and tone once, on the
+  // left filter and tone state: 1 = one channel whose states are still 0 (any gains fit), 2 = one
+  // channel that stands for the pair at the gains below, 0 = the stereo pair. The pair is rebuilt
+  // exactly (the states times the gains) at the sub-sample where the pan moves or the filter
+  // turns nonlinear, and it stays a pair until the next note start.
+  std::array<std::uint8_t, kSourceCount> insert_mono{};
+  std::array<float, kSourceCount> insert_mono_left{};
+  std::array<float, kSourceCount> insert_mono_right{};
   std::array<float, kSends> send_sum{};
   std::array<float, kSends> sends{};
   Patch working;
@@ -435,6 +443,34 @@ class Voice {
   // and the amplitude envelope's activity is noted in `amp_active`.
   void InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left, float* right,
                  float* const (&send)[kSends], std::uint8_t* amp_active);
+  // The same for a mono source panned by the chunk's pan gains: `mono` in, the panned pair out.
+  void InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c, const float* mono,
+                     float* left, float* right, float* const (&send)[kSends],
+                     std::uint8_t* amp_active);
+  // The inserts of `count` mono sources (at most SelectableFilter::kSideBySide) of one chunk,
+  // source i from mono[i] into left[i] and right[i]; their settled filters run side by side.
+  void InsertMonoSources(const Patch& p, const ChunkControls& c, std::size_t count,
+                         const std::size_t* sources, const float* const* mono, float* const* left,
+                         float* const* right, float* const (&send)[kSends],
+                         std::uint8_t* amp_active);
+  // Filter and tone of an enabled mono source into `left` and `right`. Returns true, with the
+  // chunk copied into `channel` and the filter set, when the source runs as one channel through a
+  // settled state-variable filter: the caller then runs the filter, the tone and the panning.
+  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
+                       const float* mono, float* channel, float* left, float* right);
+  // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
+  void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
+  // The filter and tone stay linear, so a mono source may run them as one channel.
+  bool LinearInsert(const EngineMix& m, std::size_t source) const;
+  // Turns a source's one-channel filter and tone back into the stereo pair they stand for.
+  void SplitMonoInsert(std::size_t source);
+  // The stages of the insert; `right` null runs the left channel's filter and tone alone.
+  void InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                       float* right);
+  void InsertToneRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                     float* right);
+  void InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                       float* right, float* const (&send)[kSends], std::uint8_t* amp_active);
   // Where ApplyEngineInsert, called one sub-sample at a time by the routed path, notes the
   // activity of the amplitude envelopes.
   std::uint8_t* insert_amp_active = nullptr;

@@ -212,8 +212,8 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     } else {
       AdditiveRun(p, c, mono);
     }
-    PanMonoRun(c, mono, bus.left, bus.right);
-    InsertRun(p, A == Architecture::Fm ? 1 : 2, n, bus.left, bus.right, send, bus.amp_active);
+    InsertMonoRun(p, A == Architecture::Fm ? 1 : 2, c, mono, bus.left, bus.right, send,
+                  bus.amp_active);
   } else {
     const HybridWeights& w = HybridWeighting(p.hybrid);
     std::fill_n(bus.left, n, 0.0f);
@@ -221,7 +221,6 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     if (w.norm < 0.000001f) return;
     float left[kChunk];
     float right[kChunk];
-    float mono[kChunk];
     const auto add = [&](float weight) {
       for (std::size_t r = 0; r < n; ++r) {
         bus.left[r] = bus.left[r] + left[r] * weight;
@@ -234,23 +233,38 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       InsertRun(p, 0, n, left, right, send, bus.amp_active);
       add(w.subtractive);
     }
+    // The mono sources render first, then their inserts run together (their filters side by
+    // side in lanes); sends and the bus still add up in source order.
+    float monos[3][kChunk];
+    float lefts[3][kChunk];
+    float rights[3][kChunk];
+    std::size_t sources[3];
+    float weights[3];
+    std::size_t count = 0;
     if (w.fm > kSourceRunsAbove) {
-      FmRun(p, c, mono);
-      PanMonoRun(c, mono, left, right);
-      InsertRun(p, 1, n, left, right, send, bus.amp_active);
-      add(w.fm);
+      FmRun(p, c, monos[count]);
+      sources[count] = 1;
+      weights[count++] = w.fm;
     }
     if (w.additive > kSourceRunsAbove) {
-      AdditiveRun(p, c, mono);
-      PanMonoRun(c, mono, left, right);
-      InsertRun(p, 2, n, left, right, send, bus.amp_active);
-      add(w.additive);
+      AdditiveRun(p, c, monos[count]);
+      sources[count] = 2;
+      weights[count++] = w.additive;
     }
     if (w.wavetable > kSourceRunsAbove) {
-      WavetableRun(p, c, mono);
-      PanMonoRun(c, mono, left, right);
-      InsertRun(p, 4, n, left, right, send, bus.amp_active);
-      add(w.wavetable);
+      WavetableRun(p, c, monos[count]);
+      sources[count] = 4;
+      weights[count++] = w.wavetable;
+    }
+    const float* const mono_in[3] = {monos[0], monos[1], monos[2]};
+    float* const left_out[3] = {lefts[0], lefts[1], lefts[2]};
+    float* const right_out[3] = {rights[0], rights[1], rights[2]};
+    InsertMonoSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t r = 0; r < n; ++r) {
+        bus.left[r] = bus.left[r] + lefts[i][r] * weights[i];
+        bus.right[r] = bus.right[r] + rights[i][r] * weights[i];
+      }
     }
     for (std::size_t r = 0; r < n; ++r) {
       bus.left[r] = bus.left[r] / w.norm;
@@ -809,108 +823,313 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
     return;
   }
   sources_used = static_cast<std::uint8_t>(sources_used | (1u << source));
-  CurvedAdsr& filter_env = filter_envelope[source];
-  CurvedAdsr& amp = amp_envelope[source];
-  const std::uint8_t bit = static_cast<std::uint8_t>(1u << source);
+  SplitMonoInsert(source);
+  InsertFilterRun(m, source, length, left, right);
+  InsertToneRun(m, source, length, left, right);
+  InsertOutputRun(m, source, length, left, right, send, amp_active);
+}
 
-  if (m.filter_enabled) {
-    const float highest = source_cutoff_limit;
-    const float sustain = m.filter_env.sustain;
-    const float amount = m.filter_amount * 6.0f;
-    SelectableFilter& left_filter = source_filter_left[source];
-    SelectableFilter& right_filter = source_filter_right[source];
-    Exp2Cache& octaves = source_cutoff_octaves[source];
-    const auto set = [&](float fe) {
-      float c = m.filter_cutoff * octaves((fe - sustain) * amount);
-      if (!(c >= 18.0f)) c = 18.0f;
-      if (c > highest) c = highest;
-      // The pair is prepared, reset and set only together and with the same values, so the
-      // right filter holds exactly the left one's settings: when the left one is unchanged, so
-      // is it.
-      if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr)) {
-        right_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, &left_filter);
+void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c,
+                          const float* mono, float* left, float* right,
+                          float* const (&send)[kSends], std::uint8_t* amp_active) {
+  const float* const monos[1] = {mono};
+  float* const lefts[1] = {left};
+  float* const rights[1] = {right};
+  InsertMonoSources(p, c, 1, &source, monos, lefts, rights, send, amp_active);
+}
+
+void Voice::InsertMonoSources(const Patch& p, const ChunkControls& c, std::size_t count,
+                              const std::size_t* sources, const float* const* mono,
+                              float* const* left, float* const* right, float* const (&send)[kSends],
+                              std::uint8_t* amp_active) {
+  constexpr std::size_t kMost = SelectableFilter::kSideBySide;
+  const std::size_t n = c.length;
+  float channel[kMost][kChunk];
+  SelectableFilter* lanes[kMost] = {};
+  float* lane_channels[kMost] = {};
+  std::size_t lane_of[kMost] = {};
+  std::size_t lane_count = 0;
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled) continue;
+    sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
+    if (InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i])) {
+      lanes[lane_count] = &source_filter_left[s];
+      lane_channels[lane_count] = channel[i];
+      lane_of[lane_count] = i;
+      ++lane_count;
+    }
+  }
+  // The settled filters of the sources that run as one channel, side by side in lanes.
+  SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n);
+  for (std::size_t j = 0; j < lane_count; ++j) {
+    const std::size_t i = lane_of[j];
+    const std::size_t s = sources[i];
+    InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
+    const float gain_left = insert_mono_left[s];
+    const float gain_right = insert_mono_right[s];
+    for (std::size_t r = 0; r < n; ++r) {
+      left[i][r] = channel[i][r] * gain_left;
+      right[i][r] = channel[i][r] * gain_right;
+    }
+  }
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled) {
+      std::fill_n(left[i], n, 0.0f);
+      std::fill_n(right[i], n, 0.0f);
+      continue;
+    }
+    InsertOutputRun(m, s, n, left[i], right[i], send, amp_active);
+  }
+}
+
+bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
+                            const float* mono, float* channel, float* left, float* right) {
+  const std::size_t n = c.length;
+  // Sub-samples that run as one channel: while the pan gains hold the values the channel was
+  // started with and the filter stays linear.
+  std::size_t k = 0;
+  if (insert_mono[source] != 0 && LinearInsert(m, source)) {
+    if (insert_mono[source] == 1 && n > 0) {
+      insert_mono_left[source] = c.pan_left[0];
+      insert_mono_right[source] = c.pan_right[0];
+      insert_mono[source] = 2;
+    }
+    const float gain_left = insert_mono_left[source];
+    const float gain_right = insert_mono_right[source];
+    while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
+    if (k > 0) {
+      std::copy_n(mono, k, channel);
+      CurvedAdsr& filter_env = filter_envelope[source];
+      if (k == n && m.filter_enabled && filter_env.Steady()) {
+        // Set once for the chunk; a settled state-variable filter is left to the caller's lanes.
+        SetSourceFilter(m, source, filter_env.SteadyLevel(), false);
+        const SelectableFilter& f = source_filter_left[source];
+        if (f.fade_remaining == 0 && f.active < 4) return true;
       }
-    };
-    if (filter_env.Steady()) {
-      // A steady envelope sets the same values every sub-sample: once is enough.
-      set(filter_env.SteadyLevel());
-      for (std::size_t r = 0; r < length; ++r) {
-        left[r] = left_filter.Process(left[r]);
-        right[r] = right_filter.Process(right[r]);
-      }
-    } else {
-      for (std::size_t r = 0; r < length; ++r) {
-        set(filter_env.Next());
-        left[r] = left_filter.Process(left[r]);
-        right[r] = right_filter.Process(right[r]);
+      InsertFilterRun(m, source, k, channel, nullptr);
+      InsertToneRun(m, source, k, channel, nullptr);
+      for (std::size_t r = 0; r < k; ++r) {
+        left[r] = channel[r] * gain_left;
+        right[r] = channel[r] * gain_right;
       }
     }
-  } else if (!filter_env.Steady()) {
-    // The filter envelope runs whether or not the filter does.
-    for (std::size_t r = 0; r < length; ++r) filter_env.Next();
   }
+  if (k < n) {
+    SplitMonoInsert(source);
+    for (std::size_t r = k; r < n; ++r) {
+      left[r] = mono[r] * c.pan_left[r];
+      right[r] = mono[r] * c.pan_right[r];
+    }
+    InsertFilterRun(m, source, n - k, left + k, right + k);
+    InsertToneRun(m, source, n - k, left + k, right + k);
+  }
+  return false;
+}
 
-  const float t = ClampFinite(m.tone, -1.0f, 1.0f, 0.0f);
-  if (std::fabs(t) > 0.00001f) {
-    const float lift = t < 0.0f ? 1.0f + t : 1.0f + 1.35f * t;
-    float low_left = tone_low_left[source];
-    float low_right = tone_low_right[source];
+bool Voice::LinearInsert(const EngineMix& m, std::size_t source) const {
+  if (!m.filter_enabled) return true;
+  const SelectableFilter& f = source_filter_left[source];
+  return FilterTypeFor(m.filter_model, m.filter_mode) != FilterType::Ladder && f.active != 4 &&
+         f.weights[4] == 0.0f && f.steps[4] == 0.0f;
+}
+
+void Voice::SplitMonoInsert(std::size_t source) {
+  if (insert_mono[source] == 2) {
+    // Filters and tone are linear: the two channels' states are the one channel's times the
+    // pan gains, and the right filter holds the left one's settings.
+    const float gain_left = insert_mono_left[source];
+    const float gain_right = insert_mono_right[source];
+    SelectableFilter& first = source_filter_left[source];
+    SelectableFilter& second = source_filter_right[source];
+    second = first;
+    second.svf.ic1eq = FlushState(first.svf.ic1eq * gain_right);
+    second.svf.ic2eq = FlushState(first.svf.ic2eq * gain_right);
+    first.svf.ic1eq = FlushState(first.svf.ic1eq * gain_left);
+    first.svf.ic2eq = FlushState(first.svf.ic2eq * gain_left);
+    for (float NonlinearLadder::*state :
+         {&NonlinearLadder::s1, &NonlinearLadder::s2, &NonlinearLadder::s3, &NonlinearLadder::s4}) {
+      second.ladder.*state = FlushState(first.ladder.*state * gain_right);
+      first.ladder.*state = FlushState(first.ladder.*state * gain_left);
+    }
+    tone_low_right[source] = FlushTiny(tone_low_left[source] * gain_right);
+    tone_low_left[source] = FlushTiny(tone_low_left[source] * gain_left);
+  }
+  insert_mono[source] = 0;
+}
+
+void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+  float c = m.filter_cutoff *
+            source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
+  if (!(c >= 18.0f)) c = 18.0f;
+  if (c > source_cutoff_limit) c = source_cutoff_limit;
+  // The pair is prepared, reset and set only together and with the same values, so the right
+  // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
+  // single channel sets the left filter alone.
+  SelectableFilter& left_filter = source_filter_left[source];
+  if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr) &&
+      pair) {
+    source_filter_right[source].Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode,
+                                    &left_filter);
+  }
+}
+
+void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                            float* right) {
+  CurvedAdsr& filter_env = filter_envelope[source];
+  if (!m.filter_enabled) {
+    // The filter envelope runs whether or not the filter does.
+    if (!filter_env.Steady()) {
+      for (std::size_t r = 0; r < length; ++r) filter_env.Next();
+    }
+    return;
+  }
+  SelectableFilter& left_filter = source_filter_left[source];
+  SelectableFilter& right_filter = source_filter_right[source];
+  const bool pair = right != nullptr;
+  const auto set = [&](float fe) { SetSourceFilter(m, source, fe, pair); };
+  if (filter_env.Steady()) {
+    // A steady envelope sets the same values every sub-sample: once is enough.
+    set(filter_env.SteadyLevel());
+    if (right != nullptr) {
+      SelectableFilter::ProcessPairRun(left_filter, right_filter, left, right, length);
+    } else {
+      left_filter.ProcessRun(left, length);
+    }
+  } else if (right != nullptr) {
     for (std::size_t r = 0; r < length; ++r) {
-      low_left = FlushTiny(low_left + tone_coefficient * (left[r] - low_left));
-      low_right = FlushTiny(low_right + tone_coefficient * (right[r] - low_right));
+      set(filter_env.Next());
+      left[r] = left_filter.Process(left[r]);
+      right[r] = right_filter.Process(right[r]);
+    }
+  } else {
+    for (std::size_t r = 0; r < length; ++r) {
+      set(filter_env.Next());
+      left[r] = left_filter.Process(left[r]);
+    }
+  }
+}
+
+void Voice::InsertToneRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                          float* right) {
+  const float t = ClampFinite(m.tone, -1.0f, 1.0f, 0.0f);
+  if (!(std::fabs(t) > 0.00001f)) return;
+  const float lift = t < 0.0f ? 1.0f + t : 1.0f + 1.35f * t;
+  const float coefficient = tone_coefficient;
+  float low_left = tone_low_left[source];
+  if (right == nullptr) {
+    for (std::size_t r = 0; r < length; ++r) {
+      low_left = FlushTiny(low_left + coefficient * (left[r] - low_left));
       left[r] = low_left + (left[r] - low_left) * lift;
-      right[r] = low_right + (right[r] - low_right) * lift;
     }
     tone_low_left[source] = low_left;
-    tone_low_right[source] = low_right;
+    return;
   }
+  float low_right = tone_low_right[source];
+  for (std::size_t r = 0; r < length; ++r) {
+    low_left = FlushTiny(low_left + coefficient * (left[r] - low_left));
+    low_right = FlushTiny(low_right + coefficient * (right[r] - low_right));
+    left[r] = low_left + (left[r] - low_left) * lift;
+    right[r] = low_right + (right[r] - low_right) * lift;
+  }
+  tone_low_left[source] = low_left;
+  tone_low_right[source] = low_right;
+}
 
+void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
+                            float* right, float* const (&send)[kSends], std::uint8_t* amp_active) {
+  namespace stdx = std::experimental;
   source_drive[source].ProcessRun(left, right, length, m.drive);
 
+  CurvedAdsr& amp = amp_envelope[source];
+  const std::uint8_t bit = static_cast<std::uint8_t>(1u << source);
   const float level = ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
-  const float delay_amount =
-      m.delay_send_enabled ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
-  const float reverb_amount =
-      m.reverb_send_enabled ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+  const bool delay = m.delay_send_enabled;
+  const bool reverb = m.reverb_send_enabled;
+  const float delay_amount = delay ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+  const float reverb_amount = reverb ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
   const float held = held_level[1 + source];
+  const bool holding = held >= 0.0f;
+  const float held_gain = level * held;
   float peak = source_level[source];
-  float a_steady = 0.0f;
-  const bool steady = amp.Steady();
-  if (steady) {
-    a_steady = amp.SteadyLevel();
-    if (amp.Active()) {
-      for (std::size_t r = 0; r < length; ++r) {
-        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
-      }
-    }
-  }
-  for (std::size_t r = 0; r < length; ++r) {
-    float a = a_steady;
-    if (!steady) {
-      a = amp.Next();
-      if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
-    }
-    const float out_left = left[r] * (a * level);
-    const float out_right = right[r] * (a * level);
-    peak = std::max({peak, std::fabs(out_left), std::fabs(out_right)});
-    if (m.delay_send_enabled) {
+  // Released with this source's release stage off, the output keeps the held level while the
+  // sends follow the envelope. The peak never takes a NaN, like std::max with the peak first.
+  const auto write = [&](std::size_t r, float out_left, float out_right) {
+    if (peak < std::fabs(out_left)) peak = std::fabs(out_left);
+    if (peak < std::fabs(out_right)) peak = std::fabs(out_right);
+    if (delay) {
       send[0][r] += out_left * delay_amount;
       send[1][r] += out_right * delay_amount;
     }
-    if (m.reverb_send_enabled) {
+    if (reverb) {
       send[2][r] += out_left * reverb_amount;
       send[3][r] += out_right * reverb_amount;
     }
-    // Released with this source's release stage off: the output keeps the held level while the
-    // sends follow the envelope.
-    if (held >= 0.0f) {
-      left[r] = left[r] * (level * held);
-      right[r] = right[r] * (level * held);
+    if (holding) {
+      left[r] = left[r] * held_gain;
+      right[r] = right[r] * held_gain;
     } else {
       left[r] = out_left;
       right[r] = out_right;
     }
+  };
+  if (!amp.Steady()) {
+    for (std::size_t r = 0; r < length; ++r) {
+      const float a = amp.Next();
+      if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+      write(r, left[r] * (a * level), right[r] * (a * level));
+    }
+    source_level[source] = peak;
+    return;
   }
+  if (amp.Active()) {
+    for (std::size_t r = 0; r < length; ++r) {
+      amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+    }
+  }
+  // A steady envelope gives every sub-sample the same gain: the sub-samples are independent and
+  // run side by side in lanes, with exactly the scalar operations.
+  const float gain = amp.SteadyLevel() * level;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  FloatLanes peak_lanes(peak);
+  std::size_t r = 0;
+  for (; r + kLanes <= length; r += kLanes) {
+    const FloatLanes in_left(left + r, stdx::element_aligned);
+    const FloatLanes in_right(right + r, stdx::element_aligned);
+    const FloatLanes out_left = in_left * gain;
+    const FloatLanes out_right = in_right * gain;
+    const FloatLanes magnitude_left = stdx::abs(out_left);
+    const FloatLanes magnitude_right = stdx::abs(out_right);
+    stdx::where(peak_lanes < magnitude_left, peak_lanes) = magnitude_left;
+    stdx::where(peak_lanes < magnitude_right, peak_lanes) = magnitude_right;
+    const auto add = [r](float* to, const FloatLanes& x) {
+      FloatLanes sum(to + r, stdx::element_aligned);
+      sum += x;
+      sum.copy_to(to + r, stdx::element_aligned);
+    };
+    if (delay) {
+      add(send[0], out_left * delay_amount);
+      add(send[1], out_right * delay_amount);
+    }
+    if (reverb) {
+      add(send[2], out_left * reverb_amount);
+      add(send[3], out_right * reverb_amount);
+    }
+    if (holding) {
+      (in_left * held_gain).copy_to(left + r, stdx::element_aligned);
+      (in_right * held_gain).copy_to(right + r, stdx::element_aligned);
+    } else {
+      out_left.copy_to(left + r, stdx::element_aligned);
+      out_right.copy_to(right + r, stdx::element_aligned);
+    }
+  }
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    if (peak < peak_lanes[l]) peak = peak_lanes[l];
+  }
+  for (; r < length; ++r) write(r, left[r] * gain, right[r] * gain);
   source_level[source] = peak;
 }
 
