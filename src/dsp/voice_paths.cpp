@@ -604,15 +604,9 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
 }
 
 float Voice::Wavetable(const Patch& p) {
-  wavetable_pitch.target = p.wavetable.pitch;
-  wavetable_pitch.Step();
-  if (wavetable_pitch.current != last_wavetable_pitch) {
-    last_wavetable_pitch = wavetable_pitch.current;
-    wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
-  }
-  const float x = wavetable.Next(p.wavetable.table, p.wavetable.position,
-                                 hz * vibrato_ratio[4] * wavetable_ratio);
-  return p.mix.engine[4].enabled ? x : 0.0f;
+  float out = 0.0f;
+  WavetableRun(p, CurrentControls(), &out);
+  return out;
 }
 
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
@@ -781,10 +775,24 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
 }
 
 void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
-  for (std::size_t r = 0; r < c.length; ++r) {
-    hz = c.hz[r];
-    out[r] = Wavetable(p);
+  const std::size_t n = c.length;
+  if (n == 0) return;
+  // The pitch offset glides per sub-sample, so each sub-sample gets its own frequency.
+  float frequency[kChunk];
+  const float vibrato = vibrato_ratio[4];
+  wavetable_pitch.target = p.wavetable.pitch;
+  for (std::size_t r = 0; r < n; ++r) {
+    wavetable_pitch.Step();
+    if (wavetable_pitch.current != last_wavetable_pitch) {
+      last_wavetable_pitch = wavetable_pitch.current;
+      wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+    }
+    frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
   }
+  hz = c.hz[n - 1];
+  wavetable.Run(p.wavetable.table, p.wavetable.position, frequency, n, out);
+  // The oscillator advances whether or not the source is heard.
+  if (!p.mix.engine[4].enabled) std::fill_n(out, n, 0.0f);
 }
 
 void Voice::PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const {

@@ -68,7 +68,39 @@ float LimitPosition(float position) {
   return std::isfinite(position) && position >= 0.0f ? std::min(position, 1.0f) : 0.0f;
 }
 
+// The mip level whose top harmonic stays below 0.45 of the delivered rate.
+float LevelFor(float frequency, double output_rate) {
+  const double ratio = std::fabs(static_cast<double>(frequency)) * 128.0 / (0.45 * output_rate);
+  return static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
+}
+
 }  // namespace
+
+WavetableBank::FramePoint WavetableBank::FrameAt(float position) {
+  const float p =
+      std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
+  // p is never negative, so truncation is its floor.
+  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), kFrames - 2);
+  return {f0, p - static_cast<float>(f0)};
+}
+
+WavetableBank::LevelPoint WavetableBank::LevelAt(float level) {
+  const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
+  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), kLevels - 2);
+  return {l0, lv - static_cast<float>(l0)};
+}
+
+WavetableBank::Cursor WavetableBank::Rows(std::size_t table, FramePoint frame,
+                                          LevelPoint level) const {
+  Cursor c;
+  for (std::size_t dl = 0; dl < 2; ++dl) {
+    c.row[dl][0] = Level(table, frame.f0, level.l0 + dl);
+    c.row[dl][1] = Level(table, frame.f0 + 1, level.l0 + dl);
+  }
+  c.fp = frame.fraction;
+  c.fl = level.fraction;
+  return c;
+}
 
 std::string_view WavetableTableName(WavetableTable table) {
   return kWavetableTableNames[TableIndex(table)];
@@ -133,31 +165,7 @@ const WavetableBank& WavetableBank::Shared() {
 
 float WavetableBank::SampleValue(std::size_t table, float position, double phase,
                                  float level) const {
-  const std::size_t t = std::min(table, kTables - 1);
-  const float p =
-      std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
-  // p, lv and scaled are never negative, so truncation is their floor.
-  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), 15);
-  const float fp = p - static_cast<float>(f0);
-
-  const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
-  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), 6);
-  const float fl = lv - static_cast<float>(l0);
-
-  const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
-  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
-  const float m = static_cast<float>(scaled - static_cast<double>(i));
-
-  // Plain a + t (b - a): within a rounding of the exact blend, without the branches of the
-  // standard one that keep this innermost read slow.
-  const auto blend = [](float a, float b, float t) { return a + t * (b - a); };
-  float at_level[2];
-  for (std::size_t dl = 0; dl < 2; ++dl) {
-    const float* a = Level(t, f0, l0 + dl);
-    const float* b = Level(t, f0 + 1, l0 + dl);
-    at_level[dl] = blend(blend(a[i], a[i + 1], m), blend(b[i], b[i + 1], m), fp);
-  }
-  return blend(at_level[0], at_level[1], fl);
+  return Rows(std::min(table, kTables - 1), FrameAt(position), LevelAt(level)).Read(phase);
 }
 
 float SampleWavetablePreview(WavetableTable table, float position, double phase) {
@@ -183,34 +191,72 @@ void WavetableOscillator::Reset(WavetableTable table, float start_position) {
 }
 
 float WavetableOscillator::Next(WavetableTable table, float target_position, float frequency) {
-  if (!std::isfinite(frequency) || bank == nullptr) return 0.0f;
-
-  const float difference = LimitPosition(target_position) - position;
-  position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
-
-  if (!(frequency == last_frequency)) {
-    last_frequency = frequency;
-    // Pick the level whose top harmonic stays below 0.45 of the delivered rate.
-    const double ratio = std::fabs(static_cast<double>(frequency)) * 128.0 / (0.45 * output_rate);
-    level = static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
-  }
-
-  const std::size_t current = TableIndex(table);
   float out = 0.0f;
-  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
-    const float target = i == current ? 1.0f : 0.0f;
-    weights[i] += smoothing * (target - weights[i]);
-    if (weights[i] > 1e-7f) {
-      out += weights[i] * bank->SampleValue(i, position, phase, level);
-    } else if (i != current) {
-      weights[i] = 0.0f;
-    }
+  Run(table, target_position, &frequency, 1, &out);
+  return out;
+}
+
+void WavetableOscillator::Run(WavetableTable table, float target_position, const float* frequency,
+                              std::size_t length, float* out) {
+  if (bank == nullptr) {
+    std::fill_n(out, length, 0.0f);
+    return;
   }
+  const float target_position_limited = LimitPosition(target_position);
+  const std::size_t current = TableIndex(table);
+  const double audible_below = 0.45 * output_rate;
 
-  const double next = phase + static_cast<double>(frequency) / sample_rate;
-  phase = WrapPhase(next);
+  // Once the other tables have faded out and the current weight no longer moves under its step
+  // (at 1, or stuck a rounding short of it after a crossfade), every weight step leaves the
+  // weights as they are: only the current table is read, through rows set up once.
+  const float settled_weight = weights[current];
+  bool settled = settled_weight > 1e-7f &&
+                 settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
+  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
+    if (i != current && weights[i] != 0.0f) settled = false;
+  }
+  WavetableBank::Cursor rows{};
+  float rows_position = std::numeric_limits<float>::quiet_NaN();  // never equal: set up first
+  float rows_level = std::numeric_limits<float>::quiet_NaN();
 
-  return std::fabs(static_cast<double>(frequency)) < 0.45 * output_rate ? out : 0.0f;
+  for (std::size_t r = 0; r < length; ++r) {
+    const float f = frequency[r];
+    if (!std::isfinite(f)) {
+      out[r] = 0.0f;
+      continue;
+    }
+    const float difference = target_position_limited - position;
+    position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+    if (!(f == last_frequency)) {
+      last_frequency = f;
+      level = LevelFor(f, output_rate);
+    }
+
+    float sum = 0.0f;
+    if (settled) {
+      if (!(position == rows_position) || !(level == rows_level)) {
+        rows = bank->Rows(current, WavetableBank::FrameAt(position), WavetableBank::LevelAt(level));
+        rows_position = position;
+        rows_level = level;
+      }
+      sum += settled_weight * rows.Read(phase);
+    } else {
+      const WavetableBank::FramePoint frame = WavetableBank::FrameAt(position);
+      const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
+      for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
+        const float target = i == current ? 1.0f : 0.0f;
+        weights[i] += smoothing * (target - weights[i]);
+        if (weights[i] > 1e-7f) {
+          sum += weights[i] * bank->Rows(i, frame, mip).Read(phase);
+        } else if (i != current) {
+          weights[i] = 0.0f;
+        }
+      }
+    }
+
+    phase = WrapPhase(phase + static_cast<double>(f) / sample_rate);
+    out[r] = std::fabs(static_cast<double>(f)) < audible_below ? sum : 0.0f;
+  }
 }
 
 }  // namespace vantorel::dsp

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "dsp/patch.h"
+#include "dsp/voice_math.h"
 
 namespace vantorel::dsp {
 
@@ -34,6 +36,45 @@ class WavetableBank {
   // Level L holds harmonics 1 to 128 >> L; fractional positions and levels interpolate.
   float SampleValue(std::size_t table, float position, double phase, float level) const;
 
+  // A morph position as its lower frame and the fraction towards the next one, and a level as its
+  // lower level and fraction: out-of-range positions play the end frames, levels clamp to 0..7.
+  struct FramePoint {
+    std::size_t f0 = 0;
+    float fraction = 0.0f;
+  };
+  struct LevelPoint {
+    std::size_t l0 = 0;
+    float fraction = 0.0f;
+  };
+  static FramePoint FrameAt(float position);
+  static LevelPoint LevelAt(float level);
+
+  // The four rows a read at one position and level blends (frames f0, f0 + 1 at levels L0,
+  // L0 + 1) with the two fractions: set up once, it reads any phase with eight loads.
+  struct Cursor {
+    const float* row[2][2] = {};  // [level][frame]
+    float fp = 0.0f;
+    float fl = 0.0f;
+
+    float Read(double phase) const {
+      const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
+      // scaled is never negative, so truncation is its floor.
+      const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
+      const float m = static_cast<float>(scaled - static_cast<double>(i));
+      // Plain a + t (b - a): within a rounding of the exact blend, without the branches of the
+      // standard one that keep this innermost read slow.
+      const auto blend = [](float a, float b, float t) { return a + t * (b - a); };
+      float at_level[2];
+      for (std::size_t dl = 0; dl < 2; ++dl) {
+        const float* a = row[dl][0];
+        const float* b = row[dl][1];
+        at_level[dl] = blend(blend(a[i], a[i + 1], m), blend(b[i], b[i + 1], m), fp);
+      }
+      return blend(at_level[0], at_level[1], fl);
+    }
+  };
+  Cursor Rows(std::size_t table, FramePoint frame, LevelPoint level) const;
+
   const float* Level(std::size_t table, std::size_t frame, std::size_t level) const {
     return samples_ + ((table * kFrames + frame) * kLevels + level) * kLevelLength;
   }
@@ -58,6 +99,10 @@ class WavetableOscillator {
   void Prepare(double rate, double final_rate);
   void Reset(WavetableTable table, float start_position);
   float Next(WavetableTable table, float target_position, float frequency);
+  // `length` Next calls at one table and target position with a frequency each, in one loop:
+  // the same samples into `out` and the same state afterwards.
+  void Run(WavetableTable table, float target_position, const float* frequency, std::size_t length,
+           float* out);
 
   const WavetableBank* bank = nullptr;
   double sample_rate = 48000.0;
