@@ -59,17 +59,71 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          const RhythmControls& rhythm, const RouteValues& engine_values,
                          bool modulates, ChunkControls& c) {
   c.length = length;
-  float lfo_increments[kLfoCount] = {};
-  for (std::size_t r = 0; r < length; ++r) {
+  if (length == 0) return;
+  // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
+  // ends before the next update), and the modulation reads its envelope and expression values.
+  {
     const float e = envelope.Next();
     envelope_value = e;
-    c.envelope[r] = e;
-    c.main_active[r] = envelope.Active();
+    c.envelope[0] = e;
+    c.main_active[0] = envelope.Active();
+  }
+  Smoother* const expression[4] = {&bend_smoother, &pressure_smoother, &timbre_smoother,
+                                   &pan_smoother};
+  for (Smoother* s : expression) s->Step();
+  timbre = timbre_smoother.current;
+  pan = pan_smoother.current;
+  pressure = pressure_smoother.current;
+  note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+  c.timbre[0] = timbre;
+  c.pan[0] = pan;
+  c.pressure[0] = pressure;
+  c.pan_left[0] = note_pan.left;
+  c.pan_right[0] = note_pan.right;
+  float lfo_increments[kLfoCount] = {};
+  if (modulates) {
+    StepModulationSchedule(patch, controllers, envelope_value, rhythm, engine_values);
+    LfoIncrements(lfo_increments);
+  }
+  const auto follow_bend = [&] {
+    if (bend_smoother.current != last_bend) {
+      last_bend = bend_smoother.current;
+      bend_ratio = std::exp2(last_bend / 12.0f);
+    }
+    hz = note_hz * bend_ratio;
+  };
+  follow_bend();
+  c.hz[0] = hz;
+  UpdateVibrato(working);
+  if (length == 1) return;
 
-    bend_smoother.Step();
-    pressure_smoother.Step();
-    timbre_smoother.Step();
-    pan_smoother.Step();
+  // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
+  // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
+  const std::size_t rest = length - 1;
+  envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
+  envelope_value = c.envelope[length - 1];
+  if (modulates) {
+    modulation_counter += static_cast<std::uint32_t>(rest);
+    for (std::size_t i = 0; i < kLfoCount; ++i) {
+      float phase = lfo_phase[i];
+      for (std::size_t r = 0; r < rest; ++r) phase = WrapPhase(phase + lfo_increments[i]);
+      lfo_phase[i] = phase;
+    }
+  }
+  vibrato_counter += static_cast<std::uint32_t>(rest);
+  bool arrived = true;
+  for (const Smoother* s : expression) arrived = arrived && s->current == s->target;
+  if (arrived) {
+    std::fill_n(c.timbre + 1, rest, timbre);
+    std::fill_n(c.pan + 1, rest, pan);
+    std::fill_n(c.pressure + 1, rest, pressure);
+    std::fill_n(c.pan_left + 1, rest, note_pan.left);
+    std::fill_n(c.pan_right + 1, rest, note_pan.right);
+    std::fill_n(c.hz + 1, rest, hz);
+    return;
+  }
+  for (std::size_t r = 1; r < length; ++r) {
+    for (Smoother* s : expression) s->Step();
     timbre = timbre_smoother.current;
     pan = pan_smoother.current;
     pressure = pressure_smoother.current;
@@ -79,27 +133,8 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
     c.pressure[r] = pressure;
     c.pan_left[r] = note_pan.left;
     c.pan_right[r] = note_pan.right;
-
-    if (modulates) {
-      if (r == 0) {
-        // Only the chunk's first sub-sample can update; after it the rates hold still.
-        StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
-        LfoIncrements(lfo_increments);
-      } else {
-        ++modulation_counter;
-        for (std::size_t i = 0; i < kLfoCount; ++i) {
-          lfo_phase[i] = WrapPhase(lfo_phase[i] + lfo_increments[i]);
-        }
-      }
-    }
-
-    if (bend_smoother.current != last_bend) {
-      last_bend = bend_smoother.current;
-      bend_ratio = std::exp2(last_bend / 12.0f);
-    }
-    hz = note_hz * bend_ratio;
+    follow_bend();
     c.hz[r] = hz;
-    UpdateVibrato(working);
   }
 }
 
@@ -445,7 +480,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmParams& fm = p.fm;
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
-    for (std::size_t r = 0; r < n; ++r) env[j][r] = operator_envelope[j].Next();
+    operator_envelope[j].NextRun(env[j], nullptr, n);
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
