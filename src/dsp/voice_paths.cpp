@@ -59,17 +59,71 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          const RhythmControls& rhythm, const RouteValues& engine_values,
                          bool modulates, ChunkControls& c) {
   c.length = length;
-  float lfo_increments[kLfoCount] = {};
-  for (std::size_t r = 0; r < length; ++r) {
+  if (length == 0) return;
+  // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
+  // ends before the next update), and the modulation reads its envelope and expression values.
+  {
     const float e = envelope.Next();
     envelope_value = e;
-    c.envelope[r] = e;
-    c.main_active[r] = envelope.Active();
+    c.envelope[0] = e;
+    c.main_active[0] = envelope.Active();
+  }
+  Smoother* const expression[4] = {&bend_smoother, &pressure_smoother, &timbre_smoother,
+                                   &pan_smoother};
+  for (Smoother* s : expression) s->Step();
+  timbre = timbre_smoother.current;
+  pan = pan_smoother.current;
+  pressure = pressure_smoother.current;
+  note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+  c.timbre[0] = timbre;
+  c.pan[0] = pan;
+  c.pressure[0] = pressure;
+  c.pan_left[0] = note_pan.left;
+  c.pan_right[0] = note_pan.right;
+  float lfo_increments[kLfoCount] = {};
+  if (modulates) {
+    StepModulationSchedule(patch, controllers, envelope_value, rhythm, engine_values);
+    LfoIncrements(lfo_increments);
+  }
+  const auto follow_bend = [&] {
+    if (bend_smoother.current != last_bend) {
+      last_bend = bend_smoother.current;
+      bend_ratio = std::exp2(last_bend / 12.0f);
+    }
+    hz = note_hz * bend_ratio;
+  };
+  follow_bend();
+  c.hz[0] = hz;
+  UpdateVibrato(working);
+  if (length == 1) return;
 
-    bend_smoother.Step();
-    pressure_smoother.Step();
-    timbre_smoother.Step();
-    pan_smoother.Step();
+  // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
+  // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
+  const std::size_t rest = length - 1;
+  envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
+  envelope_value = c.envelope[length - 1];
+  if (modulates) {
+    modulation_counter += static_cast<std::uint32_t>(rest);
+    for (std::size_t i = 0; i < kLfoCount; ++i) {
+      float phase = lfo_phase[i];
+      for (std::size_t r = 0; r < rest; ++r) phase = WrapPhase(phase + lfo_increments[i]);
+      lfo_phase[i] = phase;
+    }
+  }
+  vibrato_counter += static_cast<std::uint32_t>(rest);
+  bool arrived = true;
+  for (const Smoother* s : expression) arrived = arrived && s->current == s->target;
+  if (arrived) {
+    std::fill_n(c.timbre + 1, rest, timbre);
+    std::fill_n(c.pan + 1, rest, pan);
+    std::fill_n(c.pressure + 1, rest, pressure);
+    std::fill_n(c.pan_left + 1, rest, note_pan.left);
+    std::fill_n(c.pan_right + 1, rest, note_pan.right);
+    std::fill_n(c.hz + 1, rest, hz);
+    return;
+  }
+  for (std::size_t r = 1; r < length; ++r) {
+    for (Smoother* s : expression) s->Step();
     timbre = timbre_smoother.current;
     pan = pan_smoother.current;
     pressure = pressure_smoother.current;
@@ -79,27 +133,8 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
     c.pressure[r] = pressure;
     c.pan_left[r] = note_pan.left;
     c.pan_right[r] = note_pan.right;
-
-    if (modulates) {
-      if (r == 0) {
-        // Only the chunk's first sub-sample can update; after it the rates hold still.
-        StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
-        LfoIncrements(lfo_increments);
-      } else {
-        ++modulation_counter;
-        for (std::size_t i = 0; i < kLfoCount; ++i) {
-          lfo_phase[i] = WrapPhase(lfo_phase[i] + lfo_increments[i]);
-        }
-      }
-    }
-
-    if (bend_smoother.current != last_bend) {
-      last_bend = bend_smoother.current;
-      bend_ratio = std::exp2(last_bend / 12.0f);
-    }
-    hz = note_hz * bend_ratio;
+    follow_bend();
     c.hz[r] = hz;
-    UpdateVibrato(working);
   }
 }
 
@@ -459,7 +494,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmParams& fm = p.fm;
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
-    for (std::size_t r = 0; r < n; ++r) env[j][r] = operator_envelope[j].Next();
+    operator_envelope[j].NextRun(env[j], nullptr, n);
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
@@ -528,6 +563,12 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
   const double limit = 0.475 * oversampled_rate;
   // Partials from the first one at or above the limit on are dropped, so the count is known
   // before the bank runs.
+  if (lane_pairs_valid) {
+    // The chunked bank ran last: bring the phases up to date and restart the pairs from them.
+    SettlePartialPhases();
+    lane_pairs_valid = false;
+    phasor_steps_left = 0;
+  }
   std::size_t k = additive_count;
   const bool pitch_moved =
       !(f0 == additive_f0) || count != additive_partials || additive_increments == 0;
@@ -541,6 +582,7 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
     additive_f0 = f0;
     additive_increments = k;
     partial_turns_valid = false;
+    lane_turns_valid = false;
     phasor_steps_left = 0;
   }
 
@@ -707,60 +749,44 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
   const std::size_t groups = (k + kLanes - 1) / kLanes;
-  if (!partial_turns_valid) {
-    for (std::size_t m = 0; m < k; ++m) {
-      partial_turn_sin[m] = SineOfUnitPhase(partial_increment[m]);
-      partial_turn_cos[m] = CosineOfUnitPhase(partial_increment[m]);
+  if (!lane_turns_valid) {
+    for (std::size_t m = 0; m < groups * kLanes; ++m) {
+      lane_turn_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_increment[m])) : 0.0f;
+      lane_turn_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_increment[m])) : 0.0f;
     }
-    partial_turns_valid = true;
-  }
-  alignas(64) float sine[kPartials] = {};
-  alignas(64) float cosine[kPartials] = {};
-  alignas(64) float turn_sine[kPartials] = {};
-  alignas(64) float turn_cosine[kPartials] = {};
-  alignas(64) float amplitude[kPartials] = {};
-  for (std::size_t m = 0; m < k; ++m) {
-    turn_sine[m] = static_cast<float>(partial_turn_sin[m]);
-    turn_cosine[m] = static_cast<float>(partial_turn_cos[m]);
-    amplitude[m] = partial_amplitude[m];
+    lane_turns_valid = true;
   }
   FloatLanes sum[kChunk];
   for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
   for (std::size_t r = 0; r < n;) {
-    if (phasor_steps_left == 0) {
-      for (std::size_t m = 0; m < k; ++m) {
-        partial_sin[m] = SineOfUnitPhase(partial_phase[m]);
-        partial_cos[m] = CosineOfUnitPhase(partial_phase[m]);
+    if (phasor_steps_left == 0 || !lane_pairs_valid) {
+      SettlePartialPhases();
+      // A partial past the running ones has a pair of 0 and stays silent in its lane.
+      for (std::size_t m = 0; m < groups * kLanes; ++m) {
+        lane_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_phase[m])) : 0.0f;
+        lane_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_phase[m])) : 0.0f;
       }
       phasor_steps_left = kPhasorRun;
+      lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    for (std::size_t m = 0; m < k; ++m) {
-      sine[m] = static_cast<float>(partial_sin[m]);
-      cosine[m] = static_cast<float>(partial_cos[m]);
-    }
     for (std::size_t g = 0; g < groups; ++g) {
       const std::size_t o = g * kLanes;
-      FloatLanes s(sine + o, stdx::vector_aligned);
-      FloatLanes co(cosine + o, stdx::vector_aligned);
-      const FloatLanes ts(turn_sine + o, stdx::vector_aligned);
-      const FloatLanes tc(turn_cosine + o, stdx::vector_aligned);
-      const FloatLanes a(amplitude + o, stdx::vector_aligned);
+      FloatLanes s(lane_sin.data() + o, stdx::vector_aligned);
+      FloatLanes co(lane_cos.data() + o, stdx::vector_aligned);
+      const FloatLanes ts(lane_turn_sin.data() + o, stdx::vector_aligned);
+      const FloatLanes tc(lane_turn_cos.data() + o, stdx::vector_aligned);
+      const FloatLanes a(partial_amplitude.data() + o, stdx::element_aligned);
       for (std::size_t j = 0; j < length; ++j) {
         sum[r + j] += a * s;
         const FloatLanes turned = s * tc + co * ts;
         co = co * tc - s * ts;
         s = turned;
       }
-      s.copy_to(sine + o, stdx::vector_aligned);
-      co.copy_to(cosine + o, stdx::vector_aligned);
+      s.copy_to(lane_sin.data() + o, stdx::vector_aligned);
+      co.copy_to(lane_cos.data() + o, stdx::vector_aligned);
     }
-    for (std::size_t m = 0; m < k; ++m) {
-      partial_sin[m] = sine[m];
-      partial_cos[m] = cosine[m];
-      partial_phase[m] =
-          WrapPhase(partial_phase[m] + static_cast<double>(length) * partial_increment[m]);
-    }
+    lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;
   }
@@ -768,9 +794,23 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
     norm_count = k;
   }
+  if (!(norm > 0.0)) {
+    std::fill_n(out, n, 0.0f);
+    return;
+  }
+  const double scale = 1.0 / norm;
   for (std::size_t r = 0; r < n; ++r) {
-    out[r] =
-        norm > 0.0 ? static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) / norm) : 0.0f;
+    out[r] = static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) * scale);
+  }
+}
+
+void Voice::SettlePartialPhases() {
+  if (lane_steps_owed != 0) {
+    const double steps = static_cast<double>(lane_steps_owed);
+    for (std::size_t m = 0; m < additive_count; ++m) {
+      partial_phase[m] = WrapPhase(partial_phase[m] + steps * partial_increment[m]);
+    }
+    lane_steps_owed = 0;
   }
 }
 
