@@ -19,6 +19,22 @@ float OrZero(float v) {
 
 }  // namespace
 
+namespace {
+
+// The ratio behind TanOfFilterAngle, for a double and for lanes of them alike.
+template <typename T>
+T TangentRatio(T t) {
+  constexpr double kQuarterTurn = std::numbers::pi / 2.0;
+  return SineOfQuarterTurn(t) / SineOfQuarterTurn(kQuarterTurn - t);
+}
+
+}  // namespace
+
+float TanOfFilterAngle(float angle) {
+  if (!(angle >= 0.0f && angle <= 1.5f)) return std::tan(angle);
+  return static_cast<float>(TangentRatio(static_cast<double>(angle)));
+}
+
 FilterModel FilterModelFor(FilterType type) {
   return static_cast<FilterModel>(type == FilterType::Ladder ? 1 : 0);
 }
@@ -67,7 +83,7 @@ void TptStateVariableFilter::Set(float cutoff_hz, float res) {
   // The floor comes first, so a rate too low for 8 Hz still gets a stable coefficient.
   const double fc =
       std::min(std::max(static_cast<double>(OrZero(cutoff_hz)), 8.0), 0.475 * sample_rate);
-  g = std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate));
+  g = TanOfFilterAngle(static_cast<float>(std::numbers::pi * fc / sample_rate));
   const float r = OrZero(res);
   if (r < 0.0f) {
     k = 2.0f;
@@ -113,7 +129,8 @@ void NonlinearLadder::Set(float cutoff_hz, float res, float drv) {
   double fc = OrZero(cutoff_hz);
   fc = fc < 8.0 ? 8.0 : (fc > top ? top : fc);
   // At very low rates the argument can pass pi/2; the clamp keeps the loop gain bounded.
-  g = std::clamp(std::tan(static_cast<float>(std::numbers::pi * fc / sample_rate)), 0.0f, 1.65f);
+  g = std::clamp(TanOfFilterAngle(static_cast<float>(std::numbers::pi * fc / sample_rate)), 0.0f,
+                 1.65f);
 
   const float r = std::clamp(OrZero(res), 0.0f, 0.985f);
   if (!ready || r != resonance) {
@@ -364,25 +381,25 @@ void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter&
   }
 }
 
-void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
-                                         std::size_t count, std::size_t length) {
+namespace {
+
+// ProcessSideBySide over `Groups` vectors of lanes: channel i runs in lane i % kLanes of group
+// i / kLanes. The groups' chains are independent, so the processor overlaps them.
+template <std::size_t Groups, bool OnlyLow>
+void StateVariableLanes(SelectableFilter* const* filters, float* const* channels, std::size_t count,
+                        std::size_t length) {
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
-  static_assert(kLanes >= 2);
-  const auto one_by_one = [&] {
-    for (std::size_t i = 0; i < count; ++i) filters[i]->ProcessRun(channels[i], length);
-  };
-  if (count < 2 || count > kLanes || count > kSideBySide) return one_by_one();
-  alignas(64) float a1[kLanes] = {};
-  alignas(64) float a2[kLanes] = {};
-  alignas(64) float a3[kLanes] = {};
-  alignas(64) float k[kLanes] = {};
-  alignas(64) float ic1[kLanes] = {};
-  alignas(64) float ic2[kLanes] = {};
-  alignas(64) float response[kLanes] = {};
+  constexpr std::size_t kWidth = Groups * kLanes;
+  alignas(64) float a1[kWidth] = {};
+  alignas(64) float a2[kWidth] = {};
+  alignas(64) float a3[kWidth] = {};
+  alignas(64) float k[kWidth] = {};
+  alignas(64) float ic1[kWidth] = {};
+  alignas(64) float ic2[kWidth] = {};
+  alignas(64) float response[kWidth] = {};
   for (std::size_t i = 0; i < count; ++i) {
     const SelectableFilter& f = *filters[i];
-    if (f.fade_remaining != 0 || f.active >= 4) return one_by_one();
     a1[i] = f.svf.a1;
     a2[i] = f.svf.a2;
     a3[i] = f.svf.a3;
@@ -391,17 +408,20 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
     ic2[i] = f.svf.ic2eq;
     response[i] = static_cast<float>(f.active);
   }
-  const FloatLanes c1(a1, stdx::vector_aligned);
-  const FloatLanes c2(a2, stdx::vector_aligned);
-  const FloatLanes c3(a3, stdx::vector_aligned);
-  const FloatLanes damping(k, stdx::vector_aligned);
-  const FloatLanes responses(response, stdx::vector_aligned);
-  const auto band_lanes = responses == 1.0f;
-  const auto high_lanes = responses == 2.0f;
-  const auto notch_lanes = responses == 3.0f;
-  const bool only_low = stdx::none_of(responses != 0.0f);
-  FloatLanes s1(ic1, stdx::vector_aligned);
-  FloatLanes s2(ic2, stdx::vector_aligned);
+  struct Group {
+    FloatLanes c1, c2, c3, damping, responses, s1, s2;
+  };
+  Group groups[Groups];
+  bool only_low = true;
+  for (std::size_t g = 0; g < Groups; ++g) {
+    const std::size_t o = g * kLanes;
+    groups[g] = {
+        FloatLanes(a1 + o, stdx::vector_aligned),       FloatLanes(a2 + o, stdx::vector_aligned),
+        FloatLanes(a3 + o, stdx::vector_aligned),       FloatLanes(k + o, stdx::vector_aligned),
+        FloatLanes(response + o, stdx::vector_aligned), FloatLanes(ic1 + o, stdx::vector_aligned),
+        FloatLanes(ic2 + o, stdx::vector_aligned)};
+    only_low = only_low && stdx::none_of(groups[g].responses != 0.0f);
+  }
   // The same flush as FlushState, lane by lane: tiny, huge and non-finite states become 0.
   const auto flush = [](FloatLanes x) {
     const FloatLanes magnitude = stdx::abs(x);
@@ -410,37 +430,155 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
   };
   // The channels are interleaved into one row of lanes per sample and back, a block at a time.
   constexpr std::size_t kBlock = 16;
-  alignas(64) float rows[kBlock][kLanes] = {};
+  // Lanes without a channel carry 0, so they never hold a NaN or a subnormal.
+  alignas(64) float rows[kBlock][kWidth];
+  for (auto& row : rows) std::fill(row + count, row + kWidth, 0.0f);
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
     const std::size_t n = std::min(kBlock, length - begin);
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t r = 0; r < n; ++r) rows[r][i] = channels[i][begin + r];
     }
     for (std::size_t r = 0; r < n; ++r) {
-      const FloatLanes x(rows[r], stdx::vector_aligned);
-      const FloatLanes e = x - s2;
-      const FloatLanes band = c1 * s1 + c2 * e;
-      const FloatLanes low = s2 + c2 * s1 + c3 * e;
-      s1 = flush(2.0f * band - s1);
-      s2 = flush(2.0f * low - s2);
-      FloatLanes y = low;
-      if (!only_low) {
-        const FloatLanes high = x - damping * band - low;
-        stdx::where(band_lanes, y) = band;
-        stdx::where(high_lanes, y) = high;
-        stdx::where(notch_lanes, y) = low + high;
+      for (std::size_t g = 0; g < Groups; ++g) {
+        Group& q = groups[g];
+        float* row = rows[r] + g * kLanes;
+        const FloatLanes x(row, stdx::vector_aligned);
+        const FloatLanes e = x - q.s2;
+        const FloatLanes band = q.c1 * q.s1 + q.c2 * e;
+        const FloatLanes low = q.s2 + q.c2 * q.s1 + q.c3 * e;
+        q.s1 = flush(2.0f * band - q.s1);
+        q.s2 = flush(2.0f * low - q.s2);
+        FloatLanes y = low;
+        if constexpr (!OnlyLow) {
+          const FloatLanes high = x - q.damping * band - low;
+          stdx::where(q.responses == 1.0f, y) = band;
+          stdx::where(q.responses == 2.0f, y) = high;
+          stdx::where(q.responses == 3.0f, y) = low + high;
+        }
+        y.copy_to(row, stdx::vector_aligned);
       }
-      y.copy_to(rows[r], stdx::vector_aligned);
     }
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t r = 0; r < n; ++r) channels[i][begin + r] = rows[r][i];
     }
   }
-  s1.copy_to(ic1, stdx::vector_aligned);
-  s2.copy_to(ic2, stdx::vector_aligned);
+  for (std::size_t g = 0; g < Groups; ++g) {
+    groups[g].s1.copy_to(ic1 + g * kLanes, stdx::vector_aligned);
+    groups[g].s2.copy_to(ic2 + g * kLanes, stdx::vector_aligned);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     filters[i]->svf.ic1eq = ic1[i];
     filters[i]->svf.ic2eq = ic2[i];
+  }
+}
+
+}  // namespace
+
+void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
+                                         std::size_t count, std::size_t length) {
+  constexpr std::size_t kLanes = FloatLanes::size();
+  static_assert(kLanes >= 2 && kSideBySide <= 2 * kLanes);
+  bool settled = count >= 2 && count <= kSideBySide;
+  for (std::size_t i = 0; i < count && settled; ++i) {
+    settled = filters[i]->fade_remaining == 0 && filters[i]->active < 4;
+  }
+  if (!settled) {
+    for (std::size_t i = 0; i < count; ++i) filters[i]->ProcessRun(channels[i], length);
+    return;
+  }
+  bool only_low = true;
+  for (std::size_t i = 0; i < count; ++i) only_low = only_low && filters[i]->active == 0;
+  if (count <= kLanes) {
+    if (only_low) {
+      StateVariableLanes<1, true>(filters, channels, count, length);
+    } else {
+      StateVariableLanes<1, false>(filters, channels, count, length);
+    }
+  } else if (only_low) {
+    StateVariableLanes<2, true>(filters, channels, count, length);
+  } else {
+    StateVariableLanes<2, false>(filters, channels, count, length);
+  }
+}
+
+void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                                        const float* cutoff_hz, float res, float drv,
+                                        FilterModel model, FilterMode mode, float* x, float* y,
+                                        std::size_t length) {
+  namespace stdx = std::experimental;
+  const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+  const auto settled = [t](const SelectableFilter& f) {
+    return f.ready && f.fade_remaining == 0 && f.active == t && t < 4 && f.weights[4] == 0.0f;
+  };
+  bool fast = settled(first) && !std::isnan(res);
+  if (second != nullptr) {
+    fast = fast && settled(*second) && second->sample_rate == first.sample_rate &&
+           second->cutoff == first.cutoff && second->resonance == first.resonance &&
+           second->drive == first.drive;
+  }
+  for (std::size_t r = 0; r < length && fast; ++r) fast = !std::isnan(cutoff_hz[r]);
+  if (!fast) {
+    for (std::size_t r = 0; r < length; ++r) {
+      if (first.Set(cutoff_hz[r], res, drv, model, mode, nullptr) && second != nullptr) {
+        second->Set(cutoff_hz[r], res, drv, model, mode, &first);
+      }
+      x[r] = first.Process(x[r]);
+      if (second != nullptr) y[r] = second->Process(y[r]);
+    }
+    return;
+  }
+  // Settled and keeping its type, each step's Set leaves the coefficients TptStateVariableFilter
+  // Set computes from that step's cutoff (an unchanged cutoff keeps the ones it computed before),
+  // so they are computed for the whole run at once, the tangents in double lanes.
+  TptStateVariableFilter a = first.svf;
+  TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
+  a.Set(cutoff_hz[length - 1], res);  // k, and the run's last coefficients
+  const float k = a.k;
+  const double rate = first.sample_rate;
+  constexpr std::size_t kBlock = 16;
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  static_assert(kBlock % kLanes == 0);
+  alignas(64) double angle[kBlock];
+  alignas(64) double tangent[kBlock];
+  for (std::size_t begin = 0; begin < length; begin += kBlock) {
+    const std::size_t n = std::min(kBlock, length - begin);
+    for (std::size_t r = 0; r < kBlock; ++r) {
+      // As TptStateVariableFilter::Set: the floor first, then the top, the angle in float.
+      const float c = cutoff_hz[begin + std::min(r, n - 1)];
+      const double fc = std::min(std::max(static_cast<double>(c), 8.0), 0.475 * rate);
+      angle[r] = static_cast<float>(std::numbers::pi * fc / rate);
+    }
+    for (std::size_t r = 0; r < kBlock; r += kLanes) {
+      // Every angle is within 0..1.4923, where TanOfFilterAngle takes the ratio.
+      const DoubleLanes lanes(angle + r, stdx::vector_aligned);
+      TangentRatio(lanes).copy_to(tangent + r, stdx::vector_aligned);
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      const float g = static_cast<float>(tangent[r]);
+      const float a1 = 1.0f / (1.0f + g * (g + k));
+      const float a2 = g * a1;
+      const float a3 = g * a2;
+      a.a1 = b.a1 = a1;
+      a.a2 = b.a2 = a2;
+      a.a3 = b.a3 = a3;
+      if (t == 0) {
+        x[begin + r] = a.ProcessLow(x[begin + r]);
+        if (second != nullptr) y[begin + r] = b.ProcessLow(y[begin + r]);
+      } else {
+        x[begin + r] = a.ProcessResponses(x[begin + r]).Pick(t);
+        if (second != nullptr) y[begin + r] = b.ProcessResponses(y[begin + r]).Pick(t);
+      }
+    }
+  }
+  for (SelectableFilter* f : {&first, second}) {
+    if (f == nullptr) continue;
+    const TptStateVariableFilter& states = f == &first ? a : b;
+    f->svf.CopyCoefficientsFrom(a);
+    f->svf.ic1eq = states.ic1eq;
+    f->svf.ic2eq = states.ic2eq;
+    f->cutoff = cutoff_hz[length - 1];
+    f->resonance = res;
+    f->drive = drv;
   }
 }
 

@@ -29,6 +29,13 @@ inline float FlushState(float state) {
   const float magnitude = std::fabs(state);
   return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
 }
+// tanf of an angle in 0..1.5 radians (the filters' cutoffs stay below 0.475 of the rate, an angle
+// of 1.4923): sine over cosine, each the Taylor polynomial of the short sine evaluated in double,
+// within 1e-11 of tan's value relative, so the float result is tan's value rounded (off by one
+// unit in the last place only where tan lies within 1e-11 of a rounding boundary). Several times
+// cheaper than tanf's argument reduction; other angles go to std::tan.
+float TanOfFilterAngle(float angle);
+
 FilterModel FilterModelFor(FilterType type);
 FilterMode FilterModeFor(FilterType type);
 
@@ -165,10 +172,17 @@ class SelectableFilter {
   // not fade runs both channels side by side in one loop.
   static void ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x, float* y,
                              std::size_t length);
+  // Before each sample r of a run: Set(cutoff[r], res, drv, model, mode) on `first` and, when
+  // that changed it, on `second` (if given) sharing from `first`; then Process of x[r] (and y[r]).
+  // A settled state-variable pair that keeps its type computes the run's coefficients side by
+  // side in lanes; the samples and the settings left behind are exactly those of the steps.
+  static void SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                               const float* cutoff_hz, float res, float drv, FilterModel model,
+                               FilterMode mode, float* x, float* y, std::size_t length);
   // Up to kSideBySide independent filters, each over its own channel of `length` samples, in
   // place. Settled state-variable filters run in SIMD lanes, one filter per lane; the samples are
   // exactly those of as many Process calls on each.
-  static constexpr std::size_t kSideBySide = 4;
+  static constexpr std::size_t kSideBySide = 8;
   static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
                                 std::size_t count, std::size_t length);
 

@@ -459,12 +459,12 @@ class Voice {
   void InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c, const float* mono,
                      float* left, float* right, float* const (&send)[kSends],
                      std::uint8_t* amp_active);
-  // The inserts of `count` mono sources (at most SelectableFilter::kSideBySide) of one chunk,
-  // source i from mono[i] into left[i] and right[i]; their settled filters run side by side.
-  void InsertMonoSources(const Patch& p, const ChunkControls& c, std::size_t count,
-                         const std::size_t* sources, const float* const* mono, float* const* left,
-                         float* const* right, float* const (&send)[kSends],
-                         std::uint8_t* amp_active);
+  // The inserts of `count` sources (at most kSourceCount) of one chunk: source i from mono[i]
+  // into left[i] and right[i], or, with mono[i] null, a stereo source in place in left[i] and
+  // right[i]. Their settled state-variable filters run side by side in lanes.
+  void InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
+                     const std::size_t* sources, const float* const* mono, float* const* left,
+                     float* const* right, float* const (&send)[kSends], std::uint8_t* amp_active);
   // Filter and tone of an enabled mono source into `left` and `right`. Returns true, with the
   // chunk copied into `channel` and the filter set, when the source runs as one channel through a
   // settled state-variable filter: the caller then runs the filter, the tone and the panning.
@@ -472,6 +472,8 @@ class Voice {
                        const float* mono, float* channel, float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
+  // A source filter's cutoff for filter envelope level `fe`.
+  float SourceCutoff(const EngineMix& m, std::size_t source, float fe);
   // The filter and tone stay linear, so a mono source may run them as one channel.
   bool LinearInsert(const EngineMix& m, std::size_t source) const;
   // Turns a source's one-channel filter and tone back into the stereo pair they stand for.

@@ -254,47 +254,42 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     std::fill_n(bus.left, n, 0.0f);
     std::fill_n(bus.right, n, 0.0f);
     if (w.norm < 0.000001f) return;
-    float left[kChunk];
-    float right[kChunk];
-    const auto add = [&](float weight) {
-      for (std::size_t r = 0; r < n; ++r) {
-        bus.left[r] = bus.left[r] + left[r] * weight;
-        bus.right[r] = bus.right[r] + right[r] * weight;
-      }
+    // Every source renders first, then their inserts run together (their settled filters side by
+    // side in lanes); sends and the bus still add up in source order.
+    float monos[kSourceCount][kChunk];
+    float lefts[kSourceCount][kChunk];
+    float rights[kSourceCount][kChunk];
+    std::size_t sources[kSourceCount];
+    const float* mono_in[kSourceCount] = {};
+    float* left_out[kSourceCount] = {};
+    float* right_out[kSourceCount] = {};
+    float weights[kSourceCount];
+    std::size_t count = 0;
+    const auto take = [&](std::size_t source, float weight, bool is_mono) {
+      sources[count] = source;
+      mono_in[count] = is_mono ? monos[count] : nullptr;
+      left_out[count] = lefts[count];
+      right_out[count] = rights[count];
+      weights[count++] = weight;
     };
     if (w.subtractive > kSourceRunsAbove) {
-      SubtractiveSourceRun(p, c, left, right);
-      FilterStereoRun(p, c, left, right);
-      InsertRun(p, 0, n, left, right, send, bus.amp_active);
-      add(w.subtractive);
+      SubtractiveSourceRun(p, c, lefts[count], rights[count]);
+      FilterStereoRun(p, c, lefts[count], rights[count]);
+      take(0, w.subtractive, false);
     }
-    // The mono sources render first, then their inserts run together (their filters side by
-    // side in lanes); sends and the bus still add up in source order.
-    float monos[3][kChunk];
-    float lefts[3][kChunk];
-    float rights[3][kChunk];
-    std::size_t sources[3];
-    float weights[3];
-    std::size_t count = 0;
     if (w.fm > kSourceRunsAbove) {
       FmRun(p, c, monos[count]);
-      sources[count] = 1;
-      weights[count++] = w.fm;
+      take(1, w.fm, true);
     }
     if (w.additive > kSourceRunsAbove) {
       AdditiveRun(p, c, monos[count]);
-      sources[count] = 2;
-      weights[count++] = w.additive;
+      take(2, w.additive, true);
     }
     if (w.wavetable > kSourceRunsAbove) {
       WavetableRun(p, c, monos[count]);
-      sources[count] = 4;
-      weights[count++] = w.wavetable;
+      take(4, w.wavetable, true);
     }
-    const float* const mono_in[3] = {monos[0], monos[1], monos[2]};
-    float* const left_out[3] = {lefts[0], lefts[1], lefts[2]};
-    float* const right_out[3] = {rights[0], rights[1], rights[2]};
-    InsertMonoSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active);
+    InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active);
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t r = 0; r < n; ++r) {
         bus.left[r] = bus.left[r] + lefts[i][r] * weights[i];
@@ -883,37 +878,62 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
   const float* const monos[1] = {mono};
   float* const lefts[1] = {left};
   float* const rights[1] = {right};
-  InsertMonoSources(p, c, 1, &source, monos, lefts, rights, send, amp_active);
+  InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active);
 }
 
-void Voice::InsertMonoSources(const Patch& p, const ChunkControls& c, std::size_t count,
-                              const std::size_t* sources, const float* const* mono,
-                              float* const* left, float* const* right, float* const (&send)[kSends],
-                              std::uint8_t* amp_active) {
-  constexpr std::size_t kMost = SelectableFilter::kSideBySide;
+void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
+                          const std::size_t* sources, const float* const* mono, float* const* left,
+                          float* const* right, float* const (&send)[kSends],
+                          std::uint8_t* amp_active) {
+  constexpr std::size_t kMost = kSourceCount;
+  constexpr std::size_t kLanes = SelectableFilter::kSideBySide;
   const std::size_t n = c.length;
   float channel[kMost][kChunk];
-  SelectableFilter* lanes[kMost] = {};
-  float* lane_channels[kMost] = {};
-  std::size_t lane_of[kMost] = {};
+  SelectableFilter* lanes[kLanes] = {};
+  float* lane_channels[kLanes] = {};
+  bool deferred[kMost] = {};
   std::size_t lane_count = 0;
+  const auto defer = [&](SelectableFilter& filter, float* samples) {
+    lanes[lane_count] = &filter;
+    lane_channels[lane_count++] = samples;
+  };
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     const std::size_t s = sources[i];
     const EngineMix& m = p.mix.engine[s];
     if (!m.enabled) continue;
     sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
-    if (InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i])) {
-      lanes[lane_count] = &source_filter_left[s];
-      lane_channels[lane_count] = channel[i];
-      lane_of[lane_count] = i;
-      ++lane_count;
+    if (mono[i] != nullptr) {
+      deferred[i] =
+          lane_count < kLanes && InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i]);
+      if (deferred[i]) defer(source_filter_left[s], channel[i]);
+      continue;
+    }
+    SplitMonoInsert(s);
+    CurvedAdsr& filter_env = filter_envelope[s];
+    if (lane_count + 2 <= kLanes && m.filter_enabled && filter_env.Steady()) {
+      // Set once for the chunk; a settled state-variable pair joins the lanes.
+      SetSourceFilter(m, s, filter_env.SteadyLevel(), true);
+      const SelectableFilter& a = source_filter_left[s];
+      const SelectableFilter& b = source_filter_right[s];
+      deferred[i] = a.fade_remaining == 0 && b.fade_remaining == 0 && a.active < 4 && b.active < 4;
+    }
+    if (deferred[i]) {
+      defer(source_filter_left[s], left[i]);
+      defer(source_filter_right[s], right[i]);
+    } else {
+      InsertFilterRun(m, s, n, left[i], right[i]);
+      InsertToneRun(m, s, n, left[i], right[i]);
     }
   }
-  // The settled filters of the sources that run as one channel, side by side in lanes.
+  // The settled state-variable filters, side by side in lanes.
   SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n);
-  for (std::size_t j = 0; j < lane_count; ++j) {
-    const std::size_t i = lane_of[j];
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    if (!deferred[i]) continue;
     const std::size_t s = sources[i];
+    if (mono[i] == nullptr) {
+      InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
+      continue;
+    }
     InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
@@ -1009,11 +1029,16 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
-void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
   float c = m.filter_cutoff *
             source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
   if (!(c >= 18.0f)) c = 18.0f;
   if (c > source_cutoff_limit) c = source_cutoff_limit;
+  return c;
+}
+
+void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+  const float c = SourceCutoff(m, source, fe);
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
   // single channel sets the left filter alone.
@@ -1047,16 +1072,16 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
     } else {
       left_filter.ProcessRun(left, length);
     }
-  } else if (right != nullptr) {
-    for (std::size_t r = 0; r < length; ++r) {
-      set(filter_env.Next());
-      left[r] = left_filter.Process(left[r]);
-      right[r] = right_filter.Process(right[r]);
-    }
   } else {
-    for (std::size_t r = 0; r < length; ++r) {
-      set(filter_env.Next());
-      left[r] = left_filter.Process(left[r]);
+    // The envelope moves: every sub-sample sets the filter to its own cutoff.
+    for (std::size_t begin = 0; begin < length; begin += kChunk) {
+      const std::size_t n = std::min(kChunk, length - begin);
+      float cutoff[kChunk];
+      for (std::size_t r = 0; r < n; ++r) cutoff[r] = SourceCutoff(m, source, filter_env.Next());
+      SelectableFilter::SetAndProcessRun(left_filter, right != nullptr ? &right_filter : nullptr,
+                                         cutoff, m.filter_resonance, 0.0f, m.filter_model,
+                                         m.filter_mode, left + begin,
+                                         right != nullptr ? right + begin : nullptr, n);
     }
   }
 }

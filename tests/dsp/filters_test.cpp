@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 
@@ -306,6 +308,227 @@ TEST(DcBlocker, RemovesAConstantOffset) {
   for (int n = 0; n < 48000; ++n) y = blocker.Process(0.5f);
   EXPECT_LT(std::fabs(y), 1e-6f);
   EXPECT_NEAR(blocker.pole, std::exp(-2.0 * kPi * 5.0 / kRate), 1e-7);
+}
+
+using Response = ::vantorel::dsp::FilterType;
+
+// A test signal with a burst of huge and non-finite samples, so the runs must also flush states
+// exactly as a step does.
+float RunInput(int channel, int n) {
+  if (n == 40 && channel == 1) return std::numeric_limits<float>::infinity();
+  if (n == 41 && channel == 2) return std::numeric_limits<float>::quiet_NaN();
+  if (n == 42) return 1.0e30f;
+  if (n >= 300) return 0.0f;  // decays towards the flush
+  return 0.6f * std::sin(0.07f * static_cast<float>(n * (channel + 1))) +
+         0.3f * std::sin(1.9f * static_cast<float>(n));
+}
+
+// The run forms give exactly the samples and states of one Process call per sample, whatever the
+// response, settled or fading, alone, as a pair or side by side in lanes.
+TEST(SelectableFilter, RunsGiveExactlyTheSamplesOfProcess) {
+  constexpr int kChannels = 6;  // more than one vector of lanes
+  struct Case {
+    const char* name;
+    Response types[kChannels];  // per channel; a type change after Reset starts a fade
+    bool fade;
+  };
+  using enum ::vantorel::dsp::FilterType;
+  const Case cases[] = {
+      {"low-pass", {LowPass, LowPass, LowPass, LowPass, LowPass, LowPass}, false},
+      {"mixed responses", {BandPass, HighPass, Notch, LowPass, Notch, BandPass}, false},
+      {"ladder among them", {LowPass, Ladder, BandPass, LowPass, HighPass, Ladder}, false},
+      {"fading", {HighPass, Ladder, Notch, LowPass, BandPass, LowPass}, true},
+  };
+  constexpr int kLength = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t count = 1; count <= kChannels; ++count) {
+      SCOPED_TRACE(count);
+      // Four sets of filters: one Process per sample, ProcessRun, ProcessPairRun (channels 0
+      // and 1) and ProcessSideBySide over the first `count` channels.
+      SelectableFilter filters[4][kChannels];
+      for (auto& set : filters) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+          SelectableFilter& f = set[ch];
+          f.Prepare(kRate);
+          const Response start = c.fade ? Response::LowPass : c.types[ch];
+          f.Reset(FilterModelFor(start), FilterModeFor(start));
+          f.Set(900.0f + 700.0f * static_cast<float>(ch), 0.2f, 0.5f, FilterModelFor(c.types[ch]),
+                FilterModeFor(c.types[ch]), nullptr);
+        }
+      }
+      float samples[4][kChannels][kLength];
+      for (auto& set : samples) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+          for (int n = 0; n < kLength; ++n) set[ch][n] = RunInput(ch, n);
+        }
+      }
+      // Runs of uneven lengths, so a fade ends inside a run.
+      for (int begin = 0; begin < kLength;) {
+        const int length = std::min(kLength - begin, 13 + begin % 7);
+        for (int ch = 0; ch < kChannels; ++ch) {
+          for (int n = begin; n < begin + length; ++n) {
+            samples[0][ch][n] = filters[0][ch].Process(samples[0][ch][n]);
+          }
+          filters[1][ch].ProcessRun(&samples[1][ch][begin], static_cast<std::size_t>(length));
+        }
+        SelectableFilter::ProcessPairRun(filters[2][0], filters[2][1], &samples[2][0][begin],
+                                         &samples[2][1][begin], static_cast<std::size_t>(length));
+        SelectableFilter* lanes[kChannels];
+        float* channels[kChannels];
+        for (int ch = 0; ch < kChannels; ++ch) {
+          lanes[ch] = &filters[3][ch];
+          channels[ch] = &samples[3][ch][begin];
+        }
+        SelectableFilter::ProcessSideBySide(lanes, channels, count,
+                                            static_cast<std::size_t>(length));
+        begin += length;
+      }
+      // The silence at the end reached the flush: the reference states became exactly 0.
+      ASSERT_EQ(filters[0][3].svf.ic1eq, 0.0f);
+      for (int form = 1; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        const int checked = form == 1 ? kChannels : (form == 2 ? 2 : static_cast<int>(count));
+        for (int ch = 0; ch < checked; ++ch) {
+          for (int n = 0; n < kLength; ++n) {
+            const float want = samples[0][ch][n];
+            const float got = samples[form][ch][n];
+            ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                << "channel " << ch << " sample " << n << ": " << got << " vs " << want;
+          }
+          const SelectableFilter& a = filters[0][ch];
+          const SelectableFilter& b = filters[form][ch];
+          EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+          EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+          EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+          EXPECT_EQ(b.fade_remaining, a.fade_remaining);
+        }
+      }
+    }
+  }
+}
+
+// The filters' tan against the exact tangent, over the angles of cutoffs from 8 Hz to 0.475 of
+// the rate and beyond the range the polynomials cover.
+TEST(TanOfFilterAngle, IsTheTangentRoundedToFloat) {
+  struct Case {
+    float from;
+    float to;
+    int steps;
+  };
+  const Case cases[] = {
+      {0.0f, 0.001f, 1000},   // the lowest cutoffs: 8 Hz at 48 kHz is an angle of 0.00052
+      {0.001f, 1.0f, 20000},  // the musical range
+      {1.0f, 1.4923f, 5000},  // up to 0.475 of the rate, where tan grows fastest
+      {1.4923f, 1.5f, 100},   // the end of the range the polynomials cover
+  };
+  int off_by_one = 0;
+  int total = 0;
+  for (const Case& c : cases) {
+    for (int i = 0; i <= c.steps; ++i) {
+      const float angle = c.from + (c.to - c.from) * static_cast<float>(i) / c.steps;
+      const double exact = std::tan(static_cast<double>(angle));
+      const float got = TanOfFilterAngle(angle);
+      const float rounded = static_cast<float>(exact);
+      ++total;
+      if (got == rounded) continue;
+      // Only a value within a hair of a rounding boundary may round the other way.
+      ASSERT_EQ(got, std::nextafter(rounded, got)) << angle;
+      const double boundary = (static_cast<double>(got) + static_cast<double>(rounded)) / 2.0;
+      ASSERT_LT(std::fabs(exact - boundary), 1e-10 * exact) << angle;
+      ++off_by_one;
+    }
+  }
+  EXPECT_LT(off_by_one, total / 1000) << off_by_one << " of " << total;
+  // Outside the covered range, std::tan answers.
+  for (const float angle : {1.5001f, 1.55f, 3.0f, -0.1f}) {
+    EXPECT_EQ(TanOfFilterAngle(angle), std::tan(angle)) << angle;
+  }
+  EXPECT_TRUE(std::isnan(TanOfFilterAngle(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// Setting a filter (or a stereo pair) to a new cutoff every sample over a run gives exactly the
+// samples and settings of Set and Process per sample: settled, fading, changing type, ladder.
+TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
+  using enum ::vantorel::dsp::FilterType;
+  struct Case {
+    const char* name;
+    Response start;   // the type the filters are reset to
+    Response run;     // the type the runs set
+    float res;        // resonance of the runs
+    bool nan_cutoff;  // one cutoff is NaN
+  };
+  const Case cases[] = {
+      {"settled low-pass", LowPass, LowPass, 0.3f, false},
+      {"settled band-pass", BandPass, BandPass, 0.8f, false},
+      {"settled notch, no resonance", Notch, Notch, -0.5f, false},
+      {"fading into high-pass", LowPass, HighPass, 0.5f, false},
+      {"fading into the ladder", LowPass, Ladder, 0.5f, false},
+      {"ladder", Ladder, Ladder, 0.7f, false},
+      {"a NaN cutoff", LowPass, LowPass, 0.4f, true},
+  };
+  constexpr int kLength = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool pair : {false, true}) {
+      SCOPED_TRACE(pair);
+      SelectableFilter steps[2];
+      SelectableFilter runs[2];
+      for (SelectableFilter* f : {&steps[0], &steps[1], &runs[0], &runs[1]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModelFor(c.start), FilterModeFor(c.start));
+        // Settled at the start type with some cutoff, so the runs begin from a ready filter.
+        f->Set(3000.0f, c.res, 0.0f, FilterModelFor(c.start), FilterModeFor(c.start), nullptr);
+      }
+      float want[2][kLength];
+      float got[2][kLength];
+      float cutoff[kLength];
+      for (int n = 0; n < kLength; ++n) {
+        // Gliding down, holding, then jumping, and past both limits.
+        cutoff[n] = n < 700   ? 20000.0f * std::exp2(-0.01f * static_cast<float>(n))
+                    : n < 900 ? 300.0f
+                              : (n % 3 == 0 ? 5.0f : 40000.0f - 13.0f * static_cast<float>(n));
+        if (c.nan_cutoff && n == 1500) cutoff[n] = std::numeric_limits<float>::quiet_NaN();
+        for (int ch = 0; ch < 2; ++ch) want[ch][n] = got[ch][n] = RunInput(ch, n);
+      }
+      const FilterModel model = FilterModelFor(c.run);
+      const FilterMode mode = FilterModeFor(c.run);
+      for (int n = 0; n < kLength; ++n) {
+        if (steps[0].Set(cutoff[n], c.res, 0.0f, model, mode, nullptr) && pair) {
+          steps[1].Set(cutoff[n], c.res, 0.0f, model, mode, &steps[0]);
+        }
+        want[0][n] = steps[0].Process(want[0][n]);
+        if (pair) want[1][n] = steps[1].Process(want[1][n]);
+      }
+      for (int begin = 0; begin < kLength;) {
+        const int length = std::min(kLength - begin, 5 + begin % 17);
+        SelectableFilter::SetAndProcessRun(
+            runs[0], pair ? &runs[1] : nullptr, cutoff + begin, c.res, 0.0f, model, mode,
+            got[0] + begin, pair ? got[1] + begin : nullptr, static_cast<std::size_t>(length));
+        begin += length;
+      }
+      for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
+        for (int n = 0; n < kLength; ++n) {
+          ASSERT_TRUE(got[ch][n] == want[ch][n] ||
+                      (std::isnan(got[ch][n]) && std::isnan(want[ch][n])))
+              << "channel " << ch << " sample " << n << ": " << got[ch][n] << " vs " << want[ch][n];
+        }
+        const SelectableFilter& a = steps[ch];
+        const SelectableFilter& b = runs[ch];
+        EXPECT_EQ(b.cutoff, a.cutoff);
+        EXPECT_EQ(b.resonance, a.resonance);
+        EXPECT_EQ(b.active, a.active);
+        EXPECT_EQ(b.svf.g, a.svf.g);
+        EXPECT_EQ(b.svf.k, a.svf.k);
+        EXPECT_EQ(b.svf.a1, a.svf.a1);
+        EXPECT_EQ(b.svf.a3, a.svf.a3);
+        EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+        EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+        EXPECT_EQ(b.ladder.g, a.ladder.g);
+        EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -205,6 +206,30 @@ Patch PlainSourcePatch(Architecture architecture) {
   return p;
 }
 
+// A hybrid patch whose mono sources have linear filters of different responses, one with a
+// moving envelope, and tone and drive on some.
+Patch MonoSourcesPatch() {
+  Patch p = testing::DefaultPatch(Architecture::Hybrid);
+  p.hybrid.wavetable = 0.5f;
+  EngineMix& fm = p.mix.engine[1];
+  fm.filter_cutoff = 1500.0f;
+  fm.filter_resonance = 0.7f;
+  fm.filter_amount = 0.5f;
+  fm.filter_env.decay = 0.3f;
+  fm.filter_env.sustain = 0.3f;
+  EngineMix& additive = p.mix.engine[2];
+  additive.filter_mode = FilterMode::BandPass;
+  additive.filter_cutoff = 2500.0f;
+  additive.tone = 0.6f;
+  EngineMix& wavetable = p.mix.engine[4];
+  wavetable.filter_mode = FilterMode::HighPass;
+  wavetable.filter_cutoff = 800.0f;
+  wavetable.tone = -0.4f;
+  wavetable.drive = 0.3f;
+  ResolveReleaseStages(p);
+  return p;
+}
+
 // Renders `frames` samples at 1x through RenderRun, in runs of at most `run` frames, so the
 // chunked stages see chunks of many lengths.
 template <Architecture A>
@@ -355,6 +380,85 @@ TEST(ChunkedSources, AdditivePartialsFollowTheirExactSines) {
     const std::vector<float> rendered =
         RenderedInRuns<Architecture::Additive>(*voice, p, kFrames, 37);
     EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+  }
+}
+
+// The mono sources run their linear filters and tone once and are panned after; the result must
+// match the stereo pair the former way (a copy of the voice held to the pair) to float rounding,
+// before and after the pan moves and after a filter turns into the ladder.
+TEST(SourceInsert, AMonoSourceFilteredOnceMatchesItsStereoPair) {
+  struct Case {
+    const char* name;
+    int pan_move_at;     // frame of the pan change; -1 for none
+    int ladder_from;     // frame from which the FM source's filter is the ladder; -1 for never
+    bool disable_first;  // the FM source is off for the first frames
+  };
+  const Case cases[] = {
+      {"steady pan", -1, -1, false},
+      {"pan moves", 3000, -1, false},
+      {"filter turns into the ladder", -1, 4000, false},
+      {"source enabled later", 3000, -1, true},
+  };
+  constexpr int kFrames = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = MonoSourcesPatch();
+    if (c.disable_first) p.mix.engine[1].enabled = false;
+    auto mono = std::make_unique<Voice>();
+    auto pair = std::make_unique<Voice>();
+    for (Voice* v : {mono.get(), pair.get()}) {
+      v->Prepare(kRate, 2);
+      VoiceExpression expression;
+      expression.pan = 0.4f;
+      v->Start(57, 220.0f, 0.9f, p, 1, 1, 1, expression);
+    }
+    pair->insert_mono.fill(0);  // always the stereo pair
+    MidiControls controllers{};
+    RhythmControls rhythm;
+    RouteValues engine_values{};
+    std::vector<float> out[2][2];
+    for (auto& voice_out : out) {
+      for (auto& channel : voice_out) channel.assign(kFrames, 0.0f);
+    }
+    bool ran_as_one_channel = false;
+    for (int frame = 0; frame < kFrames;) {
+      if (frame == c.pan_move_at) {
+        VoiceExpression expression;
+        expression.pan = -0.7f;
+        for (Voice* v : {mono.get(), pair.get()}) v->SetExpression(expression);
+      }
+      if (frame == c.ladder_from || (c.disable_first && frame == 2000)) {
+        if (frame == c.ladder_from) p.mix.engine[1].filter_model = FilterModel::Ladder;
+        p.mix.engine[1].enabled = true;
+        for (Voice* v : {mono.get(), pair.get()}) v->RefreshStatic(p, 2 + frame);
+      }
+      const int next_event =
+          frame < 2000 ? 2000 : (frame < 3000 ? 3000 : (frame < 4000 ? 4000 : kFrames));
+      const std::size_t frames =
+          std::min<std::size_t>(64, static_cast<std::size_t>(next_event - frame));
+      Voice* voices[2] = {mono.get(), pair.get()};
+      for (int v = 0; v < 2; ++v) {
+        float send[4][64] = {};
+        const VoiceOutput target{
+            &out[v][0][frame], &out[v][1][frame], {send[0], send[1], send[2], send[3]}};
+        voices[v]->RenderRun<Architecture::Hybrid>(p, controllers, rhythm, engine_values, frames,
+                                                   target);
+      }
+      ran_as_one_channel = ran_as_one_channel || mono->insert_mono[1] == 2;
+      frame += static_cast<int>(frames);
+    }
+    EXPECT_TRUE(ran_as_one_channel);
+    EXPECT_EQ(mono->insert_mono[1], c.pan_move_at >= 0 || c.ladder_from >= 0 ? 0 : 2);
+    float peak = 0.0f;
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int n = 0; n < kFrames; ++n) {
+        peak = std::max(peak, std::fabs(out[1][ch][n]));
+        largest = std::max(largest, std::fabs(out[0][ch][n] - out[1][ch][n]));
+      }
+    }
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_LT(largest, 1e-5f * peak);  // below -100 dB of the peak
   }
 }
 

@@ -1,0 +1,112 @@
+// The voice's filter stage: the coefficient's tangent, settled filters run over a chunk one by one
+// or side by side in lanes, and a whole engine whose filter envelopes keep moving (notes
+// retriggered), where every source filter is set every sub-sample.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/filters.h"
+#include "dsp/instrument_engine.h"
+#include "dsp/patch.h"
+#include "dsp/patch_sanitize.h"
+#include "dsp/xorshift32.h"
+
+namespace {
+
+using namespace vantorel::dsp;
+
+constexpr double kRate = 96000.0;
+constexpr int kBlock = 1024;
+
+// 0: tanf, as the filters computed it before; 1: TanOfFilterAngle.
+void BM_FilterTangent(benchmark::State& state) {
+  const bool fast = state.range(0) != 0;
+  std::vector<float> angles(kBlock);
+  for (int n = 0; n < kBlock; ++n) {
+    angles[n] = 1.49f * static_cast<float>(n) / kBlock;
+  }
+  float sum = 0.0f;
+  for (auto _ : state) {
+    for (const float angle : angles) sum += fast ? TanOfFilterAngle(angle) : std::tan(angle);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_FilterTangent)->ArgName("fast")->Arg(0)->Arg(1);
+
+// `channels` settled low-pass filters over chunks of 16 samples: 0 runs them one by one
+// (ProcessRun), 1 side by side in lanes (ProcessSideBySide).
+void BM_SettledFilters(benchmark::State& state) {
+  const auto channels = static_cast<std::size_t>(state.range(0));
+  const bool lanes = state.range(1) != 0;
+  constexpr std::size_t kChunkLength = 16;
+  std::vector<SelectableFilter> filters(channels);
+  std::vector<std::vector<float>> samples(channels, std::vector<float>(kChunkLength));
+  std::vector<SelectableFilter*> filter_pointers;
+  std::vector<float*> sample_pointers;
+  for (std::size_t i = 0; i < channels; ++i) {
+    filters[i].Prepare(kRate);
+    filters[i].Reset(FilterModel::StateVariable, FilterMode::LowPass);
+    filters[i].Set(2000.0f + 500.0f * static_cast<float>(i), 0.3f, 0.0f, FilterModel::StateVariable,
+                   FilterMode::LowPass, nullptr);
+    filter_pointers.push_back(&filters[i]);
+    sample_pointers.push_back(samples[i].data());
+  }
+  XorShift32 random{7};
+  for (auto _ : state) {
+    for (auto& channel : samples) {
+      for (float& x : channel) x = random.Bipolar();
+    }
+    if (lanes) {
+      SelectableFilter::ProcessSideBySide(filter_pointers.data(), sample_pointers.data(), channels,
+                                          kChunkLength);
+    } else {
+      for (std::size_t i = 0; i < channels; ++i) {
+        filters[i].ProcessRun(samples[i].data(), kChunkLength);
+      }
+    }
+    benchmark::DoNotOptimize(samples.front().front());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(channels * kChunkLength));
+}
+BENCHMARK(BM_SettledFilters)->ArgNames({"channels", "lanes"})->ArgsProduct({{1, 3, 5}, {0, 1}});
+
+// 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
+// filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
+void BM_EngineRetriggeredHybrid16Voices(benchmark::State& state) {
+  constexpr double kEngineRate = 48000.0;
+  constexpr std::size_t kEngineBlock = 256;
+  constexpr int kVoices = 16;
+  Patch p;
+  p.architecture = Architecture::Hybrid;
+  p.performance.voice_limit = kVoices;
+  p.hybrid.wavetable = 0.4f;
+  SanitizePatch(p);
+  auto engine = std::make_unique<InstrumentEngine>();
+  engine->Prepare(kEngineRate, kEngineBlock, Quality::Oversampling2x);
+  engine->SetPatch(p);
+  std::vector<float> left(kEngineBlock);
+  std::vector<float> right(kEngineBlock);
+  const std::size_t blocks_per_note = static_cast<std::size_t>(0.25 * kEngineRate) / kEngineBlock;
+  std::size_t block = 0;
+  for (auto _ : state) {
+    if (block++ % blocks_per_note == 0) {
+      for (int v = 0; v < kVoices; ++v) {
+        const auto note = static_cast<std::uint8_t>(40 + 3 * v);
+        engine->NoteOff(note);
+        engine->NoteOn(note, 0.8f);
+      }
+    }
+    engine->Process({{left.data(), kEngineBlock}, {right.data(), kEngineBlock}});
+    benchmark::ClobberMemory();
+  }
+  const double voice_seconds_per_block = static_cast<double>(kEngineBlock) / kEngineRate * kVoices;
+  state.counters["voice_realtime"] =
+      benchmark::Counter(voice_seconds_per_block, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EngineRetriggeredHybrid16Voices);
+
+}  // namespace
