@@ -38,10 +38,13 @@ using FloatsOfLanes = stdx::rebind_simd_t<float, DoubleLanes>;
 constexpr std::size_t kBlock = 16;
 static_assert(kBlock % kLanes == 0);
 
-// The phase and increment at each sample of a block, padded to whole lanes.
+// The phase and increment at each sample of a block, padded to whole lanes, with their extremes.
 struct Steps {
   double phase[kBlock];
   double increment[kBlock];
+  double lowest = 0.0;
+  double highest = 0.0;
+  double largest_increment = 0.0;
 };
 
 std::size_t WholeLanes(std::size_t n) {
@@ -53,21 +56,51 @@ std::size_t WholeLanes(std::size_t n) {
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
   double phase = osc.phase;
   double increment = osc.increment;
+  double lowest = phase;
+  double highest = phase;
+  double largest_increment = 0.0;
   for (std::size_t r = 0; r < n; ++r) {
     if (frequencies != nullptr) {
       increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
     }
     s.phase[r] = phase;
     s.increment[r] = increment;
+    lowest = std::min(lowest, phase);
+    highest = std::max(highest, phase);
+    largest_increment = std::max(largest_increment, increment);
     phase = BandlimitedOscillator::Advanced(phase, increment);
   }
   osc.phase = phase;
   osc.increment = increment;
+  s.lowest = lowest;
+  s.highest = highest;
+  s.largest_increment = largest_increment;
   // The last lanes read something harmless; their results are never used.
   for (std::size_t r = n; r < WholeLanes(n); ++r) {
     s.phase[r] = 0.0;
     s.increment[r] = 0.25;
   }
+}
+
+// Whether no phase of the block lies within its increment of the ramp's step (0 or 1), where the
+// step correction is not 0. Rounding is monotonic, so the extremes bound every sample's test.
+bool ClearOfTheStep(const Steps& s) {
+  return s.lowest >= s.largest_increment && s.highest <= 1.0 - s.largest_increment;
+}
+
+// The same for the pulse's falling edge at `width` (its phase shifted as Pulse() shifts it):
+// -1 or +1 when the whole block is clear of both edges at that level, else 0.
+double ClearPulseLevel(const Steps& s, double width) {
+  if (!ClearOfTheStep(s)) return 0.0;
+  const double dt = s.largest_increment;
+  if (s.highest < width) {
+    // Every shifted phase is t - width + 1.
+    return (s.lowest - width) + 1.0 >= dt && (s.highest - width) + 1.0 <= 1.0 - dt ? 1.0 : 0.0;
+  }
+  if (s.lowest >= width) {
+    return s.lowest - width >= dt && s.highest - width <= 1.0 - dt ? -1.0 : 0.0;
+  }
+  return 0.0;  // the block crosses the edge
 }
 
 DoubleLanes Lanes(const double* values) {
@@ -80,18 +113,26 @@ FloatsOfLanes Rounded(DoubleLanes x) {
 
 // Pulse() at each step, and the saw's correction (the pulse's rising edge) it contains.
 void PulsesOf(const Steps& s, std::size_t n, float width, float* edge, float* pulse) {
+  // Most blocks lie clear of both edges: both corrections are exactly 0 (as PolyBlep gives them)
+  // and the pulse holds its level.
+  const double clear_level = ClearPulseLevel(s, static_cast<double>(width));
+  if (clear_level != 0.0) {
+    std::fill_n(edge, WholeLanes(n), 0.0f);
+    std::fill_n(pulse, WholeLanes(n), static_cast<float>(clear_level));
+    return;
+  }
   const DoubleLanes w(static_cast<double>(width));
   for (std::size_t r = 0; r < n; r += kLanes) {
     const DoubleLanes t = Lanes(s.phase + r);
     const DoubleLanes dt = Lanes(s.increment + r);
     const DoubleLanes shifted = t - w;
     const DoubleLanes t2 = BandlimitedOscillator::Pick(shifted < 0.0, shifted + 1.0, shifted);
+    const FloatsOfLanes level =
+        Rounded(BandlimitedOscillator::Pick(t < w, DoubleLanes(1.0), DoubleLanes(-1.0)));
     DoubleLanes rise = BandlimitedOscillator::PolyBlepOf(t, dt);
     DoubleLanes fall = BandlimitedOscillator::PolyBlepOf(t2, dt);
     stdx::where(!(dt > 0.0), rise) = DoubleLanes(0.0);
     stdx::where(!(dt > 0.0), fall) = DoubleLanes(0.0);
-    const FloatsOfLanes level =
-        Rounded(BandlimitedOscillator::Pick(t < w, DoubleLanes(1.0), DoubleLanes(-1.0)));
     const FloatsOfLanes rise_rounded = Rounded(rise);
     rise_rounded.copy_to(edge + r, stdx::element_aligned);
     (level + rise_rounded - Rounded(fall)).copy_to(pulse + r, stdx::element_aligned);
@@ -100,10 +141,13 @@ void PulsesOf(const Steps& s, std::size_t n, float width, float* edge, float* pu
 
 // Saw() at each step, given its correction from PulsesOf or (null) working it out.
 void SawsOf(const Steps& s, std::size_t n, const float* edge, float* saw) {
+  const bool clear = ClearOfTheStep(s);
   for (std::size_t r = 0; r < n; r += kLanes) {
     const DoubleLanes t = Lanes(s.phase + r);
     FloatsOfLanes correction;
-    if (edge != nullptr) {
+    if (clear) {
+      correction = FloatsOfLanes(0.0f);
+    } else if (edge != nullptr) {
       correction = FloatsOfLanes(edge + r, stdx::element_aligned);
     } else {
       const DoubleLanes dt = Lanes(s.increment + r);
