@@ -783,17 +783,24 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
 void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   if (n == 0) return;
-  // The pitch offset glides per sub-sample, so each sub-sample gets its own frequency.
   float frequency[kChunk];
   const float vibrato = vibrato_ratio[4];
   wavetable_pitch.target = p.wavetable.pitch;
-  for (std::size_t r = 0; r < n; ++r) {
-    wavetable_pitch.Step();
-    if (wavetable_pitch.current != last_wavetable_pitch) {
-      last_wavetable_pitch = wavetable_pitch.current;
-      wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+  if (wavetable_pitch.current == wavetable_pitch.target &&
+      wavetable_pitch.current == last_wavetable_pitch) {
+    // The pitch offset has arrived: its steps change nothing, and the ratio is the one in hand.
+    const float ratio = wavetable_ratio;
+    for (std::size_t r = 0; r < n; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+  } else {
+    // The offset glides per sub-sample, so each sub-sample gets its own frequency.
+    for (std::size_t r = 0; r < n; ++r) {
+      wavetable_pitch.Step();
+      if (wavetable_pitch.current != last_wavetable_pitch) {
+        last_wavetable_pitch = wavetable_pitch.current;
+        wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+      }
+      frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
     }
-    frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
   }
   hz = c.hz[n - 1];
   wavetable.Run(p.wavetable.table, p.wavetable.position, frequency, n, out);

@@ -284,6 +284,9 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     }
     first = 0;
   } else {
+    // The step of the last frequency seen, so a frequency that repeats is not divided again.
+    float stepped = std::numeric_limits<float>::quiet_NaN();
+    double increment = 0.0;
     for (std::size_t r = 0; r < length; ++r) {
       const float f = frequency[r];
       if (!std::isfinite(f)) {
@@ -312,7 +315,11 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       } else {
         one_row = one_row && point.f0 == frame[first] && level == level_at[first];
       }
-      phase = WrapPhase(phase + static_cast<double>(f) / sample_rate);
+      if (!(f == stepped)) {
+        stepped = f;
+        increment = static_cast<double>(f) / sample_rate;
+      }
+      phase = WrapPhase(phase + increment);
     }
   }
   if (first == length) {
