@@ -358,6 +358,10 @@ void MainComponent::ConfigureControlSlot(int index) {
   s.slider.onDragEnd = [this] {
     if (bridge_ != nullptr) bridge_->EndUiGesture();
   };
+  // While layout editing is on, a drag on the slot moves it within the reorder grid.
+  s.slider.onLayoutDrag = [this, index](juce::Point<int> position) {
+    LayoutDrag(static_cast<std::size_t>(index), position);
+  };
   s.label.setFont(typography::Font(11.5f, true));
   s.label.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
   s.label.setJustificationType(juce::Justification::centred);

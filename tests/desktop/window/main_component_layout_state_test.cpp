@@ -116,6 +116,40 @@ TEST_F(WindowCommandsTest, LayoutEditingTurnsOnAndOffThroughTheWindow) {
   EXPECT_NE(w.StatusText(), "LAYOUT LOCKED");
 }
 
+TEST_F(WindowCommandsTest, DraggingASlotWhileEditingMovesItWithinTheGrid) {
+  auto& w = Open();
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  auto& dragged = w.Slot(5).slider;
+  const std::array<int, 12> start{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  w.SetLayoutEditing(true);
+  ASSERT_TRUE(dragged.layoutDragging);
+  // The bottom-right cell of the grid, where slot 11 sits in the default order.
+  const auto cell = w.Slot(11).slider.getBounds().getCentre();
+  w.SetLayoutEditing(false);
+  w.LayoutDrag(5, cell);  // editing off: nothing moves
+  EXPECT_EQ(w.SlotOrder(), start);
+
+  w.SetLayoutEditing(true);
+  auto source = juce::Desktop::getInstance().getMainMouseSource();
+  const auto now = juce::Time::getCurrentTime();
+  const auto at = dragged.getLocalPoint(dragged.getParentComponent(), cell).toFloat();
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  dragged.mouseDrag(juce::MouseEvent(source, at, left, juce::MouseInputSource::defaultPressure,
+                                     0.0f, 0.0f, 0.0f, 0.0f, &dragged, &dragged, now, {}, now, 1,
+                                     true));
+  const std::array<int, 12> moved{0, 1, 2, 3, 4, 11, 6, 7, 8, 9, 10, 5};
+  EXPECT_EQ(w.SlotOrder(), moved);
+
+  // Outside the grid nothing moves.
+  w.LayoutDrag(6, {-5, -5});
+  EXPECT_EQ(w.SlotOrder(), moved);
+  // The order is kept when editing ends.
+  w.SetLayoutEditing(false);
+  EXPECT_EQ(PreferencesDirectory().getChildFile("layout-v1.txt").loadFileAsString(),
+            "0 1 2 3 4 11 6 7 8 9 10 5 ");
+}
+
 TEST_F(WindowCommandsTest, TheOverlayTakesTheMouseOnlyWhileEditing) {
   auto& w = Open();
   auto& editor = w.LayoutEditor();
