@@ -150,6 +150,34 @@ TEST_F(WindowCommandsTest, DraggingASlotWhileEditingMovesItWithinTheGrid) {
             "0 1 2 3 4 11 6 7 8 9 10 5 ");
 }
 
+TEST_F(WindowCommandsTest, TheWindowsKeysReachTheLayoutEditorWhileEditing) {
+  auto& w = Open();
+  w.setVisible(true);  // as in a host's editor window: only visible elements can be selected
+  w.ShowInspector(true);
+  // Escape while editing ends editing and leaves the inspector open.
+  w.SetLayoutEditing(true);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.LayoutEditing());
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOCKED");
+  EXPECT_TRUE(w.InspectorShown());
+
+  // Delete removes the selected element from the layout, not anything of the sound.
+  w.SetLayoutEditing(true);
+  const std::string sound = SoundText();
+  auto& editor = w.LayoutEditor();
+  editor.SelectElement(&w.MorphSlider(), false, false, false);
+  ASSERT_EQ(editor.selection.size(), 1u);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+  EXPECT_EQ(editor.document.deleted.size(), 1u);
+  EXPECT_FALSE(w.MorphSlider().isVisible());
+  EXPECT_EQ(SoundText(), sound);
+
+  // With editing off, Escape is the window's own again: it closes the inspector.
+  w.SetLayoutEditing(false);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.InspectorShown());
+}
+
 TEST_F(WindowCommandsTest, TheOverlayTakesTheMouseOnlyWhileEditing) {
   auto& w = Open();
   auto& editor = w.LayoutEditor();
