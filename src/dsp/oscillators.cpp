@@ -161,7 +161,17 @@ void SawsOf(const Steps& s, std::size_t n, const float* edge, float* saw) {
 
 // Sine() at each step.
 void SinesOf(const Steps& s, std::size_t n, float* sine) {
-  for (std::size_t r = 0; r < n; r += kLanes) {
+  // Four vectors per step: each sine is a long chain of dependent steps, and several side by
+  // side keep the arithmetic units busy while each waits.
+  std::size_t r = 0;
+  for (; r + 4 * kLanes <= n; r += 4 * kLanes) {
+    DoubleLanes v[4];
+    for (std::size_t k = 0; k < 4; ++k) v[k] = SineOfUnitPhase(Lanes(s.phase + r + k * kLanes));
+    for (std::size_t k = 0; k < 4; ++k) {
+      Rounded(v[k]).copy_to(sine + r + k * kLanes, stdx::element_aligned);
+    }
+  }
+  for (; r < n; r += kLanes) {
     Rounded(SineOfUnitPhase(Lanes(s.phase + r))).copy_to(sine + r, stdx::element_aligned);
   }
 }
