@@ -39,19 +39,14 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
-// sin(2 pi x) for x in -0.5..0.5 cycles, within 2e-15 of the exact value: an odd polynomial over a
-// quarter wave. Inline and branch-free, so a loop over independent phases needs no library call
-// per partial.
-inline double SineOfHalfCycle(double x) {
-  // Beyond a quarter cycle, sin(2 pi (0.5 - x)) = sin(2 pi x). Both sides are computed and one is
-  // kept by an exact 0/1 weight: a conditional would keep the loop from vectorising.
-  const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
-  const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
-  const double t = 6.283185307179586476925286766559 * q;  // |t| <= pi / 2
-  const double t2 = t * t;
-  // Taylor coefficients 1 / n! up to t^21: the first omitted term is below 1e-17 at pi / 2.
-  double p = -1.0 / 51090942171709440000.0;
-  p = p * t2 + 1.0 / 121645100408832000.0;
+// sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17
+// at pi / 2), by Horner's scheme. One body for a double and for lanes of them, so a lane gives
+// exactly the value the scalar form gives.
+template <typename T>
+inline T SineOfQuarterTurnLong(T t) {
+  const T t2 = t * t;
+  // Taylor coefficients 1 / n!.
+  T p = t2 * (-1.0 / 51090942171709440000.0) + 1.0 / 121645100408832000.0;
   p = p * t2 - 1.0 / 355687428096000.0;
   p = p * t2 + 1.0 / 1307674368000.0;
   p = p * t2 - 1.0 / 6227020800.0;
@@ -61,6 +56,17 @@ inline double SineOfHalfCycle(double x) {
   p = p * t2 - 1.0 / 120.0;
   p = p * t2 + 1.0 / 6.0;
   return t - t * t2 * p;
+}
+
+// sin(2 pi x) for x in -0.5..0.5 cycles, within 2e-15 of the exact value: an odd polynomial over a
+// quarter wave. Inline and branch-free, so a loop over independent phases needs no library call
+// per partial.
+inline double SineOfHalfCycle(double x) {
+  // Beyond a quarter cycle, sin(2 pi (0.5 - x)) = sin(2 pi x). Both sides are computed and one is
+  // kept by an exact 0/1 weight: a conditional would keep the loop from vectorising.
+  const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
+  const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
+  return SineOfQuarterTurnLong(6.283185307179586476925286766559 * q);  // |t| <= pi / 2
 }
 
 // The nearest integer (halves to even) of |x| below 2^51: adding and removing 1.5 x 2^52 rounds
@@ -169,6 +175,19 @@ inline FloatLanes RationalTanh(FloatLanes x) {
   stdx::where(x < -kLimit, x) = FloatLanes(-kLimit);
   stdx::where(x > kLimit, x) = FloatLanes(kLimit);
   return TanhRatio(x);
+}
+
+// SineOfUnitPhase of phases in 0..1 side by side. The quarter-wave fold selects where the scalar
+// form weighs by an exact 0 or 1, which gives the same values (signed zeros included).
+inline DoubleLanes SineOfUnitPhase(DoubleLanes phase) {
+  namespace stdx = std::experimental;
+  DoubleLanes x = phase;
+  stdx::where(phase >= 0.5, x) = phase - 1.0;
+  DoubleLanes half(0.5);
+  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
+  DoubleLanes q = x;
+  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  return SineOfQuarterTurnLong(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
 // e^y for |y| <= 40 within 2 units in the last place of a double: y = k ln 2 + r with |r| below

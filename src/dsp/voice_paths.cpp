@@ -364,66 +364,86 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
   const bool odd = (unison_count & 1u) != 0;
   const std::uint32_t centre = unison_count / 2;
   const float centre_gain = ClampFinite(p.unison.center, 0.0f, 1.5f, 1.0f);
-  const float sine = o.sine;
-  const float saw = o.saw;
-  const float square = o.square;
-  const float triangle = o.triangle;
+  const BandlimitedOscillator::Mix mix{o.sine, o.saw, o.square, o.triangle};
   const float level2 = cl.osc2Level;
+  BandlimitedOscillator::Shape shape2 = BandlimitedOscillator::Shape::Silent;
+  switch (cl.osc2_wave) {
+    case ClassicWave::Saw:
+      shape2 = BandlimitedOscillator::Shape::Saw;
+      break;
+    case ClassicWave::Pulse:
+      shape2 = BandlimitedOscillator::Shape::Pulse;
+      break;
+    case ClassicWave::Triangle:
+      shape2 = BandlimitedOscillator::Shape::Triangle;
+      break;
+    case ClassicWave::Sine:
+      shape2 = BandlimitedOscillator::Shape::Sine;
+      break;
+    default:
+      break;
+  }
+  // At level 0 the second oscillator adds nothing, so only its phase (and a triangle's
+  // integrator, which must keep running) is stepped.
+  if (level2 == 0.0f && shape2 != BandlimitedOscillator::Shape::Triangle) {
+    shape2 = BandlimitedOscillator::Shape::Silent;
+  }
+  const bool second_heard = level2 != 0.0f;
+  const bool steady_pitch = c.SteadyPitch();
+  bool steady_pan = true;
+  for (std::size_t r = 1; r < n; ++r) steady_pan = steady_pan && c.pan[r] == c.pan[0];
   std::fill_n(left, n, 0.0f);
   std::fill_n(right, n, 0.0f);
-  // Unison pair by unison pair, each over the whole chunk: the oscillators' state stays in
-  // registers, and every sub-sample still sums the pairs in unison order.
+  // Unison pair by unison pair, each over the whole chunk with its shapes read in SIMD lanes;
+  // every sub-sample still sums the pairs in unison order.
   for (std::uint32_t u = 0; u < unison_count; ++u) {
-    BandlimitedOscillator first = osc1[u];
-    BandlimitedOscillator second = osc2[u];
+    BandlimitedOscillator& first = osc1[u];
+    BandlimitedOscillator& second = osc2[u];
     PanGains& gains = unison_pan[u];
     const double detune = unison_detune[u];
     const float gain = odd && u == centre ? centre_gain : 1.0f;
     first.SetPulseWidth(o.pulse_width);
     second.SetPulseWidth(cl.osc2PulseWidth);
-    const bool steady_pitch = c.SteadyPitch();
+    double frequency1[kChunk];
+    double frequency2[kChunk];
     if (steady_pitch) {
       const double detuned = static_cast<double>(c.hz[0] * vibrato) * detune;
       first.SetFrequency(detuned * osc1_ratio);
       second.SetFrequency(detuned * osc2_ratio);
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
-      if (!steady_pitch) first.SetFrequency(detuned * osc1_ratio);
-      const float s = sine != 0.0f ? sine * first.Sine() : 0.0f;
-      const float w = saw != 0.0f ? saw * first.Saw() : 0.0f;
-      const float pulse = first.Pulse();
-      const float t = first.Triangle(pulse);
-
-      if (!steady_pitch) second.SetFrequency(detuned * osc2_ratio);
-      float other = 0.0f;
-      switch (cl.osc2_wave) {
-        case ClassicWave::Saw:
-          other = second.Saw();
-          break;
-        case ClassicWave::Pulse:
-          other = second.Pulse();
-          break;
-        case ClassicWave::Triangle:
-          other = second.Triangle();
-          break;
-        case ClassicWave::Sine:
-          other = second.Sine();
-          break;
-        default:
-          break;
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
+        frequency1[r] = detuned * osc1_ratio;
+        frequency2[r] = detuned * osc2_ratio;
       }
-      float x = other * level2 + (s + w + square * pulse + triangle * t) * wave_scale;
-      second.Advance();
-      if (gain != 1.0f) x *= gain;
-      first.Advance();
-
-      gains.Set(std::clamp(unison_spread[u] + c.pan[r], -1.0f, 1.0f));
-      left[r] += x * gains.left;
-      right[r] += x * gains.right;
     }
-    osc1[u] = first;
-    osc2[u] = second;
+    float x[kChunk];
+    first.MixRun(mix, steady_pitch ? nullptr : frequency1, n, x);
+    float other[kChunk];
+    second.ShapeRun(shape2, steady_pitch ? nullptr : frequency2, n, other);
+    if (second_heard) {
+      for (std::size_t r = 0; r < n; ++r) x[r] = other[r] * level2 + x[r] * wave_scale;
+    } else {
+      for (std::size_t r = 0; r < n; ++r) x[r] = x[r] * wave_scale;
+    }
+    if (gain != 1.0f) {
+      for (std::size_t r = 0; r < n; ++r) x[r] *= gain;
+    }
+    if (steady_pan) {
+      gains.Set(std::clamp(unison_spread[u] + c.pan[0], -1.0f, 1.0f));
+      const float gain_left = gains.left;
+      const float gain_right = gains.right;
+      for (std::size_t r = 0; r < n; ++r) {
+        left[r] += x[r] * gain_left;
+        right[r] += x[r] * gain_right;
+      }
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        gains.Set(std::clamp(unison_spread[u] + c.pan[r], -1.0f, 1.0f));
+        left[r] += x[r] * gains.left;
+        right[r] += x[r] * gains.right;
+      }
+    }
   }
   if (o.noise > 0.0f) {
     const float noise = o.noise * wave_normaliser;
@@ -812,17 +832,24 @@ void Voice::SettlePartialPhases() {
 void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   if (n == 0) return;
-  // The pitch offset glides per sub-sample, so each sub-sample gets its own frequency.
   float frequency[kChunk];
   const float vibrato = vibrato_ratio[4];
   wavetable_pitch.target = p.wavetable.pitch;
-  for (std::size_t r = 0; r < n; ++r) {
-    wavetable_pitch.Step();
-    if (wavetable_pitch.current != last_wavetable_pitch) {
-      last_wavetable_pitch = wavetable_pitch.current;
-      wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+  if (wavetable_pitch.current == wavetable_pitch.target &&
+      wavetable_pitch.current == last_wavetable_pitch) {
+    // The pitch offset has arrived: its steps change nothing, and the ratio is the one in hand.
+    const float ratio = wavetable_ratio;
+    for (std::size_t r = 0; r < n; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+  } else {
+    // The offset glides per sub-sample, so each sub-sample gets its own frequency.
+    for (std::size_t r = 0; r < n; ++r) {
+      wavetable_pitch.Step();
+      if (wavetable_pitch.current != last_wavetable_pitch) {
+        last_wavetable_pitch = wavetable_pitch.current;
+        wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+      }
+      frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
     }
-    frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
   }
   hz = c.hz[n - 1];
   wavetable.Run(p.wavetable.table, p.wavetable.position, frequency, n, out);

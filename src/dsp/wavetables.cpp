@@ -62,6 +62,9 @@ double HarmonicAmplitude(std::size_t table, double k, double s) {
   }
 }
 
+// Runs go in blocks of this many samples, so their scratch arrays stay small and on the stack.
+constexpr std::size_t kRunBlock = 16;
+
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
 float LimitPosition(float position) {
@@ -75,20 +78,6 @@ float LevelFor(float frequency, double output_rate) {
 }
 
 }  // namespace
-
-WavetableBank::FramePoint WavetableBank::FrameAt(float position) {
-  const float p =
-      std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
-  // p is never negative, so truncation is its floor.
-  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), kFrames - 2);
-  return {f0, p - static_cast<float>(f0)};
-}
-
-WavetableBank::LevelPoint WavetableBank::LevelAt(float level) {
-  const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
-  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), kLevels - 2);
-  return {l0, lv - static_cast<float>(l0)};
-}
 
 WavetableBank::Cursor WavetableBank::Rows(std::size_t table, FramePoint frame,
                                           LevelPoint level) const {
@@ -202,23 +191,27 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
     std::fill_n(out, length, 0.0f);
     return;
   }
-  const float target_position_limited = LimitPosition(target_position);
   const std::size_t current = TableIndex(table);
-  const double audible_below = 0.45 * output_rate;
-
   // Once the other tables have faded out and the current weight no longer moves under its step
   // (at 1, or stuck a rounding short of it after a crossfade), every weight step leaves the
-  // weights as they are: only the current table is read, through rows set up once.
+  // weights as they are.
   const float settled_weight = weights[current];
   bool settled = settled_weight > 1e-7f &&
                  settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
   for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
     if (i != current && weights[i] != 0.0f) settled = false;
   }
-  WavetableBank::Cursor rows{};
-  float rows_position = std::numeric_limits<float>::quiet_NaN();  // never equal: set up first
-  float rows_level = std::numeric_limits<float>::quiet_NaN();
+  if (settled) {
+    for (std::size_t start = 0; start < length; start += kRunBlock) {
+      const std::size_t n = std::min(kRunBlock, length - start);
+      RunSettled(current, settled_weight, target_position, frequency + start, n, out + start);
+    }
+    return;
+  }
 
+  // A crossfade: every table's weight steps each sample and each table still heard is read.
+  const float target_position_limited = LimitPosition(target_position);
+  const double audible_below = 0.45 * output_rate;
   for (std::size_t r = 0; r < length; ++r) {
     const float f = frequency[r];
     if (!std::isfinite(f)) {
@@ -231,32 +224,150 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
       last_frequency = f;
       level = LevelFor(f, output_rate);
     }
-
+    const WavetableBank::FramePoint frame = WavetableBank::FrameAt(position);
+    const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
     float sum = 0.0f;
-    if (settled) {
-      if (!(position == rows_position) || !(level == rows_level)) {
-        rows = bank->Rows(current, WavetableBank::FrameAt(position), WavetableBank::LevelAt(level));
-        rows_position = position;
-        rows_level = level;
-      }
-      sum += settled_weight * rows.Read(phase);
-    } else {
-      const WavetableBank::FramePoint frame = WavetableBank::FrameAt(position);
-      const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
-      for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
-        const float target = i == current ? 1.0f : 0.0f;
-        weights[i] += smoothing * (target - weights[i]);
-        if (weights[i] > 1e-7f) {
-          sum += weights[i] * bank->Rows(i, frame, mip).Read(phase);
-        } else if (i != current) {
-          weights[i] = 0.0f;
-        }
+    for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
+      const float target = i == current ? 1.0f : 0.0f;
+      weights[i] += smoothing * (target - weights[i]);
+      if (weights[i] > 1e-7f) {
+        sum += weights[i] * bank->Rows(i, frame, mip).Read(phase);
+      } else if (i != current) {
+        weights[i] = 0.0f;
       }
     }
-
     phase = WrapPhase(phase + static_cast<double>(f) / sample_rate);
     out[r] = std::fabs(static_cast<double>(f)) < audible_below ? sum : 0.0f;
   }
+}
+
+void WavetableOscillator::RunSettled(std::size_t current, float weight, float target_position,
+                                     const float* frequency, std::size_t length, float* out) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  static_assert(kRunBlock % kLanes == 0);
+  const float target_position_limited = LimitPosition(target_position);
+  const double audible_below = 0.45 * output_rate;
+
+  // First the serial part, one sample after the other: position glide, level, phase. What each
+  // sample reads is noted: frame, its fraction, the point in the cycle.
+  std::size_t frame[kRunBlock];
+  alignas(64) float frame_fraction[kRunBlock];
+  float level_at[kRunBlock];
+  WavetableBank::CyclePoint at[kRunBlock];
+  alignas(64) float heard[kRunBlock];  // 1 or 0: a finite frequency in the audible band
+  // The last lanes read sample 0 of the rows; their results are never used.
+  for (std::size_t r = length; r < kRunBlock; ++r) {
+    at[r] = {};
+    frame_fraction[r] = 0.0f;
+    heard[r] = 0.0f;
+  }
+  bool one_row = true;         // every sample reads the same frame pair at the same level
+  std::size_t first = length;  // the first sample with a finite frequency
+
+  const float f0 = frequency[0];
+  bool held = std::isfinite(f0) && f0 == last_frequency && position == target_position_limited;
+  for (std::size_t r = 1; r < length; ++r) held = held && frequency[r] == f0;
+  if (held) {
+    // A held pitch and position: the glide and the level stand still, only the phase moves
+    // (each step by the same quotient).
+    const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+    const double increment = static_cast<double>(f0) / sample_rate;
+    const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
+    for (std::size_t r = 0; r < length; ++r) {
+      frame[r] = point.f0;
+      frame_fraction[r] = point.fraction;
+      level_at[r] = level;
+      heard[r] = audible;
+      at[r] = WavetableBank::CycleAt(phase);
+      phase = WrapPhase(phase + increment);
+    }
+    first = 0;
+  } else {
+    // The step of the last frequency seen, so a frequency that repeats is not divided again.
+    float stepped = std::numeric_limits<float>::quiet_NaN();
+    double increment = 0.0;
+    for (std::size_t r = 0; r < length; ++r) {
+      const float f = frequency[r];
+      if (!std::isfinite(f)) {
+        // Silent, and nothing changes.
+        frame[r] = 0;
+        frame_fraction[r] = 0.0f;
+        level_at[r] = 0.0f;
+        at[r] = {};
+        heard[r] = 0.0f;
+        continue;
+      }
+      const float difference = target_position_limited - position;
+      position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+      if (!(f == last_frequency)) {
+        last_frequency = f;
+        level = LevelFor(f, output_rate);
+      }
+      const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+      frame[r] = point.f0;
+      frame_fraction[r] = point.fraction;
+      level_at[r] = level;
+      at[r] = WavetableBank::CycleAt(phase);
+      heard[r] = std::fabs(static_cast<double>(f)) < audible_below ? 1.0f : 0.0f;
+      if (first == length) {
+        first = r;
+      } else {
+        one_row = one_row && point.f0 == frame[first] && level == level_at[first];
+      }
+      if (!(f == stepped)) {
+        stepped = f;
+        increment = static_cast<double>(f) / sample_rate;
+      }
+      phase = WrapPhase(phase + increment);
+    }
+  }
+  if (first == length) {
+    std::fill_n(out, length, 0.0f);
+    return;
+  }
+
+  if (!one_row) {
+    // The frame pair or the level moves inside the block: rows per sample.
+    for (std::size_t r = 0; r < length; ++r) {
+      if (heard[r] == 0.0f) {
+        out[r] = 0.0f;
+        continue;
+      }
+      const WavetableBank::Cursor rows =
+          bank->Rows(current, {frame[r], frame_fraction[r]}, WavetableBank::LevelAt(level_at[r]));
+      out[r] = 0.0f + weight * rows.Read(at[r]);
+    }
+    return;
+  }
+
+  // One frame pair at one level: the reads of kLanes samples go side by side, each lane
+  // gathering its own eight samples and blending them by its own fractions.
+  const WavetableBank::Cursor rows =
+      bank->Rows(current, {frame[first], 0.0f}, WavetableBank::LevelAt(level_at[first]));
+  alignas(64) float lane_out[kRunBlock];
+  for (std::size_t r = 0; r < length; r += kLanes) {
+    FloatLanes samples[2][2][2];  // [level][frame][this sample or the next]
+    for (std::size_t dl = 0; dl < 2; ++dl) {
+      for (std::size_t df = 0; df < 2; ++df) {
+        const float* row = rows.row[dl][df];
+        for (std::size_t next = 0; next < 2; ++next) {
+          samples[dl][df][next] = FloatLanes([&](auto l) { return row[at[r + l].i + next]; });
+        }
+      }
+    }
+    const FloatLanes m([&](auto l) { return at[r + l].m; });
+    const FloatLanes fp(frame_fraction + r, stdx::vector_aligned);
+    const FloatLanes level0[2][2] = {{samples[0][0][0], samples[0][0][1]},
+                                     {samples[0][1][0], samples[0][1][1]}};
+    const FloatLanes level1[2][2] = {{samples[1][0][0], samples[1][0][1]},
+                                     {samples[1][1][0], samples[1][1][1]}};
+    const FloatLanes value = WavetableBank::Blend(level0, level1, m, fp, rows.fl);
+    FloatLanes sum = FloatLanes(0.0f) + weight * value;
+    stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
+    sum.copy_to(lane_out + r, stdx::vector_aligned);
+  }
+  std::copy_n(lane_out, length, out);
 }
 
 }  // namespace vantorel::dsp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -46,8 +47,44 @@ class WavetableBank {
     std::size_t l0 = 0;
     float fraction = 0.0f;
   };
-  static FramePoint FrameAt(float position);
-  static LevelPoint LevelAt(float level);
+  static FramePoint FrameAt(float position) {
+    const float p =
+        std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
+    // p is never negative, so truncation is its floor.
+    const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), kFrames - 2);
+    return {f0, p - static_cast<float>(f0)};
+  }
+  static LevelPoint LevelAt(float level) {
+    const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
+    const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), kLevels - 2);
+    return {l0, lv - static_cast<float>(l0)};
+  }
+
+  // Where a phase falls in a cycle: the sample index and the fraction towards the next sample.
+  struct CyclePoint {
+    std::size_t i = 0;
+    float m = 0.0f;
+  };
+  static CyclePoint CycleAt(double phase) {
+    const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
+    // scaled is never negative, so truncation is its floor.
+    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
+    return {i, static_cast<float>(scaled - static_cast<double>(i))};
+  }
+
+  // The blend of a read from its eight samples: along the cycle by m, across the frames by fp,
+  // across the levels by fl. One body for floats and for SIMD lanes of them (each lane its own
+  // sample), so both give the same values. Plain a + t (b - a): within a rounding of the exact
+  // blend, without the branches of the standard one that keep this innermost read slow.
+  template <typename T, typename L>
+  static T Blend(const T (&level0)[2][2], const T (&level1)[2][2], T m, T fp, L fl) {
+    const auto blend = [](T a, T b, auto t) { return a + t * (b - a); };
+    const T at0 =
+        blend(blend(level0[0][0], level0[0][1], m), blend(level0[1][0], level0[1][1], m), fp);
+    const T at1 =
+        blend(blend(level1[0][0], level1[0][1], m), blend(level1[1][0], level1[1][1], m), fp);
+    return blend(at0, at1, fl);
+  }
 
   // The four rows a read at one position and level blends (frames f0, f0 + 1 at levels L0,
   // L0 + 1) with the two fractions: set up once, it reads any phase with eight loads.
@@ -56,21 +93,14 @@ class WavetableBank {
     float fp = 0.0f;
     float fl = 0.0f;
 
-    float Read(double phase) const {
-      const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
-      // scaled is never negative, so truncation is its floor.
-      const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
-      const float m = static_cast<float>(scaled - static_cast<double>(i));
-      // Plain a + t (b - a): within a rounding of the exact blend, without the branches of the
-      // standard one that keep this innermost read slow.
-      const auto blend = [](float a, float b, float t) { return a + t * (b - a); };
-      float at_level[2];
-      for (std::size_t dl = 0; dl < 2; ++dl) {
-        const float* a = row[dl][0];
-        const float* b = row[dl][1];
-        at_level[dl] = blend(blend(a[i], a[i + 1], m), blend(b[i], b[i + 1], m), fp);
-      }
-      return blend(at_level[0], at_level[1], fl);
+    float Read(double phase) const { return Read(CycleAt(phase)); }
+    float Read(CyclePoint at) const {
+      const std::size_t i = at.i;
+      const float level0[2][2] = {{row[0][0][i], row[0][0][i + 1]},
+                                  {row[0][1][i], row[0][1][i + 1]}};
+      const float level1[2][2] = {{row[1][0][i], row[1][0][i + 1]},
+                                  {row[1][1][i], row[1][1][i + 1]}};
+      return Blend(level0, level1, at.m, fp, fl);
     }
   };
   Cursor Rows(std::size_t table, FramePoint frame, LevelPoint level) const;
@@ -114,6 +144,11 @@ class WavetableOscillator {
   float last_frequency = std::numeric_limits<float>::quiet_NaN();
   float level = 0.0f;
   float weights[WavetableBank::kTables] = {1.0f};
+
+ private:
+  // Run while no table weight moves: only `current` is read, at weight `weight`.
+  void RunSettled(std::size_t current, float weight, float target_position, const float* frequency,
+                  std::size_t length, float* out);
 };
 
 }  // namespace vantorel::dsp

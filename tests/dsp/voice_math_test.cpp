@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace vantorel::dsp {
 namespace {
@@ -30,6 +33,34 @@ TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
     const double increment = 0.4749 * (i % 7) / 6.0;
     EXPECT_EQ(SineOfUnitPhase(phase), SineOfCycles(phase));
     EXPECT_EQ(AdvanceUnitPhase(phase, increment), WrapPhase(phase + increment));
+  }
+}
+
+TEST(VoiceMath, SineOfUnitPhaseInLanesGivesTheScalarValues) {
+  namespace stdx = std::experimental;
+  // Quarter and half cycles (where the fold changes side), a hair either side of them, and a
+  // spread of ordinary phases.
+  std::vector<double> phases = {0.0,
+                                0.25,
+                                0.5,
+                                0.75,
+                                1.0 - 1e-16,
+                                std::nextafter(0.25, 0.0),
+                                std::nextafter(0.25, 1.0),
+                                std::nextafter(0.5, 0.0),
+                                std::nextafter(0.5, 1.0),
+                                std::nextafter(0.75, 1.0)};
+  for (int i = 0; i < 999; ++i) phases.push_back(i * 0.0010007);
+  if (phases.size() % DoubleLanes::size() != 0) phases.push_back(0.125);
+  for (std::size_t i = 0; i < phases.size(); i += DoubleLanes::size()) {
+    const DoubleLanes lanes =
+        SineOfUnitPhase(DoubleLanes(phases.data() + i, stdx::element_aligned));
+    for (std::size_t l = 0; l < DoubleLanes::size(); ++l) {
+      const double scalar = SineOfUnitPhase(phases[i + l]);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(lanes[l])),
+                std::bit_cast<std::uint64_t>(scalar))
+          << phases[i + l];
+    }
   }
 }
 
