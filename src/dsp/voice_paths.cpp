@@ -654,7 +654,8 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   const std::size_t n = c.length;
   float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
-  constexpr std::size_t kLanes = DoubleLanes::size();
+  bool float_sines = true;
+  for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
   for (std::size_t k = 4; k-- > 0;) {
     double phase[kChunk];
     double running = operator_phase[k];
@@ -670,18 +671,11 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     }
     operator_phase[k] = running;
     y[k][0] = operator_output[k];
-    double input[kChunk];
-    for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
-    for (std::size_t t = 0; t < current_count[k]; ++t) {
-      const float* from = y[current[k][t].from];
-      const double weight = current[k][t].weight;
-      for (std::size_t r = 0; r < n; ++r) {
-        // An output of exactly 0 passes the operator's previous output instead.
-        const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-        input[r] += weight * source;
-      }
-    }
-    if (feedback[k] != 0.0f) {
+    const float gain = static_cast<float>(level[k]);
+    if (gain == 0.0f) {
+      // A silent operator's output is 0 whatever its sine: only its phase had to move.
+      std::fill_n(y[k] + 1, n, 0.0f);
+    } else if (feedback[k] != 0.0f) {
       // The feedback term comes first, as it does one sub-sample at a time.
       for (std::size_t r = 0; r < n; ++r) {
         double x = static_cast<double>(y[k][r] * feedback[k]);
@@ -694,18 +688,53 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
       }
     } else {
-      std::size_t r = 0;
-      for (; r + kLanes <= n; r += kLanes) {
-        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
-        const DoubleLanes in(input + r, std::experimental::element_aligned);
-        DoubleLanes e;
-        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
-        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
-        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      double input[kChunk];
+      for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
+      for (std::size_t t = 0; t < current_count[k]; ++t) {
+        const float* from = y[current[k][t].from];
+        const double weight = current[k][t].weight;
+        for (std::size_t r = 0; r < n; ++r) {
+          // An output of exactly 0 passes the operator's previous output instead.
+          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          input[r] += weight * source;
+        }
       }
-      for (; r < n; ++r) {
-        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
-                                         level[k] * env[k][r]);
+      std::size_t r = 0;
+      if (float_sines) {
+        // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its
+        // sine runs in float, in twice the lanes.
+        constexpr std::size_t kLanes = FloatLanes::size();
+        alignas(64) float folded[kChunk];
+        constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
+        constexpr std::size_t kDoubles = DoubleLanes::size();
+        std::size_t i = 0;
+        for (; i + kDoubles <= n; i += kDoubles) {
+          const DoubleLanes ph(phase + i, std::experimental::element_aligned);
+          const DoubleLanes in(input + i, std::experimental::element_aligned);
+          FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+        }
+        for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
+        for (; r + kLanes <= n; r += kLanes) {
+          const FloatLanes q(folded + r, std::experimental::vector_aligned);
+          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
+          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+        }
+        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
+      } else {
+        constexpr std::size_t kLanes = DoubleLanes::size();
+        for (; r + kLanes <= n; r += kLanes) {
+          const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+          const DoubleLanes in(input + r, std::experimental::element_aligned);
+          DoubleLanes e;
+          for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+          const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+          for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+        }
+        for (; r < n; ++r) {
+          y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                           level[k] * env[k][r]);
+        }
       }
     }
     operator_output[k] = y[k][n];
