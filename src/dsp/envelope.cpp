@@ -90,11 +90,6 @@ void CurvedAdsr::Enter(Stage next_stage) {
   exponent = CurveExponent(curve);
 }
 
-float CurvedAdsr::Shape(float x) const {
-  if (library_power) return std::pow(x, exponent);
-  return static_cast<float>(SegmentPower(static_cast<double>(x), static_cast<double>(exponent)));
-}
-
 void CurvedAdsr::NextRun(float* out, bool* active, std::size_t n) {
   std::size_t r = 0;
   while (r < n) {
@@ -108,31 +103,10 @@ void CurvedAdsr::NextRun(float* out, bool* active, std::size_t n) {
         static_cast<std::size_t>(std::min<std::uint64_t>(n - r, length - elapsed - 1));
     const float span = target_level - start_level;
     const float total = static_cast<float>(length);
-    float* values = out + r;
     for (std::size_t i = 0; i < inside; ++i) {
-      values[i] = std::min(static_cast<float>(elapsed + 1 + i) / total, 1.0f);
+      const float x = std::min(static_cast<float>(elapsed + 1 + i) / total, 1.0f);
+      out[r + i] = start_level + span * (exponent == 1.0f ? x : std::pow(x, exponent));
     }
-    if (exponent != 1.0f && library_power) {
-      for (std::size_t i = 0; i < inside; ++i) values[i] = std::pow(values[i], exponent);
-    } else if (exponent != 1.0f) {
-      // The powers side by side in double lanes; the lanes compute exactly what a single step's
-      // SegmentPower computes.
-      using Lanes = std::experimental::native_simd<double>;
-      constexpr std::size_t kLanes = Lanes::size();
-      const Lanes e(static_cast<double>(exponent));
-      std::size_t i = 0;
-      for (; i + kLanes <= inside; i += kLanes) {
-        double x[kLanes];
-        for (std::size_t l = 0; l < kLanes; ++l) x[l] = static_cast<double>(values[i + l]);
-        const Lanes shaped = SegmentPower(Lanes(x, std::experimental::element_aligned), e);
-        for (std::size_t l = 0; l < kLanes; ++l) values[i + l] = static_cast<float>(shaped[l]);
-      }
-      for (; i < inside; ++i) {
-        values[i] = static_cast<float>(
-            SegmentPower(static_cast<double>(values[i]), static_cast<double>(exponent)));
-      }
-    }
-    for (std::size_t i = 0; i < inside; ++i) values[i] = start_level + span * values[i];
     if (inside > 0) {
       elapsed += inside;
       level = out[r + inside - 1];
@@ -152,7 +126,7 @@ float CurvedAdsr::NextInSegment() {
   const float x =
       std::min(static_cast<float>(std::min(elapsed, length)) / static_cast<float>(length), 1.0f);
   // A straight segment (exponent 1) needs no power: x^1 is x exactly.
-  const float shaped = exponent == 1.0f ? x : Shape(x);
+  const float shaped = exponent == 1.0f ? x : std::pow(x, exponent);
   level = start_level + (target_level - start_level) * shaped;
   if (elapsed < length) return level;
 

@@ -478,6 +478,10 @@ float Voice::Fm(const Patch& p, float /*unused*/) {
 void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   const FmParams& fm = p.fm;
+  float env[4][kChunk];
+  for (std::size_t j = 0; j < 4; ++j) {
+    operator_envelope[j].NextRun(env[j], nullptr, n);
+  }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
   FmTerm current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
@@ -504,19 +508,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   }
   const float vibrato = vibrato_ratio[1];
   bool late_terms = false;
-  bool feeds_back = false;
-  for (std::size_t j = 0; j < 4; ++j) {
-    late_terms = late_terms || previous_count[j] > 0;
-    feeds_back = feeds_back || feedback[j] != 0.0f;
-  }
-  float env[4][kChunk];
-  for (std::size_t j = 0; j < 4; ++j) {
-    // A loop in the graph (feedback or a lower operator feeding a higher one) can grow a
-    // last-bit difference in an envelope until it is heard: there the envelopes keep the
-    // library's power.
-    operator_envelope[j].library_power = late_terms || feeds_back;
-    operator_envelope[j].NextRun(env[j], nullptr, n);
-  }
+  for (std::size_t j = 0; j < 4; ++j) late_terms = late_terms || previous_count[j] > 0;
   if (!late_terms) {
     FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
     return;

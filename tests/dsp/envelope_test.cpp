@@ -147,33 +147,6 @@ TEST(CurvedAdsr, NonFiniteSettingsStayFiniteAndEnd) {
   EXPECT_FALSE(env.Active());
 }
 
-// The segment power against the library's, over the positions and exponents segments use,
-// and each lane exactly its scalar twin.
-TEST(CurvedAdsr, SegmentPowerMatchesTheLibraryPower) {
-  using Lanes = std::experimental::native_simd<double>;
-  const double exponents[] = {0.1767766952966369, 0.4204482076268573, 0.999, 1.0, 1.5,
-                              2.378414230005442,  5.656854249492381};
-  const double positions[] = {1.0, 0.999999,     0.75, 0.5,         0.3333333,
-                              0.1, 1.0 / 3000.0, 1e-7, 1.0 / 9.0e15};
-  for (const double e : exponents) {
-    for (const double x : positions) {
-      const double exact = std::pow(x, e);
-      const double power = SegmentPower(x, e);
-      EXPECT_NEAR(power, exact, 1e-14 * exact) << x << "^" << e;
-      EXPECT_EQ(SegmentPower(Lanes(x), Lanes(e))[0], power) << x << "^" << e;
-    }
-  }
-  EXPECT_EQ(SegmentPower(1.0, 5.656854249492381), 1.0);
-  // Rounded to float it is the correctly rounded power, sample by sample along a segment.
-  int differing = 0;
-  for (int i = 1; i <= 20000; ++i) {
-    const double x = static_cast<float>(i) / 20000.0f;
-    const double e = 0.4204482f;
-    differing += static_cast<float>(SegmentPower(x, e)) != static_cast<float>(std::pow(x, e));
-  }
-  EXPECT_LE(differing, 1);
-}
-
 // A run of values must be the values of single steps, bit for bit, whatever the run lengths and
 // wherever a stage ends inside a run.
 TEST(CurvedAdsr, RunsGiveExactlyTheValuesOfSingleSteps) {
