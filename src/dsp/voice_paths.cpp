@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/typed_routes.h"
 #include "dsp/voice.h"
@@ -791,22 +792,46 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
       lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t o = g * kLanes;
-      FloatLanes s(lane_sin.data() + o, stdx::vector_aligned);
-      FloatLanes co(lane_cos.data() + o, stdx::vector_aligned);
-      const FloatLanes ts(lane_turn_sin.data() + o, stdx::vector_aligned);
-      const FloatLanes tc(lane_turn_cos.data() + o, stdx::vector_aligned);
-      const FloatLanes a(partial_amplitude.data() + o, stdx::element_aligned);
-      for (std::size_t j = 0; j < length; ++j) {
-        sum[r + j] += a * s;
-        const FloatLanes turned = s * tc + co * ts;
-        co = co * tc - s * ts;
-        s = turned;
+    // Up to four groups of partials turn side by side: each turn waits on the one before it in
+    // its own group, so several groups keep the arithmetic busy while one waits.
+    const auto turn_groups = [&](std::size_t first, auto count) {
+      constexpr std::size_t kGroups = decltype(count)::value;
+      FloatLanes s[kGroups];
+      FloatLanes co[kGroups];
+      FloatLanes ts[kGroups];
+      FloatLanes tc[kGroups];
+      FloatLanes a[kGroups];
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
+        ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
+        tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
+        a[g].copy_from(partial_amplitude.data() + o, stdx::element_aligned);
       }
-      s.copy_to(lane_sin.data() + o, stdx::vector_aligned);
-      co.copy_to(lane_cos.data() + o, stdx::vector_aligned);
+      for (std::size_t j = 0; j < length; ++j) {
+        FloatLanes heard = a[0] * s[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += a[g] * s[g];
+        sum[r + j] += heard;
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];
+          co[g] = co[g] * tc[g] - s[g] * ts[g];
+          s[g] = turned;
+        }
+      }
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_to(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_to(lane_cos.data() + o, stdx::vector_aligned);
+      }
+    };
+    std::size_t g = 0;
+    for (; g + 4 <= groups; g += 4) turn_groups(g, std::integral_constant<std::size_t, 4>{});
+    if (g + 2 <= groups) {
+      turn_groups(g, std::integral_constant<std::size_t, 2>{});
+      g += 2;
     }
+    if (g < groups) turn_groups(g, std::integral_constant<std::size_t, 1>{});
     lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;
