@@ -657,20 +657,30 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   const float vibrato = vibrato_ratio[1];
   bool float_sines = true;
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
-  for (std::size_t k = 4; k-- > 0;) {
-    double phase[kChunk];
-    double running = operator_phase[k];
-    const bool steady_pitch = c.SteadyPitch();
-    const double steady_increment =
-        static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
-    for (std::size_t r = 0; r < n; ++r) {
-      phase[r] = running;
-      const double increment =
-          steady_pitch ? steady_increment
-                       : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-      running = WrapPhase(running + increment);
+  // The four phase runs first, side by side: each step waits on the one before it, so four
+  // independent runs overlap where one alone would queue.
+  double phases[4][kChunk];
+  {
+    double running[4];
+    double increment[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      running[k] = operator_phase[k];
+      increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
     }
-    operator_phase[k] = running;
+    const bool steady_pitch = c.SteadyPitch();
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        phases[k][r] = running[k];
+        const double step =
+            steady_pitch ? increment[k]
+                         : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        running[k] = WrapPhase(running[k] + step);
+      }
+    }
+    for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
+  }
+  for (std::size_t k = 4; k-- > 0;) {
+    const double* phase = phases[k];
     y[k][0] = operator_output[k];
     const float gain = static_cast<float>(level[k]);
     if (gain == 0.0f) {
