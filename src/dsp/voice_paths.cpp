@@ -308,6 +308,14 @@ VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
 
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
+  // With every depth and every target at 0 an update changes nothing: the depths stay 0 and the
+  // ratios 1.
+  bool resting = true;
+  for (std::size_t s = 0; s < kSourceCount; ++s) {
+    resting = resting && vibrato_depth[s] == 0.0f && p.mix.engine[s].vibrato_depth == 0.0f &&
+              vibrato_ratio[s] == 1.0f;
+  }
+  if (resting) return;
   const double step = 16.0 / oversampled_rate;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
     const EngineMix& m = p.mix.engine[s];
@@ -750,12 +758,11 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     }
     operator_output[k] = y[k][n];
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (fm.output[k]) sum += y[k][r + 1];
-    }
-    out[r] = sum;
+  // The heard operators added in operator order, one operator over the chunk at a time.
+  std::fill_n(out, n, 0.0f);
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!fm.output[k]) continue;
+    for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
   }
 }
 
