@@ -142,6 +142,37 @@ inline double SineOfCyclesShort(double phase) {
   return SineOfQuarterTurn(6.283185307179586476925286766559 * q);  // |t| <= pi / 2
 }
 
+// sin(t) for |t| <= pi / 2 in float by its Taylor series up to t^11 (the first omitted term is
+// below 6e-8 at pi / 2, so with the float roundings the error stays below 2e-7). One body for a
+// float and for lanes of them, so a lane gives exactly the value the scalar form gives.
+template <typename T>
+inline T FloatSineOfQuarterTurn(T t) {
+  const T t2 = t * t;
+  T p = T(-1.0f / 39916800.0f);
+  p = p * t2 + 1.0f / 362880.0f;
+  p = p * t2 - 1.0f / 5040.0f;
+  p = p * t2 + 1.0f / 120.0f;
+  p = p * t2 - 1.0f / 6.0f;
+  return t + t * t2 * p;
+}
+
+// A phase in cycles (finite, below 2^51) folded in double onto the quarter wave around 0: the q
+// in -0.25..0.25 with sin(2 pi q) = sin(2 pi cycles), then rounded to float. Folding before the
+// rounding keeps a sine near 0 as small as it is instead of rounding it to 0.
+inline float FoldedQuarterCycles(double cycles) {
+  const double x = cycles - RoundToInteger(cycles);  // -0.5..0.5
+  const double q = std::fabs(x) > 0.25 ? (x < 0.0 ? -0.5 : 0.5) - x : x;
+  return static_cast<float>(q);
+}
+
+// sin(2 pi x q) in float for q in -0.25..0.25 cycles, within 2e-7 of the exact value. For the FM
+// operators, whose outputs are float anyway: the float lanes are twice as many as the double
+// ones.
+template <typename T>
+inline T FloatSineOfQuarterCycle(T q) {
+  return FloatSineOfQuarterTurn(T(6.28318530717958647692f) * q);
+}
+
 // tanh as a clamped odd rational function of a float, within 4e-7 of the exact value everywhere:
 // no branch and no library call, so a loop over samples vectorises and a chain of them stays
 // short.
@@ -167,6 +198,19 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
   DoubleLanes q = x;
   stdx::where(stdx::abs(x) > 0.25, q) = half - x;
   return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
+}
+
+// FoldedQuarterCycles of each lane, stored as floats at `out`.
+inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
+  namespace stdx = std::experimental;
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const DoubleLanes x = cycles - ((cycles + kRoundingShift) - kRoundingShift);
+  DoubleLanes half(0.5);
+  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
+  DoubleLanes q = x;
+  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(q).copy_to(
+      out, stdx::element_aligned);
 }
 
 inline FloatLanes RationalTanh(FloatLanes x) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/typed_routes.h"
 #include "dsp/voice.h"
@@ -316,6 +317,14 @@ VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
 
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
+  // With every depth and every target at 0 an update changes nothing: the depths stay 0 and the
+  // ratios 1.
+  bool resting = true;
+  for (std::size_t s = 0; s < kSourceCount; ++s) {
+    resting = resting && vibrato_depth[s] == 0.0f && p.mix.engine[s].vibrato_depth == 0.0f &&
+              vibrato_ratio[s] == 1.0f;
+  }
+  if (resting) return;
   const double step = 16.0 / oversampled_rate;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
     const EngineMix& m = p.mix.engine[s];
@@ -677,34 +686,38 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   const std::size_t n = c.length;
   float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
-  constexpr std::size_t kLanes = DoubleLanes::size();
-  for (std::size_t k = 4; k-- > 0;) {
-    double phase[kChunk];
-    double running = operator_phase[k];
-    const bool steady_pitch = c.SteadyPitch();
-    const double steady_increment =
-        static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
-    for (std::size_t r = 0; r < n; ++r) {
-      phase[r] = running;
-      const double increment =
-          steady_pitch ? steady_increment
-                       : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-      running = WrapPhase(running + increment);
+  bool float_sines = true;
+  for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
+  // The four phase runs first, side by side: each step waits on the one before it, so four
+  // independent runs overlap where one alone would queue.
+  double phases[4][kChunk];
+  {
+    double running[4];
+    double increment[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      running[k] = operator_phase[k];
+      increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
     }
-    operator_phase[k] = running;
-    y[k][0] = operator_output[k];
-    double input[kChunk];
-    for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
-    for (std::size_t t = 0; t < current_count[k]; ++t) {
-      const float* from = y[current[k][t].from];
-      const double weight = current[k][t].weight;
-      for (std::size_t r = 0; r < n; ++r) {
-        // An output of exactly 0 passes the operator's previous output instead.
-        const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-        input[r] += weight * source;
+    const bool steady_pitch = c.SteadyPitch();
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        phases[k][r] = running[k];
+        const double step =
+            steady_pitch ? increment[k]
+                         : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        running[k] = WrapPhase(running[k] + step);
       }
     }
-    if (feedback[k] != 0.0f) {
+    for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
+  }
+  for (std::size_t k = 4; k-- > 0;) {
+    const double* phase = phases[k];
+    y[k][0] = operator_output[k];
+    const float gain = static_cast<float>(level[k]);
+    if (gain == 0.0f) {
+      // A silent operator's output is 0 whatever its sine: only its phase had to move.
+      std::fill_n(y[k] + 1, n, 0.0f);
+    } else if (feedback[k] != 0.0f) {
       // The feedback term comes first, as it does one sub-sample at a time.
       for (std::size_t r = 0; r < n; ++r) {
         double x = static_cast<double>(y[k][r] * feedback[k]);
@@ -717,28 +730,62 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
       }
     } else {
-      std::size_t r = 0;
-      for (; r + kLanes <= n; r += kLanes) {
-        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
-        const DoubleLanes in(input + r, std::experimental::element_aligned);
-        DoubleLanes e;
-        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
-        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
-        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      double input[kChunk];
+      for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
+      for (std::size_t t = 0; t < current_count[k]; ++t) {
+        const float* from = y[current[k][t].from];
+        const double weight = current[k][t].weight;
+        for (std::size_t r = 0; r < n; ++r) {
+          // An output of exactly 0 passes the operator's previous output instead.
+          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          input[r] += weight * source;
+        }
       }
-      for (; r < n; ++r) {
-        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
-                                         level[k] * env[k][r]);
+      std::size_t r = 0;
+      if (float_sines) {
+        // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its
+        // sine runs in float, in twice the lanes.
+        constexpr std::size_t kLanes = FloatLanes::size();
+        alignas(64) float folded[kChunk];
+        constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
+        constexpr std::size_t kDoubles = DoubleLanes::size();
+        std::size_t i = 0;
+        for (; i + kDoubles <= n; i += kDoubles) {
+          const DoubleLanes ph(phase + i, std::experimental::element_aligned);
+          const DoubleLanes in(input + i, std::experimental::element_aligned);
+          FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+        }
+        for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
+        for (; r + kLanes <= n; r += kLanes) {
+          const FloatLanes q(folded + r, std::experimental::vector_aligned);
+          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
+          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+        }
+        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
+      } else {
+        constexpr std::size_t kLanes = DoubleLanes::size();
+        for (; r + kLanes <= n; r += kLanes) {
+          const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+          const DoubleLanes in(input + r, std::experimental::element_aligned);
+          DoubleLanes e;
+          for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+          const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+          for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+        }
+        for (; r < n; ++r) {
+          y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                           level[k] * env[k][r]);
+        }
       }
     }
     operator_output[k] = y[k][n];
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (fm.output[k]) sum += y[k][r + 1];
-    }
-    out[r] = sum;
+  // The heard operators added in operator order, one operator over the chunk at a time.
+  std::fill_n(out, n, 0.0f);
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!fm.output[k]) continue;
+    for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
   }
 }
 
@@ -785,22 +832,46 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
       lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t o = g * kLanes;
-      FloatLanes s(lane_sin.data() + o, stdx::vector_aligned);
-      FloatLanes co(lane_cos.data() + o, stdx::vector_aligned);
-      const FloatLanes ts(lane_turn_sin.data() + o, stdx::vector_aligned);
-      const FloatLanes tc(lane_turn_cos.data() + o, stdx::vector_aligned);
-      const FloatLanes a(partial_amplitude.data() + o, stdx::element_aligned);
-      for (std::size_t j = 0; j < length; ++j) {
-        sum[r + j] += a * s;
-        const FloatLanes turned = s * tc + co * ts;
-        co = co * tc - s * ts;
-        s = turned;
+    // Up to four groups of partials turn side by side: each turn waits on the one before it in
+    // its own group, so several groups keep the arithmetic busy while one waits.
+    const auto turn_groups = [&](std::size_t first, auto count) {
+      constexpr std::size_t kGroups = decltype(count)::value;
+      FloatLanes s[kGroups];
+      FloatLanes co[kGroups];
+      FloatLanes ts[kGroups];
+      FloatLanes tc[kGroups];
+      FloatLanes a[kGroups];
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
+        ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
+        tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
+        a[g].copy_from(partial_amplitude.data() + o, stdx::element_aligned);
       }
-      s.copy_to(lane_sin.data() + o, stdx::vector_aligned);
-      co.copy_to(lane_cos.data() + o, stdx::vector_aligned);
+      for (std::size_t j = 0; j < length; ++j) {
+        FloatLanes heard = a[0] * s[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += a[g] * s[g];
+        sum[r + j] += heard;
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];
+          co[g] = co[g] * tc[g] - s[g] * ts[g];
+          s[g] = turned;
+        }
+      }
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_to(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_to(lane_cos.data() + o, stdx::vector_aligned);
+      }
+    };
+    std::size_t g = 0;
+    for (; g + 4 <= groups; g += 4) turn_groups(g, std::integral_constant<std::size_t, 4>{});
+    if (g + 2 <= groups) {
+      turn_groups(g, std::integral_constant<std::size_t, 2>{});
+      g += 2;
     }
+    if (g < groups) turn_groups(g, std::integral_constant<std::size_t, 1>{});
     lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;

@@ -27,6 +27,42 @@ TEST(VoiceMath, SineOfCyclesMatchesTheLibrarySine) {
   EXPECT_NEAR(SineOfCycles(0.75), -1.0, 1e-16);
 }
 
+// The float sine of the FM operators: a phase folded in double, the quarter wave in float, and
+// every lane exactly its scalar twin.
+TEST(VoiceMath, FloatSineOfFoldedCyclesStaysWithinTwoTenMillionths) {
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  double worst = 0.0;
+  for (int i = -30000; i <= 30000; i += static_cast<int>(kLanes)) {
+    double cycles[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) cycles[l] = (i + static_cast<int>(l)) * 0.0001373;
+    float folded[kLanes];
+    FoldedQuarterCycles(DoubleLanes(cycles, std::experimental::element_aligned), folded);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float q = FoldedQuarterCycles(cycles[l]);
+      ASSERT_EQ(folded[l], q);
+      ASSERT_LE(std::fabs(q), 0.25f);
+      const float s = FloatSineOfQuarterCycle(q);
+      ASSERT_EQ(FloatSineOfQuarterCycle(FloatLanes(q))[0], s);
+      worst = std::max(worst, std::fabs(s - std::sin(6.283185307179586 * cycles[l])));
+    }
+  }
+  EXPECT_LT(worst, 2e-7);
+  // Near a zero of the sine the fold keeps the small value instead of rounding it to 0 (to the
+  // precision the double phase itself has there).
+  const struct {
+    double cycles;
+    double sine;
+  } zeros[] = {{1e-12, 6.283185307179586e-12},
+               {0.5 + 1e-12, -6.283185307179586e-12},
+               {-3.5 - 2e-13, 1.2566370614359172e-12},
+               {0.0, 0.0}};
+  for (const auto& z : zeros) {
+    const float s = FloatSineOfQuarterCycle(FoldedQuarterCycles(z.cycles));
+    EXPECT_NEAR(s, z.sine, 1e-2 * std::fabs(z.sine)) << z.cycles;
+    EXPECT_EQ(s == 0.0f, z.sine == 0.0);
+  }
+}
+
 TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
   for (int i = 0; i < 1000; ++i) {
     const double phase = i * 0.000999;
