@@ -18,11 +18,13 @@ using namespace vantorel::dsp;
 
 constexpr double kRate = 96000.0;
 constexpr std::size_t kChunkLength = 16;
-constexpr std::size_t kChunks = 64;
+constexpr std::size_t kSubSamples = 1024;
 
-// The default patch's mix (mostly saw) and a sine-triangle blend with every shape but the square.
+// The default patch's mix (mostly saw) and a sine-triangle blend with every shape but the square,
+// in chunks of 16 or one sub-sample at a time (as the routed path runs them).
 void BM_OscillatorMixRun(benchmark::State& state) {
   const bool blend = state.range(0) != 0;
+  const auto chunk = static_cast<std::size_t>(state.range(1));
   const BandlimitedOscillator::Mix mix =
       blend ? BandlimitedOscillator::Mix{0.4f, 0.1f, 0.0f, 0.3f}
             : BandlimitedOscillator::Mix{0.08f, 0.86f, 0.06f, 0.0f};
@@ -33,18 +35,20 @@ void BM_OscillatorMixRun(benchmark::State& state) {
   osc.SetFrequency(220.0);
   float out[kChunkLength];
   for (auto _ : state) {
-    for (std::size_t c = 0; c < kChunks; ++c) {
-      osc.MixRun(mix, nullptr, kChunkLength, out);
+    for (std::size_t done = 0; done < kSubSamples; done += chunk) {
+      osc.MixRun(mix, nullptr, chunk, out);
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kChunks * kChunkLength));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSubSamples));
 }
-BENCHMARK(BM_OscillatorMixRun)->ArgName("saw0_blend1")->DenseRange(0, 1);
+BENCHMARK(BM_OscillatorMixRun)->ArgNames({"saw0_blend1", "chunk"})->ArgsProduct({{0, 1}, {1, 16}});
 
-// A held morph position, or one that steps every chunk as an LFO route moves it.
+// A held morph position, or one that steps every chunk as an LFO route moves it, in chunks of 16
+// or one sub-sample at a time.
 void BM_WavetableRun(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
+  const auto chunk = static_cast<std::size_t>(state.range(1));
   WavetableOscillator osc;
   osc.Prepare(kRate, kRate / 2.0);
   osc.Reset(WavetableTable::Glass, 0.4f);
@@ -53,15 +57,18 @@ void BM_WavetableRun(benchmark::State& state) {
   float out[kChunkLength];
   std::size_t step = 0;
   for (auto _ : state) {
-    for (std::size_t c = 0; c < kChunks; ++c) {
-      const float position = moving ? 0.4f + 0.001f * static_cast<float>(++step % 100) : 0.4f;
-      osc.Run(WavetableTable::Glass, position, frequency, kChunkLength, out);
+    for (std::size_t done = 0; done < kSubSamples; done += chunk) {
+      // The target moves every 16 sub-samples either way.
+      const float position =
+          moving ? 0.4f + 0.001f * static_cast<float>((step++ / (kChunkLength / chunk)) % 100)
+                 : 0.4f;
+      osc.Run(WavetableTable::Glass, position, frequency, chunk, out);
       benchmark::DoNotOptimize(out);
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kChunks * kChunkLength));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSubSamples));
 }
-BENCHMARK(BM_WavetableRun)->ArgName("held0_moving1")->DenseRange(0, 1);
+BENCHMARK(BM_WavetableRun)->ArgNames({"held0_moving1", "chunk"})->ArgsProduct({{0, 1}, {1, 16}});
 
 // 16 notes of the default patch as a subtractive sound with the second oscillator heard and a
 // stack of unison pairs per note. "voice_realtime" is one note's cost as a fraction of real time.

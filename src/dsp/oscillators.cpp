@@ -37,6 +37,8 @@ using FloatsOfLanes = stdx::rebind_simd_t<float, DoubleLanes>;
 // Runs go in blocks of this many samples, so their scratch arrays stay small and on the stack.
 constexpr std::size_t kBlock = 16;
 static_assert(kBlock % kLanes == 0);
+// Runs shorter than this go sample by sample.
+constexpr std::size_t kShortRun = 2 * kLanes;
 
 // The phase and increment at each sample of a block, padded to whole lanes, with their extremes.
 struct Steps {
@@ -198,6 +200,20 @@ void BandlimitedOscillator::PrimeIntegrator() {
 
 void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, std::size_t length,
                                    float* out) {
+  if (length < kShortRun) {
+    // Too short to fill the lanes (the routed path runs one sub-sample at a time): the reads
+    // themselves, which give the same values.
+    for (std::size_t r = 0; r < length; ++r) {
+      if (frequencies != nullptr) SetFrequency(frequencies[r]);
+      const float s = mix.sine != 0.0f ? mix.sine * Sine() : 0.0f;
+      const float w = mix.saw != 0.0f ? mix.saw * Saw() : 0.0f;
+      const float pulse = Pulse();
+      const float t = Triangle(pulse);
+      out[r] = s + w + mix.square * pulse + mix.triangle * t;
+      Advance();
+    }
+    return;
+  }
   PrimeIntegrator();
   // A pulse of width w has the mean 2w - 1; integrating it as is would drive the leaky integrator
   // towards a rail for any width but 0.5, so only the pulse's swing around its mean is integrated.
@@ -243,6 +259,31 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
 
 void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std::size_t length,
                                      float* out) {
+  if (length < kShortRun) {
+    // As in MixRun: the reads themselves.
+    for (std::size_t r = 0; r < length; ++r) {
+      if (frequencies != nullptr) SetFrequency(frequencies[r]);
+      switch (shape) {
+        case Shape::Saw:
+          out[r] = Saw();
+          break;
+        case Shape::Pulse:
+          out[r] = Pulse();
+          break;
+        case Shape::Triangle:
+          out[r] = Triangle();
+          break;
+        case Shape::Sine:
+          out[r] = Sine();
+          break;
+        case Shape::Silent:
+          out[r] = 0.0f;
+          break;
+      }
+      Advance();
+    }
+    return;
+  }
   if (shape == Shape::Triangle) PrimeIntegrator();
   const float mean = 2.0f * pulse_width - 1.0f;
   const float width = pulse_width;

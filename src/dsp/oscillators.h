@@ -27,7 +27,9 @@ class BandlimitedOscillator {
 
   // Polynomial band-limited step correction around a discontinuity at t = 0 (t and dt in cycles).
   static float PolyBlep(double t, double dt) {
-    return dt > 0.0 ? static_cast<float>(PolyBlepOf(t, dt)) : 0.0f;
+    // Away from both edges (most samples) the correction is 0 without the division.
+    if (!(dt > 0.0) || (t >= dt && t <= 1.0 - dt)) return 0.0f;
+    return static_cast<float>(PolyBlepOf(t, dt));
   }
   // The correction in double before rounding, for dt above 0: both sides are evaluated and one is
   // selected (they never overlap while dt is below 0.5), so one body serves a double and SIMD lanes

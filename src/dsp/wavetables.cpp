@@ -256,14 +256,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   float level_at[kRunBlock];
   WavetableBank::CyclePoint at[kRunBlock];
   alignas(64) float heard[kRunBlock];  // 1 or 0: a finite frequency in the audible band
-  // The last lanes read sample 0 of the rows; their results are never used.
-  for (std::size_t r = length; r < kRunBlock; ++r) {
-    at[r] = {};
-    frame_fraction[r] = 0.0f;
-    heard[r] = 0.0f;
-  }
-  bool one_row = true;         // every sample reads the same frame pair at the same level
-  std::size_t first = length;  // the first sample with a finite frequency
+  bool one_row = true;                 // every sample reads the same frame pair at the same level
+  std::size_t first = length;          // the first sample with a finite frequency
 
   const float f0 = frequency[0];
   bool held = std::isfinite(f0) && f0 == last_frequency && position == target_position_limited;
@@ -294,7 +288,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         frame[r] = 0;
         frame_fraction[r] = 0.0f;
         level_at[r] = 0.0f;
-        at[r] = {};
+        at[r] = {0, 0.0f};
         heard[r] = 0.0f;
         continue;
       }
@@ -327,8 +321,9 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     return;
   }
 
-  if (!one_row) {
-    // The frame pair or the level moves inside the block: rows per sample.
+  if (!one_row || length < kLanes) {
+    // The frame pair or the level moves inside the block, or the block is too short to fill the
+    // lanes (the routed path runs one sub-sample at a time): rows and a read per sample.
     for (std::size_t r = 0; r < length; ++r) {
       if (heard[r] == 0.0f) {
         out[r] = 0.0f;
@@ -342,7 +337,13 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   }
 
   // One frame pair at one level: the reads of kLanes samples go side by side, each lane
-  // gathering its own eight samples and blending them by its own fractions.
+  // gathering its own eight samples and blending them by its own fractions. The last lanes read
+  // sample 0 of the rows; their results are never used.
+  for (std::size_t r = length; r < (length + kLanes - 1) / kLanes * kLanes; ++r) {
+    at[r] = {0, 0.0f};
+    frame_fraction[r] = 0.0f;
+    heard[r] = 0.0f;
+  }
   const WavetableBank::Cursor rows =
       bank->Rows(current, {frame[first], 0.0f}, WavetableBank::LevelAt(level_at[first]));
   alignas(64) float lane_out[kRunBlock];

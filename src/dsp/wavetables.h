@@ -61,9 +61,10 @@ class WavetableBank {
   }
 
   // Where a phase falls in a cycle: the sample index and the fraction towards the next sample.
+  // (No member initialisers: the oscillator keeps blocks of these on the stack per call.)
   struct CyclePoint {
-    std::size_t i = 0;
-    float m = 0.0f;
+    std::size_t i;
+    float m;
   };
   static CyclePoint CycleAt(double phase) {
     const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
