@@ -490,6 +490,24 @@ class Voice {
   std::uint8_t* insert_amp_active = nullptr;
 };
 
+// Inline: the voice calls it once per base sample.
+inline StereoFrame Voice::SmoothTransition(StereoFrame frame) {
+  if (transition_remaining > 0) {
+    const float t =
+        static_cast<float>(transition_remaining) / static_cast<float>(transition_length);
+    --transition_remaining;
+    const float keep = 1.0f - t;
+    frame.left = frame.left * keep + transition_frame.left * t;
+    frame.right = frame.right * keep + transition_frame.right * t;
+    for (std::size_t i = 0; i < kSends; ++i) sends[i] = sends[i] * keep + transition_sends[i] * t;
+  }
+  last_frame = frame;
+  float m = std::max(std::fabs(frame.left), std::fabs(frame.right));
+  for (float s : sends) m = std::max(m, std::fabs(s));
+  peak_level = std::max(peak_level * peak_decay, m);
+  return frame;
+}
+
 extern template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(
     const Patch&, const MidiControls&, const RhythmControls&, const RouteValues&);
 extern template StereoFrame Voice::ProcessArchitecture<Architecture::Fm>(const Patch&,
