@@ -65,8 +65,10 @@ class DecimatorBank {
   }
 
   // The outputs of the first `used` channels (rounded up to whole lanes), with the channels of
-  // a tap side by side in float SIMD lanes. Summed in float rather than double: the difference
-  // stays near 1e-7 of full scale, and a frame of channels costs a few vector steps per tap.
+  // a tap side by side in float SIMD lanes. Summed in float rather than double, the two taps
+  // that share a coefficient (the filter is symmetric) added first, into four running sums so
+  // the additions do not wait on each other: the difference stays near 1e-7 of full scale, and
+  // a frame of channels costs a few vector steps per pair of taps.
   void OutputInLanes(float (&out)[Channels], std::size_t used) const {
     using Lanes = std::experimental::native_simd<float>;
     constexpr std::size_t kLanes = Lanes::size();
@@ -77,16 +79,11 @@ class DecimatorBank {
         Output(out);
         return;
       }
-      const float(*newest)[Channels] = line + position + taps - 1;
-      const std::size_t vectors = std::min((used + kLanes - 1) / kLanes, Channels / kLanes);
-      for (std::size_t v = 0; v < vectors; ++v) {
-        Lanes sum(0.0f);
-        for (std::uint64_t k = 0; k < taps; ++k) {
-          const Lanes row(newest[-static_cast<std::ptrdiff_t>(k)] + v * kLanes,
-                          std::experimental::element_aligned);
-          sum += coefficients[k] * row;
-        }
-        sum.copy_to(out + v * kLanes, std::experimental::element_aligned);
+      constexpr std::size_t kVectors = Channels / kLanes;
+      if (kVectors > 1 && used <= kLanes) {
+        SymmetricSum<1>(out);
+      } else {
+        SymmetricSum<kVectors>(out);
       }
     }
   }
@@ -98,6 +95,51 @@ class DecimatorBank {
   // The last `taps` input frames stored twice, so any window of `taps` frames is contiguous.
   float line[2 * kMaxTaps][Channels] = {};
   std::uint64_t position = 0;
+
+ private:
+  // The first `Vectors` lane groups of the output: tap k and tap taps - 1 - k share coefficient
+  // k, and the middle tap stands alone.
+  template <std::size_t Vectors>
+  void SymmetricSum(float (&out)[Channels]) const {
+    namespace stdx = std::experimental;
+    using Lanes = stdx::native_simd<float>;
+    constexpr std::size_t kLanes = Lanes::size();
+    const float(*newest)[Channels] = line + position + taps - 1;
+    const float(*oldest)[Channels] = line + position;
+    const std::uint64_t pairs = taps / 2;
+    Lanes sum[4][Vectors];
+    for (auto& row : sum) {
+      for (Lanes& s : row) s = Lanes(0.0f);
+    }
+    const auto pair = [&](std::size_t slot, std::uint64_t k) {
+      const float coefficient = coefficients[k];
+      const float* a = newest[-static_cast<std::ptrdiff_t>(k)];
+      const float* b = oldest[k];
+      for (std::size_t v = 0; v < Vectors; ++v) {
+        const Lanes x(a + v * kLanes, stdx::element_aligned);
+        const Lanes y(b + v * kLanes, stdx::element_aligned);
+        sum[slot][v] += coefficient * (x + y);
+      }
+    };
+    std::uint64_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+      pair(0, k);
+      pair(1, k + 1);
+      pair(2, k + 2);
+      pair(3, k + 3);
+    }
+    for (std::size_t slot = 0; k < pairs; ++k, ++slot) pair(slot, k);
+    if (taps % 2 != 0) {
+      const float* middle = newest[-static_cast<std::ptrdiff_t>(pairs)];
+      for (std::size_t v = 0; v < Vectors; ++v) {
+        sum[3][v] += coefficients[pairs] * Lanes(middle + v * kLanes, stdx::element_aligned);
+      }
+    }
+    for (std::size_t v = 0; v < Vectors; ++v) {
+      const Lanes total = (sum[0][v] + sum[1][v]) + (sum[2][v] + sum[3][v]);
+      total.copy_to(out + v * kLanes, stdx::element_aligned);
+    }
+  }
 };
 
 // The outputs of two banks pushed in step (same factor and position), in one pass over the taps:

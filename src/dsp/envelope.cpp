@@ -90,6 +90,37 @@ void CurvedAdsr::Enter(Stage next_stage) {
   exponent = CurveExponent(curve);
 }
 
+void CurvedAdsr::NextRun(float* out, bool* active, std::size_t n) {
+  std::size_t r = 0;
+  while (r < n) {
+    if (Steady()) {
+      std::fill(out + r, out + n, SteadyLevel());
+      if (active != nullptr) std::fill(active + r, active + n, Active());
+      return;
+    }
+    // The steps before the segment's last one change nothing but the level.
+    const std::size_t inside =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - r, length - elapsed - 1));
+    const float span = target_level - start_level;
+    const float total = static_cast<float>(length);
+    for (std::size_t i = 0; i < inside; ++i) {
+      const float x = std::min(static_cast<float>(elapsed + 1 + i) / total, 1.0f);
+      out[r + i] = start_level + span * (exponent == 1.0f ? x : std::pow(x, exponent));
+    }
+    if (inside > 0) {
+      elapsed += inside;
+      level = out[r + inside - 1];
+      if (active != nullptr) std::fill(active + r, active + r + inside, true);
+      r += inside;
+    }
+    if (r < n) {
+      out[r] = NextInSegment();
+      if (active != nullptr) active[r] = Active();
+      ++r;
+    }
+  }
+}
+
 float CurvedAdsr::NextInSegment() {
   elapsed += 1;
   const float x =

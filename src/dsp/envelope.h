@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/patch.h"
@@ -30,6 +31,9 @@ class CurvedAdsr {
     if (stage == Stage::Sustain) return level;
     return NextInSegment();
   }
+  // The next `n` values into `out`, exactly as `n` calls of Next give them; `active`, when not
+  // null, gets Active() after each step. A steady stretch is filled without a step per sample.
+  void NextRun(float* out, bool* active, std::size_t n);
   bool Active() const { return stage != Stage::Idle; }
   // Idle and sustain hold still: Next returns SteadyLevel() and changes nothing, so a caller may
   // skip the calls for a stretch of samples.

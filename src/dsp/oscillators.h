@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "dsp/voice_math.h"
 
@@ -14,10 +15,11 @@ class BandlimitedOscillator {
   void Prepare(double sample_rate);
   // Restarts at the given phase (in cycles, wrapped into 0..1) with an empty triangle integrator.
   void Reset(double start_phase);
-  void SetFrequency(double hz) {
-    const double inc = hz / sample_rate;
+  void SetFrequency(double hz) { increment = IncrementFor(hz, sample_rate); }
+  static double IncrementFor(double hz, double rate) {
+    const double inc = hz / rate;
     // NaN counts as silence rather than poisoning the phase for the rest of the note.
-    increment = std::isfinite(inc) ? std::clamp(inc, 0.0, 0.49) : (inc > 0.0 ? 0.49 : 0.0);
+    return std::isfinite(inc) ? std::clamp(inc, 0.0, 0.49) : (inc > 0.0 ? 0.49 : 0.0);
   }
   void SetPulseWidth(float width) {
     pulse_width = std::isnan(width) ? 0.5f : std::clamp(width, 0.03f, 0.97f);
@@ -25,16 +27,23 @@ class BandlimitedOscillator {
 
   // Polynomial band-limited step correction around a discontinuity at t = 0 (t and dt in cycles).
   static float PolyBlep(double t, double dt) {
-    if (!(dt > 0.0)) return 0.0f;
-    if (t < dt) {
-      const double x = t / dt;
-      return static_cast<float>(2.0 * x - x * x - 1.0);
-    }
-    if (t > 1.0 - dt) {
-      const double x = (t - 1.0) / dt;
-      return static_cast<float>(x * x + 2.0 * x + 1.0);
-    }
-    return 0.0f;
+    // Away from both edges (most samples) the correction is 0 without the division.
+    if (!(dt > 0.0) || (t >= dt && t <= 1.0 - dt)) return 0.0f;
+    return static_cast<float>(PolyBlepOf(t, dt));
+  }
+  // The correction in double before rounding, for dt above 0: both sides are evaluated and one is
+  // selected (they never overlap while dt is below 0.5), so one body serves a double and SIMD lanes
+  // of them; only the selected side's x is needed, so it takes one division.
+  template <typename T>
+  static T PolyBlepOf(T t, T dt) {
+    const auto rising = t < dt;
+    const T x = Pick(rising, t, t - 1.0) / dt;
+    return Pick(rising, 2.0 * x - x * x - 1.0, Pick(t > 1.0 - dt, x * x + 2.0 * x + 1.0, T(0.0)));
+  }
+  static double Pick(bool condition, double a, double b) { return condition ? a : b; }
+  static DoubleLanes Pick(DoubleLanes::mask_type condition, DoubleLanes a, DoubleLanes b) {
+    std::experimental::where(condition, b) = a;
+    return b;
   }
 
   // The shared sine polynomial (within 2e-15 of the library sine) instead of a library call.
@@ -50,16 +59,37 @@ class BandlimitedOscillator {
   float Triangle();
   // The same integration step applied to a square value the caller has already read.
   float Triangle(float square);
-  void Advance() {
+  // Starts the integrator on the settled ramp of the current phase, once after a reset; Triangle
+  // does this itself on its first step.
+  void PrimeIntegrator();
+  void Advance() { phase = Advanced(phase, increment); }
+  static double Advanced(double phase, double increment) {
     const double next = phase + increment;
     // A phase in 0..1 and a step below 0.5 leave at most one whole cycle to take off.
-    if (next >= 0.0 && next < 2.0) {
-      phase = next >= 1.0 ? next - 1.0 : next;
-    } else {
-      phase = next - std::floor(next);
-    }
-    if (!(phase < 1.0)) phase = 0.0;
+    const double wrapped =
+        next >= 0.0 && next < 2.0 ? (next >= 1.0 ? next - 1.0 : next) : next - std::floor(next);
+    return wrapped < 1.0 ? wrapped : 0.0;
   }
+
+  // ---- runs: `length` samples in one call, each read at the current phase and followed by
+  // Advance, exactly as the per-sample reads give them. `frequencies` holds each sample's
+  // frequency for SetFrequency; null keeps the current increment for the whole run.
+
+  // The weights of a mix of this oscillator's shapes. A shape of weight 0 is neither read nor
+  // added; the pulse and its integrator run whatever the weights.
+  struct Mix {
+    float sine = 0.0f;
+    float saw = 0.0f;
+    float square = 0.0f;
+    float triangle = 0.0f;
+  };
+  // sine x Sine() + saw x Saw() + square x Pulse() + triangle x Triangle(Pulse()), added in that
+  // order.
+  void MixRun(const Mix& mix, const double* frequencies, std::size_t length, float* out);
+
+  enum class Shape { Saw, Pulse, Triangle, Sine, Silent };
+  // One shape per sample (Triangle integrates the pulse; Silent gives 0 and only advances).
+  void ShapeRun(Shape shape, const double* frequencies, std::size_t length, float* out);
 
   double sample_rate = 48000.0;
   double phase = 0.0;

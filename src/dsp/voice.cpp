@@ -131,6 +131,8 @@ void Voice::Reset() {
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
   additive_increments = 0;
+  lane_steps_owed = 0;
+  lane_pairs_valid = false;
   partial_ratio.fill(1.0);
   partial_amplitude.fill(0.0f);
   partial_sum.fill(0.0);
@@ -213,6 +215,8 @@ void Voice::Start(std::uint8_t new_note, float new_hz, float new_velocity, const
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
   additive_increments = 0;
+  lane_steps_owed = 0;
+  lane_pairs_valid = false;
   tone_low_left.fill(0.0f);
   tone_low_right.fill(0.0f);
   insert_mono.fill(1);
@@ -467,23 +471,6 @@ void Voice::Retire() {
   BeginTransition();
   released = retired = true;
   voice_id = 0;
-}
-
-StereoFrame Voice::SmoothTransition(StereoFrame frame) {
-  if (transition_remaining > 0) {
-    const float t =
-        static_cast<float>(transition_remaining) / static_cast<float>(transition_length);
-    --transition_remaining;
-    const float keep = 1.0f - t;
-    frame.left = frame.left * keep + transition_frame.left * t;
-    frame.right = frame.right * keep + transition_frame.right * t;
-    for (std::size_t i = 0; i < kSends; ++i) sends[i] = sends[i] * keep + transition_sends[i] * t;
-  }
-  last_frame = frame;
-  float m = std::max(std::fabs(frame.left), std::fabs(frame.right));
-  for (float s : sends) m = std::max(m, std::fabs(s));
-  peak_level = std::max(peak_level * peak_decay, m);
-  return frame;
 }
 
 StereoFrame Voice::FadeStep() {

@@ -367,6 +367,16 @@ class Voice {
   std::size_t additive_count = 0;         // partials below the limit at that pitch and count
   std::uint32_t phasor_steps_left = 0;    // recurrence steps before the next restart
   bool partial_turns_valid = false;
+  // The chunked bank's pairs and turns in float, side by side for SIMD lanes (entries past the
+  // running partials stay 0). Its phases are advanced only at a restart or when the per-sample
+  // bank takes over: `lane_steps_owed` counts the steps they still owe.
+  alignas(64) std::array<float, kPartials> lane_sin{};
+  alignas(64) std::array<float, kPartials> lane_cos{};
+  alignas(64) std::array<float, kPartials> lane_turn_sin{};
+  alignas(64) std::array<float, kPartials> lane_turn_cos{};
+  std::uint32_t lane_steps_owed = 0;
+  bool lane_turns_valid = false;
+  bool lane_pairs_valid = false;
   std::uint64_t norm_count = kPartials + 1;
   double norm = 0.0;
   float additive_slope = 0.0f;
@@ -444,6 +454,8 @@ class Voice {
                        const float (&feedback)[4], const double (&level)[4],
                        const float (&ratio)[4], float* out);
   void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
+  // Advances the partial phases by the steps the chunked bank still owes them.
+  void SettlePartialPhases();
   void WavetableRun(const Patch& p, const ChunkControls& c, float* out);
   void PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const;
   // The insert stage of one source over `length` sub-samples, in place; sends add into `send`
@@ -487,6 +499,24 @@ class Voice {
   // activity of the amplitude envelopes.
   std::uint8_t* insert_amp_active = nullptr;
 };
+
+// Inline: the voice calls it once per base sample.
+inline StereoFrame Voice::SmoothTransition(StereoFrame frame) {
+  if (transition_remaining > 0) {
+    const float t =
+        static_cast<float>(transition_remaining) / static_cast<float>(transition_length);
+    --transition_remaining;
+    const float keep = 1.0f - t;
+    frame.left = frame.left * keep + transition_frame.left * t;
+    frame.right = frame.right * keep + transition_frame.right * t;
+    for (std::size_t i = 0; i < kSends; ++i) sends[i] = sends[i] * keep + transition_sends[i] * t;
+  }
+  last_frame = frame;
+  float m = std::max(std::fabs(frame.left), std::fabs(frame.right));
+  for (float s : sends) m = std::max(m, std::fabs(s));
+  peak_level = std::max(peak_level * peak_decay, m);
+  return frame;
+}
 
 extern template StereoFrame Voice::ProcessArchitecture<Architecture::Subtractive>(
     const Patch&, const MidiControls&, const RhythmControls&, const RouteValues&);

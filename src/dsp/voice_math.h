@@ -39,19 +39,14 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
-// sin(2 pi x) for x in -0.5..0.5 cycles, within 2e-15 of the exact value: an odd polynomial over a
-// quarter wave. Inline and branch-free, so a loop over independent phases needs no library call
-// per partial.
-inline double SineOfHalfCycle(double x) {
-  // Beyond a quarter cycle, sin(2 pi (0.5 - x)) = sin(2 pi x). Both sides are computed and one is
-  // kept by an exact 0/1 weight: a conditional would keep the loop from vectorising.
-  const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
-  const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
-  const double t = 6.283185307179586476925286766559 * q;  // |t| <= pi / 2
-  const double t2 = t * t;
-  // Taylor coefficients 1 / n! up to t^21: the first omitted term is below 1e-17 at pi / 2.
-  double p = -1.0 / 51090942171709440000.0;
-  p = p * t2 + 1.0 / 121645100408832000.0;
+// sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17
+// at pi / 2), by Horner's scheme. One body for a double and for lanes of them, so a lane gives
+// exactly the value the scalar form gives.
+template <typename T>
+inline T SineOfQuarterTurnLong(T t) {
+  const T t2 = t * t;
+  // Taylor coefficients 1 / n!.
+  T p = t2 * (-1.0 / 51090942171709440000.0) + 1.0 / 121645100408832000.0;
   p = p * t2 - 1.0 / 355687428096000.0;
   p = p * t2 + 1.0 / 1307674368000.0;
   p = p * t2 - 1.0 / 6227020800.0;
@@ -61,6 +56,17 @@ inline double SineOfHalfCycle(double x) {
   p = p * t2 - 1.0 / 120.0;
   p = p * t2 + 1.0 / 6.0;
   return t - t * t2 * p;
+}
+
+// sin(2 pi x) for x in -0.5..0.5 cycles, within 2e-15 of the exact value: an odd polynomial over a
+// quarter wave. Inline and branch-free, so a loop over independent phases needs no library call
+// per partial.
+inline double SineOfHalfCycle(double x) {
+  // Beyond a quarter cycle, sin(2 pi (0.5 - x)) = sin(2 pi x). Both sides are computed and one is
+  // kept by an exact 0/1 weight: a conditional would keep the loop from vectorising.
+  const double outer = static_cast<double>(std::isgreater(std::fabs(x), 0.25));
+  const double q = outer * (std::copysign(0.5, x) - x) + (1.0 - outer) * x;
+  return SineOfQuarterTurnLong(6.283185307179586476925286766559 * q);  // |t| <= pi / 2
 }
 
 // The nearest integer (halves to even) of |x| below 2^51: adding and removing 1.5 x 2^52 rounds
@@ -136,6 +142,37 @@ inline double SineOfCyclesShort(double phase) {
   return SineOfQuarterTurn(6.283185307179586476925286766559 * q);  // |t| <= pi / 2
 }
 
+// sin(t) for |t| <= pi / 2 in float by its Taylor series up to t^11 (the first omitted term is
+// below 6e-8 at pi / 2, so with the float roundings the error stays below 2e-7). One body for a
+// float and for lanes of them, so a lane gives exactly the value the scalar form gives.
+template <typename T>
+inline T FloatSineOfQuarterTurn(T t) {
+  const T t2 = t * t;
+  T p = T(-1.0f / 39916800.0f);
+  p = p * t2 + 1.0f / 362880.0f;
+  p = p * t2 - 1.0f / 5040.0f;
+  p = p * t2 + 1.0f / 120.0f;
+  p = p * t2 - 1.0f / 6.0f;
+  return t + t * t2 * p;
+}
+
+// A phase in cycles (finite, below 2^51) folded in double onto the quarter wave around 0: the q
+// in -0.25..0.25 with sin(2 pi q) = sin(2 pi cycles), then rounded to float. Folding before the
+// rounding keeps a sine near 0 as small as it is instead of rounding it to 0.
+inline float FoldedQuarterCycles(double cycles) {
+  const double x = cycles - RoundToInteger(cycles);  // -0.5..0.5
+  const double q = std::fabs(x) > 0.25 ? (x < 0.0 ? -0.5 : 0.5) - x : x;
+  return static_cast<float>(q);
+}
+
+// sin(2 pi x q) in float for q in -0.25..0.25 cycles, within 2e-7 of the exact value. For the FM
+// operators, whose outputs are float anyway: the float lanes are twice as many as the double
+// ones.
+template <typename T>
+inline T FloatSineOfQuarterCycle(T q) {
+  return FloatSineOfQuarterTurn(T(6.28318530717958647692f) * q);
+}
+
 // tanh as a clamped odd rational function of a float, within 4e-7 of the exact value everywhere:
 // no branch and no library call, so a loop over samples vectorises and a chain of them stays
 // short.
@@ -163,12 +200,38 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
   return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
+// FoldedQuarterCycles of each lane, stored as floats at `out`.
+inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
+  namespace stdx = std::experimental;
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const DoubleLanes x = cycles - ((cycles + kRoundingShift) - kRoundingShift);
+  DoubleLanes half(0.5);
+  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
+  DoubleLanes q = x;
+  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(q).copy_to(
+      out, stdx::element_aligned);
+}
+
 inline FloatLanes RationalTanh(FloatLanes x) {
   namespace stdx = std::experimental;
   constexpr float kLimit = 7.99881172180175781f;
   stdx::where(x < -kLimit, x) = FloatLanes(-kLimit);
   stdx::where(x > kLimit, x) = FloatLanes(kLimit);
   return TanhRatio(x);
+}
+
+// SineOfUnitPhase of phases in 0..1 side by side. The quarter-wave fold selects where the scalar
+// form weighs by an exact 0 or 1, which gives the same values (signed zeros included).
+inline DoubleLanes SineOfUnitPhase(DoubleLanes phase) {
+  namespace stdx = std::experimental;
+  DoubleLanes x = phase;
+  stdx::where(phase >= 0.5, x) = phase - 1.0;
+  DoubleLanes half(0.5);
+  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
+  DoubleLanes q = x;
+  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  return SineOfQuarterTurnLong(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
 // e^y for |y| <= 40 within 2 units in the last place of a double: y = k ln 2 + r with |r| below

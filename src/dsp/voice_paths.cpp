@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/typed_routes.h"
 #include "dsp/voice.h"
@@ -59,17 +60,71 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          const RhythmControls& rhythm, const RouteValues& engine_values,
                          bool modulates, ChunkControls& c) {
   c.length = length;
-  float lfo_increments[kLfoCount] = {};
-  for (std::size_t r = 0; r < length; ++r) {
+  if (length == 0) return;
+  // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
+  // ends before the next update), and the modulation reads its envelope and expression values.
+  {
     const float e = envelope.Next();
     envelope_value = e;
-    c.envelope[r] = e;
-    c.main_active[r] = envelope.Active();
+    c.envelope[0] = e;
+    c.main_active[0] = envelope.Active();
+  }
+  Smoother* const expression[4] = {&bend_smoother, &pressure_smoother, &timbre_smoother,
+                                   &pan_smoother};
+  for (Smoother* s : expression) s->Step();
+  timbre = timbre_smoother.current;
+  pan = pan_smoother.current;
+  pressure = pressure_smoother.current;
+  note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+  c.timbre[0] = timbre;
+  c.pan[0] = pan;
+  c.pressure[0] = pressure;
+  c.pan_left[0] = note_pan.left;
+  c.pan_right[0] = note_pan.right;
+  float lfo_increments[kLfoCount] = {};
+  if (modulates) {
+    StepModulationSchedule(patch, controllers, envelope_value, rhythm, engine_values);
+    LfoIncrements(lfo_increments);
+  }
+  const auto follow_bend = [&] {
+    if (bend_smoother.current != last_bend) {
+      last_bend = bend_smoother.current;
+      bend_ratio = std::exp2(last_bend / 12.0f);
+    }
+    hz = note_hz * bend_ratio;
+  };
+  follow_bend();
+  c.hz[0] = hz;
+  UpdateVibrato(working);
+  if (length == 1) return;
 
-    bend_smoother.Step();
-    pressure_smoother.Step();
-    timbre_smoother.Step();
-    pan_smoother.Step();
+  // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
+  // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
+  const std::size_t rest = length - 1;
+  envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
+  envelope_value = c.envelope[length - 1];
+  if (modulates) {
+    modulation_counter += static_cast<std::uint32_t>(rest);
+    for (std::size_t i = 0; i < kLfoCount; ++i) {
+      float phase = lfo_phase[i];
+      for (std::size_t r = 0; r < rest; ++r) phase = WrapPhase(phase + lfo_increments[i]);
+      lfo_phase[i] = phase;
+    }
+  }
+  vibrato_counter += static_cast<std::uint32_t>(rest);
+  bool arrived = true;
+  for (const Smoother* s : expression) arrived = arrived && s->current == s->target;
+  if (arrived) {
+    std::fill_n(c.timbre + 1, rest, timbre);
+    std::fill_n(c.pan + 1, rest, pan);
+    std::fill_n(c.pressure + 1, rest, pressure);
+    std::fill_n(c.pan_left + 1, rest, note_pan.left);
+    std::fill_n(c.pan_right + 1, rest, note_pan.right);
+    std::fill_n(c.hz + 1, rest, hz);
+    return;
+  }
+  for (std::size_t r = 1; r < length; ++r) {
+    for (Smoother* s : expression) s->Step();
     timbre = timbre_smoother.current;
     pan = pan_smoother.current;
     pressure = pressure_smoother.current;
@@ -79,27 +134,8 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
     c.pressure[r] = pressure;
     c.pan_left[r] = note_pan.left;
     c.pan_right[r] = note_pan.right;
-
-    if (modulates) {
-      if (r == 0) {
-        // Only the chunk's first sub-sample can update; after it the rates hold still.
-        StepModulationSchedule(patch, controllers, e, rhythm, engine_values);
-        LfoIncrements(lfo_increments);
-      } else {
-        ++modulation_counter;
-        for (std::size_t i = 0; i < kLfoCount; ++i) {
-          lfo_phase[i] = WrapPhase(lfo_phase[i] + lfo_increments[i]);
-        }
-      }
-    }
-
-    if (bend_smoother.current != last_bend) {
-      last_bend = bend_smoother.current;
-      bend_ratio = std::exp2(last_bend / 12.0f);
-    }
-    hz = note_hz * bend_ratio;
+    follow_bend();
     c.hz[r] = hz;
-    UpdateVibrato(working);
   }
 }
 
@@ -283,6 +319,14 @@ VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
 
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
+  // With every depth and every target at 0 an update changes nothing: the depths stay 0 and the
+  // ratios 1.
+  bool resting = true;
+  for (std::size_t s = 0; s < kSourceCount; ++s) {
+    resting = resting && vibrato_depth[s] == 0.0f && p.mix.engine[s].vibrato_depth == 0.0f &&
+              vibrato_ratio[s] == 1.0f;
+  }
+  if (resting) return;
   const double step = 16.0 / oversampled_rate;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
     const EngineMix& m = p.mix.engine[s];
@@ -331,66 +375,86 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
   const bool odd = (unison_count & 1u) != 0;
   const std::uint32_t centre = unison_count / 2;
   const float centre_gain = ClampFinite(p.unison.center, 0.0f, 1.5f, 1.0f);
-  const float sine = o.sine;
-  const float saw = o.saw;
-  const float square = o.square;
-  const float triangle = o.triangle;
+  const BandlimitedOscillator::Mix mix{o.sine, o.saw, o.square, o.triangle};
   const float level2 = cl.osc2Level;
+  BandlimitedOscillator::Shape shape2 = BandlimitedOscillator::Shape::Silent;
+  switch (cl.osc2_wave) {
+    case ClassicWave::Saw:
+      shape2 = BandlimitedOscillator::Shape::Saw;
+      break;
+    case ClassicWave::Pulse:
+      shape2 = BandlimitedOscillator::Shape::Pulse;
+      break;
+    case ClassicWave::Triangle:
+      shape2 = BandlimitedOscillator::Shape::Triangle;
+      break;
+    case ClassicWave::Sine:
+      shape2 = BandlimitedOscillator::Shape::Sine;
+      break;
+    default:
+      break;
+  }
+  // At level 0 the second oscillator adds nothing, so only its phase (and a triangle's
+  // integrator, which must keep running) is stepped.
+  if (level2 == 0.0f && shape2 != BandlimitedOscillator::Shape::Triangle) {
+    shape2 = BandlimitedOscillator::Shape::Silent;
+  }
+  const bool second_heard = level2 != 0.0f;
+  const bool steady_pitch = c.SteadyPitch();
+  bool steady_pan = true;
+  for (std::size_t r = 1; r < n; ++r) steady_pan = steady_pan && c.pan[r] == c.pan[0];
   std::fill_n(left, n, 0.0f);
   std::fill_n(right, n, 0.0f);
-  // Unison pair by unison pair, each over the whole chunk: the oscillators' state stays in
-  // registers, and every sub-sample still sums the pairs in unison order.
+  // Unison pair by unison pair, each over the whole chunk with its shapes read in SIMD lanes;
+  // every sub-sample still sums the pairs in unison order.
   for (std::uint32_t u = 0; u < unison_count; ++u) {
-    BandlimitedOscillator first = osc1[u];
-    BandlimitedOscillator second = osc2[u];
+    BandlimitedOscillator& first = osc1[u];
+    BandlimitedOscillator& second = osc2[u];
     PanGains& gains = unison_pan[u];
     const double detune = unison_detune[u];
     const float gain = odd && u == centre ? centre_gain : 1.0f;
     first.SetPulseWidth(o.pulse_width);
     second.SetPulseWidth(cl.osc2PulseWidth);
-    const bool steady_pitch = c.SteadyPitch();
+    double frequency1[kChunk];
+    double frequency2[kChunk];
     if (steady_pitch) {
       const double detuned = static_cast<double>(c.hz[0] * vibrato) * detune;
       first.SetFrequency(detuned * osc1_ratio);
       second.SetFrequency(detuned * osc2_ratio);
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
-      if (!steady_pitch) first.SetFrequency(detuned * osc1_ratio);
-      const float s = sine != 0.0f ? sine * first.Sine() : 0.0f;
-      const float w = saw != 0.0f ? saw * first.Saw() : 0.0f;
-      const float pulse = first.Pulse();
-      const float t = first.Triangle(pulse);
-
-      if (!steady_pitch) second.SetFrequency(detuned * osc2_ratio);
-      float other = 0.0f;
-      switch (cl.osc2_wave) {
-        case ClassicWave::Saw:
-          other = second.Saw();
-          break;
-        case ClassicWave::Pulse:
-          other = second.Pulse();
-          break;
-        case ClassicWave::Triangle:
-          other = second.Triangle();
-          break;
-        case ClassicWave::Sine:
-          other = second.Sine();
-          break;
-        default:
-          break;
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        const double detuned = static_cast<double>(c.hz[r] * vibrato) * detune;
+        frequency1[r] = detuned * osc1_ratio;
+        frequency2[r] = detuned * osc2_ratio;
       }
-      float x = other * level2 + (s + w + square * pulse + triangle * t) * wave_scale;
-      second.Advance();
-      if (gain != 1.0f) x *= gain;
-      first.Advance();
-
-      gains.Set(std::clamp(unison_spread[u] + c.pan[r], -1.0f, 1.0f));
-      left[r] += x * gains.left;
-      right[r] += x * gains.right;
     }
-    osc1[u] = first;
-    osc2[u] = second;
+    float x[kChunk];
+    first.MixRun(mix, steady_pitch ? nullptr : frequency1, n, x);
+    float other[kChunk];
+    second.ShapeRun(shape2, steady_pitch ? nullptr : frequency2, n, other);
+    if (second_heard) {
+      for (std::size_t r = 0; r < n; ++r) x[r] = other[r] * level2 + x[r] * wave_scale;
+    } else {
+      for (std::size_t r = 0; r < n; ++r) x[r] = x[r] * wave_scale;
+    }
+    if (gain != 1.0f) {
+      for (std::size_t r = 0; r < n; ++r) x[r] *= gain;
+    }
+    if (steady_pan) {
+      gains.Set(std::clamp(unison_spread[u] + c.pan[0], -1.0f, 1.0f));
+      const float gain_left = gains.left;
+      const float gain_right = gains.right;
+      for (std::size_t r = 0; r < n; ++r) {
+        left[r] += x[r] * gain_left;
+        right[r] += x[r] * gain_right;
+      }
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        gains.Set(std::clamp(unison_spread[u] + c.pan[r], -1.0f, 1.0f));
+        left[r] += x[r] * gains.left;
+        right[r] += x[r] * gains.right;
+      }
+    }
   }
   if (o.noise > 0.0f) {
     const float noise = o.noise * wave_normaliser;
@@ -495,7 +559,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmParams& fm = p.fm;
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
-    for (std::size_t r = 0; r < n; ++r) env[j][r] = operator_envelope[j].Next();
+    operator_envelope[j].NextRun(env[j], nullptr, n);
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
@@ -564,6 +628,12 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
   const double limit = 0.475 * oversampled_rate;
   // Partials from the first one at or above the limit on are dropped, so the count is known
   // before the bank runs.
+  if (lane_pairs_valid) {
+    // The chunked bank ran last: bring the phases up to date and restart the pairs from them.
+    SettlePartialPhases();
+    lane_pairs_valid = false;
+    phasor_steps_left = 0;
+  }
   std::size_t k = additive_count;
   const bool pitch_moved =
       !(f0 == additive_f0) || count != additive_partials || additive_increments == 0;
@@ -577,6 +647,7 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
     additive_f0 = f0;
     additive_increments = k;
     partial_turns_valid = false;
+    lane_turns_valid = false;
     phasor_steps_left = 0;
   }
 
@@ -640,15 +711,9 @@ float Voice::Additive(const Patch& p, float /*unused*/) {
 }
 
 float Voice::Wavetable(const Patch& p) {
-  wavetable_pitch.target = p.wavetable.pitch;
-  wavetable_pitch.Step();
-  if (wavetable_pitch.current != last_wavetable_pitch) {
-    last_wavetable_pitch = wavetable_pitch.current;
-    wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
-  }
-  const float x = wavetable.Next(p.wavetable.table, p.wavetable.position,
-                                 hz * vibrato_ratio[4] * wavetable_ratio);
-  return p.mix.engine[4].enabled ? x : 0.0f;
+  float out = 0.0f;
+  WavetableRun(p, CurrentControls(), &out);
+  return out;
 }
 
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
@@ -662,34 +727,38 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   const std::size_t n = c.length;
   float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
-  constexpr std::size_t kLanes = DoubleLanes::size();
-  for (std::size_t k = 4; k-- > 0;) {
-    double phase[kChunk];
-    double running = operator_phase[k];
-    const bool steady_pitch = c.SteadyPitch();
-    const double steady_increment =
-        static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
-    for (std::size_t r = 0; r < n; ++r) {
-      phase[r] = running;
-      const double increment =
-          steady_pitch ? steady_increment
-                       : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-      running = WrapPhase(running + increment);
+  bool float_sines = true;
+  for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
+  // The four phase runs first, side by side: each step waits on the one before it, so four
+  // independent runs overlap where one alone would queue.
+  double phases[4][kChunk];
+  {
+    double running[4];
+    double increment[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      running[k] = operator_phase[k];
+      increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
     }
-    operator_phase[k] = running;
-    y[k][0] = operator_output[k];
-    double input[kChunk];
-    for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
-    for (std::size_t t = 0; t < current_count[k]; ++t) {
-      const float* from = y[current[k][t].from];
-      const double weight = current[k][t].weight;
-      for (std::size_t r = 0; r < n; ++r) {
-        // An output of exactly 0 passes the operator's previous output instead.
-        const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-        input[r] += weight * source;
+    const bool steady_pitch = c.SteadyPitch();
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        phases[k][r] = running[k];
+        const double step =
+            steady_pitch ? increment[k]
+                         : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        running[k] = WrapPhase(running[k] + step);
       }
     }
-    if (feedback[k] != 0.0f) {
+    for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
+  }
+  for (std::size_t k = 4; k-- > 0;) {
+    const double* phase = phases[k];
+    y[k][0] = operator_output[k];
+    const float gain = static_cast<float>(level[k]);
+    if (gain == 0.0f) {
+      // A silent operator's output is 0 whatever its sine: only its phase had to move.
+      std::fill_n(y[k] + 1, n, 0.0f);
+    } else if (feedback[k] != 0.0f) {
       // The feedback term comes first, as it does one sub-sample at a time.
       for (std::size_t r = 0; r < n; ++r) {
         double x = static_cast<double>(y[k][r] * feedback[k]);
@@ -702,28 +771,62 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
       }
     } else {
-      std::size_t r = 0;
-      for (; r + kLanes <= n; r += kLanes) {
-        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
-        const DoubleLanes in(input + r, std::experimental::element_aligned);
-        DoubleLanes e;
-        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
-        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
-        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      double input[kChunk];
+      for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
+      for (std::size_t t = 0; t < current_count[k]; ++t) {
+        const float* from = y[current[k][t].from];
+        const double weight = current[k][t].weight;
+        for (std::size_t r = 0; r < n; ++r) {
+          // An output of exactly 0 passes the operator's previous output instead.
+          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          input[r] += weight * source;
+        }
       }
-      for (; r < n; ++r) {
-        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
-                                         level[k] * env[k][r]);
+      std::size_t r = 0;
+      if (float_sines) {
+        // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its
+        // sine runs in float, in twice the lanes.
+        constexpr std::size_t kLanes = FloatLanes::size();
+        alignas(64) float folded[kChunk];
+        constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
+        constexpr std::size_t kDoubles = DoubleLanes::size();
+        std::size_t i = 0;
+        for (; i + kDoubles <= n; i += kDoubles) {
+          const DoubleLanes ph(phase + i, std::experimental::element_aligned);
+          const DoubleLanes in(input + i, std::experimental::element_aligned);
+          FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+        }
+        for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
+        for (; r + kLanes <= n; r += kLanes) {
+          const FloatLanes q(folded + r, std::experimental::vector_aligned);
+          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
+          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+        }
+        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
+      } else {
+        constexpr std::size_t kLanes = DoubleLanes::size();
+        for (; r + kLanes <= n; r += kLanes) {
+          const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+          const DoubleLanes in(input + r, std::experimental::element_aligned);
+          DoubleLanes e;
+          for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+          const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+          for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+        }
+        for (; r < n; ++r) {
+          y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                           level[k] * env[k][r]);
+        }
       }
     }
     operator_output[k] = y[k][n];
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (fm.output[k]) sum += y[k][r + 1];
-    }
-    out[r] = sum;
+  // The heard operators added in operator order, one operator over the chunk at a time.
+  std::fill_n(out, n, 0.0f);
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!fm.output[k]) continue;
+    for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
   }
 }
 
@@ -749,60 +852,68 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
   const std::size_t groups = (k + kLanes - 1) / kLanes;
-  if (!partial_turns_valid) {
-    for (std::size_t m = 0; m < k; ++m) {
-      partial_turn_sin[m] = SineOfUnitPhase(partial_increment[m]);
-      partial_turn_cos[m] = CosineOfUnitPhase(partial_increment[m]);
+  if (!lane_turns_valid) {
+    for (std::size_t m = 0; m < groups * kLanes; ++m) {
+      lane_turn_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_increment[m])) : 0.0f;
+      lane_turn_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_increment[m])) : 0.0f;
     }
-    partial_turns_valid = true;
-  }
-  alignas(64) float sine[kPartials] = {};
-  alignas(64) float cosine[kPartials] = {};
-  alignas(64) float turn_sine[kPartials] = {};
-  alignas(64) float turn_cosine[kPartials] = {};
-  alignas(64) float amplitude[kPartials] = {};
-  for (std::size_t m = 0; m < k; ++m) {
-    turn_sine[m] = static_cast<float>(partial_turn_sin[m]);
-    turn_cosine[m] = static_cast<float>(partial_turn_cos[m]);
-    amplitude[m] = partial_amplitude[m];
+    lane_turns_valid = true;
   }
   FloatLanes sum[kChunk];
   for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
   for (std::size_t r = 0; r < n;) {
-    if (phasor_steps_left == 0) {
-      for (std::size_t m = 0; m < k; ++m) {
-        partial_sin[m] = SineOfUnitPhase(partial_phase[m]);
-        partial_cos[m] = CosineOfUnitPhase(partial_phase[m]);
+    if (phasor_steps_left == 0 || !lane_pairs_valid) {
+      SettlePartialPhases();
+      // A partial past the running ones has a pair of 0 and stays silent in its lane.
+      for (std::size_t m = 0; m < groups * kLanes; ++m) {
+        lane_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_phase[m])) : 0.0f;
+        lane_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_phase[m])) : 0.0f;
       }
       phasor_steps_left = kPhasorRun;
+      lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    for (std::size_t m = 0; m < k; ++m) {
-      sine[m] = static_cast<float>(partial_sin[m]);
-      cosine[m] = static_cast<float>(partial_cos[m]);
-    }
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t o = g * kLanes;
-      FloatLanes s(sine + o, stdx::vector_aligned);
-      FloatLanes co(cosine + o, stdx::vector_aligned);
-      const FloatLanes ts(turn_sine + o, stdx::vector_aligned);
-      const FloatLanes tc(turn_cosine + o, stdx::vector_aligned);
-      const FloatLanes a(amplitude + o, stdx::vector_aligned);
-      for (std::size_t j = 0; j < length; ++j) {
-        sum[r + j] += a * s;
-        const FloatLanes turned = s * tc + co * ts;
-        co = co * tc - s * ts;
-        s = turned;
+    // Up to four groups of partials turn side by side: each turn waits on the one before it in
+    // its own group, so several groups keep the arithmetic busy while one waits.
+    const auto turn_groups = [&](std::size_t first, auto count) {
+      constexpr std::size_t kGroups = decltype(count)::value;
+      FloatLanes s[kGroups];
+      FloatLanes co[kGroups];
+      FloatLanes ts[kGroups];
+      FloatLanes tc[kGroups];
+      FloatLanes a[kGroups];
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
+        ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
+        tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
+        a[g].copy_from(partial_amplitude.data() + o, stdx::element_aligned);
       }
-      s.copy_to(sine + o, stdx::vector_aligned);
-      co.copy_to(cosine + o, stdx::vector_aligned);
+      for (std::size_t j = 0; j < length; ++j) {
+        FloatLanes heard = a[0] * s[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += a[g] * s[g];
+        sum[r + j] += heard;
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];
+          co[g] = co[g] * tc[g] - s[g] * ts[g];
+          s[g] = turned;
+        }
+      }
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        const std::size_t o = (first + g) * kLanes;
+        s[g].copy_to(lane_sin.data() + o, stdx::vector_aligned);
+        co[g].copy_to(lane_cos.data() + o, stdx::vector_aligned);
+      }
+    };
+    std::size_t g = 0;
+    for (; g + 4 <= groups; g += 4) turn_groups(g, std::integral_constant<std::size_t, 4>{});
+    if (g + 2 <= groups) {
+      turn_groups(g, std::integral_constant<std::size_t, 2>{});
+      g += 2;
     }
-    for (std::size_t m = 0; m < k; ++m) {
-      partial_sin[m] = sine[m];
-      partial_cos[m] = cosine[m];
-      partial_phase[m] =
-          WrapPhase(partial_phase[m] + static_cast<double>(length) * partial_increment[m]);
-    }
+    if (g < groups) turn_groups(g, std::integral_constant<std::size_t, 1>{});
+    lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;
   }
@@ -810,17 +921,52 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
     norm_count = k;
   }
+  if (!(norm > 0.0)) {
+    std::fill_n(out, n, 0.0f);
+    return;
+  }
+  const double scale = 1.0 / norm;
   for (std::size_t r = 0; r < n; ++r) {
-    out[r] =
-        norm > 0.0 ? static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) / norm) : 0.0f;
+    out[r] = static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) * scale);
+  }
+}
+
+void Voice::SettlePartialPhases() {
+  if (lane_steps_owed != 0) {
+    const double steps = static_cast<double>(lane_steps_owed);
+    for (std::size_t m = 0; m < additive_count; ++m) {
+      partial_phase[m] = WrapPhase(partial_phase[m] + steps * partial_increment[m]);
+    }
+    lane_steps_owed = 0;
   }
 }
 
 void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
-  for (std::size_t r = 0; r < c.length; ++r) {
-    hz = c.hz[r];
-    out[r] = Wavetable(p);
+  const std::size_t n = c.length;
+  if (n == 0) return;
+  float frequency[kChunk];
+  const float vibrato = vibrato_ratio[4];
+  wavetable_pitch.target = p.wavetable.pitch;
+  if (wavetable_pitch.current == wavetable_pitch.target &&
+      wavetable_pitch.current == last_wavetable_pitch) {
+    // The pitch offset has arrived: its steps change nothing, and the ratio is the one in hand.
+    const float ratio = wavetable_ratio;
+    for (std::size_t r = 0; r < n; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+  } else {
+    // The offset glides per sub-sample, so each sub-sample gets its own frequency.
+    for (std::size_t r = 0; r < n; ++r) {
+      wavetable_pitch.Step();
+      if (wavetable_pitch.current != last_wavetable_pitch) {
+        last_wavetable_pitch = wavetable_pitch.current;
+        wavetable_ratio = std::exp2(last_wavetable_pitch / 12.0f);
+      }
+      frequency[r] = c.hz[r] * vibrato * wavetable_ratio;
+    }
   }
+  hz = c.hz[n - 1];
+  wavetable.Run(p.wavetable.table, p.wavetable.position, frequency, n, out);
+  // The oscillator advances whether or not the source is heard.
+  if (!p.mix.engine[4].enabled) std::fill_n(out, n, 0.0f);
 }
 
 void Voice::PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const {

@@ -62,13 +62,34 @@ double HarmonicAmplitude(std::size_t table, double k, double s) {
   }
 }
 
+// Runs go in blocks of this many samples, so their scratch arrays stay small and on the stack.
+constexpr std::size_t kRunBlock = 16;
+
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
 float LimitPosition(float position) {
   return std::isfinite(position) && position >= 0.0f ? std::min(position, 1.0f) : 0.0f;
 }
 
+// The mip level whose top harmonic stays below 0.45 of the delivered rate.
+float LevelFor(float frequency, double output_rate) {
+  const double ratio = std::fabs(static_cast<double>(frequency)) * 128.0 / (0.45 * output_rate);
+  return static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
+}
+
 }  // namespace
+
+WavetableBank::Cursor WavetableBank::Rows(std::size_t table, FramePoint frame,
+                                          LevelPoint level) const {
+  Cursor c;
+  for (std::size_t dl = 0; dl < 2; ++dl) {
+    c.row[dl][0] = Level(table, frame.f0, level.l0 + dl);
+    c.row[dl][1] = Level(table, frame.f0 + 1, level.l0 + dl);
+  }
+  c.fp = frame.fraction;
+  c.fl = level.fraction;
+  return c;
+}
 
 std::string_view WavetableTableName(WavetableTable table) {
   return kWavetableTableNames[TableIndex(table)];
@@ -133,31 +154,7 @@ const WavetableBank& WavetableBank::Shared() {
 
 float WavetableBank::SampleValue(std::size_t table, float position, double phase,
                                  float level) const {
-  const std::size_t t = std::min(table, kTables - 1);
-  const float p =
-      std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
-  // p, lv and scaled are never negative, so truncation is their floor.
-  const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), 15);
-  const float fp = p - static_cast<float>(f0);
-
-  const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
-  const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), 6);
-  const float fl = lv - static_cast<float>(l0);
-
-  const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
-  const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
-  const float m = static_cast<float>(scaled - static_cast<double>(i));
-
-  // Plain a + t (b - a): within a rounding of the exact blend, without the branches of the
-  // standard one that keep this innermost read slow.
-  const auto blend = [](float a, float b, float t) { return a + t * (b - a); };
-  float at_level[2];
-  for (std::size_t dl = 0; dl < 2; ++dl) {
-    const float* a = Level(t, f0, l0 + dl);
-    const float* b = Level(t, f0 + 1, l0 + dl);
-    at_level[dl] = blend(blend(a[i], a[i + 1], m), blend(b[i], b[i + 1], m), fp);
-  }
-  return blend(at_level[0], at_level[1], fl);
+  return Rows(std::min(table, kTables - 1), FrameAt(position), LevelAt(level)).Read(phase);
 }
 
 float SampleWavetablePreview(WavetableTable table, float position, double phase) {
@@ -183,34 +180,195 @@ void WavetableOscillator::Reset(WavetableTable table, float start_position) {
 }
 
 float WavetableOscillator::Next(WavetableTable table, float target_position, float frequency) {
-  if (!std::isfinite(frequency) || bank == nullptr) return 0.0f;
+  float out = 0.0f;
+  Run(table, target_position, &frequency, 1, &out);
+  return out;
+}
 
-  const float difference = LimitPosition(target_position) - position;
-  position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
-
-  if (!(frequency == last_frequency)) {
-    last_frequency = frequency;
-    // Pick the level whose top harmonic stays below 0.45 of the delivered rate.
-    const double ratio = std::fabs(static_cast<double>(frequency)) * 128.0 / (0.45 * output_rate);
-    level = static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
+void WavetableOscillator::Run(WavetableTable table, float target_position, const float* frequency,
+                              std::size_t length, float* out) {
+  if (bank == nullptr) {
+    std::fill_n(out, length, 0.0f);
+    return;
+  }
+  const std::size_t current = TableIndex(table);
+  // Once the other tables have faded out and the current weight no longer moves under its step
+  // (at 1, or stuck a rounding short of it after a crossfade), every weight step leaves the
+  // weights as they are.
+  const float settled_weight = weights[current];
+  bool settled = settled_weight > 1e-7f &&
+                 settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
+  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
+    if (i != current && weights[i] != 0.0f) settled = false;
+  }
+  if (settled) {
+    for (std::size_t start = 0; start < length; start += kRunBlock) {
+      const std::size_t n = std::min(kRunBlock, length - start);
+      RunSettled(current, settled_weight, target_position, frequency + start, n, out + start);
+    }
+    return;
   }
 
-  const std::size_t current = TableIndex(table);
-  float out = 0.0f;
-  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
-    const float target = i == current ? 1.0f : 0.0f;
-    weights[i] += smoothing * (target - weights[i]);
-    if (weights[i] > 1e-7f) {
-      out += weights[i] * bank->SampleValue(i, position, phase, level);
-    } else if (i != current) {
-      weights[i] = 0.0f;
+  // A crossfade: every table's weight steps each sample and each table still heard is read.
+  const float target_position_limited = LimitPosition(target_position);
+  const double audible_below = 0.45 * output_rate;
+  for (std::size_t r = 0; r < length; ++r) {
+    const float f = frequency[r];
+    if (!std::isfinite(f)) {
+      out[r] = 0.0f;
+      continue;
+    }
+    const float difference = target_position_limited - position;
+    position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+    if (!(f == last_frequency)) {
+      last_frequency = f;
+      level = LevelFor(f, output_rate);
+    }
+    const WavetableBank::FramePoint frame = WavetableBank::FrameAt(position);
+    const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
+      const float target = i == current ? 1.0f : 0.0f;
+      weights[i] += smoothing * (target - weights[i]);
+      if (weights[i] > 1e-7f) {
+        sum += weights[i] * bank->Rows(i, frame, mip).Read(phase);
+      } else if (i != current) {
+        weights[i] = 0.0f;
+      }
+    }
+    phase = WrapPhase(phase + static_cast<double>(f) / sample_rate);
+    out[r] = std::fabs(static_cast<double>(f)) < audible_below ? sum : 0.0f;
+  }
+}
+
+void WavetableOscillator::RunSettled(std::size_t current, float weight, float target_position,
+                                     const float* frequency, std::size_t length, float* out) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  static_assert(kRunBlock % kLanes == 0);
+  const float target_position_limited = LimitPosition(target_position);
+  const double audible_below = 0.45 * output_rate;
+
+  // First the serial part, one sample after the other: position glide, level, phase. What each
+  // sample reads is noted: frame, its fraction, the point in the cycle.
+  std::size_t frame[kRunBlock];
+  alignas(64) float frame_fraction[kRunBlock];
+  float level_at[kRunBlock];
+  WavetableBank::CyclePoint at[kRunBlock];
+  alignas(64) float heard[kRunBlock];  // 1 or 0: a finite frequency in the audible band
+  bool one_row = true;                 // every sample reads the same frame pair at the same level
+  std::size_t first = length;          // the first sample with a finite frequency
+
+  const float f0 = frequency[0];
+  bool held = std::isfinite(f0) && f0 == last_frequency && position == target_position_limited;
+  for (std::size_t r = 1; r < length; ++r) held = held && frequency[r] == f0;
+  if (held) {
+    // A held pitch and position: the glide and the level stand still, only the phase moves
+    // (each step by the same quotient).
+    const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+    const double increment = static_cast<double>(f0) / sample_rate;
+    const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
+    for (std::size_t r = 0; r < length; ++r) {
+      frame[r] = point.f0;
+      frame_fraction[r] = point.fraction;
+      level_at[r] = level;
+      heard[r] = audible;
+      at[r] = WavetableBank::CycleAt(phase);
+      phase = WrapPhase(phase + increment);
+    }
+    first = 0;
+  } else {
+    // The step of the last frequency seen, so a frequency that repeats is not divided again.
+    float stepped = std::numeric_limits<float>::quiet_NaN();
+    double increment = 0.0;
+    for (std::size_t r = 0; r < length; ++r) {
+      const float f = frequency[r];
+      if (!std::isfinite(f)) {
+        // Silent, and nothing changes.
+        frame[r] = 0;
+        frame_fraction[r] = 0.0f;
+        level_at[r] = 0.0f;
+        at[r] = {0, 0.0f};
+        heard[r] = 0.0f;
+        continue;
+      }
+      const float difference = target_position_limited - position;
+      position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+      if (!(f == last_frequency)) {
+        last_frequency = f;
+        level = LevelFor(f, output_rate);
+      }
+      const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+      frame[r] = point.f0;
+      frame_fraction[r] = point.fraction;
+      level_at[r] = level;
+      at[r] = WavetableBank::CycleAt(phase);
+      heard[r] = std::fabs(static_cast<double>(f)) < audible_below ? 1.0f : 0.0f;
+      if (first == length) {
+        first = r;
+      } else {
+        one_row = one_row && point.f0 == frame[first] && level == level_at[first];
+      }
+      if (!(f == stepped)) {
+        stepped = f;
+        increment = static_cast<double>(f) / sample_rate;
+      }
+      phase = WrapPhase(phase + increment);
     }
   }
+  if (first == length) {
+    std::fill_n(out, length, 0.0f);
+    return;
+  }
 
-  const double next = phase + static_cast<double>(frequency) / sample_rate;
-  phase = WrapPhase(next);
+  if (!one_row || length < kLanes) {
+    // The frame pair or the level moves inside the block, or the block is too short to fill the
+    // lanes (the routed path runs one sub-sample at a time): rows and a read per sample.
+    for (std::size_t r = 0; r < length; ++r) {
+      if (heard[r] == 0.0f) {
+        out[r] = 0.0f;
+        continue;
+      }
+      const WavetableBank::Cursor rows =
+          bank->Rows(current, {frame[r], frame_fraction[r]}, WavetableBank::LevelAt(level_at[r]));
+      out[r] = 0.0f + weight * rows.Read(at[r]);
+    }
+    return;
+  }
 
-  return std::fabs(static_cast<double>(frequency)) < 0.45 * output_rate ? out : 0.0f;
+  // One frame pair at one level: the reads of kLanes samples go side by side, each lane
+  // gathering its own eight samples and blending them by its own fractions. The last lanes read
+  // sample 0 of the rows; their results are never used.
+  for (std::size_t r = length; r < (length + kLanes - 1) / kLanes * kLanes; ++r) {
+    at[r] = {0, 0.0f};
+    frame_fraction[r] = 0.0f;
+    heard[r] = 0.0f;
+  }
+  const WavetableBank::Cursor rows =
+      bank->Rows(current, {frame[first], 0.0f}, WavetableBank::LevelAt(level_at[first]));
+  alignas(64) float lane_out[kRunBlock];
+  for (std::size_t r = 0; r < length; r += kLanes) {
+    FloatLanes samples[2][2][2];  // [level][frame][this sample or the next]
+    for (std::size_t dl = 0; dl < 2; ++dl) {
+      for (std::size_t df = 0; df < 2; ++df) {
+        const float* row = rows.row[dl][df];
+        for (std::size_t next = 0; next < 2; ++next) {
+          samples[dl][df][next] = FloatLanes([&](auto l) { return row[at[r + l].i + next]; });
+        }
+      }
+    }
+    const FloatLanes m([&](auto l) { return at[r + l].m; });
+    const FloatLanes fp(frame_fraction + r, stdx::vector_aligned);
+    const FloatLanes level0[2][2] = {{samples[0][0][0], samples[0][0][1]},
+                                     {samples[0][1][0], samples[0][1][1]}};
+    const FloatLanes level1[2][2] = {{samples[1][0][0], samples[1][0][1]},
+                                     {samples[1][1][0], samples[1][1][1]}};
+    const FloatLanes value = WavetableBank::Blend(level0, level1, m, fp, rows.fl);
+    FloatLanes sum = FloatLanes(0.0f) + weight * value;
+    stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
+    sum.copy_to(lane_out + r, stdx::vector_aligned);
+  }
+  std::copy_n(lane_out, length, out);
 }
 
 }  // namespace vantorel::dsp

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
 
 #include "dsp/patch.h"
+#include "dsp/voice_math.h"
 
 namespace vantorel::dsp {
 
@@ -34,6 +37,75 @@ class WavetableBank {
   // Level L holds harmonics 1 to 128 >> L; fractional positions and levels interpolate.
   float SampleValue(std::size_t table, float position, double phase, float level) const;
 
+  // A morph position as its lower frame and the fraction towards the next one, and a level as its
+  // lower level and fraction: out-of-range positions play the end frames, levels clamp to 0..7.
+  struct FramePoint {
+    std::size_t f0 = 0;
+    float fraction = 0.0f;
+  };
+  struct LevelPoint {
+    std::size_t l0 = 0;
+    float fraction = 0.0f;
+  };
+  static FramePoint FrameAt(float position) {
+    const float p =
+        std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
+    // p is never negative, so truncation is its floor.
+    const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), kFrames - 2);
+    return {f0, p - static_cast<float>(f0)};
+  }
+  static LevelPoint LevelAt(float level) {
+    const float lv = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 7.0f);
+    const std::size_t l0 = std::min<std::size_t>(static_cast<std::size_t>(lv), kLevels - 2);
+    return {l0, lv - static_cast<float>(l0)};
+  }
+
+  // Where a phase falls in a cycle: the sample index and the fraction towards the next sample.
+  // (No member initialisers: the oscillator keeps blocks of these on the stack per call.)
+  struct CyclePoint {
+    std::size_t i;
+    float m;
+  };
+  static CyclePoint CycleAt(double phase) {
+    const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
+    // scaled is never negative, so truncation is its floor.
+    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
+    return {i, static_cast<float>(scaled - static_cast<double>(i))};
+  }
+
+  // The blend of a read from its eight samples: along the cycle by m, across the frames by fp,
+  // across the levels by fl. One body for floats and for SIMD lanes of them (each lane its own
+  // sample), so both give the same values. Plain a + t (b - a): within a rounding of the exact
+  // blend, without the branches of the standard one that keep this innermost read slow.
+  template <typename T, typename L>
+  static T Blend(const T (&level0)[2][2], const T (&level1)[2][2], T m, T fp, L fl) {
+    const auto blend = [](T a, T b, auto t) { return a + t * (b - a); };
+    const T at0 =
+        blend(blend(level0[0][0], level0[0][1], m), blend(level0[1][0], level0[1][1], m), fp);
+    const T at1 =
+        blend(blend(level1[0][0], level1[0][1], m), blend(level1[1][0], level1[1][1], m), fp);
+    return blend(at0, at1, fl);
+  }
+
+  // The four rows a read at one position and level blends (frames f0, f0 + 1 at levels L0,
+  // L0 + 1) with the two fractions: set up once, it reads any phase with eight loads.
+  struct Cursor {
+    const float* row[2][2] = {};  // [level][frame]
+    float fp = 0.0f;
+    float fl = 0.0f;
+
+    float Read(double phase) const { return Read(CycleAt(phase)); }
+    float Read(CyclePoint at) const {
+      const std::size_t i = at.i;
+      const float level0[2][2] = {{row[0][0][i], row[0][0][i + 1]},
+                                  {row[0][1][i], row[0][1][i + 1]}};
+      const float level1[2][2] = {{row[1][0][i], row[1][0][i + 1]},
+                                  {row[1][1][i], row[1][1][i + 1]}};
+      return Blend(level0, level1, at.m, fp, fl);
+    }
+  };
+  Cursor Rows(std::size_t table, FramePoint frame, LevelPoint level) const;
+
   const float* Level(std::size_t table, std::size_t frame, std::size_t level) const {
     return samples_ + ((table * kFrames + frame) * kLevels + level) * kLevelLength;
   }
@@ -58,6 +130,10 @@ class WavetableOscillator {
   void Prepare(double rate, double final_rate);
   void Reset(WavetableTable table, float start_position);
   float Next(WavetableTable table, float target_position, float frequency);
+  // `length` Next calls at one table and target position with a frequency each, in one loop:
+  // the same samples into `out` and the same state afterwards.
+  void Run(WavetableTable table, float target_position, const float* frequency, std::size_t length,
+           float* out);
 
   const WavetableBank* bank = nullptr;
   double sample_rate = 48000.0;
@@ -69,6 +145,11 @@ class WavetableOscillator {
   float last_frequency = std::numeric_limits<float>::quiet_NaN();
   float level = 0.0f;
   float weights[WavetableBank::kTables] = {1.0f};
+
+ private:
+  // Run while no table weight moves: only `current` is read, at weight `weight`.
+  void RunSettled(std::size_t current, float weight, float target_position, const float* frequency,
+                  std::size_t length, float* out);
 };
 
 }  // namespace vantorel::dsp

@@ -128,5 +128,35 @@ TEST(DecimatorBank, BanksPushedInStepGiveTheirOwnOutputsInOnePass) {
   }
 }
 
+// The lane sum pairs the taps that share a coefficient and adds in float: it stays within float
+// rounding of the exact double sum for every factor and every count of channels it is asked for.
+TEST(DecimatorBank, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
+  for (const std::uint32_t factor : {1u, 2u, 3u, 4u}) {
+    for (const std::size_t used :
+         {std::size_t{1}, std::size_t{4}, std::size_t{6}, std::size_t{8}}) {
+      SCOPED_TRACE(::testing::Message() << "factor " << factor << ", " << used << " channels");
+      DecimatorBank<8> bank;
+      bank.Prepare(factor);
+      double worst = 0.0;
+      for (int n = 0; n < 400; ++n) {
+        float frame[8];
+        for (int c = 0; c < 8; ++c) {
+          frame[c] =
+              static_cast<float>(std::sin(0.05 * (c + 1) * n + c)) * (c % 2 == 0 ? 1.0f : 0.3f);
+        }
+        bank.Push(frame);
+        float exact[8];
+        bank.Output(exact);
+        float lanes[8];
+        bank.OutputInLanes(lanes, used);
+        for (std::size_t c = 0; c < used; ++c) {
+          worst = std::max(worst, static_cast<double>(std::fabs(lanes[c] - exact[c])));
+        }
+      }
+      EXPECT_LT(worst, 1e-6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,60 @@ TEST(CurvedAdsr, NonFiniteSettingsStayFiniteAndEnd) {
   env.NoteOff();
   for (int n = 0; n < 10; ++n) ASSERT_TRUE(std::isfinite(env.Next()));
   EXPECT_FALSE(env.Active());
+}
+
+// A run of values must be the values of single steps, bit for bit, whatever the run lengths and
+// wherever a stage ends inside a run.
+TEST(CurvedAdsr, RunsGiveExactlyTheValuesOfSingleSteps) {
+  struct Case {
+    const char* name;
+    EnvelopeParams params;
+  };
+  const Case cases[] = {
+      {"curved", {0.0004f, 0.0009f, 0.4f, 0.0007f, -0.35f, -0.55f, 0.8f}},
+      {"straight", Straight(0.0003f, 0.0002f, 0.6f, 0.0005f)},
+      {"zero times", Straight(0.0f, 0.0f, 0.3f, 0.0f)},
+      {"sustain above one", {0.0002f, 0.0004f, 1.7f, 0.0003f, 1.0f, -1.0f, 0.2f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t run :
+         {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{16}}) {
+      SCOPED_TRACE(run);
+      CurvedAdsr single = Make(48000.0, c.params);
+      CurvedAdsr runs = Make(48000.0, c.params);
+      single.NoteOn();
+      runs.NoteOn();
+      std::size_t steps = 0;
+      // Held for 100 steps, released, and retriggered during the release.
+      const auto play = [&](std::size_t until) {
+        while (steps < until) {
+          const std::size_t n = std::min(run, until - steps);
+          float values[16];
+          bool active[16];
+          runs.NextRun(values, active, n);
+          for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(values[i], single.Next()) << "step " << steps + i;
+            ASSERT_EQ(active[i], single.Active()) << "step " << steps + i;
+          }
+          ASSERT_EQ(runs.level, single.level);
+          ASSERT_EQ(runs.stage, single.stage);
+          steps += n;
+        }
+      };
+      play(100);
+      single.NoteOff();
+      runs.NoteOff();
+      play(115);
+      single.NoteOn();
+      runs.NoteOn();
+      play(140);
+      single.NoteOff();
+      runs.NoteOff();
+      play(200);
+      EXPECT_FALSE(runs.Active());
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "dsp/decimator.h"
@@ -188,6 +189,128 @@ TEST(BandlimitedOscillator, NarrowPulseIntegratesToAnUnclippedRamp) {
     EXPECT_GT(r.lowest, -1.0f);
     EXPECT_LT(r.highest, 1.0f);
     EXPECT_NEAR(r.mean, 0.0, 0.05);
+  }
+}
+
+// Frequencies per sample for the run tests: a held pitch, or a sweep that runs into the top clamp
+// and passes through a NaN and a negative frequency (both silence).
+std::vector<double> Frequencies(bool sweep, std::size_t count) {
+  std::vector<double> hz(count, 440.0);
+  if (!sweep) return hz;
+  for (std::size_t n = 0; n < count; ++n) hz[n] = 30.0 * std::pow(1.002, static_cast<double>(n));
+  hz[count / 3] = std::nan("");
+  hz[count / 2] = -200.0;
+  return hz;
+}
+
+// Runs of `chunk` samples must give what the per-sample reads give, bit for bit, and leave the
+// same phase, increment and integrator.
+TEST(BandlimitedOscillator, MixRunsGiveThePerSampleReads) {
+  struct Case {
+    const char* name;
+    BandlimitedOscillator::Mix mix;
+    float width;
+  };
+  const Case cases[] = {
+      {"mostly saw", {0.08f, 0.86f, 0.06f, 0.0f}, 0.5f},
+      {"sine and triangle", {0.4f, 0.1f, 0.0f, 0.3f}, 0.5f},
+      {"every shape, narrow pulse", {0.25f, 0.25f, 0.25f, 0.25f}, 0.23f},
+      {"triangle alone", {0.0f, 0.0f, 0.0f, 1.0f}, 0.7f},
+      {"nothing heard", {0.0f, 0.0f, 0.0f, 0.0f}, 0.5f},
+  };
+  constexpr std::size_t kCount = 5000;  // the sweep reaches the 0.49 clamp near the end
+  for (const Case& c : cases) {
+    for (const bool sweep : {false, true}) {
+      const std::vector<double> hz = Frequencies(sweep, kCount);
+      for (const std::size_t chunk :
+           {std::size_t{1}, std::size_t{7}, std::size_t{16}, std::size_t{37}}) {
+        SCOPED_TRACE(std::string(c.name) + (sweep ? ", sweep" : ", held") + ", chunks of " +
+                     std::to_string(chunk));
+        BandlimitedOscillator run;
+        run.Prepare(96000.0);
+        run.Reset(0.3);
+        run.SetPulseWidth(c.width);
+        run.SetFrequency(hz[0]);
+        BandlimitedOscillator plain = run;
+        std::vector<float> out(kCount);
+        for (std::size_t start = 0; start < kCount; start += chunk) {
+          const std::size_t n = std::min(chunk, kCount - start);
+          run.MixRun(c.mix, sweep ? hz.data() + start : nullptr, n, out.data() + start);
+        }
+        std::size_t mismatches = 0;
+        for (std::size_t r = 0; r < kCount; ++r) {
+          if (sweep) plain.SetFrequency(hz[r]);
+          const float s = c.mix.sine != 0.0f ? c.mix.sine * plain.Sine() : 0.0f;
+          const float w = c.mix.saw != 0.0f ? c.mix.saw * plain.Saw() : 0.0f;
+          const float pulse = plain.Pulse();
+          const float t = plain.Triangle(pulse);
+          const float expected = s + w + c.mix.square * pulse + c.mix.triangle * t;
+          plain.Advance();
+          if (!(out[r] == expected) && mismatches++ < 5) {
+            ADD_FAILURE() << "sample " << r << ": " << out[r] << " != " << expected;
+          }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(run.phase, plain.phase);
+        EXPECT_EQ(run.increment, plain.increment);
+        EXPECT_EQ(run.integrator, plain.integrator);
+      }
+    }
+  }
+}
+
+TEST(BandlimitedOscillator, ShapeRunsGiveThePerSampleReads) {
+  using Shape = BandlimitedOscillator::Shape;
+  const Shape shapes[] = {Shape::Saw, Shape::Pulse, Shape::Triangle, Shape::Sine, Shape::Silent};
+  constexpr std::size_t kCount = 5000;
+  for (const Shape shape : shapes) {
+    for (const bool sweep : {false, true}) {
+      const std::vector<double> hz = Frequencies(sweep, kCount);
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{16}, std::size_t{37}}) {
+        SCOPED_TRACE("shape " + std::to_string(static_cast<int>(shape)) +
+                     (sweep ? ", sweep" : ", held") + ", chunks of " + std::to_string(chunk));
+        BandlimitedOscillator run;
+        run.Prepare(96000.0);
+        run.Reset(0.8);
+        run.SetPulseWidth(0.35f);
+        run.SetFrequency(hz[0]);
+        BandlimitedOscillator plain = run;
+        std::vector<float> out(kCount);
+        for (std::size_t start = 0; start < kCount; start += chunk) {
+          const std::size_t n = std::min(chunk, kCount - start);
+          run.ShapeRun(shape, sweep ? hz.data() + start : nullptr, n, out.data() + start);
+        }
+        std::size_t mismatches = 0;
+        for (std::size_t r = 0; r < kCount; ++r) {
+          if (sweep) plain.SetFrequency(hz[r]);
+          float expected = 0.0f;
+          switch (shape) {
+            case Shape::Saw:
+              expected = plain.Saw();
+              break;
+            case Shape::Pulse:
+              expected = plain.Pulse();
+              break;
+            case Shape::Triangle:
+              expected = plain.Triangle();
+              break;
+            case Shape::Sine:
+              expected = plain.Sine();
+              break;
+            case Shape::Silent:
+              break;
+          }
+          plain.Advance();
+          if (!(out[r] == expected) && mismatches++ < 5) {
+            ADD_FAILURE() << "sample " << r << ": " << out[r] << " != " << expected;
+          }
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_EQ(run.phase, plain.phase);
+        EXPECT_EQ(run.integrator, plain.integrator);
+        EXPECT_EQ(run.integrator_primed, plain.integrator_primed);
+      }
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace vantorel::dsp {
 namespace {
@@ -24,12 +27,76 @@ TEST(VoiceMath, SineOfCyclesMatchesTheLibrarySine) {
   EXPECT_NEAR(SineOfCycles(0.75), -1.0, 1e-16);
 }
 
+// The float sine of the FM operators: a phase folded in double, the quarter wave in float, and
+// every lane exactly its scalar twin.
+TEST(VoiceMath, FloatSineOfFoldedCyclesStaysWithinTwoTenMillionths) {
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  double worst = 0.0;
+  for (int i = -30000; i <= 30000; i += static_cast<int>(kLanes)) {
+    double cycles[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) cycles[l] = (i + static_cast<int>(l)) * 0.0001373;
+    float folded[kLanes];
+    FoldedQuarterCycles(DoubleLanes(cycles, std::experimental::element_aligned), folded);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float q = FoldedQuarterCycles(cycles[l]);
+      ASSERT_EQ(folded[l], q);
+      ASSERT_LE(std::fabs(q), 0.25f);
+      const float s = FloatSineOfQuarterCycle(q);
+      ASSERT_EQ(FloatSineOfQuarterCycle(FloatLanes(q))[0], s);
+      worst = std::max(worst, std::fabs(s - std::sin(6.283185307179586 * cycles[l])));
+    }
+  }
+  EXPECT_LT(worst, 2e-7);
+  // Near a zero of the sine the fold keeps the small value instead of rounding it to 0 (to the
+  // precision the double phase itself has there).
+  const struct {
+    double cycles;
+    double sine;
+  } zeros[] = {{1e-12, 6.283185307179586e-12},
+               {0.5 + 1e-12, -6.283185307179586e-12},
+               {-3.5 - 2e-13, 1.2566370614359172e-12},
+               {0.0, 0.0}};
+  for (const auto& z : zeros) {
+    const float s = FloatSineOfQuarterCycle(FoldedQuarterCycles(z.cycles));
+    EXPECT_NEAR(s, z.sine, 1e-2 * std::fabs(z.sine)) << z.cycles;
+    EXPECT_EQ(s == 0.0f, z.sine == 0.0);
+  }
+}
+
 TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
   for (int i = 0; i < 1000; ++i) {
     const double phase = i * 0.000999;
     const double increment = 0.4749 * (i % 7) / 6.0;
     EXPECT_EQ(SineOfUnitPhase(phase), SineOfCycles(phase));
     EXPECT_EQ(AdvanceUnitPhase(phase, increment), WrapPhase(phase + increment));
+  }
+}
+
+TEST(VoiceMath, SineOfUnitPhaseInLanesGivesTheScalarValues) {
+  namespace stdx = std::experimental;
+  // Quarter and half cycles (where the fold changes side), a hair either side of them, and a
+  // spread of ordinary phases.
+  std::vector<double> phases = {0.0,
+                                0.25,
+                                0.5,
+                                0.75,
+                                1.0 - 1e-16,
+                                std::nextafter(0.25, 0.0),
+                                std::nextafter(0.25, 1.0),
+                                std::nextafter(0.5, 0.0),
+                                std::nextafter(0.5, 1.0),
+                                std::nextafter(0.75, 1.0)};
+  for (int i = 0; i < 999; ++i) phases.push_back(i * 0.0010007);
+  if (phases.size() % DoubleLanes::size() != 0) phases.push_back(0.125);
+  for (std::size_t i = 0; i < phases.size(); i += DoubleLanes::size()) {
+    const DoubleLanes lanes =
+        SineOfUnitPhase(DoubleLanes(phases.data() + i, stdx::element_aligned));
+    for (std::size_t l = 0; l < DoubleLanes::size(); ++l) {
+      const double scalar = SineOfUnitPhase(phases[i + l]);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(lanes[l])),
+                std::bit_cast<std::uint64_t>(scalar))
+          << phases[i + l];
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "dsp/engine_render.h"
@@ -185,6 +186,26 @@ TEST(FmOperatorOrder, HigherOperatorsModulateAtOnceLowerOnesOneSubSampleLater) {
   }
 }
 
+// A patch whose envelopes stand at full level from the first sample, with no vibrato, drift,
+// filter, tone or drive in the source's insert: at 1x the voice's output is its source times one
+// constant gain.
+Patch PlainSourcePatch(Architecture architecture) {
+  Patch p = testing::DefaultPatch(architecture);
+  const EnvelopeParams full = {0.0f, 0.0f, 1.0f, 0.3f, 0.0f, 0.0f, 0.0f};
+  p.osc.drift_cents = 0.0f;
+  p.env = full;
+  for (EngineMix& m : p.mix.engine) {
+    m.amp_env = full;
+    m.filter_enabled = false;
+    m.tone = 0.0f;
+    m.drive = 0.0f;
+    m.vibrato_depth = 0.0f;
+  }
+  for (FmOperator& op : p.fm.op) op.env = full;
+  ResolveReleaseStages(p);
+  return p;
+}
+
 // A hybrid patch whose mono sources have linear filters of different responses, one with a
 // moving envelope, and tone and drive on some.
 Patch MonoSourcesPatch() {
@@ -207,6 +228,159 @@ Patch MonoSourcesPatch() {
   wavetable.drive = 0.3f;
   ResolveReleaseStages(p);
   return p;
+}
+
+// Renders `frames` samples at 1x through RenderRun, in runs of at most `run` frames, so the
+// chunked stages see chunks of many lengths.
+template <Architecture A>
+std::vector<float> RenderedInRuns(Voice& voice, const Patch& p, std::size_t frames,
+                                  std::size_t run) {
+  MidiControls controllers{};
+  RhythmControls rhythm;
+  RouteValues engine_values{};
+  std::vector<float> left(frames, 0.0f);
+  std::vector<float> right(frames, 0.0f);
+  std::vector<float> send(4 * frames, 0.0f);
+  for (std::size_t done = 0; done < frames;) {
+    const std::size_t length = voice.RunLength(std::min(run, frames - done));
+    const VoiceOutput out{left.data() + done,
+                          right.data() + done,
+                          {send.data() + done, send.data() + frames + done,
+                           send.data() + 2 * frames + done, send.data() + 3 * frames + done}};
+    voice.RenderRun<A>(p, controllers, rhythm, engine_values, length, out);
+    done += length;
+  }
+  return left;
+}
+
+// The largest distance of `rendered` from `reference` times the gain that fits best, relative
+// to the reference's peak at that gain; the gain must be well above 0 (the source sounds).
+double WorstMismatchAtBestGain(const std::vector<float>& rendered,
+                               const std::vector<double>& reference) {
+  double cross = 0.0;
+  double power = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    cross += rendered[i] * reference[i];
+    power += reference[i] * reference[i];
+  }
+  const double gain = cross / power;
+  EXPECT_GT(gain, 0.1);
+  double worst = 0.0;
+  double peak = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    worst = std::max(worst, std::abs(rendered[i] - gain * reference[i]));
+    peak = std::max(peak, std::abs(gain * reference[i]));
+  }
+  return worst / peak;
+}
+
+// The four operators computed plainly in double, sample by sample: operators 4 to 1, a higher
+// operator heard by a lower one in the same sample (unless its output is exactly 0), a lower
+// one a sample late.
+std::vector<double> ReferenceFm(const FmParams& fm, double f0, double rate, std::size_t frames) {
+  std::vector<double> out(frames);
+  double phase[4] = {};
+  double previous[4] = {};
+  for (std::size_t i = 0; i < frames; ++i) {
+    double y[4] = {};
+    for (std::size_t k = 4; k-- > 0;) {
+      double input = previous[k] * fm.op[k].feedback;
+      for (std::size_t m = 0; m < 4; ++m) {
+        const double cell = fm.matrix[4 * k + m];
+        if (m == k || cell == 0.0) continue;
+        input += cell * (m > k && y[m] != 0.0 ? y[m] : previous[m]);
+      }
+      y[k] = std::sin(2.0 * std::numbers::pi * phase[k] + input) * fm.op[k].level;
+      phase[k] += f0 * fm.op[k].ratio / rate;
+      phase[k] -= std::floor(phase[k]);
+    }
+    out[i] = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      previous[k] = y[k];
+      if (fm.output[k]) out[i] += y[k];
+    }
+  }
+  return out;
+}
+
+TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
+  struct Case {
+    const char* name;
+    void (*shape)(FmParams&);
+  };
+  const Case cases[] = {
+      {"the default chain with a silent fourth operator", [](FmParams&) {}},
+      {"feedback on the carrier", [](FmParams& fm) { fm.op[0].feedback = 0.6f; }},
+      {"feedback on a modulator", [](FmParams& fm) { fm.op[2].feedback = 0.9f; }},
+      {"a lower operator feeding a higher one", [](FmParams& fm) { fm.matrix[4 * 2 + 0] = 0.7f; }},
+      {"every operator heard, the fourth one sounding",
+       [](FmParams& fm) {
+         fm.output = {true, true, true, true};
+         fm.op[3].level = 0.5f;
+         fm.op[3].ratio = 0.5f;
+         fm.matrix[4 * 0 + 3] = 1.2f;
+       }},
+      {"a carrier at ratio 0 with a strong modulator",
+       [](FmParams& fm) {
+         fm.op[0].ratio = 0.0f;
+         fm.matrix[1] = 6.0f;
+       }},
+  };
+  constexpr std::size_t kFrames = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(Architecture::Fm);
+    c.shape(p.fm);
+    for (const std::size_t run : {std::size_t{5}, std::size_t{64}}) {
+      SCOPED_TRACE(run);
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 1);
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      const double f0 = voice->note_hz;
+      const std::vector<float> rendered = RenderedInRuns<Architecture::Fm>(*voice, p, kFrames, run);
+      EXPECT_LT(WorstMismatchAtBestGain(rendered, ReferenceFm(p.fm, f0, kRate, kFrames)), 2e-5);
+    }
+  }
+}
+
+TEST(ChunkedSources, AdditivePartialsFollowTheirExactSines) {
+  struct Case {
+    std::uint32_t partials;
+    float stretch;
+    float hz;
+  };
+  // Long notes cross many restarts of the recurrence; the last case drops the partials that
+  // reach the top of the band.
+  const Case cases[] = {{24, 0.02f, 110.0f}, {1, 0.0f, 440.0f}, {48, 0.5f, 900.0f}};
+  constexpr std::size_t kFrames = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partials);
+    Patch p = PlainSourcePatch(Architecture::Additive);
+    p.add.partials = c.partials;
+    p.add.stretch = c.stretch;
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, c.hz, 0.9f, p, 1, 1, 1, {});
+    const double f0 = voice->note_hz;
+    std::vector<double> reference(kFrames, 0.0);
+    std::size_t running = 0;
+    for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
+      ++running;
+      const double increment = voice->partial_ratio[k] * f0 / kRate;
+      for (std::size_t i = 0; i < kFrames; ++i) {
+        const double phase = static_cast<double>(i) * increment;
+        reference[i] += voice->partial_amplitude[k] *
+                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+      }
+    }
+    ASSERT_GT(running, 0u);
+    if (c.partials == 48) {
+      EXPECT_LT(running, 48u);
+    }
+    const std::vector<float> rendered =
+        RenderedInRuns<Architecture::Additive>(*voice, p, kFrames, 37);
+    EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+  }
 }
 
 // The mono sources run their linear filters and tone once and are panned after; the result must

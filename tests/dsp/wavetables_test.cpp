@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantorel::dsp {
 namespace {
@@ -185,6 +190,129 @@ TEST(WavetableOscillator, NonFiniteFrequencyIsSilentAndChangesNothing) {
     ASSERT_TRUE(std::isfinite(osc.Next(WavetableTable::Glass, 0.5f, -300.0f)));
     ASSERT_GE(osc.phase, 0.0);
     ASSERT_LT(osc.phase, 1.0);
+  }
+}
+
+// The oscillator written out plainly, one sample at a time, every table weighed and read through
+// the bank's own sample reader: what the optimised loops must reproduce bit for bit.
+struct PlainWavetable {
+  double rate = 48000.0;
+  double output_rate = 48000.0;
+  double phase = 0.0;
+  float position = 0.0f;
+  float smoothing = 0.0f;
+  float last_frequency = std::numeric_limits<float>::quiet_NaN();
+  float level = 0.0f;
+  float weights[Bank::kTables] = {};
+
+  float Next(std::size_t table, float target_position, float frequency) {
+    if (!std::isfinite(frequency)) return 0.0f;
+    const float target = std::isfinite(target_position) && target_position >= 0.0f
+                             ? std::min(target_position, 1.0f)
+                             : 0.0f;
+    const float difference = target - position;
+    position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+    if (!(frequency == last_frequency)) {
+      last_frequency = frequency;
+      const double ratio = std::fabs(static_cast<double>(frequency)) * 128.0 / (0.45 * output_rate);
+      level = static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
+    }
+    const std::size_t current = std::min<std::size_t>(table, Bank::kTables - 1);
+    float out = 0.0f;
+    for (std::size_t i = 0; i < Bank::kTables; ++i) {
+      weights[i] += smoothing * ((i == current ? 1.0f : 0.0f) - weights[i]);
+      if (weights[i] > 1e-7f) {
+        out += weights[i] * Bank::Shared().SampleValue(i, position, phase, level);
+      } else if (i != current) {
+        weights[i] = 0.0f;
+      }
+    }
+    const double next = phase + static_cast<double>(frequency) / rate;
+    phase = next - std::floor(next);
+    return std::fabs(static_cast<double>(frequency)) < 0.45 * output_rate ? out : 0.0f;
+  }
+};
+
+// One sample of a scripted performance: the table, the target position and the frequency.
+struct Moment {
+  WavetableTable table;
+  float position;
+  float frequency;
+};
+
+std::vector<Moment> Script(const char* name) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Moment> script;
+  const std::string_view which(name);
+  for (int n = 0; n < 24000; ++n) {
+    Moment m{WavetableTable::Glass, 0.4f, 220.0f};
+    if (which == "table switches and settles") {
+      // Out to Bell, back to Basic mid-fade, then long enough for the fade to finish.
+      m.table = n < 300 ? WavetableTable::Basic
+                        : (n < 700 ? WavetableTable::Bell : WavetableTable::Basic);
+    } else if (which == "position steps every 16 samples") {
+      m.position = 0.5f + 0.45f * static_cast<float>(std::sin(0.002 * (n / 16 * 16)));
+    } else if (which == "frequency glides, stops and turns") {
+      m.frequency = 100.0f + 0.4f * static_cast<float>(n % 5000);
+      if (n % 997 == 13) m.frequency = n % 2 == 0 ? nan : inf;
+      if (n > 20000) m.frequency = -330.0f;
+    } else if (which == "positions out of range and a silent pitch") {
+      m.position = n % 3000 < 1500 ? 1.7f : -0.3f;
+      m.frequency = n < 12000 ? 23000.0f : 55.0f;
+    }
+    script.push_back(m);
+  }
+  return script;
+}
+
+TEST(WavetableOscillator, RunsInAnyChunkingGiveThePlainPerSampleResult) {
+  const char* const scripts[] = {
+      "steady", "table switches and settles", "position steps every 16 samples",
+      "frequency glides, stops and turns", "positions out of range and a silent pitch"};
+  for (const char* name : scripts) {
+    const std::vector<Moment> script = Script(name);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{16}}) {
+      SCOPED_TRACE(std::string(name) + ", chunks of " + std::to_string(chunk));
+      WavetableOscillator osc;
+      osc.Prepare(96000.0, 48000.0);
+      osc.Reset(script[0].table, script[0].position);
+      PlainWavetable plain;
+      plain.rate = 96000.0;
+      plain.smoothing = osc.smoothing;
+      plain.position = osc.position;
+      std::copy(std::begin(osc.weights), std::end(osc.weights), plain.weights);
+
+      std::size_t mismatches = 0;
+      for (std::size_t start = 0; start < script.size();) {
+        // A chunk ends where the table or the target position changes.
+        std::size_t end = std::min(start + chunk, script.size());
+        for (std::size_t k = start + 1; k < end; ++k) {
+          if (script[k].table != script[start].table ||
+              script[k].position != script[start].position) {
+            end = k;
+            break;
+          }
+        }
+        float frequency[16];
+        float out[16];
+        for (std::size_t k = start; k < end; ++k) frequency[k - start] = script[k].frequency;
+        osc.Run(script[start].table, script[start].position, frequency, end - start, out);
+        for (std::size_t k = start; k < end; ++k) {
+          const float expected = plain.Next(static_cast<std::size_t>(script[k].table),
+                                            script[k].position, script[k].frequency);
+          if (!(out[k - start] == expected) && mismatches++ < 5) {
+            ADD_FAILURE() << "sample " << k << ": " << out[k - start] << " != " << expected;
+          }
+        }
+        start = end;
+      }
+      EXPECT_EQ(mismatches, 0u);
+      EXPECT_EQ(osc.phase, plain.phase);
+      EXPECT_EQ(osc.position, plain.position);
+      EXPECT_EQ(osc.level, plain.level);
+      for (std::size_t i = 0; i < Bank::kTables; ++i) EXPECT_EQ(osc.weights[i], plain.weights[i]);
+    }
   }
 }
 

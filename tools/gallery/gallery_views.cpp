@@ -60,6 +60,7 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
+      {"main-window-layout-editing", MakeMainWindowEditingLayout, {{"natural"}}, false},
   };
   return views;
 }

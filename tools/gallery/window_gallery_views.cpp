@@ -8,17 +8,20 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
+enum class WindowState { Plain, Inspector, LayoutEditing };
+
 class WindowInHost : public juce::Component {
  public:
-  explicit WindowInHost(bool inspector) {
+  explicit WindowInHost(WindowState state) : state_(state) {
     processor_.setPlayConfigDetails(0, 2, 48000.0, 256);
     processor_.prepareToPlay(48000.0, 256);
     editor_ = std::make_unique<plugin::Editor>(processor_);
     addAndMakeVisible(*editor_);
-    if (inspector) {
+    if (state_ != WindowState::Plain) {
       editor_->Window().ShowInspector(true);
       editor_->Window().SetInspectorSurface(dsp::ControlSurface::Subtractive);
     }
+    if (state_ == WindowState::LayoutEditing) editor_->Window().SetLayoutEditing(true);
     setSize(1280, 800);
   }
 
@@ -30,9 +33,18 @@ class WindowInHost : public juce::Component {
   void resized() override {
     editor_->setBounds(getLocalBounds());
     for (int tick = 0; tick < 2; ++tick) editor_->Window().timerCallback();
+    if (state_ == WindowState::LayoutEditing) SelectInspectorSlot();
   }
 
  private:
+  // One selected element, so the picture shows the selection outline and the enabled tools.
+  void SelectInspectorSlot() {
+    auto& window = editor_->Window();
+    window.LayoutEditor().SelectElement(&window.Slot(6).slider, false, false, false);
+    window.LayoutEditor().repaint();
+  }
+
+  WindowState state_;
   plugin::Processor processor_;
   std::unique_ptr<plugin::Editor> editor_;
 };
@@ -40,11 +52,15 @@ class WindowInHost : public juce::Component {
 }  // namespace
 
 std::unique_ptr<juce::Component> MakeMainWindow(const GalleryContext&) {
-  return std::make_unique<WindowInHost>(false);
+  return std::make_unique<WindowInHost>(WindowState::Plain);
 }
 
 std::unique_ptr<juce::Component> MakeMainWindowWithInspector(const GalleryContext&) {
-  return std::make_unique<WindowInHost>(true);
+  return std::make_unique<WindowInHost>(WindowState::Inspector);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::LayoutEditing);
 }
 
 }  // namespace vantorel::gallery

@@ -7,6 +7,7 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
+#include "desktop/layout/fm_layout_policy.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -140,6 +141,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
       audio_(audio),
       audio_keyboard_state_(&audio->keyboardState),
       keyboard_(audio->keyboardState) {
+  layout_editor_.policy = fm::ApplySavedLayoutPolicy;
   setLookAndFeel(&look_and_feel_);
   setOpaque(true);
   setSize(1280, 800);
@@ -165,6 +167,8 @@ MainComponent::~MainComponent() {
   performance_viewport_.setViewedComponent(nullptr, false);
   edit_session_.StopHistory();
   cancelPendingUpdate();
+  // The saves below are the window closing, not edits: they ask for no undo step.
+  layout_editor_.onLayoutChanged = nullptr;
   removeMouseListener(this);
   ReleaseComputerKeys();
   audio_->sequenceRunning.store(0, std::memory_order_release);
@@ -295,6 +299,9 @@ void MainComponent::timerCallback() {
       summary_shown_ = true;
     }
   }
+
+  // Panels lay themselves out as designed; the musician's arrangement is imposed again on top.
+  layout_editor_.Apply();
 }
 
 // ---- undo capture ---------------------------------------------------------------------------
@@ -350,6 +357,10 @@ void MainComponent::ConfigureControlSlot(int index) {
   };
   s.slider.onDragEnd = [this] {
     if (bridge_ != nullptr) bridge_->EndUiGesture();
+  };
+  // While layout editing is on, a drag on the slot moves it within the reorder grid.
+  s.slider.onLayoutDrag = [this, index](juce::Point<int> position) {
+    LayoutDrag(static_cast<std::size_t>(index), position);
   };
   s.label.setFont(typography::Font(11.5f, true));
   s.label.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));

@@ -14,6 +14,7 @@
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
+#include "desktop/layout/element_layout_editor.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -55,6 +56,12 @@ LayoutSizes ReadLayoutSizes(const std::string& current, const std::string& older
 bool ReadSlotOrder(const std::string& text, std::array<int, 12>& order);
 // Each entry followed by one blank, no line end.
 std::string SlotOrderText(const std::array<int, 12>& order);
+// The perform workspace's layout section as a workspace with default sizes and no boxes, pinned
+// controls or workbench entries writes it.
+std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout();
+// Where a layout save proposes to write: beside the current layout file under its name, else in
+// `documents` as "My Layout"; a copy adds " Copy"; an existing name gets a number in brackets.
+juce::File ProposedLayoutFile(const juce::File& current, bool copy, const juce::File& documents);
 
 // Status line captions and how many 30 Hz ticks each stays.
 inline constexpr const char* kHostSessionRestoredStatus = "HOST SESSION RESTORED / ";
@@ -182,8 +189,20 @@ class MainComponent : public juce::Component,
   std::unique_ptr<juce::XmlElement> CaptureLayoutState() const;
   void RestoreLayoutState(const juce::XmlElement& layout);
   void LayoutDrag(std::size_t slot, juce::Point<int> position);
+  void SetLayoutEditing(bool on);
+  void SetVisualMode(VisualMode mode);
+  // ---- layout files and the layout menu ----
+  juce::PopupMenu MakeLayoutMenu();
+  void SaveLayoutFile(bool copy);
+  void LoadLayoutFile();
   // Reads, validates and applies a layout file; every failure shows in the status line.
   void ApplyLayoutFile(const juce::File& file);
+  // Back to the default keyboard, browser and inspector sizes and the default element layout;
+  // the slot order and the layout file stay.
+  void ResetLayoutSizes();
+  bool LayoutEditing() const { return layout_editing_; }
+  const juce::File& LayoutFile() const { return layout_file_; }
+  ElementLayoutEditor& LayoutEditor() { return layout_editor_; }
   LayoutSizes Sizes() const { return {key_height_, browser_width_, inspector_row_height_}; }
   const std::array<int, kInspectorSlotCount>& SlotOrder() const { return slot_order_; }
 
@@ -341,6 +360,10 @@ class MainComponent : public juce::Component,
  private:
   void ConfigureUi();
   void ConfigureFileCommands();
+  void ConfigureLayoutCommands();
+  void WriteLayoutFile(const juce::File& chosen, const juce::File& source, bool copy);
+  // Empties the element layout: no adjustments, labels, deletions or groups.
+  void ResetElementLayout();
   void WritePatchFile(const juce::File& chosen);
   void PlayChordPadKey(int pad, bool down);
   void PollLearn();
@@ -374,6 +397,9 @@ class MainComponent : public juce::Component,
   VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
   PendingView workspace_{"PERFORM WORKSPACE"};
+  // The workspace's layout section: until the workspace view is built, the window keeps the
+  // section it was last given and hands it back unchanged, so layout files keep it whole.
+  std::unique_ptr<juce::XmlElement> workspace_layout_ = DefaultWorkspaceLayout();
   bool canvas_layout_busy_ = false;
   PendingView chord_keyboard_{"CHORD PADS"};
   PendingView chord_sketchpad_{"CHORD SKETCHPAD"};
@@ -455,7 +481,7 @@ class MainComponent : public juce::Component,
   dsp::ControlFeedback control_feedback_{};
   int feedback_age_ = 100;
   PendingView expression_window_{"EXPRESSION"};
-  PendingView layout_editor_{"ELEMENT LAYOUT"};
+  ElementLayoutEditor layout_editor_{*this, juce::File()};
   std::array<juce::TextButton, 5> architecture_buttons_;
   std::array<ControlSlot, kInspectorSlotCount> control_slots_;
   std::array<juce::TextButton, 16> step_buttons_;

@@ -483,20 +483,7 @@ void MainComponent::ConfigureUi() {
   random_button_.setTooltip(kRandomTooltip);
   ConfigureCommands();
   ConfigureFileCommands();
-}
-
-void MainComponent::SelectPerformanceLayout(int index) {
-  performance_layout_ = std::clamp(index, 0, 5);
-  performance_shown_ = true;
-  inspector_shown_ = false;
-  classic_shown_ = performance_layout_ == 1;
-  modelling_shown_ = performance_layout_ >= 2;
-  learn_mode_ = false;
-  routing_requested_ = false;
-  resized();
-  repaint();
-  PersistHostedSession();
-  RestoreKeyboardFocus();
+  ConfigureLayoutCommands();
 }
 
 }  // namespace vantorel::desktop

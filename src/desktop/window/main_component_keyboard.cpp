@@ -200,6 +200,8 @@ bool MainComponent::keyPressed(const juce::KeyPress& key) {
     UndoEdit(folded == 'Y' || mods.isShiftDown());
     return true;
   }
+  // The overlay never takes the focus: its keys (Escape, Delete, grouping) come through here.
+  if (layout_editing_ && layout_editor_.keyPressed(key)) return true;
   if (key == juce::KeyPress::escapeKey) {
     sketchpad_shown_ = false;
     inspector_shown_ = false;

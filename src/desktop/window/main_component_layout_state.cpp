@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "desktop/host/preferences_directory.h"
+#include "desktop/layout/element_layout_editor.h"
 #include "desktop/window/main_component.h"
 
 namespace vantorel::desktop {
@@ -17,7 +18,18 @@ constexpr const char* kOldSizesFile = "layout-sizes-v1.txt";
 constexpr const char* kPresentationFile = "layout-presentation-v1.txt";
 constexpr const char* kLayoutFileFile = "layout-file-v1.txt";
 constexpr const char* kLayoutTag = "Layout";
+constexpr const char* kWorkspaceTag = "Workspace";
 constexpr const char* kLayoutEditLabel = "Layout edit";
+
+constexpr const char* kEditLayoutStatus =
+    "EDIT LAYOUT / SELECT AREA, GROUP, LABEL OR DELETE / ALT SELECTS ONE MEMBER";
+constexpr const char* kLayoutLockedStatus = "LAYOUT LOCKED";
+constexpr int kLayoutLockedTicks = 45;
+constexpr const char* kVisualDetailStatus = "VISUAL DETAIL / ";
+constexpr const char* kVisualAutoText = "AUTO";
+constexpr const char* kVisualFullText = "FULL";
+constexpr const char* kVisualReducedText = "REDUCED";
+constexpr int kVisualDetailTicks = 90;
 
 std::string ReadText(const juce::File& file) {
   return file.existsAsFile() ? file.loadFileAsString().toStdString() : std::string();
@@ -62,10 +74,25 @@ std::string SlotOrderText(const std::array<int, kInspectorSlotCount>& order) {
   return text;
 }
 
+std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout() {
+  auto workspace = std::make_unique<juce::XmlElement>(kWorkspaceTag);
+  workspace->setAttribute("panelWidth", 0);
+  workspace->setAttribute("panelHeight", 0);
+  workspace->setAttribute("wave", 224);
+  workspace->setAttribute("rail", 128);
+  workspace->setAttribute("drawer", 320);
+  workspace->createNewChildElement("Controls")->setAttribute("version", 4);
+  workspace->createNewChildElement("Boxes")->setAttribute("next", 1);
+  workspace->createNewChildElement("Workbench");
+  return workspace;
+}
+
 void MainComponent::LoadLayoutPreferences() {
   const juce::File folder = PreferencesDirectory();
   performance_layout_ =
       std::clamp(folder.getChildFile(kPresentationFile).loadFileAsString().getIntValue(), 0, 5);
+  visual_performance_.SetMode(static_cast<VisualMode>(std::clamp(
+      folder.getChildFile(kVisualDetailFileName).loadFileAsString().getIntValue(), 0, 2)));
   const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
                                             ReadText(folder.getChildFile(kOldSizesFile)),
                                             {key_height_, browser_width_, inspector_row_height_});
@@ -100,21 +127,80 @@ std::unique_ptr<juce::XmlElement> MainComponent::CaptureLayoutState() const {
   layout->setAttribute("browser", browser_width_);
   layout->setAttribute("inspector", inspector_row_height_);
   layout->setAttribute("order", juce::String(SlotOrderText(slot_order_)));
+  layout->addChildElement(new juce::XmlElement(*workspace_layout_));
+  layout->addChildElement(layout_editor_.CaptureLayout().release());
   return layout;
 }
 
 void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
-  // The save below requests a capture of its own; a restore is never a new step.
+  // The saves below request captures of their own; a restore is never a new step.
   EditSession::Suppression restoring(edit_session_.restoring);
+  // Start from no element adjustments, so a layout without them leaves none behind.
+  ResetElementLayout();
   key_height_ = layout.getIntAttribute("keyHeight", 162);
   browser_width_ = layout.getIntAttribute("browser", 258);
   inspector_row_height_ = layout.getIntAttribute("inspector", 136);
   std::istringstream order(layout.getStringAttribute("order").toStdString());
   for (auto& entry : slot_order_)
     if (!(order >> entry)) break;
+  if (const auto* workspace = layout.getChildByName(kWorkspaceTag))
+    workspace_layout_ = std::make_unique<juce::XmlElement>(*workspace);
+  if (const auto* elements = layout.getChildByName(element_layout_text::kElementsTag))
+    layout_editor_.RestoreLayout(*elements);
   SaveLayoutPreferences();
   resized();
   repaint();
+}
+
+void MainComponent::ResetElementLayout() {
+  juce::XmlElement empty(element_layout_text::kElementsTag);
+  empty.createNewChildElement(element_layout_text::kItemsTag);
+  layout_editor_.RestoreLayout(empty);
+}
+
+void MainComponent::SetLayoutEditing(bool on) {
+  if (on) modelling_shown_ = false;
+  layout_editing_ = on;
+  edit_layout_button_.setToggleState(on, juce::dontSendNotification);
+  layout_editor_.SetEditing(on);
+  // While editing, a drag on an inspector slot moves the slot instead of its value.
+  for (auto& slot : control_slots_) slot.slider.layoutDragging = on;
+  // The hint stays while editing: the idle summary is held back until editing ends.
+  ShowStatus(on ? kEditLayoutStatus : kLayoutLockedStatus, on ? 0 : kLayoutLockedTicks);
+  if (!on) {
+    SaveLayoutPreferences();
+    RestoreKeyboardFocus();
+  }
+  resized();
+  repaint();
+}
+
+void MainComponent::SelectPerformanceLayout(int index) {
+  performance_layout_ = std::clamp(index, 0, 5);
+  if (layout_editing_) SetLayoutEditing(false);
+  layout_editor_.ResetTools();
+  performance_shown_ = true;
+  inspector_shown_ = false;
+  classic_shown_ = performance_layout_ == 1;
+  modelling_shown_ = performance_layout_ >= 2;
+  learn_mode_ = false;
+  routing_requested_ = false;
+  resized();
+  repaint();
+  PersistHostedSession();
+  RestoreKeyboardFocus();
+}
+
+void MainComponent::SetVisualMode(VisualMode mode) {
+  visual_performance_.SetMode(mode);
+  // A preference that cannot be written leaves the mode in force for this session only.
+  WritePreferenceText(PreferencesDirectory().getChildFile(kVisualDetailFileName),
+                      juce::String(static_cast<int>(mode)));
+  const char* name = mode == kVisualAutomatic ? kVisualAutoText
+                     : mode == kVisualFull    ? kVisualFullText
+                                              : kVisualReducedText;
+  ShowStatus(kVisualDetailStatus + juce::String(name), kVisualDetailTicks);
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::LayoutDrag(std::size_t slot, juce::Point<int> position) {

@@ -87,6 +87,8 @@ void MainComponent::RestoreUndoState(const std::string& state) {
   edit_session_.RestoreDesign(epoch, node, design != nullptr ? &designText : nullptr,
                               root->getBoolAttribute(kPreviewAttribute, false));
 
+  // A step without a layout leaves no element adjustments of the later state behind.
+  ResetElementLayout();
   ReleaseComputerKeys();
   patch_ = session.patch;
   edit_session_.SetPair(session.a, session.b);

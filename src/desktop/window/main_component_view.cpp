@@ -106,6 +106,9 @@ void MainComponent::resized() {
   }
 
   const bool design = DesignMode();
+  // The LAYOUT tab sits at the workspace's left edge.
+  layout_editor_.tabAnchor = R;
+  layout_editor_.resized();
   if (layout_editing_) TakeLeft(R, 50);
 
   const bool routingOpen = routing_requested_ && design && !learn_mode_;
@@ -198,6 +201,10 @@ void MainComponent::resized() {
         Clamped(R.getX() + 44, R.getY() + 22, R.getWidth() - 88, R.getHeight() - 44));
     learn_drop_zone_.toFront(false);
   }
+  // The overlay covers the window and imposes the saved arrangement on what was just placed.
+  layout_editor_.setBounds(getLocalBounds());
+  layout_editor_.Apply();
+  layout_editor_.toFront(false);
   if (floating) patch_browser_.toFront(false);
 
   expression_window_.setVisible(false);

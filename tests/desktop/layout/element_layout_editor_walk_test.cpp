@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/layout/display_atoms.h"
+#include "plugin/bare_display.h"
 
 #include <cstdlib>
 
@@ -166,7 +166,7 @@ class ElementLayoutCompositionDisplay : public EditorTest {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    PrepareDisplayAtoms();
+    vantorel::test::PrepareBareDisplay();
     EditorTest::SetUp();
     for (int i = 0; i < 3; ++i) {
       auto& card = cards_[static_cast<std::size_t>(i)];

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/layout/display_atoms.h"
+#include "plugin/bare_display.h"
 
 #include <cstdlib>
 #include <optional>
@@ -21,7 +21,7 @@ class FmLayoutPolicyDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    testing::PrepareDisplayAtoms();
+    vantorel::test::PrepareBareDisplay();
     root_.setSize(1000, 800);
     rack_.setComponentID("fm-rack");
     root_.addAndMakeVisible(rack_);

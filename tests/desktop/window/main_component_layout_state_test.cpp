@@ -83,6 +83,204 @@ TEST_F(WindowCommandsTest, LayoutEditsUndoAndRedo) {
   EXPECT_EQ(w.SlotOrder()[0], 1);
 }
 
+TEST_F(WindowCommandsTest, LayoutEditingTurnsOnAndOffThroughTheWindow) {
+  auto& w = Open();
+  auto& editor = w.LayoutEditor();
+  ASSERT_FALSE(editor.isVisible());
+  w.SetLayoutEditing(true);
+  EXPECT_TRUE(w.LayoutEditing());
+  EXPECT_TRUE(editor.editing);
+  EXPECT_TRUE(editor.isVisible());
+  EXPECT_EQ(editor.getBounds(), w.getLocalBounds());
+  EXPECT_TRUE(editor.doneButton.isVisible());
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(w.Slot(i).slider.layoutDragging) << i;
+  const juce::String hint =
+      "EDIT LAYOUT / SELECT AREA, GROUP, LABEL OR DELETE / ALT SELECTS ONE MEMBER";
+  EXPECT_EQ(w.StatusText(), hint);
+  EXPECT_EQ(w.StatusTicks(), 0);
+  // The hint stays: the idle summary waits while editing is on.
+  Tick(40);
+  EXPECT_EQ(w.StatusText(), hint);
+
+  // DONE ends editing, saves the layout preferences and locks the layout.
+  PreferencesDirectory().getChildFile("layout-v1.txt").deleteFile();
+  test::Click(editor.doneButton);
+  EXPECT_FALSE(w.LayoutEditing());
+  EXPECT_FALSE(editor.editing);
+  EXPECT_FALSE(editor.doneButton.isVisible());
+  for (int i = 0; i < 12; ++i) EXPECT_FALSE(w.Slot(i).slider.layoutDragging) << i;
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOCKED");
+  EXPECT_EQ(w.StatusTicks(), 45);
+  EXPECT_TRUE(PreferencesDirectory().getChildFile("layout-v1.txt").existsAsFile());
+  Tick(46);
+  EXPECT_NE(w.StatusText(), "LAYOUT LOCKED");
+}
+
+TEST_F(WindowCommandsTest, DraggingASlotWhileEditingMovesItWithinTheGrid) {
+  auto& w = Open();
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  auto& dragged = w.Slot(5).slider;
+  const std::array<int, 12> start{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  w.SetLayoutEditing(true);
+  ASSERT_TRUE(dragged.layoutDragging);
+  // The bottom-right cell of the grid, where slot 11 sits in the default order.
+  const auto cell = w.Slot(11).slider.getBounds().getCentre();
+  w.SetLayoutEditing(false);
+  w.LayoutDrag(5, cell);  // editing off: nothing moves
+  EXPECT_EQ(w.SlotOrder(), start);
+
+  w.SetLayoutEditing(true);
+  auto source = juce::Desktop::getInstance().getMainMouseSource();
+  const auto now = juce::Time::getCurrentTime();
+  const auto at = dragged.getLocalPoint(dragged.getParentComponent(), cell).toFloat();
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  dragged.mouseDrag(juce::MouseEvent(source, at, left, juce::MouseInputSource::defaultPressure,
+                                     0.0f, 0.0f, 0.0f, 0.0f, &dragged, &dragged, now, {}, now, 1,
+                                     true));
+  const std::array<int, 12> moved{0, 1, 2, 3, 4, 11, 6, 7, 8, 9, 10, 5};
+  EXPECT_EQ(w.SlotOrder(), moved);
+
+  // Outside the grid nothing moves.
+  w.LayoutDrag(6, {-5, -5});
+  EXPECT_EQ(w.SlotOrder(), moved);
+  // The order is kept when editing ends.
+  w.SetLayoutEditing(false);
+  EXPECT_EQ(PreferencesDirectory().getChildFile("layout-v1.txt").loadFileAsString(),
+            "0 1 2 3 4 11 6 7 8 9 10 5 ");
+}
+
+TEST_F(WindowCommandsTest, TheWindowsKeysReachTheLayoutEditorWhileEditing) {
+  auto& w = Open();
+  w.setVisible(true);  // as in a host's editor window: only visible elements can be selected
+  w.ShowInspector(true);
+  // Escape while editing ends editing and leaves the inspector open.
+  w.SetLayoutEditing(true);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.LayoutEditing());
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOCKED");
+  EXPECT_TRUE(w.InspectorShown());
+
+  // Delete removes the selected element from the layout, not anything of the sound.
+  w.SetLayoutEditing(true);
+  const std::string sound = SoundText();
+  auto& editor = w.LayoutEditor();
+  editor.SelectElement(&w.MorphSlider(), false, false, false);
+  ASSERT_EQ(editor.selection.size(), 1u);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+  EXPECT_EQ(editor.document.deleted.size(), 1u);
+  EXPECT_FALSE(w.MorphSlider().isVisible());
+  EXPECT_EQ(SoundText(), sound);
+
+  // With editing off, Escape is the window's own again: it closes the inspector.
+  w.SetLayoutEditing(false);
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.InspectorShown());
+}
+
+TEST_F(WindowCommandsTest, TheOverlayTakesTheMouseOnlyWhileEditing) {
+  auto& w = Open();
+  auto& editor = w.LayoutEditor();
+  const auto centre = w.getLocalBounds().getCentre();
+  EXPECT_FALSE(editor.hitTest(centre.x, centre.y));
+  w.SetLayoutEditing(true);
+  EXPECT_TRUE(editor.hitTest(centre.x, centre.y));
+  // The overlay lies above every panel it arranges; only the tooltip window, which floats above
+  // everything, may follow it.
+  for (int i = w.getIndexOfChildComponent(&editor) + 1; i < w.getNumChildComponents(); ++i)
+    EXPECT_TRUE(w.getChildComponent(i)->isAlwaysOnTop()) << w.getChildComponent(i)->getName();
+}
+
+TEST_F(WindowCommandsTest, ChoosingAPerformanceLayoutEndsLayoutEditing) {
+  auto& w = Open();
+  w.SetLayoutEditing(true);
+  w.SelectPerformanceLayout(9);
+  EXPECT_FALSE(w.LayoutEditing());
+  EXPECT_FALSE(w.LayoutEditor().editing);
+  EXPECT_EQ(w.CaptureLayoutState()->getIntAttribute("presentation"), 5);
+  w.SelectPerformanceLayout(-4);
+  EXPECT_EQ(w.CaptureLayoutState()->getIntAttribute("presentation"), 0);
+}
+
+TEST_F(WindowCommandsTest, TheLayoutElementCarriesTheWorkspaceAndTheElementLayout) {
+  auto& w = Open();
+  auto layout = w.CaptureLayoutState();
+  ASSERT_EQ(layout->getNumChildElements(), 2);
+  EXPECT_EQ(layout->getChildElement(0)->getTagName(), "Workspace");
+  EXPECT_EQ(layout->getChildElement(1)->getTagName(), "Elements");
+  EXPECT_TRUE(
+      layout->getChildElement(1)->isEquivalentTo(w.LayoutEditor().CaptureLayout().get(), false));
+  EXPECT_NO_THROW(LayoutPreset::Validate(*layout));
+  EXPECT_EQ(layout->getStringAttribute("mode"), "perform");
+
+  // What is restored comes back in the next capture: a workspace section with a box, an element
+  // adjustment and a label.
+  auto* workspace = layout->getChildElement(0);
+  workspace->setAttribute("rail", 200);
+  workspace->getChildByName("Boxes")->setAttribute("next", 3);
+  auto* box = workspace->getChildByName("Boxes")->createNewChildElement("Box");
+  box->setAttribute("id", 2);
+  box->setAttribute("x", 0.1);
+  box->setAttribute("y", 0.2);
+  box->setAttribute("w", 0.3);
+  box->setAttribute("h", 0.4);
+  box->createNewChildElement("Controls")->setAttribute("version", 4);
+  auto* elements = layout->getChildElement(1);
+  elements->getChildByName("Items")->deleteAllTextElements();
+  elements->getChildByName("Items")->addTextElement(
+      "VANTOREL_LAYOUT_ITEMS 1 2\nL \"root/layout-label-1\" \"root\" \"Intro\" 0.1 0.1 0.2 "
+      "0.05\n");
+  auto* adjustment = elements->createNewChildElement("Adjustment");
+  adjustment->setAttribute("key", "root/morph-ribbon");
+  adjustment->setAttribute("x", 0.25);
+  adjustment->setAttribute("y", 0.0);
+  adjustment->setAttribute("w", 1.5);
+  adjustment->setAttribute("h", 1.0);
+  adjustment->setAttribute("sourceRelative", 0);
+  adjustment->setAttribute("compositionVersion", 0);
+  ASSERT_NO_THROW(LayoutPreset::Validate(*layout));
+  w.RestoreLayoutState(*layout);
+  const auto restored = w.CaptureLayoutState();
+  EXPECT_TRUE(restored->getChildElement(0)->isEquivalentTo(workspace, false));
+  ASSERT_EQ(w.LayoutEditor().adjustments.size(), 1u);
+  EXPECT_FLOAT_EQ(w.LayoutEditor().adjustments.begin()->second.w, 1.5f);
+  ASSERT_EQ(w.LayoutEditor().document.labels.size(), 1u);
+  EXPECT_EQ(w.LayoutEditor().document.labels.begin()->second.text, "Intro");
+
+  // A layout without sections leaves no element adjustments behind.
+  juce::XmlElement bare("Layout");
+  w.RestoreLayoutState(bare);
+  EXPECT_TRUE(w.LayoutEditor().adjustments.empty());
+}
+
+TEST_F(WindowCommandsTest, VisualDetailIsShownAndKept) {
+  struct Case {
+    VisualMode mode;
+    const char* status;
+  };
+  const Case cases[] = {{kVisualReduced, "VISUAL DETAIL / REDUCED"},
+                        {kVisualFull, "VISUAL DETAIL / FULL"},
+                        {kVisualAutomatic, "VISUAL DETAIL / AUTO"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    auto& w = Open();
+    w.SetVisualMode(c.mode);
+    EXPECT_EQ(w.StatusText(), c.status);
+    EXPECT_EQ(w.StatusTicks(), 90);
+    EXPECT_EQ(w.Visuals().mode, c.mode);
+    EXPECT_EQ(PreferencesDirectory().getChildFile("visual-detail-v1.txt").loadFileAsString(),
+              juce::String(static_cast<int>(c.mode)));
+    window.reset();
+    EXPECT_EQ(Open().Visuals().mode, c.mode);
+  }
+  // A garbled or out-of-range file reads as the nearest mode.
+  for (const auto& [text, mode] : {std::pair<const char*, int>{"7", 2}, {"x", 0}, {"-3", 0}}) {
+    PreferencesDirectory().getChildFile("visual-detail-v1.txt").replaceWithText(text);
+    window.reset();
+    EXPECT_EQ(Open().Visuals().mode, mode) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
 

@@ -1,0 +1,495 @@
+// Layout files and the layout menu through the main window with the real processor: files are
+// chosen by scripted dialogs in a temporary folder, preferences live in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "desktop/browser/user_presets.h"
+#include "desktop/host/preferences_directory.h"
+#include "desktop/layout/layout_preset.h"
+#include "desktop/window/window_commands_support.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::WindowCommandsTest;
+
+// The window's whole layout as text, to compare arrangements exactly.
+juce::String LayoutText(MainComponent& window) {
+  return window.CaptureLayoutState()->toString(juce::XmlElement::TextFormat().singleLine());
+}
+
+juce::StringArray RememberedNames() {
+  juce::StringArray names;
+  for (const auto& file : UserPresets::Locations("Layouts")) names.add(file.getFileName());
+  return names;
+}
+
+class LayoutFilesTest : public WindowCommandsTest {
+ protected:
+  // Gives the window an arrangement of its own: sizes, slot order, one moved element and a label.
+  void Arrange(MainComponent& w, int keyHeight) {
+    auto layout = w.CaptureLayoutState();
+    layout->setAttribute("keyHeight", keyHeight);
+    layout->setAttribute("browser", 300);
+    layout->setAttribute("inspector", 150);
+    layout->setAttribute("order", "3 1 2 0 4 5 6 7 8 9 10 11 ");
+    w.RestoreLayoutState(*layout);
+    auto& editor = w.LayoutEditor();
+    editor.adjustments["root/morph-ribbon"] = {0.05f, -0.01f, 1.25f, 1.0f, false, 0};
+    ASSERT_NE(editor.AddLabel("Stage notes"), nullptr);
+  }
+  void Save(const juce::File& chosen, bool copy = false) {
+    dialogs->files = {chosen};
+    window->SaveLayoutFile(copy);
+  }
+  void Load(const juce::File& file) {
+    dialogs->files = {file};
+    window->LoadLayoutFile();
+  }
+  std::string LastUndoLabel() const {
+    const auto& undo = window->Session().undo;
+    return undo.entries.empty() ? std::string() : undo.entries[undo.cursor].label;
+  }
+};
+
+TEST(LayoutFileProposal, FollowsTheCurrentFileOrTheDocumentsFolder) {
+  const juce::File folder = juce::File::createTempFile("vantorel-proposals");
+  folder.createDirectory();
+  const juce::File documents = folder.getChildFile("Documents");
+  const juce::File stages = folder.getChildFile("Stages");
+  documents.createDirectory();
+  stages.createDirectory();
+  const juce::File current = stages.getChildFile("Live Set.vantorel-layout");
+  current.replaceWithText("x");
+
+  struct Case {
+    juce::File current;
+    bool copy;
+    const char* existing;  // a file already in the proposed folder, or nullptr
+    juce::File expected;
+  };
+  const Case cases[] = {
+      {juce::File(), false, nullptr, documents.getChildFile("My Layout.vantorel-layout")},
+      {juce::File(), false, "My Layout.vantorel-layout",
+       documents.getChildFile("My Layout (2).vantorel-layout")},
+      {juce::File(), true, nullptr, documents.getChildFile("My Layout Copy.vantorel-layout")},
+      {current, true, nullptr, stages.getChildFile("Live Set Copy.vantorel-layout")},
+      {current, true, "Live Set Copy.vantorel-layout",
+       stages.getChildFile("Live Set Copy (2).vantorel-layout")},
+      {current, false, nullptr, stages.getChildFile("Live Set (2).vantorel-layout")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected.getFullPathName());
+    const juce::File target = c.current == juce::File() ? documents : stages;
+    if (c.existing != nullptr) target.getChildFile(c.existing).replaceWithText("x");
+    EXPECT_EQ(ProposedLayoutFile(c.current, c.copy, documents).getFullPathName(),
+              c.expected.getFullPathName());
+    if (c.existing != nullptr) target.getChildFile(c.existing).deleteFile();
+  }
+  folder.deleteRecursively();
+}
+
+// ---- save and open ------------------------------------------------------------------------------
+
+TEST_F(LayoutFilesTest, ASavedLayoutOpensBackEqual) {
+  auto& w = Open();
+  Arrange(w, 240);
+  const juce::String arranged = LayoutText(w);
+
+  // Typed without its extension: the layout extension is added.
+  Save(File("Stage"));
+  const juce::File file = File("Stage.vantorel-layout");
+  ASSERT_TRUE(file.existsAsFile());
+  EXPECT_EQ(w.StatusText(), "LAYOUT SAVED / Stage");
+  EXPECT_EQ(w.StatusTicks(), 180);
+  EXPECT_EQ(w.LayoutFile(), file);
+  EXPECT_EQ(RememberedNames(), juce::StringArray({"Stage.vantorel-layout"}));
+  ASSERT_EQ(dialogs->choices.size(), 1u);
+  EXPECT_EQ(dialogs->choices[0].title, "Save Vantorel layout");
+  EXPECT_EQ(dialogs->choices[0].pattern, "*.vantorel-layout");
+  EXPECT_TRUE(dialogs->choices[0].save);
+  EXPECT_EQ(PreferencesDirectory().getChildFile("layout-file-v1.txt").loadFileAsString(),
+            file.getFullPathName());
+
+  w.ResetLayoutSizes();
+  Arrange(w, 400);
+  ASSERT_NE(LayoutText(w), arranged);
+
+  Load(file);
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOADED / Stage");
+  EXPECT_EQ(w.StatusTicks(), 120);
+  EXPECT_EQ(LayoutText(w), arranged);
+  EXPECT_EQ(w.Sizes().keyHeight, 240);
+  EXPECT_EQ(w.SlotOrder()[0], 3);
+  EXPECT_EQ(w.LayoutEditor().document.labels.size(), 1u);
+  ASSERT_EQ(dialogs->choices.size(), 2u);
+  EXPECT_EQ(dialogs->choices[1].title, "Load Vantorel layout");
+  EXPECT_EQ(dialogs->choices[1].initialFile, file);
+  EXPECT_FALSE(dialogs->choices[1].save);
+}
+
+TEST_F(LayoutFilesTest, AFileThatFailsToReadShowsTheReadersMessageAndChangesNothing) {
+  auto& w = Open();
+  Arrange(w, 220);
+  w.CommitUndoCapture();
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Garbage", "not xml at all", "This is not a Vantorel layout file"},
+      {"Future", "<VantorelLayout version=\"2\"><Layout/></VantorelLayout>",
+       "Unsupported layout version"},
+      {"Tiny",
+       "<VantorelLayout version=\"1\"><Layout keyHeight=\"20\" browser=\"258\" inspector=\"136\" "
+       "order=\"0 1 2 3 4 5 6 7 8 9 10 11\"><Workspace/><Elements/></Layout></VantorelLayout>",
+       "Invalid layout dimensions"},
+      {"Missing", nullptr, "Layout file is missing or too large"},
+  };
+  const juce::String before = LayoutText(w);
+  const auto entries = w.Session().undo.entries.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const juce::File file = File(c.name).withFileExtension(".vantorel-layout");
+    if (c.text != nullptr) file.replaceWithText(c.text);
+    Load(file);
+    Tick();
+    EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOAD ERROR / ") + c.message);
+    EXPECT_EQ(w.StatusTicks(), 179);
+    EXPECT_EQ(LayoutText(w), before);
+    EXPECT_EQ(w.LayoutFile(), juce::File());
+    EXPECT_EQ(w.Session().undo.entries.size(), entries);
+    EXPECT_TRUE(RememberedNames().isEmpty());
+  }
+}
+
+TEST_F(LayoutFilesTest, TheLayoutsViewComesFromTheFile) {
+  auto& w = Open();
+  struct Case {
+    int presentation;
+    const char* mode;
+  };
+  const Case cases[] = {{4, "perform"}, {0, "design"}, {1, "perform"}, {2, "design"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode + juce::String(c.presentation));
+    auto layout = w.CaptureLayoutState();
+    layout->setAttribute("presentation", c.presentation);
+    layout->setAttribute("mode", c.mode);
+    const juce::File file = File("View.vantorel-layout");
+    LayoutPreset::Write(file, *layout);
+    w.ApplyLayoutFile(file);
+    const auto applied = w.CaptureLayoutState();
+    EXPECT_EQ(applied->getIntAttribute("presentation"), c.presentation);
+    EXPECT_EQ(applied->getStringAttribute("mode"), c.mode);
+  }
+}
+
+// ---- guards and failed writes -------------------------------------------------------------------
+
+TEST_F(LayoutFilesTest, ANameTypedWithoutTheExtensionNeverReplacesTheFileOfThatName) {
+  auto& w = Open();
+  const juce::File existing = File("Stage.vantorel-layout");
+  existing.replaceWithText("kept");
+  for (const char* typed : {"Stage", "Stage.txt"}) {
+    SCOPED_TRACE(typed);
+    Save(File(typed));
+    EXPECT_EQ(w.StatusText(),
+              "LAYOUT SAVE ERROR / Choose the .vantorel-layout filename to confirm replacement");
+    EXPECT_EQ(w.StatusTicks(), 180);
+    EXPECT_EQ(existing.loadFileAsString(), "kept");
+    EXPECT_FALSE(File(typed).exists());
+    EXPECT_EQ(w.LayoutFile(), juce::File());
+    EXPECT_TRUE(RememberedNames().isEmpty());
+  }
+  // Chosen with its extension, the chooser's own question covered it: it is replaced.
+  Save(existing);
+  EXPECT_EQ(w.StatusText(), "LAYOUT SAVED / Stage");
+  EXPECT_NO_THROW(LayoutPreset::Read(existing));
+}
+
+TEST_F(LayoutFilesTest, ACopyIsNeverWrittenOverItsSource) {
+  auto& w = Open();
+  Save(File("Stage.vantorel-layout"));
+  const juce::File source = w.LayoutFile();
+  const juce::String sourceText = source.loadFileAsString();
+  const juce::File link = File("Link.vantorel-layout");
+  ASSERT_TRUE(source.createSymbolicLink(link, true));
+  Arrange(w, 300);
+
+  for (const juce::File& chosen : {source, link}) {
+    SCOPED_TRACE(chosen.getFileName());
+    Save(chosen, true);
+    EXPECT_EQ(w.StatusText(), "LAYOUT SAVE ERROR / Choose a different filename for the copy");
+    EXPECT_EQ(source.loadFileAsString(), sourceText);
+    EXPECT_FALSE(w.LayoutEditing());
+    EXPECT_EQ(w.LayoutFile(), source);
+  }
+}
+
+TEST_F(LayoutFilesTest, EditingACopyWritesItAndTurnsLayoutEditingOn) {
+  auto& w = Open();
+  Save(File("Stage.vantorel-layout"));
+  dialogs->files = {};
+  dialogs->choices.clear();
+  w.SaveLayoutFile(true);  // cancelled: nothing happens
+  ASSERT_EQ(dialogs->choices.size(), 1u);
+  EXPECT_EQ(dialogs->choices[0].title, "Save a separate layout copy to edit");
+  const juce::File proposed = dialogs->choices[0].initialFile;
+  EXPECT_EQ(proposed, File("Stage Copy.vantorel-layout"));
+  EXPECT_EQ(w.StatusText(), "LAYOUT SAVED / Stage");
+  EXPECT_FALSE(w.LayoutEditing());
+
+  Save(proposed, true);
+  EXPECT_TRUE(proposed.existsAsFile());
+  EXPECT_EQ(w.StatusText(), "EDITING COPY / Stage Copy / SAVE LAYOUT TO KEEP YOUR EDITS");
+  EXPECT_EQ(w.StatusTicks(), 180);
+  EXPECT_TRUE(w.LayoutEditing());
+  EXPECT_EQ(w.LayoutFile(), proposed);
+  EXPECT_EQ(RememberedNames(),
+            juce::StringArray({"Stage Copy.vantorel-layout", "Stage.vantorel-layout"}));
+}
+
+// A disk that fills up mid-write (the file size limit stands in for it) keeps the old file.
+TEST_F(LayoutFilesTest, AFailedWriteKeepsTheOldFile) {
+  auto& w = Open();
+  const juce::File file = File("Full.vantorel-layout");
+  Save(file);
+  const juce::String oldText = file.loadFileAsString();
+  Arrange(w, 320);
+  w.SaveLayoutPreferences();
+  const juce::File saved = w.LayoutFile();
+  w.LoadLayoutFile();  // cancelled chooser: nothing happens
+  EXPECT_EQ(w.LayoutFile(), saved);
+
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = limit;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Save(file);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(file.loadFileAsString(), oldText);
+  EXPECT_EQ(w.StatusText(), "LAYOUT SAVE ERROR / Could not write layout file");
+  EXPECT_EQ(w.StatusTicks(), 180);
+  EXPECT_TRUE(
+      file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*.tmp").isEmpty());
+}
+
+// ---- undo of layout commands --------------------------------------------------------------------
+
+TEST_F(LayoutFilesTest, LayoutCommandsAreUndoneUnderTheirOwnNames) {
+  auto& w = Open();
+  const juce::File stage = File("Stage.vantorel-layout");
+  Arrange(w, 240);
+  Save(stage);
+  w.ResetLayoutSizes();
+  w.CommitUndoCapture();
+  const juce::String reset = LayoutText(w);
+
+  struct Case {
+    const char* label;
+    std::function<void()> command;
+  };
+  const Case cases[] = {
+      {"Save layout", [&] { Save(File("Other")); }},
+      {"Edit layout copy", [&] { Save(File("Other Copy"), true); }},
+      {"Load layout", [&] { Load(stage); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const juce::File fileBefore = w.LayoutFile();
+    const juce::String layoutBefore = LayoutText(w);
+    c.command();
+    Tick();
+    EXPECT_EQ(LastUndoLabel(), c.label);
+    const juce::File fileAfter = w.LayoutFile();
+    const juce::String layoutAfter = LayoutText(w);
+    ASSERT_NE(fileAfter, fileBefore);
+
+    w.UndoEdit(false);
+    EXPECT_EQ(w.StatusText(), juce::String("UNDO / ") + c.label);
+    EXPECT_EQ(w.LayoutFile(), fileBefore);
+    EXPECT_EQ(LayoutText(w), layoutBefore);
+    w.UndoEdit(true);
+    EXPECT_EQ(w.StatusText(), juce::String("REDO / ") + c.label);
+    EXPECT_EQ(w.LayoutFile(), fileAfter);
+    EXPECT_EQ(LayoutText(w), layoutAfter);
+    if (w.LayoutEditing()) w.SetLayoutEditing(false);
+    w.CommitUndoCapture();
+  }
+  // The loaded file brought its own arrangement over the reset one.
+  EXPECT_EQ(w.Sizes().keyHeight, 240);
+  EXPECT_NE(LayoutText(w), reset);
+}
+
+TEST_F(LayoutFilesTest, AnEditInTheLayoutEditorIsOneUndoStep) {
+  auto& w = Open();
+  w.SetLayoutEditing(true);
+  w.CommitUndoCapture();
+  ASSERT_NE(w.LayoutEditor().AddLabel("Verse"), nullptr);
+  Tick();
+  EXPECT_EQ(LastUndoLabel(), "Layout edit");
+  w.UndoEdit(false);
+  EXPECT_TRUE(w.LayoutEditor().document.labels.empty());
+  EXPECT_TRUE(w.LayoutEditor().labelViews.empty());
+  w.UndoEdit(true);
+  ASSERT_EQ(w.LayoutEditor().document.labels.size(), 1u);
+  EXPECT_EQ(w.LayoutEditor().document.labels.begin()->second.text, "Verse");
+}
+
+// ---- the layout menu ----------------------------------------------------------------------------
+
+struct MenuRow {
+  enum Kind { Header, Separator, Item } kind;
+  juce::String text;
+  bool ticked = false;
+};
+
+std::vector<MenuRow> Rows(const juce::PopupMenu& menu) {
+  std::vector<MenuRow> rows;
+  for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+    const auto& item = it.getItem();
+    const auto kind = item.isSectionHeader ? MenuRow::Header
+                      : item.isSeparator   ? MenuRow::Separator
+                                           : MenuRow::Item;
+    if (kind == MenuRow::Item) {
+      EXPECT_TRUE(item.isEnabled) << item.text;
+    }
+    rows.push_back({kind, item.text, item.isTicked});
+  }
+  return rows;
+}
+
+void ExpectRows(const std::vector<MenuRow>& actual, const std::vector<MenuRow>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(actual[i].kind, expected[i].kind);
+    EXPECT_EQ(actual[i].text, expected[i].text);
+    EXPECT_EQ(actual[i].ticked, expected[i].ticked);
+  }
+}
+
+// Runs the action of the menu item with the text, as a click on it would.
+void Choose(const juce::PopupMenu& menu, const juce::String& text) {
+  for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    if (it.getItem().text == text) {
+      ASSERT_TRUE(it.getItem().action != nullptr) << text;
+      it.getItem().action();
+      return;
+    }
+  FAIL() << "no item " << text;
+}
+
+// The menu with the built-in layouts ticked as given, the remembered files, and the editing tick.
+std::vector<MenuRow> ExpectedMenu(int builtIn, const std::vector<MenuRow>& myLayouts,
+                                  bool editing) {
+  const char* names[] = {"Woven",
+                         "Classic",
+                         "Model",
+                         "Heritage / slider panel",
+                         "Heritage / dual oscillator",
+                         "Heritage / signal flow"};
+  std::vector<MenuRow> rows = {{MenuRow::Header, "LAYOUT PRESETS"}};
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      rows.push_back({MenuRow::Separator, ""});
+      rows.push_back({MenuRow::Header, "CLASSIC-INSPIRED LAYOUTS"});
+    }
+    rows.push_back({MenuRow::Item, names[i], i == builtIn});
+  }
+  if (!myLayouts.empty()) {
+    rows.push_back({MenuRow::Separator, ""});
+    rows.push_back({MenuRow::Header, "MY LAYOUTS"});
+    rows.insert(rows.end(), myLayouts.begin(), myLayouts.end());
+  }
+  rows.push_back({MenuRow::Separator, ""});
+  rows.push_back({MenuRow::Item, "Save as new layout preset..."});
+  rows.push_back({MenuRow::Item, "Open layout preset..."});
+  rows.push_back({MenuRow::Item, "Edit layout", editing});
+  rows.push_back({MenuRow::Item, "Edit a copy..."});
+  rows.push_back({MenuRow::Item, "Reset layout sizes"});
+  return rows;
+}
+
+TEST_F(LayoutFilesTest, TheLayoutMenuListsItsItemsInOrderWithTheirTicks) {
+  auto& w = Open();
+  ExpectRows(Rows(w.MakeLayoutMenu()), ExpectedMenu(0, {}, false));
+
+  Choose(w.MakeLayoutMenu(), "Heritage / dual oscillator");
+  EXPECT_EQ(w.CaptureLayoutState()->getIntAttribute("presentation"), 4);
+  ExpectRows(Rows(w.MakeLayoutMenu()), ExpectedMenu(4, {}, false));
+
+  Choose(w.MakeLayoutMenu(), "Edit layout");
+  EXPECT_TRUE(w.LayoutEditing());
+  ExpectRows(Rows(w.MakeLayoutMenu()), ExpectedMenu(4, {}, true));
+  Choose(w.MakeLayoutMenu(), "Edit layout");
+  EXPECT_FALSE(w.LayoutEditing());
+
+  // Two saved layouts: newest first, the current one ticked, no built-in layout ticked.
+  Save(File("Alpha"));
+  dialogs->files = {File("Beta")};
+  Choose(w.MakeLayoutMenu(), "Save as new layout preset...");
+  ExpectRows(
+      Rows(w.MakeLayoutMenu()),
+      ExpectedMenu(-1, {{MenuRow::Item, "Beta", true}, {MenuRow::Item, "Alpha", false}}, false));
+
+  // A remembered file applies from the menu.
+  Choose(w.MakeLayoutMenu(), "Alpha");
+  EXPECT_EQ(w.LayoutFile(), File("Alpha.vantorel-layout"));
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOADED / Alpha");
+  ExpectRows(
+      Rows(w.MakeLayoutMenu()),
+      ExpectedMenu(-1, {{MenuRow::Item, "Alpha", true}, {MenuRow::Item, "Beta", false}}, false));
+
+  // A built-in layout drops the file.
+  Choose(w.MakeLayoutMenu(), "Classic");
+  EXPECT_EQ(w.LayoutFile(), juce::File());
+  ExpectRows(
+      Rows(w.MakeLayoutMenu()),
+      ExpectedMenu(1, {{MenuRow::Item, "Alpha", false}, {MenuRow::Item, "Beta", false}}, false));
+}
+
+TEST_F(LayoutFilesTest, OpeningAndCopyingFromTheMenuUseTheirChoosers) {
+  auto& w = Open();
+  Save(File("Stage"));
+  Arrange(w, 360);
+  const juce::File stage = File("Stage.vantorel-layout");
+  dialogs->files = {stage};
+  Choose(w.MakeLayoutMenu(), "Open layout preset...");
+  EXPECT_EQ(w.StatusText(), "LAYOUT LOADED / Stage");
+  EXPECT_EQ(w.Sizes().keyHeight, 162);
+
+  dialogs->files = {File("Stage Copy.vantorel-layout")};
+  Choose(w.MakeLayoutMenu(), "Edit a copy...");
+  EXPECT_TRUE(w.LayoutEditing());
+  EXPECT_EQ(w.LayoutFile(), File("Stage Copy.vantorel-layout"));
+}
+
+TEST_F(LayoutFilesTest, ResettingTheSizesKeepsTheSlotOrderAndTheFile) {
+  auto& w = Open();
+  Save(File("Stage"));
+  Arrange(w, 400);
+  ASSERT_FALSE(w.LayoutEditor().adjustments.empty());
+  Choose(w.MakeLayoutMenu(), "Reset layout sizes");
+  EXPECT_EQ(w.Sizes().keyHeight, 162);
+  EXPECT_EQ(w.Sizes().browserWidth, 258);
+  EXPECT_EQ(w.Sizes().inspectorRowHeight, 136);
+  EXPECT_EQ(w.SlotOrder()[0], 3);
+  EXPECT_EQ(w.LayoutFile(), File("Stage.vantorel-layout"));
+  EXPECT_TRUE(w.LayoutEditor().adjustments.empty());
+  // User labels stay; only placements go.
+  EXPECT_EQ(w.LayoutEditor().document.labels.size(), 1u);
+  EXPECT_EQ(PreferencesDirectory().getChildFile("layout-sizes-v2.txt").loadFileAsString(),
+            "162 258 136\n");
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
