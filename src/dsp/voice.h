@@ -457,7 +457,6 @@ class Voice {
   // Advances the partial phases by the steps the chunked bank still owes them.
   void SettlePartialPhases();
   void WavetableRun(const Patch& p, const ChunkControls& c, float* out);
-  void PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const;
   // The insert stage of one source over `length` sub-samples, in place; sends add into `send`
   // and the amplitude envelope's activity is noted in `amp_active`.
   void InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left, float* right,

@@ -969,13 +969,6 @@ void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
   if (!p.mix.engine[4].enabled) std::fill_n(out, n, 0.0f);
 }
 
-void Voice::PanMonoRun(const ChunkControls& c, const float* mono, float* left, float* right) const {
-  for (std::size_t r = 0; r < c.length; ++r) {
-    left[r] = mono[r] * c.pan_left[r];
-    right[r] = mono[r] * c.pan_right[r];
-  }
-}
-
 const HybridWeights& Voice::HybridWeighting(const HybridParams& h) {
   // The weights hold still between modulation updates; equal values weigh the same (a NaN never
   // compares equal, so it is weighed every time).
