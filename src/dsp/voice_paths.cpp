@@ -1223,7 +1223,10 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
   if (!m.filter_enabled) {
     // The filter envelope runs whether or not the filter does.
     if (!filter_env.Steady()) {
-      for (std::size_t r = 0; r < length; ++r) filter_env.Next();
+      float skipped[kChunk];
+      for (std::size_t begin = 0; begin < length; begin += kChunk) {
+        filter_env.NextRun(skipped, nullptr, std::min(kChunk, length - begin));
+      }
     }
     return;
   }
@@ -1244,7 +1247,8 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
     for (std::size_t begin = 0; begin < length; begin += kChunk) {
       const std::size_t n = std::min(kChunk, length - begin);
       float cutoff[kChunk];
-      for (std::size_t r = 0; r < n; ++r) cutoff[r] = SourceCutoff(m, source, filter_env.Next());
+      filter_env.NextRun(cutoff, nullptr, n);
+      for (std::size_t r = 0; r < n; ++r) cutoff[r] = SourceCutoff(m, source, cutoff[r]);
       SelectableFilter::SetAndProcessRun(left_filter, right != nullptr ? &right_filter : nullptr,
                                          cutoff, m.filter_resonance, 0.0f, m.filter_model,
                                          m.filter_mode, left + begin,
@@ -1317,10 +1321,16 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
     }
   };
   if (!amp.Steady()) {
-    for (std::size_t r = 0; r < length; ++r) {
-      const float a = amp.Next();
-      if (amp.Active()) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
-      write(r, left[r] * (a * level), right[r] * (a * level));
+    for (std::size_t begin = 0; begin < length; begin += kChunk) {
+      const std::size_t n = std::min(kChunk, length - begin);
+      float gains[kChunk];
+      bool active[kChunk];
+      amp.NextRun(gains, active, n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = begin + i;
+        if (active[i]) amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+        write(r, left[r] * (gains[i] * level), right[r] * (gains[i] * level));
+      }
     }
     source_level[source] = peak;
     return;
