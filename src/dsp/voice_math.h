@@ -39,6 +39,21 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
+// `steps` times phase = WrapPhase(phase + increment), with the same value. While the phase lies in
+// [0, 1) and the increment in [0, 1), each sum lies in [0, 2) and its wrap is the sum or the sum
+// minus 1 (exact there), so no rounding call is needed; anything else takes WrapPhase itself.
+inline float AdvanceWrappedPhase(float phase, float increment, std::size_t steps) {
+  if (!(phase >= 0.0f && phase < 1.0f && increment >= 0.0f && increment < 1.0f)) {
+    for (std::size_t r = 0; r < steps; ++r) phase = WrapPhase(phase + increment);
+    return phase;
+  }
+  for (std::size_t r = 0; r < steps; ++r) {
+    const float sum = phase + increment;
+    phase = sum >= 1.0f ? sum - 1.0f : sum;
+  }
+  return phase;
+}
+
 // sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17
 // at pi / 2), by Horner's scheme. One body for a double and for lanes of them, so a lane gives
 // exactly the value the scalar form gives.

@@ -106,9 +106,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   if (modulates) {
     modulation_counter += static_cast<std::uint32_t>(rest);
     for (std::size_t i = 0; i < kLfoCount; ++i) {
-      float phase = lfo_phase[i];
-      for (std::size_t r = 0; r < rest; ++r) phase = WrapPhase(phase + lfo_increments[i]);
-      lfo_phase[i] = phase;
+      lfo_phase[i] = AdvanceWrappedPhase(lfo_phase[i], lfo_increments[i], rest);
     }
   }
   vibrato_counter += static_cast<std::uint32_t>(rest);

@@ -72,6 +72,40 @@ TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
   }
 }
 
+TEST(VoiceMath, AdvancedWrappedPhaseMatchesWrappingEveryStep) {
+  const float below_one = std::nextafter(1.0f, 0.0f);
+  const struct {
+    float phase;
+    float increment;
+  } cases[] = {{0.0f, 0.0f},
+               {0.3f, 1.0e-4f},
+               {below_one, 1.0e-7f},
+               {below_one, below_one},
+               {0.5f, 0.5f},
+               {0.999f, 0.37f},
+               {1.0e-30f, 3.0e-8f},
+               // Outside [0, 1): the general wrap.
+               {1.0f, 0.25f},
+               {-0.25f, 0.1f},
+               {0.2f, 1.5f},
+               {0.2f, -0.01f},
+               {std::numeric_limits<float>::quiet_NaN(), 0.1f},
+               {0.2f, std::numeric_limits<float>::infinity()}};
+  for (const auto& c : cases) {
+    for (std::size_t steps : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{4000}}) {
+      float expected = c.phase;
+      for (std::size_t r = 0; r < steps; ++r) expected = WrapPhase(expected + c.increment);
+      const float got = AdvanceWrappedPhase(c.phase, c.increment, steps);
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(got)) << c.phase << " + " << c.increment << " x" << steps;
+      } else {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+            << c.phase << " + " << c.increment << " x" << steps;
+      }
+    }
+  }
+}
+
 TEST(VoiceMath, SineOfUnitPhaseInLanesGivesTheScalarValues) {
   namespace stdx = std::experimental;
   // Quarter and half cycles (where the fold changes side), a hair either side of them, and a
