@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +53,32 @@ inline float AdvanceWrappedPhase(float phase, float increment, std::size_t steps
     phase = sum >= 1.0f ? sum - 1.0f : sum;
   }
   return phase;
+}
+
+// AdvanceWrappedPhase for several phases, each with its own increment: the phases step side by
+// side, so their chains of additions overlap instead of waiting on each other.
+template <std::size_t N>
+inline void AdvanceWrappedPhases(std::array<float, N>& phases, const float (&increments)[N],
+                                 std::size_t steps) {
+  bool plain = true;
+  for (std::size_t i = 0; i < N; ++i) {
+    plain = plain && phases[i] >= 0.0f && phases[i] < 1.0f && increments[i] >= 0.0f &&
+            increments[i] < 1.0f;
+  }
+  if (!plain) {
+    for (std::size_t i = 0; i < N; ++i) {
+      phases[i] = AdvanceWrappedPhase(phases[i], increments[i], steps);
+    }
+    return;
+  }
+  std::array<float, N> p = phases;
+  for (std::size_t r = 0; r < steps; ++r) {
+    for (std::size_t i = 0; i < N; ++i) {
+      const float sum = p[i] + increments[i];
+      p[i] = sum >= 1.0f ? sum - 1.0f : sum;
+    }
+  }
+  phases = p;
 }
 
 // sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17

@@ -105,9 +105,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   envelope_value = c.envelope[length - 1];
   if (modulates) {
     modulation_counter += static_cast<std::uint32_t>(rest);
-    for (std::size_t i = 0; i < kLfoCount; ++i) {
-      lfo_phase[i] = AdvanceWrappedPhase(lfo_phase[i], lfo_increments[i], rest);
-    }
+    AdvanceWrappedPhases(lfo_phase, lfo_increments, rest);
   }
   vibrato_counter += static_cast<std::uint32_t>(rest);
   bool arrived = true;

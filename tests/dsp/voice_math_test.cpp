@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,35 @@ TEST(VoiceMath, AdvancedWrappedPhaseMatchesWrappingEveryStep) {
       } else {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
             << c.phase << " + " << c.increment << " x" << steps;
+      }
+    }
+  }
+}
+
+TEST(VoiceMath, PhasesAdvancedSideBySideMatchEachAdvancedAlone) {
+  const float below_one = std::nextafter(1.0f, 0.0f);
+  const struct {
+    std::array<float, 2> phases;
+    float increments[2];
+  } cases[] = {{{0.0f, 0.5f}, {1.0e-4f, 3.0e-3f}},
+               {{below_one, 0.25f}, {below_one, 0.0f}},
+               // One phase or increment outside [0, 1) sends both through the general wrap.
+               {{0.3f, 1.0f}, {0.01f, 0.02f}},
+               {{0.3f, 0.4f}, {0.01f, -0.02f}},
+               {{std::numeric_limits<float>::quiet_NaN(), 0.4f}, {0.01f, 0.02f}}};
+  for (const auto& c : cases) {
+    for (std::size_t steps : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{3000}}) {
+      std::array<float, 2> got = c.phases;
+      AdvanceWrappedPhases(got, c.increments, steps);
+      for (std::size_t i = 0; i < 2; ++i) {
+        float expected = c.phases[i];
+        for (std::size_t r = 0; r < steps; ++r) expected = WrapPhase(expected + c.increments[i]);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(got[i])) << i << " x" << steps;
+        } else {
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(expected))
+              << c.phases[i] << " + " << c.increments[i] << " x" << steps;
+        }
       }
     }
   }
