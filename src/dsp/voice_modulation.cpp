@@ -162,7 +162,14 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
   if (!has_modulation && !rhythm.per_voice) return;
 
   ExpressionContext context;
-  CollectSentValues(patch.mod, engine_values, &route_output, context.sent);
+  // Only an expression reads the values the routes sent; without one the collection (a pass over
+  // every route slot) would be thrown away.
+  bool expressions = false;
+  for (std::size_t a = 0; a < active_route_count; ++a) {
+    expressions =
+        expressions || patch.mod.route[active_routes[a]].source == ModSourceKind::Expression;
+  }
+  if (expressions) CollectSentValues(patch.mod, engine_values, &route_output, context.sent);
 
   const auto lfo_value = [&](std::size_t i) {
     const LfoParams& lfo = patch.mod.lfo[i];

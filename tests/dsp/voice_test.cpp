@@ -7,6 +7,7 @@
 
 #include "dsp/control_access.h"
 #include "dsp/engine_render.h"
+#include "dsp/expression.h"
 #include "dsp/patch_sanitize.h"
 
 namespace vantorel::dsp {
@@ -303,6 +304,32 @@ TEST(Voice, AbsoluteLfoRouteSweepsTheWholeRange) {
   }
   EXPECT_LT(lowest, 0.01f);
   EXPECT_GT(highest, 0.99f);
+}
+
+// An expression reads what another route sent at the previous update, and only an expression
+// needs those values collected: a voice with one must still see them.
+TEST(Voice, ExpressionRouteReadsWhatAnotherRouteSent) {
+  Patch p = ResolvedPatch(Architecture::Subtractive);
+  auto& sender = p.mod.route[0];
+  sender.enabled = true;
+  sender.source = ModSourceKind::Velocity;
+  sender.destination = static_cast<ControlId>(10);
+  sender.mode = ModMode::Add;
+  sender.depth = 0.4f;
+  auto& reader = p.mod.route[1];
+  reader.enabled = true;
+  reader.source = ModSourceKind::Expression;
+  reader.destination = kControlCutoff;
+  reader.mode = ModMode::Add;
+  reader.depth = 0.5f;
+  static_cast<ExpressionProgram&>(reader.expression) = CompileExpression("sent(1)");
+  ASSERT_TRUE(reader.expression.valid);
+  auto voice = PreparedVoice();
+  Renderer r;
+  voice->Start(60, 261.0f, 1.0f, p, 1, 1, 1, {});
+  for (int i = 0; i < 64; ++i) r.Step<Architecture::Subtractive>(*voice, p);
+  ASSERT_GT(voice->route_output[0], 0.1f);
+  EXPECT_NEAR(voice->route_output[1], 0.5f * voice->route_output[0], 1e-6f);
 }
 
 TEST(Voice, TypedRouteOverridesAModulationRouteOnTheSameControl) {
