@@ -145,8 +145,7 @@ void Voice::StepModulationSchedule(const Patch& patch, const MidiControls& contr
   }
   float increments[kLfoCount];
   LfoIncrements(increments);
-  for (std::size_t i = 0; i < kLfoCount; ++i)
-    lfo_phase[i] = WrapPhase(lfo_phase[i] + increments[i]);
+  AdvanceWrappedPhases(lfo_phase, increments, 1);
 }
 
 void Voice::LfoIncrements(float (&increments)[kLfoCount]) const {
