@@ -283,34 +283,44 @@ namespace {
 
 // The loops below work on copies of the filters in locals, so the compiler keeps their states in
 // registers instead of storing and reloading them around every sample's output store.
-template <std::uint64_t Response>
-void StateVariableRun(TptStateVariableFilter& filter, float* x, std::size_t length) {
-  TptStateVariableFilter f = filter;
+template <std::uint64_t Response, std::size_t N>
+void StateVariableRun(TptStateVariableFilter* const (&filters)[N], float* const (&x)[N],
+                      std::size_t length) {
+  TptStateVariableFilter f[N];
+  for (std::size_t c = 0; c < N; ++c) f[c] = *filters[c];
   for (std::size_t r = 0; r < length; ++r) {
-    x[r] = Response == 0 ? f.ProcessLow(x[r]) : f.ProcessResponses(x[r]).Pick(Response);
-  }
-  filter.ic1eq = f.ic1eq;
-  filter.ic2eq = f.ic2eq;
-}
-
-template <std::uint64_t Response>
-void StateVariablePairRun(TptStateVariableFilter& first, TptStateVariableFilter& second, float* x,
-                          float* y, std::size_t length) {
-  TptStateVariableFilter a = first;
-  TptStateVariableFilter b = second;
-  for (std::size_t r = 0; r < length; ++r) {
-    if constexpr (Response == 0) {
-      x[r] = a.ProcessLow(x[r]);
-      y[r] = b.ProcessLow(y[r]);
-    } else {
-      x[r] = a.ProcessResponses(x[r]).Pick(Response);
-      y[r] = b.ProcessResponses(y[r]).Pick(Response);
+    for (std::size_t c = 0; c < N; ++c) {
+      x[c][r] =
+          Response == 0 ? f[c].ProcessLow(x[c][r]) : f[c].ProcessResponses(x[c][r]).Pick(Response);
     }
   }
-  first.ic1eq = a.ic1eq;
-  first.ic2eq = a.ic2eq;
-  second.ic1eq = b.ic1eq;
-  second.ic2eq = b.ic2eq;
+  for (std::size_t c = 0; c < N; ++c) {
+    filters[c]->ic1eq = f[c].ic1eq;
+    filters[c]->ic2eq = f[c].ic2eq;
+  }
+}
+
+// N settled state-variable filters of one response (0 low, 1 band, 2 high, 3 notch) over their
+// channels; false for any other response (the ladder), which they do not run.
+template <std::size_t N>
+bool StateVariableRunOf(std::uint64_t response, TptStateVariableFilter* const (&filters)[N],
+                        float* const (&x)[N], std::size_t length) {
+  switch (response) {
+    case 0:
+      StateVariableRun<0>(filters, x, length);
+      return true;
+    case 1:
+      StateVariableRun<1>(filters, x, length);
+      return true;
+    case 2:
+      StateVariableRun<2>(filters, x, length);
+      return true;
+    case 3:
+      StateVariableRun<3>(filters, x, length);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void StoreLadderStates(NonlinearLadder& to, const NonlinearLadder& from) {
@@ -327,29 +337,16 @@ void SelectableFilter::ProcessRun(float* x, std::size_t length) {
     for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
     return;
   }
-  switch (active) {
-    case 0:
-      StateVariableRun<0>(svf, x, length);
-      return;
-    case 1:
-      StateVariableRun<1>(svf, x, length);
-      return;
-    case 2:
-      StateVariableRun<2>(svf, x, length);
-      return;
-    case 3:
-      StateVariableRun<3>(svf, x, length);
-      return;
-    case 4: {
-      NonlinearLadder l = ladder;
-      for (std::size_t r = 0; r < length; ++r) x[r] = l.Process(x[r]);
-      StoreLadderStates(ladder, l);
-      return;
-    }
-    default:
-      for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
-      return;
+  TptStateVariableFilter* const filters[1] = {&svf};
+  float* const channels[1] = {x};
+  if (StateVariableRunOf(active, filters, channels, length)) return;
+  if (active == 4) {
+    NonlinearLadder l = ladder;
+    for (std::size_t r = 0; r < length; ++r) x[r] = l.Process(x[r]);
+    StoreLadderStates(ladder, l);
+    return;
   }
+  for (std::size_t r = 0; r < length; ++r) x[r] = Process(x[r]);
 }
 
 void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter& second, float* x,
@@ -361,24 +358,11 @@ void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter&
     }
     return;
   }
-  switch (first.active) {
-    case 0:
-      StateVariablePairRun<0>(first.svf, second.svf, x, y, length);
-      return;
-    case 1:
-      StateVariablePairRun<1>(first.svf, second.svf, x, y, length);
-      return;
-    case 2:
-      StateVariablePairRun<2>(first.svf, second.svf, x, y, length);
-      return;
-    case 3:
-      StateVariablePairRun<3>(first.svf, second.svf, x, y, length);
-      return;
-    default:
-      first.ProcessRun(x, length);
-      second.ProcessRun(y, length);
-      return;
-  }
+  TptStateVariableFilter* const filters[2] = {&first.svf, &second.svf};
+  float* const channels[2] = {x, y};
+  if (StateVariableRunOf(first.active, filters, channels, length)) return;
+  first.ProcessRun(x, length);
+  second.ProcessRun(y, length);
 }
 
 namespace {

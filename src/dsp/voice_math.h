@@ -40,23 +40,11 @@ inline float WrapPhase(float phase) {
   return wrapped >= 0.0f && wrapped < 1.0f ? wrapped : 0.0f;
 }
 
-// `steps` times phase = WrapPhase(phase + increment), with the same value. While the phase lies in
-// [0, 1) and the increment in [0, 1), each sum lies in [0, 2) and its wrap is the sum or the sum
-// minus 1 (exact there), so no rounding call is needed; anything else takes WrapPhase itself.
-inline float AdvanceWrappedPhase(float phase, float increment, std::size_t steps) {
-  if (!(phase >= 0.0f && phase < 1.0f && increment >= 0.0f && increment < 1.0f)) {
-    for (std::size_t r = 0; r < steps; ++r) phase = WrapPhase(phase + increment);
-    return phase;
-  }
-  for (std::size_t r = 0; r < steps; ++r) {
-    const float sum = phase + increment;
-    phase = sum >= 1.0f ? sum - 1.0f : sum;
-  }
-  return phase;
-}
-
-// AdvanceWrappedPhase for several phases, each with its own increment: the phases step side by
-// side, so their chains of additions overlap instead of waiting on each other.
+// `steps` times phase = WrapPhase(phase + increment) for each phase with its own increment, with
+// the same values. While every phase lies in [0, 1) and every increment in [0, 1), each sum lies in
+// [0, 2) and its wrap is the sum or the sum minus 1 (exact there), so no rounding call is needed;
+// anything else takes WrapPhase itself. The phases step side by side, so their chains of additions
+// overlap instead of waiting on each other.
 template <std::size_t N>
 inline void AdvanceWrappedPhases(std::array<float, N>& phases, const float (&increments)[N],
                                  std::size_t steps) {
@@ -65,20 +53,28 @@ inline void AdvanceWrappedPhases(std::array<float, N>& phases, const float (&inc
     plain = plain && phases[i] >= 0.0f && phases[i] < 1.0f && increments[i] >= 0.0f &&
             increments[i] < 1.0f;
   }
-  if (!plain) {
-    for (std::size_t i = 0; i < N; ++i) {
-      phases[i] = AdvanceWrappedPhase(phases[i], increments[i], steps);
-    }
-    return;
-  }
   std::array<float, N> p = phases;
-  for (std::size_t r = 0; r < steps; ++r) {
-    for (std::size_t i = 0; i < N; ++i) {
-      const float sum = p[i] + increments[i];
-      p[i] = sum >= 1.0f ? sum - 1.0f : sum;
+  if (!plain) {
+    for (std::size_t r = 0; r < steps; ++r) {
+      for (std::size_t i = 0; i < N; ++i) p[i] = WrapPhase(p[i] + increments[i]);
+    }
+  } else {
+    for (std::size_t r = 0; r < steps; ++r) {
+      for (std::size_t i = 0; i < N; ++i) {
+        const float sum = p[i] + increments[i];
+        p[i] = sum >= 1.0f ? sum - 1.0f : sum;
+      }
     }
   }
   phases = p;
+}
+
+// AdvanceWrappedPhases for one phase.
+inline float AdvanceWrappedPhase(float phase, float increment, std::size_t steps) {
+  std::array<float, 1> p = {phase};
+  const float i[1] = {increment};
+  AdvanceWrappedPhases(p, i, steps);
+  return p[0];
 }
 
 // sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17
@@ -113,7 +109,9 @@ inline double SineOfHalfCycle(double x) {
 
 // The nearest integer (halves to even) of |x| below 2^51: adding and removing 1.5 x 2^52 rounds
 // without a library call, which keeps callers inline and vectorisable.
-inline double RoundToInteger(double x) {
+// One body for a double and for lanes of them.
+template <typename T>
+inline T RoundToInteger(T x) {
   constexpr double kRoundingShift = 6755399441055744.0;
   return (x + kRoundingShift) - kRoundingShift;
 }
@@ -231,26 +229,27 @@ inline float RationalTanh(float x) {
 using DoubleLanes = std::experimental::native_simd<double>;
 using FloatLanes = std::experimental::native_simd<float>;
 
-inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
+// The quarter-wave fold of x in -0.5..0.5 cycles side by side: the q in -0.25..0.25 with
+// sin(2 pi q) = sin(2 pi x). Selects where the scalar forms weigh by an exact 0 or 1, which gives
+// the same values (signed zeros included).
+inline DoubleLanes QuarterFold(DoubleLanes x) {
   namespace stdx = std::experimental;
-  constexpr double kRoundingShift = 6755399441055744.0;
-  const DoubleLanes x = phase - ((phase + kRoundingShift) - kRoundingShift);
   DoubleLanes half(0.5);
   stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
   DoubleLanes q = x;
   stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  return q;
+}
+
+inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
+  const DoubleLanes q = QuarterFold(phase - RoundToInteger(phase));
   return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
 // FoldedQuarterCycles of each lane, stored as floats at `out`.
 inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
   namespace stdx = std::experimental;
-  constexpr double kRoundingShift = 6755399441055744.0;
-  const DoubleLanes x = cycles - ((cycles + kRoundingShift) - kRoundingShift);
-  DoubleLanes half(0.5);
-  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
-  DoubleLanes q = x;
-  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
+  const DoubleLanes q = QuarterFold(cycles - RoundToInteger(cycles));
   stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(q).copy_to(
       out, stdx::element_aligned);
 }
@@ -263,17 +262,12 @@ inline FloatLanes RationalTanh(FloatLanes x) {
   return TanhRatio(x);
 }
 
-// SineOfUnitPhase of phases in 0..1 side by side. The quarter-wave fold selects where the scalar
-// form weighs by an exact 0 or 1, which gives the same values (signed zeros included).
+// SineOfUnitPhase of phases in 0..1 side by side.
 inline DoubleLanes SineOfUnitPhase(DoubleLanes phase) {
   namespace stdx = std::experimental;
   DoubleLanes x = phase;
   stdx::where(phase >= 0.5, x) = phase - 1.0;
-  DoubleLanes half(0.5);
-  stdx::where(x < 0.0, half) = DoubleLanes(-0.5);
-  DoubleLanes q = x;
-  stdx::where(stdx::abs(x) > 0.25, q) = half - x;
-  return SineOfQuarterTurnLong(DoubleLanes(6.283185307179586476925286766559) * q);
+  return SineOfQuarterTurnLong(DoubleLanes(6.283185307179586476925286766559) * QuarterFold(x));
 }
 
 // e^y for |y| <= 40 within 2 units in the last place of a double: y = k ln 2 + r with |r| below

@@ -466,8 +466,8 @@ class MainComponent : public juce::Component,
   juce::TextButton arp_button_{"ARP"};
   juce::TextButton seq_button_{"SEQ"};
   juce::TextButton bars_button_{"1 BAR"};
-  juce::TextButton page_back_button_{juce::CharPointer_UTF8("\xe2\x97\x80")};
-  juce::TextButton page_forward_button_{juce::CharPointer_UTF8("\xe2\x96\xb6")};
+  juce::TextButton page_back_button_{juce::CharPointer_UTF8(commands::kPageBackText)};
+  juce::TextButton page_forward_button_{juce::CharPointer_UTF8(commands::kPageForwardText)};
   juce::TextButton source_button_{"SOURCE"};
   juce::TextButton shape_button_{"SHAPE"};
   juce::TextButton mix_button_{"MIX"};
