@@ -60,7 +60,10 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
-      {"main-window-layout-editing", MakeMainWindowEditingLayout, {{"natural"}}, false},
+      {"main-window-layout-editing",
+       MakeMainWindowEditingLayout,
+       {{"natural"}, {"largest", 2400, 1600}},
+       false},
   };
   return views;
 }
