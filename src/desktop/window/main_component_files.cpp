@@ -170,9 +170,12 @@ juce::File PatchFileFor(const juce::File& chosen) {
                                                       : chosen.withFileExtension(kPatchExtension);
 }
 
+bool ReplacesUnaskedFile(const juce::File& chosen, const juce::File& target) {
+  return target != chosen && target.existsAsFile();
+}
+
 juce::String SaveTargetRefusal(const juce::File& chosen) {
-  const juce::File target = PatchFileFor(chosen);
-  if (target != chosen && target.existsAsFile()) return kReplaceRefusal;
+  if (ReplacesUnaskedFile(chosen, PatchFileFor(chosen))) return kReplaceRefusal;
   return {};
 }
 

@@ -45,8 +45,12 @@ io::PatchDocument NewSoundDocument();
 
 // The file a save writes: the chosen file with the patch extension forced on it.
 juce::File PatchFileFor(const juce::File& chosen);
-// Why a save must not write: the forced extension names another file that already exists, which
-// the chooser's overwrite question never covered. Empty when the save may go ahead.
+// Whether writing `target` for the `chosen` file would replace a file nobody was asked about: a
+// forced extension names another file that already exists, which the chooser's overwrite question
+// never covered. Patch and layout saves both refuse then.
+bool ReplacesUnaskedFile(const juce::File& chosen, const juce::File& target);
+// Why a save must not write (ReplacesUnaskedFile for the patch file). Empty when the save may go
+// ahead.
 juce::String SaveTargetRefusal(const juce::File& chosen);
 
 // The proposed name of a saved patch: the sound's name made legal, else "Vantorel Patch".

@@ -169,7 +169,7 @@ void MainComponent::SaveLayoutFile(bool copy) {
 void MainComponent::WriteLayoutFile(const juce::File& chosen, const juce::File& source, bool copy) {
   try {
     const juce::File target = chosen.withFileExtension(kLayoutFileExtension);
-    if (target != chosen && target.existsAsFile()) throw std::runtime_error(kReplaceGuard);
+    if (ReplacesUnaskedFile(chosen, target)) throw std::runtime_error(kReplaceGuard);
     if (copy && source != juce::File() && SameFile(target, source))
       throw std::runtime_error(kCopyGuard);
     LayoutPreset::Write(target, *CaptureLayoutState());
