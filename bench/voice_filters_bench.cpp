@@ -3,6 +3,7 @@
 // retriggered), where every source filter is set every sub-sample.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 #include "dsp/patch_sanitize.h"
+#include "dsp/voice_math.h"
 #include "dsp/xorshift32.h"
 
 namespace {
@@ -72,6 +74,45 @@ void BM_SettledFilters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(channels * kChunkLength));
 }
 BENCHMARK(BM_SettledFilters)->ArgNames({"channels", "lanes"})->ArgsProduct({{1, 3, 5}, {0, 1}});
+
+// A voice's lanes as the hybrid sounds fill them: four mono source filters, the main pair, the
+// stereo source's pair fed by the main pair sample by sample, one more mono filter and an empty
+// lane; chunks of 16 samples.
+void BM_SettledFiltersCascade(benchmark::State& state) {
+  constexpr std::size_t kChannels = 7;
+  constexpr std::size_t kVector = FloatLanes::size();
+  constexpr std::size_t kChunkLength = 16;
+  SelectableFilter filters[kChannels];
+  float samples[kChannels][kChunkLength];
+  SelectableFilter* filter_pointers[kChannels];
+  float* sample_pointers[kChannels];
+  int feed[kChannels];
+  for (std::size_t i = 0; i < kChannels; ++i) {
+    filters[i].Prepare(kRate);
+    filters[i].Reset(FilterModel::StateVariable, FilterMode::LowPass);
+    filters[i].Set(2000.0f + 500.0f * static_cast<float>(i), 0.3f, 0.0f, FilterModel::StateVariable,
+                   FilterMode::LowPass, nullptr);
+    filter_pointers[i] = &filters[i];
+    const bool fed = i >= kVector && i < kVector + 2;
+    feed[i] = fed ? static_cast<int>(i - kVector) : -1;
+    sample_pointers[i] = samples[fed ? i - kVector : i];
+  }
+  // The input is made ahead, so the loop times the filters and a copy.
+  constexpr std::size_t kChunks = 64;
+  std::vector<float> noise(kChunks * kChannels * kChunkLength);
+  XorShift32 random{7};
+  for (float& x : noise) x = random.Bipolar();
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    std::copy_n(&noise[chunk * kChannels * kChunkLength], kChannels * kChunkLength, &samples[0][0]);
+    chunk = (chunk + 1) % kChunks;
+    SelectableFilter::ProcessSideBySide(filter_pointers, sample_pointers, kChannels, kChunkLength,
+                                        feed);
+    benchmark::DoNotOptimize(samples[0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kChannels * kChunkLength));
+}
+BENCHMARK(BM_SettledFiltersCascade);
 
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.

@@ -367,106 +367,150 @@ void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter&
 
 namespace {
 
-// ProcessSideBySide over `Groups` vectors of lanes: channel i runs in lane i % kLanes of group
-// i / kLanes. The groups' chains are independent, so the processor overlaps them; a fed channel
-// takes a lower group's output of the same sample as its input.
-template <std::size_t Groups, bool OnlyLow>
-void StateVariableLanes(SelectableFilter* const* filters, float* const* channels, std::size_t count,
-                        std::size_t length, const int* feed) {
+// The values FlushState keeps, lane by lane.
+FloatLanes::mask_type KeptStates(FloatLanes x) {
+  const FloatLanes magnitude = std::experimental::abs(x);
+  return magnitude >= 1e-20f && magnitude <= 3.0e38f;
+}
+
+// FlushState lane by lane: tiny, huge and non-finite states become 0.
+FloatLanes FlushedStates(FloatLanes x) {
+  std::experimental::where(!KeptStates(x), x) = FloatLanes(0.0f);
+  return x;
+}
+
+// One vector of lanes of settled state-variable filters.
+struct StateVariableGroup {
+  FloatLanes c1, c2, c3, damping, responses, s1, s2;
+
+  // Lanes i..i + kLanes of the filters' coefficients and states, as laid out by the caller.
+  static StateVariableGroup Load(const float* const (&rows)[7], std::size_t i) {
+    namespace stdx = std::experimental;
+    StateVariableGroup q;
+    FloatLanes* const fields[7] = {&q.c1, &q.c2, &q.c3, &q.damping, &q.responses, &q.s1, &q.s2};
+    for (std::size_t f = 0; f < 7; ++f) fields[f]->copy_from(rows[f] + i, stdx::vector_aligned);
+    return q;
+  }
+
+  // One sample, returning the response each lane picks. The states are left unflushed: the flush
+  // leaves them as they are unless one left the range, which the caller checks off the chain of
+  // dependent operations the recursion is.
+  template <bool OnlyLow>
+  FloatLanes Step(FloatLanes x) {
+    namespace stdx = std::experimental;
+    const FloatLanes e = x - s2;
+    const FloatLanes band = c1 * s1 + c2 * e;
+    const FloatLanes low = s2 + c2 * s1 + c3 * e;
+    s1 = 2.0f * band - s1;
+    s2 = 2.0f * low - s2;
+    FloatLanes y = low;
+    if constexpr (!OnlyLow) {
+      const FloatLanes high = x - damping * band - low;
+      stdx::where(responses == 1.0f, y) = band;
+      stdx::where(responses == 2.0f, y) = high;
+      stdx::where(responses == 3.0f, y) = low + high;
+    }
+    return y;
+  }
+
+  FloatLanes::mask_type Kept() const { return KeptStates(s1) && KeptStates(s2); }
+
+  void Flush() {
+    s1 = FlushedStates(s1);
+    s2 = FlushedStates(s2);
+  }
+};
+
+// Settled state-variable filters side by side over `Groups` (1 or 2) vectors of lanes: lane i
+// (lane i % kLanes of vector i / kLanes) runs filters[i] from inputs[i] into outputs[i], in place
+// when they are the same; a null filter is an idle lane. The vectors' chains are independent, so
+// the processor overlaps them. With Fed, a lane of the second vector whose fed[i] is set filters
+// the same lane's output of the first vector, sample by sample, instead of its input; the outputs
+// of a sample are stored in lane order, so such a lane sharing its feeder's samples writes last.
+template <std::size_t Groups, bool OnlyLow, bool Fed>
+void StateVariableLanes(SelectableFilter* const* filters, const float* const* inputs,
+                        float* const* outputs, const bool* fed, std::size_t length) {
   namespace stdx = std::experimental;
+  static_assert(Groups == 1 || Groups == 2);
+  static_assert(!Fed || Groups == 2);
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr std::size_t kWidth = Groups * kLanes;
-  alignas(64) float a1[kWidth] = {};
-  alignas(64) float a2[kWidth] = {};
-  alignas(64) float a3[kWidth] = {};
-  alignas(64) float k[kWidth] = {};
-  alignas(64) float ic1[kWidth] = {};
-  alignas(64) float ic2[kWidth] = {};
-  alignas(64) float response[kWidth] = {};
-  const auto fed = [feed](std::size_t i) { return feed != nullptr && feed[i] >= 0; };
-  for (std::size_t i = 0; i < count; ++i) {
-    if (filters[i] == nullptr) continue;
-    const SelectableFilter& f = *filters[i];
-    a1[i] = f.svf.a1;
-    a2[i] = f.svf.a2;
-    a3[i] = f.svf.a3;
-    k[i] = f.svf.k;
-    ic1[i] = f.svf.ic1eq;
-    ic2[i] = f.svf.ic2eq;
-    response[i] = static_cast<float>(f.active);
+  // An idle lane holds both states at 1 (band = s1 and low = s2 whatever its input of 0), a value
+  // the flush keeps, so it never asks for the flush.
+  alignas(64) float fields[7][kWidth];
+  alignas(64) float fed_lane[kWidth];
+  for (std::size_t i = 0; i < kWidth; ++i) {
+    const SelectableFilter* f = filters[i];
+    const bool idle = f == nullptr;
+    fields[0][i] = idle ? 1.0f : f->svf.a1;
+    fields[1][i] = idle ? 0.0f : f->svf.a2;
+    fields[2][i] = idle ? 0.0f : f->svf.a3;
+    fields[3][i] = idle ? 0.0f : f->svf.k;
+    fields[4][i] = idle ? 0.0f : static_cast<float>(f->active);
+    fields[5][i] = idle ? 1.0f : f->svf.ic1eq;
+    fields[6][i] = idle ? 1.0f : f->svf.ic2eq;
+    fed_lane[i] = Fed && !idle && fed[i] ? 1.0f : 0.0f;
   }
-  struct Group {
-    FloatLanes c1, c2, c3, damping, responses, s1, s2;
-  };
-  Group groups[Groups];
-  for (std::size_t g = 0; g < Groups; ++g) {
-    const std::size_t o = g * kLanes;
-    groups[g] = {
-        FloatLanes(a1 + o, stdx::vector_aligned),       FloatLanes(a2 + o, stdx::vector_aligned),
-        FloatLanes(a3 + o, stdx::vector_aligned),       FloatLanes(k + o, stdx::vector_aligned),
-        FloatLanes(response + o, stdx::vector_aligned), FloatLanes(ic1 + o, stdx::vector_aligned),
-        FloatLanes(ic2 + o, stdx::vector_aligned)};
-  }
-  // The same flush as FlushState, lane by lane: tiny, huge and non-finite states become 0.
-  const auto flush = [](FloatLanes x) {
-    const FloatLanes magnitude = stdx::abs(x);
-    stdx::where(!(magnitude >= 1e-20f && magnitude <= 3.0e38f), x) = FloatLanes(0.0f);
-    return x;
-  };
-  bool any_fed = false;
-  for (std::size_t i = 0; i < count; ++i) any_fed = any_fed || fed(i);
-  // The channels are interleaved into one row of lanes per sample and back, a block at a time.
+  const float* const rows[7] = {fields[0], fields[1], fields[2], fields[3],
+                                fields[4], fields[5], fields[6]};
+  StateVariableGroup first = StateVariableGroup::Load(rows, 0);
+  StateVariableGroup second = first;
+  if constexpr (Groups == 2) second = StateVariableGroup::Load(rows, kLanes);
+  const FloatLanes::mask_type takes_feed =
+      FloatLanes(fed_lane + (Groups - 1) * kLanes, stdx::vector_aligned) == 1.0f;
   constexpr std::size_t kBlock = 16;
-  // Lanes without a channel carry 0, so they never hold a NaN or a subnormal.
-  alignas(64) float rows[kBlock][kWidth];
-  for (auto& row : rows) {
-    std::fill(row, row + kWidth, 0.0f);
-  }
+  alignas(64) const float idle_input[kBlock] = {};
+  alignas(64) float idle_output[kBlock];
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
     const std::size_t n = std::min(kBlock, length - begin);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (filters[i] == nullptr || fed(i)) continue;
-      for (std::size_t r = 0; r < n; ++r) rows[r][i] = channels[i][begin + r];
+    const float* in[kWidth];
+    float* out[kWidth];
+    for (std::size_t i = 0; i < kWidth; ++i) {
+      const bool idle = filters[i] == nullptr;
+      in[i] = idle || fed_lane[i] != 0.0f ? idle_input : inputs[i] + begin;
+      out[i] = idle ? idle_output : outputs[i] + begin;
     }
     for (std::size_t r = 0; r < n; ++r) {
-      for (std::size_t g = 0; g < Groups; ++g) {
-        float* row = rows[r] + g * kLanes;
-        if (any_fed && g > 0) {
-          for (std::size_t i = g * kLanes; i < std::min(count, (g + 1) * kLanes); ++i) {
-            if (fed(i)) rows[r][i] = rows[r][static_cast<std::size_t>(feed[i])];
-          }
-        }
-        Group& q = groups[g];
-        const FloatLanes x(row, stdx::vector_aligned);
-        const FloatLanes e = x - q.s2;
-        const FloatLanes band = q.c1 * q.s1 + q.c2 * e;
-        const FloatLanes low = q.s2 + q.c2 * q.s1 + q.c3 * e;
-        q.s1 = flush(2.0f * band - q.s1);
-        q.s2 = flush(2.0f * low - q.s2);
-        FloatLanes y = low;
-        if constexpr (!OnlyLow) {
-          const FloatLanes high = x - q.damping * band - low;
-          stdx::where(q.responses == 1.0f, y) = band;
-          stdx::where(q.responses == 2.0f, y) = high;
-          stdx::where(q.responses == 3.0f, y) = low + high;
-        }
-        y.copy_to(row, stdx::vector_aligned);
+      const FloatLanes y0 = first.Step<OnlyLow>(FloatLanes([&](auto j) { return in[j][r]; }));
+      FloatLanes y1 = y0;
+      FloatLanes::mask_type kept = first.Kept();
+      if constexpr (Groups == 2) {
+        FloatLanes x([&](auto j) { return in[kLanes + j][r]; });
+        if constexpr (Fed) stdx::where(takes_feed, x) = y0;
+        y1 = second.Step<OnlyLow>(x);
+        kept = kept && second.Kept();
+      }
+      if (!stdx::all_of(kept)) {
+        first.Flush();
+        second.Flush();
+      }
+      for (std::size_t j = 0; j < kLanes; ++j) out[j][r] = y0[j];
+      if constexpr (Groups == 2) {
+        for (std::size_t j = 0; j < kLanes; ++j) out[kLanes + j][r] = y1[j];
       }
     }
-    // In channel order: a fed channel that shares its feeder's samples writes last.
-    for (std::size_t i = 0; i < count; ++i) {
-      if (filters[i] == nullptr) continue;
-      for (std::size_t r = 0; r < n; ++r) channels[i][begin + r] = rows[r][i];
-    }
   }
-  for (std::size_t g = 0; g < Groups; ++g) {
-    groups[g].s1.copy_to(ic1 + g * kLanes, stdx::vector_aligned);
-    groups[g].s2.copy_to(ic2 + g * kLanes, stdx::vector_aligned);
+  first.s1.copy_to(fields[5], stdx::vector_aligned);
+  first.s2.copy_to(fields[6], stdx::vector_aligned);
+  if constexpr (Groups == 2) {
+    second.s1.copy_to(fields[5] + kLanes, stdx::vector_aligned);
+    second.s2.copy_to(fields[6] + kLanes, stdx::vector_aligned);
   }
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < kWidth; ++i) {
     if (filters[i] == nullptr) continue;
-    filters[i]->svf.ic1eq = ic1[i];
-    filters[i]->svf.ic2eq = ic2[i];
+    filters[i]->svf.ic1eq = fields[5][i];
+    filters[i]->svf.ic2eq = fields[6][i];
+  }
+}
+
+template <std::size_t Groups, bool Fed>
+void StateVariableLanesOf(bool only_low, SelectableFilter* const* filters,
+                          const float* const* inputs, float* const* outputs, const bool* fed,
+                          std::size_t length) {
+  if (only_low) {
+    StateVariableLanes<Groups, true, Fed>(filters, inputs, outputs, fed, length);
+  } else {
+    StateVariableLanes<Groups, false, Fed>(filters, inputs, outputs, fed, length);
   }
 }
 
@@ -498,16 +542,37 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
     }
     return;
   }
-  if (count <= kLanes) {
-    if (only_low) {
-      StateVariableLanes<1, true>(filters, channels, count, length, feed);
-    } else {
-      StateVariableLanes<1, false>(filters, channels, count, length, feed);
+  SelectableFilter* lane_filters[2 * kLanes] = {};
+  const float* inputs[2 * kLanes] = {};
+  float* outputs[2 * kLanes] = {};
+  bool fed[2 * kLanes] = {};
+  bool any_fed = false;
+  bool same_lane = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (filters[i] == nullptr) continue;
+    lane_filters[i] = filters[i];
+    inputs[i] = channels[i];
+    outputs[i] = channels[i];
+    if (feed != nullptr && feed[i] >= 0) {
+      const auto from = static_cast<std::size_t>(feed[i]);
+      fed[i] = true;
+      any_fed = true;
+      same_lane = same_lane && from + kLanes == i;
+      inputs[i] = channels[from];
     }
-  } else if (only_low) {
-    StateVariableLanes<2, true>(filters, channels, count, length, feed);
+  }
+  if (count <= kLanes) {
+    StateVariableLanesOf<1, false>(only_low, lane_filters, inputs, outputs, fed, length);
+  } else if (!any_fed) {
+    StateVariableLanesOf<2, false>(only_low, lane_filters, inputs, outputs, fed, length);
+  } else if (same_lane) {
+    StateVariableLanesOf<2, true>(only_low, lane_filters, inputs, outputs, fed, length);
   } else {
-    StateVariableLanes<2, false>(filters, channels, count, length, feed);
+    // A feeder in another lane: the first vector runs the whole run first, so a fed channel
+    // reads its feeder's output from the feeder's samples.
+    StateVariableLanesOf<1, false>(only_low, lane_filters, inputs, outputs, fed, length);
+    StateVariableLanesOf<1, false>(only_low, lane_filters + kLanes, inputs + kLanes,
+                                   outputs + kLanes, fed + kLanes, length);
   }
 }
 

@@ -546,6 +546,7 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
   };
   const Case cases[] = {
       {"feeder in the first vector", 0, LowPass},
+      {"feeder in the same lane of the first vector", kVector - 1, LowPass},
       {"feeder in the same vector (one by one)", kVector, BandPass},
       {"a ladder among them (one by one)", 1, Ladder},
   };
