@@ -1,6 +1,7 @@
 #include "dsp/filters.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -373,6 +374,22 @@ FloatLanes::mask_type KeptStates(FloatLanes x) {
   return magnitude >= 1e-20f && magnitude <= 3.0e38f;
 }
 
+using StateBits = std::experimental::rebind_simd_t<std::uint32_t, FloatLanes>;
+using SignedStateBits = std::experimental::rebind_simd_t<std::int32_t, FloatLanes>;
+
+// The lanes whose state FlushState keeps, from the bits of the magnitude: positive floats order
+// as their bits, NaN above infinity, so a magnitude is kept when its bits lie within those of
+// 1e-20 and 3e38. One addition and one compare tell that (the unsigned compare done signed,
+// shifted by 2^31), cheaper than the float compares.
+inline SignedStateBits::mask_type KeptLanes(FloatLanes x) {
+  constexpr std::uint32_t kLow = std::bit_cast<std::uint32_t>(1e-20f);
+  constexpr std::uint32_t kHigh = std::bit_cast<std::uint32_t>(3.0e38f);
+  constexpr std::uint32_t kShift = 0x80000000u;
+  const StateBits magnitude = std::bit_cast<StateBits>(x) & StateBits(0x7fffffffu);
+  const auto offset = std::bit_cast<SignedStateBits>(magnitude + StateBits(kShift - kLow));
+  return SignedStateBits(static_cast<std::int32_t>(kHigh - kLow + kShift + 1u)) > offset;
+}
+
 // FlushState lane by lane: tiny, huge and non-finite states become 0.
 FloatLanes FlushedStates(FloatLanes x) {
   std::experimental::where(!KeptStates(x), x) = FloatLanes(0.0f);
@@ -413,7 +430,8 @@ struct StateVariableGroup {
     return y;
   }
 
-  FloatLanes::mask_type Kept() const { return KeptStates(s1) && KeptStates(s2); }
+  // Lanes whose states the flush keeps as they are.
+  SignedStateBits::mask_type Kept() const { return KeptLanes(s1) && KeptLanes(s2); }
 
   void Flush() {
     s1 = FlushedStates(s1);
@@ -473,7 +491,7 @@ void StateVariableLanes(SelectableFilter* const* filters, const float* const* in
     for (std::size_t r = 0; r < n; ++r) {
       const FloatLanes y0 = first.Step<OnlyLow>(FloatLanes([&](auto j) { return in[j][r]; }));
       FloatLanes y1 = y0;
-      FloatLanes::mask_type kept = first.Kept();
+      SignedStateBits::mask_type kept = first.Kept();
       if constexpr (Groups == 2) {
         FloatLanes x([&](auto j) { return in[kLanes + j][r]; });
         if constexpr (Fed) stdx::where(takes_feed, x) = y0;
