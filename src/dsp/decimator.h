@@ -176,6 +176,157 @@ void OutputInStep(const DecimatorBank<A>& a, const DecimatorBank<B>& b, float (&
   for (std::size_t c = 0; c < UsedB; ++c) out_b[c] = static_cast<float>(sum[A + c]);
 }
 
+// The same low-pass as DecimatorBank::OutputInLanes, arranged for a voice that renders whole runs:
+// each channel's input is kept split by phase (the sub-sample's place inside its base sample), so
+// the inputs that consecutive base samples read at one tap sit next to each other, and the outputs
+// of a lane group of base samples come out side by side in the SIMD lanes. Every lane runs
+// exactly the operations of OutputInLanes (the pairs of taps that share a coefficient, added into
+// four running sums in the same order), so the outputs are the same numbers. Pushing stores each
+// input once; the rows move back to their start only when they fill up.
+template <std::size_t Channels>
+class FrameDecimator {
+ public:
+  using Lanes = std::experimental::native_simd<float>;
+  static constexpr std::size_t kLanes = Lanes::size();
+  static constexpr std::uint32_t kMaxFactor = 4;
+  // Base samples the longest filter reaches back before the one it outputs (46 sub-samples at
+  // 3x and 30 at 2x both reach 15).
+  static constexpr std::ptrdiff_t kHistory = 16;
+  // Base samples a row holds: the history, a run of pushes and a lane group read past the end.
+  static constexpr std::ptrdiff_t kCapacity = 96;
+
+  // Factor 0 counts as 1 and anything above 4 as 4 (3 is kept); 1, 31 or 47 taps.
+  void Prepare(std::uint32_t new_factor) {
+    factor = new_factor == 0 ? 1 : (new_factor > kMaxFactor ? kMaxFactor : new_factor);
+    taps = DesignDecimatorFilter(factor, coefficients);
+    pairs = taps / 2;
+    for (std::uint64_t k = 0; k < pairs; ++k) {
+      newer[k] = Place(k);
+      older[k] = Place(taps - 1 - k);
+    }
+    middle = Place(pairs);
+    Reset();
+  }
+
+  void Reset() {
+    for (auto& channel : rows) {
+      for (auto& row : channel) {
+        for (float& v : row) v = 0.0f;
+      }
+    }
+    write = kHistory;
+    done = kHistory;
+    phase = 0;
+  }
+
+  // Makes room for `subsamples` more pushes (and a lane group read past them).
+  void Reserve(std::size_t subsamples) {
+    const auto frames = static_cast<std::ptrdiff_t>((phase + subsamples) / factor + 1);
+    if (write + frames + static_cast<std::ptrdiff_t>(kLanes) <= kCapacity) return;
+    // Keep the history of the first base sample still to be output, the ones after it and the
+    // one being filled.
+    const std::ptrdiff_t from = done - kHistory;
+    for (auto& channel : rows) {
+      for (std::uint32_t p = 0; p < factor; ++p) {
+        float* row = channel[p];
+        for (std::ptrdiff_t i = from; i <= write; ++i) row[i - from] = row[i];
+      }
+    }
+    write -= from;
+    done -= from;
+  }
+
+  // Pushes one sub-sample of every channel; true when it completes a base sample.
+  bool Push(const float (&x)[Channels]) {
+    for (std::size_t c = 0; c < Channels; ++c) rows[c][phase][write] = x[c];
+    if (++phase < factor) return false;
+    phase = 0;
+    ++write;
+    return true;
+  }
+
+  // Base samples pushed whole but not yet output.
+  std::size_t Pending() const { return static_cast<std::size_t>(write - done); }
+
+  // The outputs of the next kLanes base samples (those past the pending ones hold nothing of
+  // use) for the first `used` channels, in pairs of channels.
+  void Output(Lanes (&out)[Channels], std::size_t used) const {
+    namespace stdx = std::experimental;
+    for (std::size_t c = 0; c < used; c += 2) {
+      const float* a = rows[c][0] + done;
+      const float* b = rows[c + 1 < Channels ? c + 1 : c][0] + done;
+      if (factor == 1) {
+        out[c] = Lanes(a, stdx::element_aligned);
+        if (c + 1 < Channels) out[c + 1] = Lanes(b, stdx::element_aligned);
+        continue;
+      }
+      Lanes first;
+      Lanes second;
+      SymmetricSum(a, b, first, second);
+      out[c] = first;
+      if (c + 1 < Channels) out[c + 1] = second;
+    }
+  }
+
+  // Marks `count` pending base samples as output.
+  void Advance(std::size_t count) { done += static_cast<std::ptrdiff_t>(count); }
+
+  std::uint32_t factor = 1;
+  std::uint64_t taps = 1;
+  float coefficients[kDecimatorMaxTaps] = {1.0f};
+
+ private:
+  // Where sub-sample t - k sits relative to the newest sub-sample t of a base sample, as an
+  // offset from that base sample's place in phase row 0.
+  std::ptrdiff_t Place(std::uint64_t k) const {
+    const auto f = static_cast<std::ptrdiff_t>(factor);
+    const std::ptrdiff_t s = f - 1 - static_cast<std::ptrdiff_t>(k);  // from the frame's start
+    const std::ptrdiff_t m = s >= 0 ? s / f : -((-s + f - 1) / f);
+    return (s - m * f) * kCapacity + m;
+  }
+
+  // Two channels' outputs in one pass over the taps: tap k and tap taps - 1 - k share
+  // coefficient k, and the middle tap stands alone.
+  void SymmetricSum(const float* a, const float* b, Lanes& out_a, Lanes& out_b) const {
+    namespace stdx = std::experimental;
+    Lanes sum_a[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
+    Lanes sum_b[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
+    const auto pair = [&](std::size_t slot, std::uint64_t k) {
+      const float coefficient = coefficients[k];
+      const Lanes xa(a + newer[k], stdx::element_aligned);
+      const Lanes ya(a + older[k], stdx::element_aligned);
+      const Lanes xb(b + newer[k], stdx::element_aligned);
+      const Lanes yb(b + older[k], stdx::element_aligned);
+      sum_a[slot] += coefficient * (xa + ya);
+      sum_b[slot] += coefficient * (xb + yb);
+    };
+    std::uint64_t k = 0;
+    for (; k + 4 <= pairs; k += 4) {
+      pair(0, k);
+      pair(1, k + 1);
+      pair(2, k + 2);
+      pair(3, k + 3);
+    }
+    for (std::size_t slot = 0; k < pairs; ++k, ++slot) pair(slot, k);
+    if (taps % 2 != 0) {
+      sum_a[3] += coefficients[pairs] * Lanes(a + middle, stdx::element_aligned);
+      sum_b[3] += coefficients[pairs] * Lanes(b + middle, stdx::element_aligned);
+    }
+    out_a = (sum_a[0] + sum_a[1]) + (sum_a[2] + sum_a[3]);
+    out_b = (sum_b[0] + sum_b[1]) + (sum_b[2] + sum_b[3]);
+  }
+
+  std::uint64_t pairs = 0;
+  std::ptrdiff_t newer[kDecimatorMaxTaps / 2] = {};
+  std::ptrdiff_t older[kDecimatorMaxTaps / 2] = {};
+  std::ptrdiff_t middle = 0;
+  // Each channel's inputs by phase: rows[c][p][m] is sub-sample p of base sample m.
+  float rows[Channels][kMaxFactor][kCapacity] = {};
+  std::ptrdiff_t write = kHistory;  // the base sample being filled
+  std::ptrdiff_t done = kHistory;   // the first base sample not yet output
+  std::uint32_t phase = 0;          // sub-samples of `write` pushed so far
+};
+
 // A single-channel decimator.
 class OversamplingDecimator : public DecimatorBank<1> {
  public:

@@ -330,10 +330,10 @@ class Voice {
   std::array<CurvedAdsr, 4> operator_envelope{};
   std::array<CurvedAdsr, kSourceCount> amp_envelope{};
   std::array<CurvedAdsr, kSourceCount> filter_envelope{};
-  // Left, right, delay send left and right, reverb send left and right, and two silent
-  // channels that fill the last SIMD lanes.
-  static constexpr std::size_t kDecimated = 8;
-  DecimatorBank<kDecimated> decimator;
+  // Left, right, delay send left and right, reverb send left and right.
+  static constexpr std::size_t kDecimated = 6;
+  using DecimatedLanes = FrameDecimator<kDecimated>;
+  DecimatedLanes decimator;
   // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
   // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
   std::uint64_t mirrored_sends = kDecimatorMaxTaps;

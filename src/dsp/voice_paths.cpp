@@ -144,8 +144,77 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   const std::size_t total = frames * oversampling;
   ChunkControls c;
   ChunkBus bus;
-  std::uint32_t sub = 0;  // sub-samples of the current base sample pushed so far
+  namespace stdx = std::experimental;
+  using Lanes = DecimatedLanes::Lanes;
+  constexpr std::size_t kLanes = DecimatedLanes::kLanes;
+  constexpr std::uint8_t kEnvelopesActive = 1;
+  constexpr std::uint8_t kMirrored = 2;
+  // Per pending base sample: whether an envelope was active at its end, and whether the reverb
+  // pair equalled the delay pair over its whole window. Fewer than kLanes are left over from a
+  // chunk, and a chunk adds at most kChunk.
+  std::uint8_t pending[kChunk + kLanes] = {};
   std::size_t frame = 0;
+  // Outputs `count` (at most kLanes) pending base samples, lane by lane.
+  const auto emit = [&](std::size_t count) {
+    bool mirrored = true;
+    for (std::size_t j = 0; j < count; ++j) mirrored = mirrored && (pending[j] & kMirrored) != 0;
+    Lanes lanes[kDecimated];
+    // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
+    decimator.Output(lanes, mirrored ? 4 : 6);
+    decimator.Advance(count);
+    if (mirrored) {
+      lanes[4] = lanes[2];
+      lanes[5] = lanes[3];
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      if ((pending[j] & kEnvelopesActive) != 0) {
+        tail = kTailSamples;
+      } else if (tail > 0) {
+        --tail;
+      }
+    }
+    if (transition_remaining == 0) {
+      // No transition: the frames pass as they are; only the peak follows them one by one.
+      const auto larger = [](Lanes x, Lanes y) {
+        stdx::where(x < y, x) = y;
+        return x;
+      };
+      Lanes m = larger(stdx::abs(lanes[0]), stdx::abs(lanes[1]));
+      for (std::size_t k = 2; k < kDecimated; ++k) m = larger(m, stdx::abs(lanes[k]));
+      float level = peak_level;
+      for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
+      peak_level = level;
+      last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+    } else {
+      float values[kDecimated][kLanes];
+      for (std::size_t k = 0; k < kDecimated; ++k)
+        lanes[k].copy_to(values[k], stdx::element_aligned);
+      for (std::size_t j = 0; j < count; ++j) {
+        for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
+        const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
+        values[0][j] = result.left;
+        values[1][j] = result.right;
+        for (std::size_t k = 0; k < kSends; ++k) values[2 + k][j] = sends[k];
+      }
+      for (std::size_t k = 0; k < kDecimated; ++k) {
+        lanes[k].copy_from(values[k], stdx::element_aligned);
+      }
+    }
+    float* const into[kDecimated] = {out.left + frame,    out.right + frame,   out.send[0] + frame,
+                                     out.send[1] + frame, out.send[2] + frame, out.send[3] + frame};
+    for (std::size_t k = 0; k < kDecimated; ++k) {
+      if (count == kLanes) {
+        (Lanes(into[k], stdx::element_aligned) + lanes[k]).copy_to(into[k], stdx::element_aligned);
+      } else {
+        for (std::size_t j = 0; j < count; ++j) into[k][j] += lanes[k][j];
+      }
+    }
+    frame += count;
+    const std::size_t left = decimator.Pending();
+    for (std::size_t j = 0; j < left; ++j) pending[j] = pending[count + j];
+  };
+
   for (std::size_t done = 0; done < total;) {
     // A chunk ends before the next modulation or vibrato update, so the working patch and the
     // vibrato hold still inside it.
@@ -158,51 +227,37 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
 
     const float held = held_level[0];
     const bool main_counts = !(released && held >= 0.0f);
+    float pushed[kDecimated][kChunk];
     for (std::size_t r = 0; r < length; ++r) {
       const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
       const float a = held >= 0.0f ? held : c.envelope[r];
       // The sends carry each source's own amplitude envelope already, so no main envelope here.
-      const float pushed[kDecimated] = {g * (bus.left[r] * a),
-                                        g * (bus.right[r] * a),
-                                        g * bus.send[0][r],
-                                        g * bus.send[1][r],
-                                        g * bus.send[2][r],
-                                        g * bus.send[3][r],
-                                        0.0f,
-                                        0.0f};
+      pushed[0][r] = g * (bus.left[r] * a);
+      pushed[1][r] = g * (bus.right[r] * a);
+      for (std::size_t k = 0; k < kSends; ++k) pushed[2 + k][r] = g * bus.send[k][r];
+    }
+    decimator.Reserve(length);
+    std::size_t ready = decimator.Pending();
+    for (std::size_t r = 0; r < length; ++r) {
       // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-      if (pushed[4] == pushed[2] && pushed[5] == pushed[3]) {
+      if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
         if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
       } else {
         mirrored_sends = 0;
       }
-      decimator.Push(pushed);
-      if (++sub < oversampling) continue;
-      sub = 0;
-
-      float decimated[kDecimated];
-      // Equal inputs over the whole window give equal sums: the reverb pair copies the delay
-      // pair.
-      const bool mirrored = mirrored_sends >= decimator.taps;
-      decimator.OutputInLanes(decimated, mirrored ? 4 : 6);
-      const float sent[kSends] = {decimated[2], decimated[3], decimated[mirrored ? 2 : 4],
-                                  decimated[mirrored ? 3 : 5]};
-      for (std::size_t k = 0; k < kSends; ++k) sends[k] = sent[k];
+      const float row[kDecimated] = {pushed[0][r], pushed[1][r], pushed[2][r],
+                                     pushed[3][r], pushed[4][r], pushed[5][r]};
+      if (!decimator.Push(row)) continue;
       const bool envelopes_active =
           (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
-      if (envelopes_active) {
-        tail = kTailSamples;
-      } else if (tail > 0) {
-        --tail;
-      }
-      const StereoFrame result = SmoothTransition({decimated[0], decimated[1]});
-      out.left[frame] += result.left;
-      out.right[frame] += result.right;
-      for (std::size_t k = 0; k < kSends; ++k) out.send[k][frame] += sends[k];
-      ++frame;
+      pending[ready++] =
+          static_cast<std::uint8_t>((envelopes_active ? kEnvelopesActive : 0) |
+                                    (mirrored_sends >= decimator.taps ? kMirrored : 0));
     }
+    while (decimator.Pending() >= kLanes) emit(kLanes);
     done += length;
   }
+  if (decimator.Pending() > 0) emit(decimator.Pending());
 }
 
 template <Architecture A>

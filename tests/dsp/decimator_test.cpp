@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace vantorel::dsp {
 namespace {
@@ -156,6 +159,81 @@ TEST(DecimatorBank, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
       EXPECT_LT(worst, 1e-6);
     }
   }
+}
+
+// Pushed in runs of every length and read in lane groups of every size, across many refills
+// of its rows, the frame decimator gives the same numbers as the bank's lane sum, channel by
+// channel, for every factor.
+TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
+  using Frames = FrameDecimator<6>;
+  constexpr std::size_t kLanes = Frames::kLanes;
+  for (const std::uint32_t factor : {0u, 1u, 2u, 3u, 4u, 7u}) {
+    SCOPED_TRACE(factor);
+    DecimatorBank<8> bank;
+    bank.Prepare(factor);
+    Frames frames;
+    frames.Prepare(factor);
+    ASSERT_EQ(frames.factor, bank.factor);
+    ASSERT_EQ(frames.taps, bank.taps);
+    std::vector<std::array<float, 6>> expected;
+    std::size_t checked = 0;
+    std::uint32_t sub = 0;
+    int n = 0;
+    for (int run = 0; run < 300; ++run) {
+      const auto length = static_cast<std::size_t>(1 + (run * 7) % 16);
+      frames.Reserve(length);
+      for (std::size_t r = 0; r < length; ++r, ++n) {
+        float row[8] = {};
+        for (int c = 0; c < 6; ++c) {
+          row[c] = static_cast<float>(std::sin(0.07 * (c + 1) * n + c)) * (c < 2 ? 1.0f : 0.4f);
+        }
+        if (n % 53 == 0) row[3] = 0.0f;
+        bank.Push(row);
+        const float six[6] = {row[0], row[1], row[2], row[3], row[4], row[5]};
+        const bool whole = frames.Push(six);
+        if (++sub == bank.factor) {
+          sub = 0;
+          float out[8];
+          bank.OutputInLanes(out, 8);
+          expected.push_back({out[0], out[1], out[2], out[3], out[4], out[5]});
+        }
+        ASSERT_EQ(whole, sub == 0);
+      }
+      // Read a group now and then, sometimes all that is pending, sometimes a part of it.
+      while (frames.Pending() >= kLanes || (run % 3 == 0 && frames.Pending() > 0)) {
+        const std::size_t count = std::min(frames.Pending(), kLanes);
+        const std::size_t used = run % 2 == 0 ? 6 : 4;
+        Frames::Lanes lanes[6];
+        frames.Output(lanes, used);
+        frames.Advance(count);
+        for (std::size_t j = 0; j < count; ++j, ++checked) {
+          for (std::size_t c = 0; c < used; ++c) {
+            ASSERT_EQ(float{lanes[c][j]}, expected[checked][c])
+                << "frame " << checked << " channel " << c;
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 400u);
+  }
+}
+
+TEST(FrameDecimator, ResetClearsTheHistory) {
+  FrameDecimator<6> frames;
+  frames.Prepare(2);
+  const float ones[6] = {1, 1, 1, 1, 1, 1};
+  frames.Reserve(40);
+  for (int n = 0; n < 40; ++n) frames.Push(ones);
+  frames.Reset();
+  EXPECT_EQ(frames.Pending(), 0u);
+  const float zeros[6] = {};
+  frames.Reserve(2);
+  frames.Push(zeros);
+  EXPECT_TRUE(frames.Push(zeros));
+  ASSERT_EQ(frames.Pending(), 1u);
+  FrameDecimator<6>::Lanes lanes[6];
+  frames.Output(lanes, 6);
+  for (const auto& channel : lanes) EXPECT_EQ(float{channel[0]}, 0.0f);
 }
 
 }  // namespace
