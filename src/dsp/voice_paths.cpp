@@ -741,7 +741,20 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     for (std::size_t k = 0; k < 4; ++k) {
       unit &= running[k] >= 0.0 && running[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
     }
-    if (c.SteadyPitch() && unit) {
+    // The pitch holds over the chunk (as ChunkControls::SteadyPitch tells, in lanes).
+    bool steady = true;
+    {
+      constexpr std::size_t kLanes = FloatLanes::size();
+      const FloatLanes first(c.hz[0]);
+      FloatLanes::mask_type same(true);
+      std::size_t r = 0;
+      for (; r + kLanes <= n; r += kLanes) {
+        same = same && FloatLanes(c.hz + r, std::experimental::element_aligned) == first;
+      }
+      steady = std::experimental::all_of(same);
+      for (; r < n; ++r) steady = steady && c.hz[r] == c.hz[0];
+    }
+    if (steady && unit) {
       for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t k = 0; k < 4; ++k) {
           phases[k][r] = running[k];
@@ -775,9 +788,15 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         // output 0 whatever its phase: only the phase had to move.
         bool quiet = gain == 0.0f;
         if (!quiet) {
-          bool zero = true;
-          for (std::size_t r = 0; r < n; ++r) zero = zero & (env[k][r] == 0.0f);
-          quiet = zero;
+          constexpr std::size_t kLanes = FloatLanes::size();
+          FloatLanes::mask_type sounding(false);
+          std::size_t r = 0;
+          for (; r + kLanes <= n; r += kLanes) {
+            sounding =
+                sounding || FloatLanes(env[k] + r, std::experimental::element_aligned) != 0.0f;
+          }
+          quiet = std::experimental::none_of(sounding);
+          for (; r < n; ++r) quiet = quiet && env[k][r] == 0.0f;
         }
         if (quiet) {
           for (std::size_t r = 0; r < n; ++r) y[k][r + 1] = 0.0f;
@@ -792,14 +811,24 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
           const std::size_t m = current[k][t].from;
           if (silent[m]) continue;
           const float* from = y[m];
+          // An output of exactly 0 passes the operator's previous output instead.
+          alignas(64) float source[kChunk];
+          constexpr std::size_t kLanes = FloatLanes::size();
+          std::size_t r = 0;
+          for (; r + kLanes <= n; r += kLanes) {
+            FloatLanes now(from + r + 1, std::experimental::element_aligned);
+            std::experimental::where(now == 0.0f, now) =
+                FloatLanes(from + r, std::experimental::element_aligned);
+            now.copy_to(source + r, std::experimental::vector_aligned);
+          }
+          for (; r < n; ++r) source[r] = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          // The first term stands for 0 plus it: the same value up to the sign of a zero,
+          // which a phase added to it loses.
           const double weight = current[k][t].weight;
           if (terms++ == 0) {
-            for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
-          }
-          for (std::size_t r = 0; r < n; ++r) {
-            // An output of exactly 0 passes the operator's previous output instead.
-            const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-            input[r] += weight * source;
+            for (std::size_t i = 0; i < n; ++i) input[i] = weight * source[i];
+          } else {
+            for (std::size_t i = 0; i < n; ++i) input[i] += weight * source[i];
           }
         }
         alignas(64) float folded[kChunk];
