@@ -246,10 +246,14 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
   return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
-// FoldedQuarterCycles of each lane, stored as floats at `out`.
+// FoldedQuarterCycles of each lane, stored as floats at `out`. The half cycle takes its sign from
+// the sign bit instead of a comparison and a selection: the same values (the sign of the half
+// only counts beyond a quarter cycle, where x is not 0) in fewer vector operations.
 inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
   namespace stdx = std::experimental;
-  const DoubleLanes q = QuarterFold(cycles - RoundToInteger(cycles));
+  const DoubleLanes x = cycles - RoundToInteger(cycles);  // -0.5..0.5
+  DoubleLanes q = x;
+  stdx::where(stdx::abs(x) > 0.25, q) = stdx::copysign(DoubleLanes(0.5), x) - x;
   stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(q).copy_to(
       out, stdx::element_aligned);
 }

@@ -782,7 +782,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
   // The four phase runs first, side by side: each step waits on the one before it, so four
   // independent runs overlap where one alone would queue.
-  double phases[4][kChunk];
+  alignas(16) double phases[4][kChunk];
   {
     double running[4];
     double increment[4];
@@ -790,17 +790,147 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       running[k] = operator_phase[k];
       increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
     }
-    const bool steady_pitch = c.SteadyPitch();
-    for (std::size_t r = 0; r < n; ++r) {
-      for (std::size_t k = 0; k < 4; ++k) {
-        phases[k][r] = running[k];
-        const double step =
-            steady_pitch ? increment[k]
-                         : static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-        running[k] = WrapPhase(running[k] + step);
+    // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
+    // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
+    bool unit = true;
+    for (std::size_t k = 0; k < 4; ++k) {
+      unit &= running[k] >= 0.0 && running[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
+    }
+    // The pitch holds over the chunk (as ChunkControls::SteadyPitch tells, in lanes).
+    bool steady = true;
+    {
+      constexpr std::size_t kLanes = FloatLanes::size();
+      const FloatLanes first(c.hz[0]);
+      FloatLanes::mask_type same(true);
+      std::size_t r = 0;
+      for (; r + kLanes <= n; r += kLanes) {
+        same = same && FloatLanes(c.hz + r, std::experimental::element_aligned) == first;
+      }
+      steady = std::experimental::all_of(same);
+      for (; r < n; ++r) steady = steady && c.hz[r] == c.hz[0];
+    }
+    if (steady && unit) {
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t k = 0; k < 4; ++k) {
+          phases[k][r] = running[k];
+          const double sum = running[k] + increment[k];
+          const double wrapped = sum - 1.0;
+          running[k] = sum >= 1.0 ? wrapped : sum;
+        }
+      }
+    } else {
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t k = 0; k < 4; ++k) {
+          phases[k][r] = running[k];
+          const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+          running[k] = WrapPhase(running[k] + step);
+        }
       }
     }
     for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
+  }
+  if (float_sines) {
+    const auto operators_in_float = [&](auto n) {
+      // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its sine
+      // runs in float, in twice the lanes. An operator whose row (its output before the chunk
+      // included) is all 0 adds 0 to whatever it feeds: its terms are left out, which changes at
+      // most the sign of a zero, and a zero of either sign is heard and passed on as the same 0.
+      bool silent[4];
+      for (std::size_t k = 4; k-- > 0;) {
+        y[k][0] = operator_output[k];
+        const float gain = static_cast<float>(level[k]);
+        // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
+        // output 0 whatever its phase: only the phase had to move.
+        bool quiet = gain == 0.0f;
+        if (!quiet) {
+          constexpr std::size_t kLanes = FloatLanes::size();
+          FloatLanes::mask_type sounding(false);
+          std::size_t r = 0;
+          for (; r + kLanes <= n; r += kLanes) {
+            sounding =
+                sounding || FloatLanes(env[k] + r, std::experimental::element_aligned) != 0.0f;
+          }
+          quiet = std::experimental::none_of(sounding);
+          for (; r < n; ++r) quiet = quiet && env[k][r] == 0.0f;
+        }
+        if (quiet) {
+          for (std::size_t r = 0; r < n; ++r) y[k][r + 1] = 0.0f;
+          silent[k] = y[k][0] == 0.0f;
+          operator_output[k] = y[k][n];
+          continue;
+        }
+        const double* phase = phases[k];
+        alignas(16) double input[kChunk];
+        std::size_t terms = 0;
+        for (std::size_t t = 0; t < current_count[k]; ++t) {
+          const std::size_t m = current[k][t].from;
+          if (silent[m]) continue;
+          const float* from = y[m];
+          // An output of exactly 0 passes the operator's previous output instead.
+          alignas(64) float source[kChunk];
+          constexpr std::size_t kLanes = FloatLanes::size();
+          std::size_t r = 0;
+          for (; r + kLanes <= n; r += kLanes) {
+            FloatLanes now(from + r + 1, std::experimental::element_aligned);
+            std::experimental::where(now == 0.0f, now) =
+                FloatLanes(from + r, std::experimental::element_aligned);
+            now.copy_to(source + r, std::experimental::vector_aligned);
+          }
+          for (; r < n; ++r) source[r] = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          // The first term stands for 0 plus it: the same value up to the sign of a zero,
+          // which a phase added to it loses.
+          const double weight = current[k][t].weight;
+          if (terms++ == 0) {
+            for (std::size_t i = 0; i < n; ++i) input[i] = weight * source[i];
+          } else {
+            for (std::size_t i = 0; i < n; ++i) input[i] += weight * source[i];
+          }
+        }
+        alignas(64) float folded[kChunk];
+        constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
+        constexpr std::size_t kDoubles = DoubleLanes::size();
+        std::size_t i = 0;
+        if (terms == 0) {
+          for (; i + kDoubles <= n; i += kDoubles) {
+            FoldedQuarterCycles(DoubleLanes(phase + i, std::experimental::vector_aligned),
+                                folded + i);
+          }
+          for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i]);
+        } else {
+          for (; i + kDoubles <= n; i += kDoubles) {
+            const DoubleLanes ph(phase + i, std::experimental::vector_aligned);
+            const DoubleLanes in(input + i, std::experimental::vector_aligned);
+            FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+          }
+          for (; i < n; ++i)
+            folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
+        }
+        constexpr std::size_t kLanes = FloatLanes::size();
+        std::size_t r = 0;
+        for (; r + kLanes <= n; r += kLanes) {
+          const FloatLanes q(folded + r, std::experimental::vector_aligned);
+          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
+          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+        }
+        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
+        silent[k] = false;
+        operator_output[k] = y[k][n];
+      }
+      // The heard operators added in operator order, one operator over the chunk at a time.
+      for (std::size_t r = 0; r < n; ++r) out[r] = 0.0f;
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (!fm.output[k]) continue;
+        for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
+      }
+    };
+    // Fixed-length chunks get loops of a known count; a shorter tail takes the same body.
+    if (n == kChunk) {
+      operators_in_float(std::integral_constant<std::size_t, kChunk>{});
+    } else {
+      operators_in_float(n);
+    }
+    return;
   }
   for (std::size_t k = 4; k-- > 0;) {
     const double* phase = phases[k];
@@ -833,42 +963,19 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
           input[r] += weight * source;
         }
       }
+      constexpr std::size_t kLanes = DoubleLanes::size();
       std::size_t r = 0;
-      if (float_sines) {
-        // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its
-        // sine runs in float, in twice the lanes.
-        constexpr std::size_t kLanes = FloatLanes::size();
-        alignas(64) float folded[kChunk];
-        constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
-        constexpr std::size_t kDoubles = DoubleLanes::size();
-        std::size_t i = 0;
-        for (; i + kDoubles <= n; i += kDoubles) {
-          const DoubleLanes ph(phase + i, std::experimental::element_aligned);
-          const DoubleLanes in(input + i, std::experimental::element_aligned);
-          FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
-        }
-        for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
-        for (; r + kLanes <= n; r += kLanes) {
-          const FloatLanes q(folded + r, std::experimental::vector_aligned);
-          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
-          const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
-          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
-        }
-        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
-      } else {
-        constexpr std::size_t kLanes = DoubleLanes::size();
-        for (; r + kLanes <= n; r += kLanes) {
-          const DoubleLanes ph(phase + r, std::experimental::element_aligned);
-          const DoubleLanes in(input + r, std::experimental::element_aligned);
-          DoubleLanes e;
-          for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
-          const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
-          for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
-        }
-        for (; r < n; ++r) {
-          y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
-                                           level[k] * env[k][r]);
-        }
+      for (; r + kLanes <= n; r += kLanes) {
+        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+        const DoubleLanes in(input + r, std::experimental::element_aligned);
+        DoubleLanes e;
+        for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
+        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+        for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
+      }
+      for (; r < n; ++r) {
+        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+                                         level[k] * env[k][r]);
       }
     }
     operator_output[k] = y[k][n];
