@@ -31,18 +31,20 @@ void Saturation::ProcessRun(float* left, float* right, std::size_t length, float
     drive = d;
     norm = Tanh(d);
   }
+  namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
+  // A local copy: the stores below may not reload it.
+  const float n = norm;
   std::size_t i = 0;
   for (; i + kLanes <= length; i += kLanes) {
-    for (float* channel : {left + i, right + i}) {
-      FloatLanes x(channel, std::experimental::element_aligned);
-      x = RationalTanh(x * d) / norm;
-      x.copy_to(channel, std::experimental::element_aligned);
-    }
+    const FloatLanes x_left(left + i, stdx::element_aligned);
+    const FloatLanes x_right(right + i, stdx::element_aligned);
+    (RationalTanh(x_left * d) / n).copy_to(left + i, stdx::element_aligned);
+    (RationalTanh(x_right * d) / n).copy_to(right + i, stdx::element_aligned);
   }
   for (; i < length; ++i) {
-    left[i] = RationalTanh(left[i] * d) / norm;
-    right[i] = RationalTanh(right[i] * d) / norm;
+    left[i] = RationalTanh(left[i] * d) / n;
+    right[i] = RationalTanh(right[i] * d) / n;
   }
 }
 

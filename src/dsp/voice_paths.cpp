@@ -344,15 +344,30 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     }
     InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
                   main_pending);
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t r = 0; r < n; ++r) {
-        bus.left[r] = bus.left[r] + lefts[i][r] * weights[i];
-        bus.right[r] = bus.right[r] + rights[i][r] * weights[i];
+    // One pass over the bus: each sub-sample adds the sources in their order, then takes the norm
+    // out, as separate passes would.
+    namespace stdx = std::experimental;
+    constexpr std::size_t kVector = FloatLanes::size();
+    std::size_t r = 0;
+    for (; r + kVector <= n; r += kVector) {
+      FloatLanes mix_left(bus.left + r, stdx::element_aligned);
+      FloatLanes mix_right(bus.right + r, stdx::element_aligned);
+      for (std::size_t i = 0; i < count; ++i) {
+        mix_left = mix_left + FloatLanes(lefts[i] + r, stdx::element_aligned) * weights[i];
+        mix_right = mix_right + FloatLanes(rights[i] + r, stdx::element_aligned) * weights[i];
       }
+      (mix_left / w.norm).copy_to(bus.left + r, stdx::element_aligned);
+      (mix_right / w.norm).copy_to(bus.right + r, stdx::element_aligned);
     }
-    for (std::size_t r = 0; r < n; ++r) {
-      bus.left[r] = bus.left[r] / w.norm;
-      bus.right[r] = bus.right[r] / w.norm;
+    for (; r < n; ++r) {
+      float mix_left = bus.left[r];
+      float mix_right = bus.right[r];
+      for (std::size_t i = 0; i < count; ++i) {
+        mix_left = mix_left + lefts[i][r] * weights[i];
+        mix_right = mix_right + rights[i][r] * weights[i];
+      }
+      bus.left[r] = mix_left / w.norm;
+      bus.right[r] = mix_right / w.norm;
     }
   }
 }
@@ -1262,7 +1277,13 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
-    for (std::size_t r = 0; r < n; ++r) {
+    std::size_t r = 0;
+    for (; r + kVector <= n; r += kVector) {
+      const FloatLanes x(channel[i] + r, std::experimental::element_aligned);
+      (x * gain_left).copy_to(left[i] + r, std::experimental::element_aligned);
+      (x * gain_right).copy_to(right[i] + r, std::experimental::element_aligned);
+    }
+    for (; r < n; ++r) {
       left[i][r] = channel[i][r] * gain_left;
       right[i][r] = channel[i][r] * gain_right;
     }
@@ -1293,9 +1314,21 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     }
     const float gain_left = insert_mono_left[source];
     const float gain_right = insert_mono_right[source];
+    // Held pan gains (the usual case) are told a vector of sub-samples at a time.
+    constexpr std::size_t kVector = FloatLanes::size();
+    while (k + kVector <= n) {
+      const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
+      const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
+      if (!std::experimental::all_of(pan_left == gain_left && pan_right == gain_right)) break;
+      k += kVector;
+    }
     while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     if (k > 0) {
-      std::copy_n(mono, k, channel);
+      if (k == kChunk) {
+        std::copy_n(mono, kChunk, channel);
+      } else {
+        std::copy_n(mono, k, channel);
+      }
       CurvedAdsr& filter_env = filter_envelope[source];
       if (k == n && m.filter_enabled && filter_env.Steady()) {
         // Set once for the chunk; a settled state-variable filter is left to the caller's lanes.
@@ -1494,46 +1527,63 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
     return;
   }
   if (amp.Active()) {
-    for (std::size_t r = 0; r < length; ++r) {
-      amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
-    }
+    const auto mark = [&](std::size_t count) {
+      for (std::size_t r = 0; r < count; ++r) {
+        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | bit);
+      }
+    };
+    // A whole chunk (the usual length) marks with a fixed count: a few vector operations.
+    length == kChunk ? mark(kChunk) : mark(length);
   }
   // A steady envelope gives every sub-sample the same gain: the sub-samples are independent and
-  // run side by side in lanes, with exactly the scalar operations.
+  // run side by side in lanes, with exactly the scalar operations. The switches are settled once,
+  // outside the loop.
   const float gain = amp.SteadyLevel() * level;
   constexpr std::size_t kLanes = FloatLanes::size();
   FloatLanes peak_lanes(peak);
-  std::size_t r = 0;
-  for (; r + kLanes <= length; r += kLanes) {
-    const FloatLanes in_left(left + r, stdx::element_aligned);
-    const FloatLanes in_right(right + r, stdx::element_aligned);
-    const FloatLanes out_left = in_left * gain;
-    const FloatLanes out_right = in_right * gain;
-    const FloatLanes magnitude_left = stdx::abs(out_left);
-    const FloatLanes magnitude_right = stdx::abs(out_right);
-    stdx::where(peak_lanes < magnitude_left, peak_lanes) = magnitude_left;
-    stdx::where(peak_lanes < magnitude_right, peak_lanes) = magnitude_right;
-    const auto add = [r](float* to, const FloatLanes& x) {
-      FloatLanes sum(to + r, stdx::element_aligned);
-      sum += x;
-      sum.copy_to(to + r, stdx::element_aligned);
-    };
-    if (delay) {
-      add(send[0], out_left * delay_amount);
-      add(send[1], out_right * delay_amount);
+  const auto run = [&](auto with_delay, auto with_reverb, auto with_hold) {
+    std::size_t r = 0;
+    for (; r + kLanes <= length; r += kLanes) {
+      const FloatLanes in_left(left + r, stdx::element_aligned);
+      const FloatLanes in_right(right + r, stdx::element_aligned);
+      const FloatLanes out_left = in_left * gain;
+      const FloatLanes out_right = in_right * gain;
+      const FloatLanes magnitude_left = stdx::abs(out_left);
+      const FloatLanes magnitude_right = stdx::abs(out_right);
+      stdx::where(peak_lanes < magnitude_left, peak_lanes) = magnitude_left;
+      stdx::where(peak_lanes < magnitude_right, peak_lanes) = magnitude_right;
+      const auto add = [r](float* to, const FloatLanes& x) {
+        FloatLanes sum(to + r, stdx::element_aligned);
+        sum += x;
+        sum.copy_to(to + r, stdx::element_aligned);
+      };
+      if constexpr (decltype(with_delay)::value) {
+        add(send[0], out_left * delay_amount);
+        add(send[1], out_right * delay_amount);
+      }
+      if constexpr (decltype(with_reverb)::value) {
+        add(send[2], out_left * reverb_amount);
+        add(send[3], out_right * reverb_amount);
+      }
+      if constexpr (decltype(with_hold)::value) {
+        (in_left * held_gain).copy_to(left + r, stdx::element_aligned);
+        (in_right * held_gain).copy_to(right + r, stdx::element_aligned);
+      } else {
+        out_left.copy_to(left + r, stdx::element_aligned);
+        out_right.copy_to(right + r, stdx::element_aligned);
+      }
     }
-    if (reverb) {
-      add(send[2], out_left * reverb_amount);
-      add(send[3], out_right * reverb_amount);
-    }
-    if (holding) {
-      (in_left * held_gain).copy_to(left + r, stdx::element_aligned);
-      (in_right * held_gain).copy_to(right + r, stdx::element_aligned);
-    } else {
-      out_left.copy_to(left + r, stdx::element_aligned);
-      out_right.copy_to(right + r, stdx::element_aligned);
-    }
-  }
+    return r;
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  const auto run_holding = [&](auto with_delay, auto with_reverb) {
+    return holding ? run(with_delay, with_reverb, Yes{}) : run(with_delay, with_reverb, No{});
+  };
+  const auto run_reverb = [&](auto with_delay) {
+    return reverb ? run_holding(with_delay, Yes{}) : run_holding(with_delay, No{});
+  };
+  std::size_t r = delay ? run_reverb(Yes{}) : run_reverb(No{});
   for (std::size_t l = 0; l < kLanes; ++l) {
     if (peak < peak_lanes[l]) peak = peak_lanes[l];
   }
