@@ -205,47 +205,76 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
 
     const float damp = damping.value;
     const float p = 0.08f + 0.9f * damp * damp;
-    float y[kStretch][kLines];
+    // Line by line over the stretch: the reads, sums, writes and outputs run along the samples
+    // (in vector lanes where the line does not wrap), only the damping steps one at a time.
+    float y[kLines][kStretch];
     for (std::size_t i = 0; i < kLines; ++i) {
       const std::vector<float>& line = lines[i];
       const std::size_t line_length = line.size();
       const float f = fraction[i];
-      std::size_t at = read[i];
-      for (std::size_t j = 0; j < length; ++j) {
-        const std::size_t older = at == 0 ? line_length - 1 : at - 1;
-        y[j][i] = line[at] * (1.0f - f) + f * line[older];
-        at = at + 1 == line_length ? 0 : at + 1;
+      const std::size_t at = read[i];
+      float* const out = y[i];
+      if (at >= 1 && at + length <= line_length) {
+        const float* const newer = line.data() + at;
+        const float* const older = newer - 1;
+        for (std::size_t j = 0; j < length; ++j) out[j] = newer[j] * (1.0f - f) + f * older[j];
+      } else {
+        std::size_t k = at;
+        for (std::size_t j = 0; j < length; ++j) {
+          const std::size_t older = k == 0 ? line_length - 1 : k - 1;
+          out[j] = line[k] * (1.0f - f) + f * line[older];
+          k = k + 1 == line_length ? 0 : k + 1;
+        }
       }
+      float state = damping_states[i];
+      for (std::size_t j = 0; j < length; ++j) {
+        state = Flush(out[j] * (1.0f - p) + p * state);
+        out[j] = state;
+      }
+      damping_states[i] = state;
     }
     float quarter[kStretch];
     for (std::size_t j = 0; j < length; ++j) {
       float sum = 0.0f;
-      for (std::size_t i = 0; i < kLines; ++i) {
-        y[j][i] = Flush(y[j][i] * (1.0f - p) + p * damping_states[i]);
-        damping_states[i] = y[j][i];
-        sum += y[j][i];
-      }
+      for (std::size_t i = 0; i < kLines; ++i) sum += y[i][j];
       quarter[j] = sum / 4.0f;
     }
+    // The inputs spread with alternating signs: a, b, c, a, b, c, -a, b.
+    float spread_in[4][kStretch];
     for (std::size_t j = 0; j < length; ++j) {
       const float l = left[done + j];
       const float r = right[done + j];
-      const float a = 0.115f * (l + r);
-      const float b = 0.115f * (r - l);
-      const float c = 0.115f * (l - r);
-      const float inputs[kLines] = {a, b, c, a, b, c, -a, b};
-      for (std::size_t i = 0; i < kLines; ++i) {
-        std::vector<float>& line = lines[i];
-        line[positions[i]] = Storable(feedback_gains[i] * (quarter[j] - y[j][i]) + inputs[i]);
-        positions[i] += 1;
-        if (positions[i] >= line.size()) positions[i] = 0;
+      spread_in[0][j] = 0.115f * (l + r);
+      spread_in[1][j] = 0.115f * (r - l);
+      spread_in[2][j] = 0.115f * (l - r);
+      spread_in[3][j] = -spread_in[0][j];
+    }
+    constexpr std::size_t kInputOf[kLines] = {0, 1, 2, 0, 1, 2, 3, 1};
+    for (std::size_t i = 0; i < kLines; ++i) {
+      std::vector<float>& line = lines[i];
+      const std::size_t line_length = line.size();
+      const float g = feedback_gains[i];
+      const float* const in = spread_in[kInputOf[i]];
+      const float* const v = y[i];
+      auto w = static_cast<std::size_t>(positions[i]);
+      if (w + length <= line_length) {
+        float* const to = line.data() + w;
+        for (std::size_t j = 0; j < length; ++j) to[j] = Storable(g * (quarter[j] - v[j]) + in[j]);
+        w += length;
+        if (w >= line_length) w = 0;
+      } else {
+        for (std::size_t j = 0; j < length; ++j) {
+          line[w] = Storable(g * (quarter[j] - v[j]) + in[j]);
+          w += 1;
+          if (w >= line_length) w = 0;
+        }
       }
+      positions[i] = w;
     }
     const float spread = width.value;
     for (std::size_t j = 0; j < length; ++j) {
-      const float* const v = y[j];
-      const float big_p = 0.34f * (v[0] - v[2] + v[4] + v[6]);
-      const float big_q = 0.34f * (v[1] + v[3] - v[5] + v[7]);
+      const float big_p = 0.34f * (y[0][j] - y[2][j] + y[4][j] + y[6][j]);
+      const float big_q = 0.34f * (y[1][j] + y[3][j] - y[5][j] + y[7][j]);
       const float mid = (big_p + big_q) / 2.0f;
       const float side = spread * (big_p - big_q) / 2.0f;
       wet_left[done + j] = mid + side;
