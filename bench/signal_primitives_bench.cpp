@@ -172,4 +172,44 @@ void BM_StereoEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_StereoEffects)->ArgName("all_on")->Arg(0)->Arg(1);
 
+// The same chain over runs of 64 pairs, as the engine calls it after each segment of voices.
+void BM_StereoEffectsRun(benchmark::State& state) {
+  auto fx = std::make_unique<StereoEffects>();
+  fx->Prepare(kRate, kBlock);
+  EffectsParams p;
+  if (state.range(0) != 0) {
+    p.tone = 0.3f;
+    p.saturation = 0.4f;
+    p.chorus_mix = 0.4f;
+    p.delay_mix = 0.3f;
+    p.reverb_mix = 0.3f;
+    p.warmth = 0.5f;
+    p.postTone = 0.2f;
+    p.brightness = 8000.0f;
+    p.stereoWidth = 1.3f;
+  }
+  constexpr int kRun = 64;
+  XorShift32 random{1};
+  float sum = 0.0f;
+  float left[kRun];
+  float right[kRun];
+  float sends[4][kRun];
+  const float* const send_runs[4] = {sends[0], sends[1], sends[2], sends[3]};
+  for (auto _ : state) {
+    for (int n = 0; n < kBlock; n += kRun) {
+      for (int j = 0; j < kRun; ++j) {
+        left[j] = 0.3f * random.Bipolar();
+        right[j] = 0.3f * random.Bipolar();
+        sends[0][j] = sends[2][j] = 0.2f * left[j];
+        sends[1][j] = sends[3][j] = 0.2f * right[j];
+      }
+      fx->ProcessRun(left, right, send_runs, kRun, p);
+      for (int j = 0; j < kRun; ++j) sum += left[j] + right[j];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_StereoEffectsRun)->ArgName("all_on")->Arg(0)->Arg(1);
+
 }  // namespace

@@ -90,7 +90,7 @@ void CurvedAdsr::Enter(Stage next_stage) {
   exponent = CurveExponent(curve);
 }
 
-void CurvedAdsr::NextRun(float* out, bool* active, std::size_t n) {
+void CurvedAdsr::NextRunMoving(float* out, bool* active, std::size_t n) {
   std::size_t r = 0;
   while (r < n) {
     if (Steady()) {

@@ -33,7 +33,19 @@ class CurvedAdsr {
   }
   // The next `n` values into `out`, exactly as `n` calls of Next give them; `active`, when not
   // null, gets Active() after each step. A steady stretch is filled without a step per sample.
-  void NextRun(float* out, bool* active, std::size_t n);
+  void NextRun(float* out, bool* active, std::size_t n) {
+    // Most runs of a held note are steady: filled here, without a call.
+    if (Steady()) {
+      const float held = SteadyLevel();
+      for (std::size_t i = 0; i < n; ++i) out[i] = held;
+      if (active != nullptr) {
+        const bool on = Active();
+        for (std::size_t i = 0; i < n; ++i) active[i] = on;
+      }
+      return;
+    }
+    NextRunMoving(out, active, n);
+  }
   bool Active() const { return stage != Stage::Idle; }
   // Idle and sustain hold still: Next returns SteadyLevel() and changes nothing, so a caller may
   // skip the calls for a stretch of samples.
@@ -52,6 +64,7 @@ class CurvedAdsr {
   std::uint64_t length = 1;
 
  private:
+  void NextRunMoving(float* out, bool* active, std::size_t n);
   float NextInSegment();
 };
 

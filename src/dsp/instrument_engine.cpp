@@ -199,20 +199,23 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     }
 
     const EffectsParams& fx = linked ? rhythm_patch.fx : output_patch.fx;
+    const float gain_offset = rhythm_controls.offsets[kControlGain];
     for (std::size_t j = 0; j < length; ++j) {
       gain = gain_target + gain_coefficient * (gain - gain_target);
       float g = gain;
-      const float gain_offset = rhythm_controls.offsets[kControlGain];
       if (gain_offset != 0.0f) {
         const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
         g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
       }
-      float l = left[j] * g;
-      float r = right[j] * g;
-      effects.Process(l, r, {send[0][j] * g, send[1][j] * g}, {send[2][j] * g, send[3][j] * g}, fx);
-      const float scale = rhythm_controls.scales[kControlGain];
-      l *= scale;
-      r *= scale;
+      left[j] *= g;
+      right[j] *= g;
+      for (std::size_t k = 0; k < Voice::kSends; ++k) send[k][j] *= g;
+    }
+    effects.ProcessRun(left, right, {send[0], send[1], send[2], send[3]}, length, fx);
+    const float scale = rhythm_controls.scales[kControlGain];
+    for (std::size_t j = 0; j < length; ++j) {
+      float l = left[j] * scale;
+      float r = right[j] * scale;
       if (!std::isfinite(l)) l = 0.0f;
       if (!std::isfinite(r)) r = 0.0f;
 

@@ -83,7 +83,21 @@ void FdnReverb::Reset() {
   positions.fill(0);
   damping_states.fill(0.0f);
   feedback_gains.fill(0.7f);
+  gains_size = -1.0f;
+  gains_decay = -1.0f;
   counter = 0;
+}
+
+void FdnReverb::DeriveFeedbackGains(const double (&delays)[kLines], float s, float t60) {
+  // The gains follow only the smoothed size and decay: unchanged, they come out the same.
+  if (s == gains_size && t60 == gains_decay) return;
+  // Each line loses 60 dB in the decay time; eight exponentials every 32 samples.
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const double g = std::exp(kLnThousandth * delays[i] / (sample_rate * static_cast<double>(t60)));
+    feedback_gains[i] = static_cast<float>(std::min(g, 0.997));
+  }
+  gains_size = s;
+  gains_decay = t60;
 }
 
 float FdnReverb::ReadLine(std::size_t line, float delay) const {
@@ -103,14 +117,7 @@ StereoFrame FdnReverb::Process(float left, float right, const EffectsParams& par
   for (std::size_t i = 0; i < kLines; ++i) {
     delays[i] = scale * static_cast<double>(kReverbDelaySeconds[i]) * sample_rate;
   }
-  if (counter % 32 == 0) {
-    // Each line loses 60 dB in the decay time; eight exponentials every 32 samples.
-    for (std::size_t i = 0; i < kLines; ++i) {
-      const double g =
-          std::exp(kLnThousandth * delays[i] / (sample_rate * static_cast<double>(t60)));
-      feedback_gains[i] = static_cast<float>(std::min(g, 0.997));
-    }
-  }
+  if (counter % 32 == 0) DeriveFeedbackGains(delays, s, t60);
   counter += 1;
 
   const float p = 0.08f + 0.9f * damp * damp;
@@ -143,6 +150,138 @@ StereoFrame FdnReverb::Process(float left, float right, const EffectsParams& par
   const float mid = (big_p + big_q) / 2.0f;
   const float side = spread * (big_p - big_q) / 2.0f;
   return {mid + side, mid - side};
+}
+
+void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_left, float* wet_right,
+                           std::size_t n, const EffectsParams& params) {
+  const float size_target = Limit(params.reverb_size, 0.0f, 1.0f, 0.0f);
+  const float decay_target = Limit(params.reverb_decay, 0.15f, 20.0f, 0.15f);
+  const float damping_target = Limit(params.reverb_damping, 0.0f, 1.0f, 0.0f);
+  const float width_target = Limit(params.reverb_width, 0.0f, 1.0f, 0.0f);
+  // A smoother whose step gives back its value holds it for as long as its target stays.
+  const auto holds = [](const EffectSmoother& m, float target) {
+    return target + m.coefficient * (m.value - target) == m.value;
+  };
+  bool lines_ready = true;
+  for (const std::vector<float>& line : lines) lines_ready = lines_ready && line.size() >= 4;
+
+  constexpr std::size_t kStretch = 32;  // a gain update falls at most on a stretch's first sample
+  std::size_t done = 0;
+  while (done < n) {
+    const bool settled = lines_ready && holds(size, size_target) && holds(decay, decay_target) &&
+                         holds(damping, damping_target) && holds(width, width_target);
+    if (!settled) {
+      const StereoFrame wet = Process(left[done], right[done], params);
+      wet_left[done] = wet.left;
+      wet_right[done] = wet.right;
+      ++done;
+      continue;
+    }
+    // The settings hold still: the delays, read offsets and gains are the same for every sample
+    // of the stretch, which ends before a line would read what the stretch itself writes.
+    size.target = size_target;
+    decay.target = decay_target;
+    damping.target = damping_target;
+    width.target = width_target;
+    const float s = size.value;
+    const double scale = 0.62 + 0.88 * static_cast<double>(s);
+    double delays[kLines];
+    std::size_t read[kLines];
+    float fraction[kLines];
+    std::size_t length = std::min(n - done, kStretch - counter % kStretch);
+    for (std::size_t i = 0; i < kLines; ++i) {
+      delays[i] = scale * static_cast<double>(kReverbDelaySeconds[i]) * sample_rate;
+      const std::size_t line_length = lines[i].size();
+      const float d =
+          Limit(static_cast<float>(delays[i]), 1.0f, static_cast<float>(line_length - 3), 1.0f);
+      const auto whole = static_cast<std::size_t>(std::floor(d));
+      fraction[i] = d - static_cast<float>(whole);
+      const std::size_t w = static_cast<std::size_t>(positions[i]);
+      read[i] = w >= whole ? w - whole : w + line_length - whole;
+      length = std::min(length, whole);
+    }
+    if (counter % kStretch == 0) DeriveFeedbackGains(delays, s, decay.value);
+    counter += static_cast<std::uint32_t>(length);
+
+    const float damp = damping.value;
+    const float p = 0.08f + 0.9f * damp * damp;
+    // Line by line over the stretch: the reads, sums, writes and outputs run along the samples
+    // (in vector lanes where the line does not wrap), only the damping steps one at a time.
+    float y[kLines][kStretch];
+    for (std::size_t i = 0; i < kLines; ++i) {
+      const std::vector<float>& line = lines[i];
+      const std::size_t line_length = line.size();
+      const float f = fraction[i];
+      const std::size_t at = read[i];
+      float* const out = y[i];
+      if (at >= 1 && at + length <= line_length) {
+        const float* const newer = line.data() + at;
+        const float* const older = newer - 1;
+        for (std::size_t j = 0; j < length; ++j) out[j] = newer[j] * (1.0f - f) + f * older[j];
+      } else {
+        std::size_t k = at;
+        for (std::size_t j = 0; j < length; ++j) {
+          const std::size_t older = k == 0 ? line_length - 1 : k - 1;
+          out[j] = line[k] * (1.0f - f) + f * line[older];
+          k = k + 1 == line_length ? 0 : k + 1;
+        }
+      }
+      float state = damping_states[i];
+      for (std::size_t j = 0; j < length; ++j) {
+        state = Flush(out[j] * (1.0f - p) + p * state);
+        out[j] = state;
+      }
+      damping_states[i] = state;
+    }
+    float quarter[kStretch];
+    for (std::size_t j = 0; j < length; ++j) {
+      float sum = 0.0f;
+      for (std::size_t i = 0; i < kLines; ++i) sum += y[i][j];
+      quarter[j] = sum / 4.0f;
+    }
+    // The inputs spread with alternating signs: a, b, c, a, b, c, -a, b.
+    float spread_in[4][kStretch];
+    for (std::size_t j = 0; j < length; ++j) {
+      const float l = left[done + j];
+      const float r = right[done + j];
+      spread_in[0][j] = 0.115f * (l + r);
+      spread_in[1][j] = 0.115f * (r - l);
+      spread_in[2][j] = 0.115f * (l - r);
+      spread_in[3][j] = -spread_in[0][j];
+    }
+    constexpr std::size_t kInputOf[kLines] = {0, 1, 2, 0, 1, 2, 3, 1};
+    for (std::size_t i = 0; i < kLines; ++i) {
+      std::vector<float>& line = lines[i];
+      const std::size_t line_length = line.size();
+      const float g = feedback_gains[i];
+      const float* const in = spread_in[kInputOf[i]];
+      const float* const v = y[i];
+      auto w = static_cast<std::size_t>(positions[i]);
+      if (w + length <= line_length) {
+        float* const to = line.data() + w;
+        for (std::size_t j = 0; j < length; ++j) to[j] = Storable(g * (quarter[j] - v[j]) + in[j]);
+        w += length;
+        if (w >= line_length) w = 0;
+      } else {
+        for (std::size_t j = 0; j < length; ++j) {
+          line[w] = Storable(g * (quarter[j] - v[j]) + in[j]);
+          w += 1;
+          if (w >= line_length) w = 0;
+        }
+      }
+      positions[i] = w;
+    }
+    const float spread = width.value;
+    for (std::size_t j = 0; j < length; ++j) {
+      const float big_p = 0.34f * (y[0][j] - y[2][j] + y[4][j] + y[6][j]);
+      const float big_q = 0.34f * (y[1][j] + y[3][j] - y[5][j] + y[7][j]);
+      const float mid = (big_p + big_q) / 2.0f;
+      const float side = spread * (big_p - big_q) / 2.0f;
+      wet_left[done + j] = mid + side;
+      wet_right[done + j] = mid - side;
+    }
+    done += length;
+  }
 }
 
 // ---- OutputWarmth
@@ -401,6 +540,128 @@ void StereoEffects::Process(float& left, float& right, StereoFrame delay_send,
   const float j = (l - r) / 2.0f * (width_now - 1.0f);
   left = gain * (l + j);
   right = gain * (r - j);
+}
+
+void StereoEffects::ProcessRun(float* left, float* right, const float* const (&sends)[4],
+                               std::size_t n, const EffectsParams& params) {
+  if (delay_line.empty()) return;
+  // Stage after stage over the whole run: each stage's state still sees the samples in order, so
+  // every sample takes the same steps as through Process.
+  const float t = Limit(params.tone, -1.0f, 1.0f, 0.0f);
+  const bool tilt = params.tone_enabled && std::fabs(t) > 1e-5f;
+  const float tilt_weight = t < 0.0f ? 1.0f + t : 1.0f + 1.25f * t;
+  for (std::size_t j = 0; j < n; ++j) {
+    tone_left = Flush(tone_left + tone_coefficient * (left[j] - tone_left));
+    tone_right = Flush(tone_right + tone_coefficient * (right[j] - tone_right));
+    if (tilt) {
+      left[j] = tone_left + tilt_weight * (left[j] - tone_left);
+      right[j] = tone_right + tilt_weight * (right[j] - tone_right);
+    }
+  }
+
+  if (params.saturation_enabled && params.saturation > 1e-5f) {
+    const float c = 1.0f + 10.0f * std::min(params.saturation, 1.0f);
+    if (c != drive) {
+      drive = c;
+      drive_tanh = std::tanh(c);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      left[j] = std::tanh(c * left[j]) / drive_tanh;
+      right[j] = std::tanh(c * right[j]) / drive_tanh;
+    }
+  }
+
+  if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
+    const float w = std::min(params.chorus_mix, 1.0f);
+    if (w > 1e-4f) {
+      const double depth =
+          static_cast<double>(Limit(params.chorus_depth, 0.0f, 30.0f, 0.0f)) * 0.001 * sample_rate;
+      const double base = 0.011 * sample_rate;
+      const double advance =
+          static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
+      for (std::size_t j = 0; j < n; ++j) {
+        const float dry_l = left[j];
+        const float dry_r = right[j];
+        const double s = std::sin(2.0 * std::numbers::pi * chorus_phase);
+        const float wet_l = ReadChorusDelay(static_cast<float>(depth * (0.5 + 0.5 * s) + base));
+        const float wet_r = ReadChorusDelay(static_cast<float>(depth * (0.5 - 0.5 * s) + base));
+        left[j] = dry_l * (1.0f - w) + w * wet_l;
+        right[j] = dry_r * (1.0f - w) + w * wet_r;
+        chorus_phase += advance;
+        chorus_phase -= std::floor(chorus_phase);
+        chorus_line[chorus_position] = Storable((dry_l + dry_r) / 2.0f);
+        chorus_position += 1;
+        if (chorus_position >= chorus_line.size()) chorus_position = 0;
+      }
+    }
+  }
+
+  if (params.delay_enabled && params.delay_mix > 1e-4f) {
+    const double seconds = Limit(params.delay_time, 0.001f, 4.0f, 0.001f);
+    const auto delay = static_cast<float>(seconds * sample_rate);
+    const float mix = std::min(params.delay_mix, 0.95f);
+    const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
+    for (std::size_t j = 0; j < n; ++j) {
+      const float echo = ReadDelay(delay);
+      left[j] += echo * mix;
+      right[j] += echo * mix;
+      delay_line[delay_position] = Storable(echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
+      delay_position += 1;
+      if (delay_position >= delay_line.size()) delay_position = 0;
+    }
+  }
+
+  if (params.reverb_enabled) {
+    const float m = std::min(params.reverb_mix, 1.0f);
+    if (m > 1e-4f) {
+      const float gain = std::sqrt(m);
+      constexpr std::size_t kPiece = 64;
+      for (std::size_t k = 0; k < n; k += kPiece) {
+        const std::size_t piece = std::min(kPiece, n - k);
+        float wet_left[kPiece];
+        float wet_right[kPiece];
+        reverb.ProcessRun(sends[2] + k, sends[3] + k, wet_left, wet_right, piece, params);
+        for (std::size_t j = 0; j < piece; ++j) {
+          left[k + j] += wet_left[j] * gain;
+          right[k + j] += wet_right[j] * gain;
+        }
+      }
+    }
+  }
+
+  const float post = FiniteOr(params.postTone, 0.0f);
+  for (std::size_t j = 0; j < n; ++j) {
+    const float b = post_tone.Step(post);
+    post_tone_left = Flush(post_tone_left + tone_coefficient * (left[j] - post_tone_left));
+    post_tone_right = Flush(post_tone_right + tone_coefficient * (right[j] - post_tone_right));
+    left[j] = left[j] + b * (left[j] - post_tone_left);
+    right[j] = right[j] + b * (right[j] - post_tone_right);
+  }
+
+  warmth.amount_target =
+      std::isfinite(params.warmth) ? std::clamp(params.warmth, 0.0f, 1.0f) : 0.0f;
+  for (std::size_t j = 0; j < n; ++j) {
+    warmth.amount =
+        warmth.amount_target + warmth.amount_coefficient * (warmth.amount - warmth.amount_target);
+    left[j] = warmth.ProcessChannel(left[j], warmth.amount, warmth.left);
+    right[j] = warmth.ProcessChannel(right[j], warmth.amount, warmth.right);
+  }
+
+  for (std::size_t j = 0; j < n; ++j) {
+    brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
+  }
+
+  const float width_target = FiniteOr(params.stereoWidth, 1.0f);
+  const float trim_target = FiniteOr(params.trim, 1.0f);
+  for (std::size_t j = 0; j < n; ++j) {
+    const float l = dc_left.Process(left[j]);
+    const float r = dc_right.Process(right[j]);
+    const float width_now = stereo_width.Step(width_target);
+    const float gain = trim.Step(trim_target);
+    const float side = (l - r) / 2.0f * (width_now - 1.0f);
+    left[j] = gain * (l + side);
+    right[j] = gain * (r - side);
+  }
 }
 
 }  // namespace vantorel::dsp

@@ -36,12 +36,21 @@ class FdnReverb {
   float ReadLine(std::size_t line, float delay) const;
   // Returns the wet left and right for one input pair.
   StereoFrame Process(float left, float right, const EffectsParams& params);
+  // The wet pairs of `n` input pairs, exactly as `n` calls of Process give them.
+  void ProcessRun(const float* left, const float* right, float* wet_left, float* wet_right,
+                  std::size_t n, const EffectsParams& params);
+
+  // Derives the feedback gains for the given delays (in samples), smoothed size and decay.
+  void DeriveFeedbackGains(const double (&delays)[kLines], float s, float t60);
 
   double sample_rate = 48000.0;
   std::array<std::vector<float>, kLines> lines;
   std::array<std::uint64_t, kLines> positions{};
   std::array<float, kLines> damping_states{};
   std::array<float, kLines> feedback_gains{};
+  // The smoothed size and decay the gains were last derived from (negative: not derived yet).
+  float gains_size = -1.0f;
+  float gains_decay = -1.0f;
   std::uint32_t counter = 0;
   EffectSmoother size{0.62f, 0.62f, 0.0f};
   EffectSmoother decay{2.8f, 2.8f, 0.0f};
@@ -101,6 +110,10 @@ class StereoEffects {
   // Replaces left and right with the processed pair. Unprepared, the audio passes unchanged.
   void Process(float& left, float& right, StereoFrame delay_send, StereoFrame reverb_send,
                const EffectsParams& params);
+  // `n` pairs in place, exactly as `n` calls of Process give them; `sends` holds the delay pair's
+  // then the reverb pair's runs.
+  void ProcessRun(float* left, float* right, const float* const (&sends)[4], std::size_t n,
+                  const EffectsParams& params);
   float ReadDelay(float delay) const;
   float ReadChorusDelay(float delay) const;
 

@@ -111,12 +111,14 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   bool arrived = true;
   for (const Smoother* s : expression) arrived = arrived && s->current == s->target;
   if (arrived) {
-    std::fill_n(c.timbre + 1, rest, timbre);
-    std::fill_n(c.pan + 1, rest, pan);
-    std::fill_n(c.pressure + 1, rest, pressure);
-    std::fill_n(c.pan_left + 1, rest, note_pan.left);
-    std::fill_n(c.pan_right + 1, rest, note_pan.right);
-    std::fill_n(c.hz + 1, rest, hz);
+    // The first sub-sample holds the same values, and nothing reads past the chunk's length:
+    // whole arrays fill in a few vector stores, a variable count needs a loop or a call.
+    std::fill_n(c.timbre, kChunk, timbre);
+    std::fill_n(c.pan, kChunk, pan);
+    std::fill_n(c.pressure, kChunk, pressure);
+    std::fill_n(c.pan_left, kChunk, note_pan.left);
+    std::fill_n(c.pan_right, kChunk, note_pan.right);
+    std::fill_n(c.hz, kChunk, hz);
     return;
   }
   for (std::size_t r = 1; r < length; ++r) {
@@ -264,8 +266,9 @@ template <Architecture A>
 void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
   const std::size_t n = c.length;
   sources_used = 0;
-  for (std::size_t k = 0; k < kSends; ++k) std::fill_n(bus.send[k], n, 0.0f);
-  std::fill_n(bus.amp_active, n, std::uint8_t{0});
+  // Whole arrays (nothing reads past the chunk's length): fixed sizes clear without a call.
+  for (std::size_t k = 0; k < kSends; ++k) std::fill_n(bus.send[k], kChunk, 0.0f);
+  std::fill_n(bus.amp_active, kChunk, std::uint8_t{0});
   float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
 
   if (has_typed_routes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -413,6 +414,79 @@ TEST(StereoEffects, ResetSilencesTheTailsAndRestoresTheOutputStages) {
     loudest = std::max({loudest, std::fabs(l), std::fabs(r)});
   }
   EXPECT_EQ(loudest, 0.0f);
+}
+
+// A run gives exactly the samples of one Process call per sample, whatever the run lengths, with
+// settings that hold still and with settings that glide (the reverb's smoothers move).
+TEST(StereoEffects, RunsMatchSampleBySampleProcessing) {
+  struct Case {
+    const char* name;
+    double rate;
+    std::size_t run;
+    bool change_midway;
+  };
+  const Case cases[] = {
+      {"settled, engine segments", kRate, 64, false}, {"settled, odd runs", kRate, 37, false},
+      {"gliding settings", kRate, 64, true},          {"long runs", kRate, 300, true},
+      {"low rate, short lines", 400.0, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto one = std::make_unique<StereoEffects>();
+    auto run = std::make_unique<StereoEffects>();
+    one->Prepare(c.rate, 512);
+    run->Prepare(c.rate, 512);
+    EffectsParams p;
+    p.tone = 0.3f;
+    p.saturation = 0.4f;
+    p.chorus_mix = 0.4f;
+    p.delay_mix = 0.3f;
+    p.delay_time = 0.05f;
+    p.delay_feedback = 0.6f;
+    p.reverb_mix = 0.3f;
+    p.warmth = 0.5f;
+    p.postTone = 0.2f;
+    p.brightness = 8000.0f;
+    p.stereoWidth = 1.3f;
+    XorShift32 random{99};
+    constexpr std::size_t kTotal = 12000;
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    std::vector<float> sends[4];
+    for (auto& s : sends) s.resize(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      left[n] = 0.3f * random.Bipolar();
+      right[n] = 0.3f * random.Bipolar();
+      for (auto& s : sends) s[n] = 0.2f * random.Bipolar();
+    }
+    std::vector<float> one_left = left;
+    std::vector<float> one_right = right;
+    for (std::size_t done = 0; done < kTotal;) {
+      const std::size_t length = std::min(c.run, kTotal - done);
+      if (c.change_midway && done >= kTotal / 3) {
+        p.reverb_size = 0.2f;
+        p.reverb_decay = 1.1f;
+        p.reverb_damping = 0.9f;
+        p.reverb_width = 0.3f;
+      }
+      for (std::size_t j = done; j < done + length; ++j) {
+        one->Process(one_left[j], one_right[j], {sends[0][j], sends[1][j]},
+                     {sends[2][j], sends[3][j]}, p);
+      }
+      const float* const run_sends[4] = {sends[0].data() + done, sends[1].data() + done,
+                                         sends[2].data() + done, sends[3].data() + done};
+      run->ProcessRun(left.data() + done, right.data() + done, run_sends, length, p);
+      done += length;
+    }
+    std::size_t differing = 0;
+    float loudest = 0.0f;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != one_left[n] || right[n] != one_right[n]) ++differing;
+      loudest = std::max(loudest, std::fabs(one_left[n]));
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(loudest, 0.01f);
+  }
 }
 
 }  // namespace
