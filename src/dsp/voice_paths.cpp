@@ -800,7 +800,8 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
   // The four phase runs first, side by side: each step waits on the one before it, so four
   // independent runs overlap where one alone would queue.
-  alignas(16) double phases[4][kChunk];
+  // Aligned for whole vectors of any width: the float path loads its rows with vector_aligned.
+  alignas(64) double phases[4][kChunk];
   {
     double running[4];
     double increment[4];
@@ -878,7 +879,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
           continue;
         }
         const double* phase = phases[k];
-        alignas(16) double input[kChunk];
+        alignas(64) double input[kChunk];
         std::size_t terms = 0;
         for (std::size_t t = 0; t < current_count[k]; ++t) {
           const std::size_t m = current[k][t].from;

@@ -310,6 +310,7 @@ TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
   };
   const Case cases[] = {
       {"the default chain with a silent fourth operator", [](FmParams&) {}},
+      {"a silent third operator inside the chain", [](FmParams& fm) { fm.op[2].level = 0.0f; }},
       {"feedback on the carrier", [](FmParams& fm) { fm.op[0].feedback = 0.6f; }},
       {"feedback on a modulator", [](FmParams& fm) { fm.op[2].feedback = 0.9f; }},
       {"a lower operator feeding a higher one", [](FmParams& fm) { fm.matrix[4 * 2 + 0] = 0.7f; }},
