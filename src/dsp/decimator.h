@@ -235,15 +235,6 @@ class FrameDecimator {
     done -= from;
   }
 
-  // Pushes one sub-sample of every channel; true when it completes a base sample.
-  bool Push(const float (&x)[Channels]) {
-    for (std::size_t c = 0; c < Channels; ++c) rows[c][phase][write] = x[c];
-    if (++phase < factor) return false;
-    phase = 0;
-    ++write;
-    return true;
-  }
-
   // Pushes `length` sub-samples of every channel, channel c's from x[c]: each phase row takes
   // every factor-th input.
   template <std::size_t N>
@@ -349,8 +340,9 @@ class FrameDecimator {
         out[c + 1] = Lanes(b, stdx::element_aligned);
       } else {
         // 31 taps at 2x, 47 at 3x and 4x: 15 or 23 pairs around the middle tap.
-        SymmetricSum<Factor>(a, b, out[c], out[c + 1], std::make_integer_sequence < std::uint64_t,
-                             Factor == 2 ? 15 : 23 > {});
+        constexpr std::uint64_t kPairs = Factor == 2 ? 15 : 23;
+        SymmetricSum<Factor>(a, b, out[c], out[c + 1],
+                             std::make_integer_sequence<std::uint64_t, kPairs>{});
       }
     }
   }
@@ -383,9 +375,9 @@ class FrameDecimator {
     out_b = (sum_b[0] + sum_b[1]) + (sum_b[2] + sum_b[3]);
   }
 
+  static constexpr std::size_t kLaneAlignment = std::experimental::memory_alignment_v<Lanes>;
   // The coefficients again, each filling a lane group.
-  alignas(std::experimental::memory_alignment_v<Lanes>) float lane_coefficients[kDecimatorMaxTaps]
-                                                                               [kLanes] = {};
+  alignas(kLaneAlignment) float lane_coefficients[kDecimatorMaxTaps][kLanes] = {};
   // Each channel's inputs by phase: rows[c][p][m] is sub-sample p of base sample m.
   float rows[Channels][kMaxFactor][kCapacity] = {};
   std::ptrdiff_t write = kHistory;  // the base sample being filled

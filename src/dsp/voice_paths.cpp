@@ -188,8 +188,9 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
     } else {
       float values[kDecimated][kLanes];
-      for (std::size_t k = 0; k < kDecimated; ++k)
+      for (std::size_t k = 0; k < kDecimated; ++k) {
         lanes[k].copy_to(values[k], stdx::element_aligned);
+      }
       for (std::size_t j = 0; j < count; ++j) {
         for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
         const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});

@@ -203,9 +203,9 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
         frames.PushRun(run_inputs, length);
       } else {
         for (std::size_t r = 0; r < length; ++r) {
-          const float six[6] = {run_inputs[0][r], run_inputs[1][r], run_inputs[2][r],
-                                run_inputs[3][r], run_inputs[4][r], run_inputs[5][r]};
-          frames.Push(six);
+          const float one[6][1] = {{run_inputs[0][r]}, {run_inputs[1][r]}, {run_inputs[2][r]},
+                                   {run_inputs[3][r]}, {run_inputs[4][r]}, {run_inputs[5][r]}};
+          frames.PushRun(one, 1);
         }
       }
       ASSERT_EQ(frames.Phase(), sub);
@@ -231,15 +231,19 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
 TEST(FrameDecimator, ResetClearsTheHistory) {
   FrameDecimator<6> frames;
   frames.Prepare(2);
-  const float ones[6] = {1, 1, 1, 1, 1, 1};
-  frames.Reserve(40);
-  for (int n = 0; n < 40; ++n) frames.Push(ones);
+  float ones[6][16];
+  for (auto& channel : ones) {
+    for (float& v : channel) v = 1.0f;
+  }
+  frames.Reserve(16);
+  frames.PushRun(ones, 16);
+  EXPECT_EQ(frames.Pending(), 8u);
   frames.Reset();
   EXPECT_EQ(frames.Pending(), 0u);
-  const float zeros[6] = {};
+  EXPECT_EQ(frames.Phase(), 0u);
+  const float zeros[6][2] = {};
   frames.Reserve(2);
-  frames.Push(zeros);
-  EXPECT_TRUE(frames.Push(zeros));
+  frames.PushRun(zeros, 2);
   ASSERT_EQ(frames.Pending(), 1u);
   FrameDecimator<6>::Lanes lanes[6];
   frames.Output(lanes, 6);
