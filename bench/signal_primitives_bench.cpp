@@ -140,6 +140,41 @@ void BM_OversamplingDecimator(benchmark::State& state) {
 }
 BENCHMARK(BM_OversamplingDecimator)->ArgName("factor")->Arg(2)->Arg(4);
 
+// A voice's decimation stage per base-rate output sample: the dry pair and four sends pushed a
+// chunk of 16 sub-samples at a time and read a lane group of base samples at a time; the reverb
+// pair equals the delay pair (the default), so four channels are summed.
+void BM_FrameDecimator(benchmark::State& state) {
+  const auto factor = static_cast<std::uint32_t>(state.range(0));
+  constexpr std::size_t kChunk = 16;
+  using Frames = FrameDecimator<6>;
+  auto decimator = std::make_unique<Frames>();
+  decimator->Prepare(factor);
+  XorShift32 random{1};
+  float chunk[6][kChunk];
+  float sum = 0.0f;
+  for (auto _ : state) {
+    for (int n = 0; n < kBlock * static_cast<int>(factor); n += kChunk) {
+      for (std::size_t r = 0; r < kChunk; ++r) {
+        chunk[0][r] = random.Bipolar();
+        chunk[1][r] = random.Bipolar();
+        chunk[2][r] = chunk[4][r] = 0.3f * chunk[0][r];
+        chunk[3][r] = chunk[5][r] = 0.3f * chunk[1][r];
+      }
+      decimator->Reserve(kChunk);
+      decimator->PushRun(chunk, kChunk);
+      while (decimator->Pending() >= Frames::kLanes) {
+        Frames::Lanes out[6];
+        decimator->Output(out, 4);
+        decimator->Advance(Frames::kLanes);
+        sum += out[0][0] + out[3][Frames::kLanes - 1];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_FrameDecimator)->ArgName("factor")->Arg(2)->Arg(4);
+
 // The whole chain per stereo sample. Argument 0: default settings (saturation and the switches
 // on, mixes 0); 1: every effect and output stage working.
 void BM_StereoEffects(benchmark::State& state) {

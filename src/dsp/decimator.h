@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <experimental/simd>
+#include <type_traits>
+#include <utility>
 
 namespace vantorel::dsp {
 
@@ -199,12 +201,9 @@ class FrameDecimator {
   void Prepare(std::uint32_t new_factor) {
     factor = new_factor == 0 ? 1 : (new_factor > kMaxFactor ? kMaxFactor : new_factor);
     taps = DesignDecimatorFilter(factor, coefficients);
-    pairs = taps / 2;
-    for (std::uint64_t k = 0; k < pairs; ++k) {
-      newer[k] = Place(k);
-      older[k] = Place(taps - 1 - k);
+    for (std::uint64_t k = 0; k < kDecimatorMaxTaps; ++k) {
+      for (float& lane : lane_coefficients[k]) lane = coefficients[k];
     }
-    middle = Place(pairs);
     Reset();
   }
 
@@ -236,35 +235,48 @@ class FrameDecimator {
     done -= from;
   }
 
-  // Pushes one sub-sample of every channel; true when it completes a base sample.
-  bool Push(const float (&x)[Channels]) {
-    for (std::size_t c = 0; c < Channels; ++c) rows[c][phase][write] = x[c];
-    if (++phase < factor) return false;
-    phase = 0;
-    ++write;
-    return true;
+  // Pushes `length` sub-samples of every channel, channel c's from x[c]: each phase row takes
+  // every factor-th input.
+  template <std::size_t N>
+  void PushRun(const float (&x)[Channels][N], std::size_t length) {
+    switch (factor) {
+      case 2:
+        PushRunAt<2>(x, length);
+        break;
+      case 3:
+        PushRunAt<3>(x, length);
+        break;
+      case 4:
+        PushRunAt<4>(x, length);
+        break;
+      default:
+        PushRunAt<1>(x, length);
+        break;
+    }
   }
+
+  // Sub-samples of the base sample being filled pushed so far.
+  std::uint32_t Phase() const { return phase; }
 
   // Base samples pushed whole but not yet output.
   std::size_t Pending() const { return static_cast<std::size_t>(write - done); }
 
   // The outputs of the next kLanes base samples (those past the pending ones hold nothing of
-  // use) for the first `used` channels, in pairs of channels.
+  // use) for the first `used` channels (an even count), in pairs of channels.
   void Output(Lanes (&out)[Channels], std::size_t used) const {
-    namespace stdx = std::experimental;
-    for (std::size_t c = 0; c < used; c += 2) {
-      const float* a = rows[c][0] + done;
-      const float* b = rows[c + 1 < Channels ? c + 1 : c][0] + done;
-      if (factor == 1) {
-        out[c] = Lanes(a, stdx::element_aligned);
-        if (c + 1 < Channels) out[c + 1] = Lanes(b, stdx::element_aligned);
-        continue;
-      }
-      Lanes first;
-      Lanes second;
-      SymmetricSum(a, b, first, second);
-      out[c] = first;
-      if (c + 1 < Channels) out[c + 1] = second;
+    switch (factor) {
+      case 2:
+        OutputAt<2>(out, used);
+        break;
+      case 3:
+        OutputAt<3>(out, used);
+        break;
+      case 4:
+        OutputAt<4>(out, used);
+        break;
+      default:
+        OutputAt<1>(out, used);
+        break;
     }
   }
 
@@ -276,50 +288,96 @@ class FrameDecimator {
   float coefficients[kDecimatorMaxTaps] = {1.0f};
 
  private:
+  template <std::uint32_t Factor, std::size_t N>
+  void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
+    constexpr auto kFactor = static_cast<std::size_t>(Factor);
+    if constexpr (N % kFactor == 0) {
+      // A whole run from the start of a base sample: fixed counts the compiler can vectorise.
+      if (phase == 0 && length == N) {
+        for (std::size_t c = 0; c < Channels; ++c) {
+          for (std::size_t p = 0; p < kFactor; ++p) {
+            float* row = rows[c][p] + write;
+            for (std::size_t i = 0; i < N / kFactor; ++i) row[i] = x[c][p + kFactor * i];
+          }
+        }
+        write += static_cast<std::ptrdiff_t>(N / kFactor);
+        return;
+      }
+    }
+    for (std::size_t c = 0; c < Channels; ++c) {
+      for (std::size_t p = 0; p < kFactor; ++p) {
+        // Input r lands in phase (phase + r) % Factor of base sample write + (phase + r) / Factor.
+        const bool next = p < phase;
+        float* row = rows[c][p] + write + (next ? 1 : 0);
+        std::size_t i = 0;
+        for (std::size_t r = p + (next ? kFactor : 0) - phase; r < length; r += kFactor) {
+          row[i++] = x[c][r];
+        }
+      }
+    }
+    const std::size_t reached = phase + length;
+    write += static_cast<std::ptrdiff_t>(reached / kFactor);
+    phase = static_cast<std::uint32_t>(reached % kFactor);
+  }
+
   // Where sub-sample t - k sits relative to the newest sub-sample t of a base sample, as an
   // offset from that base sample's place in phase row 0.
-  std::ptrdiff_t Place(std::uint64_t k) const {
+  static constexpr std::ptrdiff_t Place(std::uint32_t factor, std::uint64_t k) {
     const auto f = static_cast<std::ptrdiff_t>(factor);
     const std::ptrdiff_t s = f - 1 - static_cast<std::ptrdiff_t>(k);  // from the frame's start
     const std::ptrdiff_t m = s >= 0 ? s / f : -((-s + f - 1) / f);
     return (s - m * f) * kCapacity + m;
   }
 
-  // Two channels' outputs in one pass over the taps: tap k and tap taps - 1 - k share
-  // coefficient k, and the middle tap stands alone.
-  void SymmetricSum(const float* a, const float* b, Lanes& out_a, Lanes& out_b) const {
+  template <std::uint32_t Factor>
+  void OutputAt(Lanes (&out)[Channels], std::size_t used) const {
     namespace stdx = std::experimental;
+    for (std::size_t c = 0; c + 1 < Channels && c < used; c += 2) {
+      const float* a = rows[c][0] + done;
+      const float* b = rows[c + 1][0] + done;
+      if constexpr (Factor == 1) {
+        out[c] = Lanes(a, stdx::element_aligned);
+        out[c + 1] = Lanes(b, stdx::element_aligned);
+      } else {
+        // 31 taps at 2x, 47 at 3x and 4x: 15 or 23 pairs around the middle tap.
+        constexpr std::uint64_t kPairs = Factor == 2 ? 15 : 23;
+        SymmetricSum<Factor>(a, b, out[c], out[c + 1],
+                             std::make_integer_sequence<std::uint64_t, kPairs>{});
+      }
+    }
+  }
+
+  // Two channels' outputs in one pass over the taps: tap k and tap taps - 1 - k share
+  // coefficient k (pair k adds into running sum k % 4), and the middle tap stands alone. The
+  // pairs are spelled out one by one (K runs over them) so every read lands at a fixed offset.
+  template <std::uint32_t Factor, std::uint64_t... K>
+  void SymmetricSum(const float* a, const float* b, Lanes& out_a, Lanes& out_b,
+                    std::integer_sequence<std::uint64_t, K...>) const {
+    namespace stdx = std::experimental;
+    constexpr std::uint64_t kTaps = sizeof...(K) * 2 + 1;
+    const auto at = [](const float* x, std::ptrdiff_t offset) {
+      return Lanes(x + offset, stdx::element_aligned);
+    };
+    const auto coefficient = [&](std::uint64_t k) {
+      return Lanes(lane_coefficients[k], stdx::vector_aligned);
+    };
     Lanes sum_a[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
     Lanes sum_b[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
-    const auto pair = [&](std::size_t slot, std::uint64_t k) {
-      const float coefficient = coefficients[k];
-      const Lanes xa(a + newer[k], stdx::element_aligned);
-      const Lanes ya(a + older[k], stdx::element_aligned);
-      const Lanes xb(b + newer[k], stdx::element_aligned);
-      const Lanes yb(b + older[k], stdx::element_aligned);
-      sum_a[slot] += coefficient * (xa + ya);
-      sum_b[slot] += coefficient * (xb + yb);
-    };
-    std::uint64_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-      pair(0, k);
-      pair(1, k + 1);
-      pair(2, k + 2);
-      pair(3, k + 3);
-    }
-    for (std::size_t slot = 0; k < pairs; ++k, ++slot) pair(slot, k);
-    if (taps % 2 != 0) {
-      sum_a[3] += coefficients[pairs] * Lanes(a + middle, stdx::element_aligned);
-      sum_b[3] += coefficients[pairs] * Lanes(b + middle, stdx::element_aligned);
-    }
+    ((sum_a[K % 4] +=
+      coefficient(K) * (at(a, Place(Factor, K)) + at(a, Place(Factor, kTaps - 1 - K))),
+      sum_b[K % 4] +=
+      coefficient(K) * (at(b, Place(Factor, K)) + at(b, Place(Factor, kTaps - 1 - K)))),
+     ...);
+    constexpr std::uint64_t kMiddle = sizeof...(K);
+    sum_a[3] += coefficient(kMiddle) * at(a, Place(Factor, kMiddle));
+    sum_b[3] += coefficient(kMiddle) * at(b, Place(Factor, kMiddle));
     out_a = (sum_a[0] + sum_a[1]) + (sum_a[2] + sum_a[3]);
     out_b = (sum_b[0] + sum_b[1]) + (sum_b[2] + sum_b[3]);
   }
 
-  std::uint64_t pairs = 0;
-  std::ptrdiff_t newer[kDecimatorMaxTaps / 2] = {};
-  std::ptrdiff_t older[kDecimatorMaxTaps / 2] = {};
-  std::ptrdiff_t middle = 0;
+  static constexpr std::size_t kLaneAlignment = std::experimental::memory_alignment_v<Lanes>;
+  // The coefficients again, each filling a lane group.
+  alignas(kLaneAlignment) float lane_coefficients[kDecimatorMaxTaps][kLanes] = {};
   // Each channel's inputs by phase: rows[c][p][m] is sub-sample p of base sample m.
   float rows[Channels][kMaxFactor][kCapacity] = {};
   std::ptrdiff_t write = kHistory;  // the base sample being filled

@@ -190,8 +190,9 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
     } else {
       float values[kDecimated][kLanes];
-      for (std::size_t k = 0; k < kDecimated; ++k)
+      for (std::size_t k = 0; k < kDecimated; ++k) {
         lanes[k].copy_to(values[k], stdx::element_aligned);
+      }
       for (std::size_t j = 0; j < count; ++j) {
         for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
         const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
@@ -239,22 +240,43 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       for (std::size_t k = 0; k < kSends; ++k) pushed[2 + k][r] = g * bus.send[k][r];
     }
     decimator.Reserve(length);
+    const std::uint32_t phase = decimator.Phase();
     std::size_t ready = decimator.Pending();
-    for (std::size_t r = 0; r < length; ++r) {
-      // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-      if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
-        if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
-      } else {
-        mirrored_sends = 0;
-      }
-      const float row[kDecimated] = {pushed[0][r], pushed[1][r], pushed[2][r],
-                                     pushed[3][r], pushed[4][r], pushed[5][r]};
-      if (!decimator.Push(row)) continue;
+    decimator.PushRun(pushed, length);
+    const auto note = [&](std::size_t r, bool mirrored) {
       const bool envelopes_active =
           (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
-      pending[ready++] =
-          static_cast<std::uint8_t>((envelopes_active ? kEnvelopesActive : 0) |
-                                    (mirrored_sends >= decimator.taps ? kMirrored : 0));
+      pending[ready++] = static_cast<std::uint8_t>((envelopes_active ? kEnvelopesActive : 0) |
+                                                   (mirrored ? kMirrored : 0));
+    };
+    // With equal delay and reverb sends (the default) the two pairs carry the same signal.
+    bool equal = true;
+    std::size_t compared = 0;
+    for (; compared + kLanes <= length; compared += kLanes) {
+      const auto lane = [&](std::size_t k) {
+        return Lanes(pushed[k] + compared, stdx::element_aligned);
+      };
+      equal = equal && stdx::all_of(lane(4) == lane(2) && lane(5) == lane(3));
+    }
+    for (; compared < length; ++compared) {
+      equal = equal && pushed[4][compared] == pushed[2][compared] &&
+              pushed[5][compared] == pushed[3][compared];
+    }
+    if (equal) {
+      const std::uint64_t before = mirrored_sends;
+      for (std::size_t r = oversampling - 1 - phase; r < length; r += oversampling) {
+        note(r, before + r + 1 >= decimator.taps);
+      }
+      mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
+          if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+        } else {
+          mirrored_sends = 0;
+        }
+        if ((phase + r + 1) % oversampling == 0) note(r, mirrored_sends >= decimator.taps);
+      }
     }
     while (decimator.Pending() >= kLanes) emit(kLanes);
     done += length;

@@ -182,27 +182,37 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
     for (int run = 0; run < 300; ++run) {
       const auto length = static_cast<std::size_t>(1 + (run * 7) % 16);
       frames.Reserve(length);
+      float run_inputs[6][16] = {};
       for (std::size_t r = 0; r < length; ++r, ++n) {
         float row[8] = {};
         for (int c = 0; c < 6; ++c) {
           row[c] = static_cast<float>(std::sin(0.07 * (c + 1) * n + c)) * (c < 2 ? 1.0f : 0.4f);
+          run_inputs[c][r] = row[c];
         }
-        if (n % 53 == 0) row[3] = 0.0f;
+        if (n % 53 == 0) row[3] = run_inputs[3][r] = 0.0f;
         bank.Push(row);
-        const float six[6] = {row[0], row[1], row[2], row[3], row[4], row[5]};
-        const bool whole = frames.Push(six);
         if (++sub == bank.factor) {
           sub = 0;
           float out[8];
           bank.OutputInLanes(out, 8);
           expected.push_back({out[0], out[1], out[2], out[3], out[4], out[5]});
         }
-        ASSERT_EQ(whole, sub == 0);
       }
+      // Half the runs one sub-sample at a time, half whole.
+      if (run % 2 == 0) {
+        frames.PushRun(run_inputs, length);
+      } else {
+        for (std::size_t r = 0; r < length; ++r) {
+          const float one[6][1] = {{run_inputs[0][r]}, {run_inputs[1][r]}, {run_inputs[2][r]},
+                                   {run_inputs[3][r]}, {run_inputs[4][r]}, {run_inputs[5][r]}};
+          frames.PushRun(one, 1);
+        }
+      }
+      ASSERT_EQ(frames.Phase(), sub);
       // Read a group now and then, sometimes all that is pending, sometimes a part of it.
       while (frames.Pending() >= kLanes || (run % 3 == 0 && frames.Pending() > 0)) {
         const std::size_t count = std::min(frames.Pending(), kLanes);
-        const std::size_t used = run % 2 == 0 ? 6 : 4;
+        const std::size_t used = run % 4 < 2 ? 6 : 4;
         Frames::Lanes lanes[6];
         frames.Output(lanes, used);
         frames.Advance(count);
@@ -221,15 +231,19 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
 TEST(FrameDecimator, ResetClearsTheHistory) {
   FrameDecimator<6> frames;
   frames.Prepare(2);
-  const float ones[6] = {1, 1, 1, 1, 1, 1};
-  frames.Reserve(40);
-  for (int n = 0; n < 40; ++n) frames.Push(ones);
+  float ones[6][16];
+  for (auto& channel : ones) {
+    for (float& v : channel) v = 1.0f;
+  }
+  frames.Reserve(16);
+  frames.PushRun(ones, 16);
+  EXPECT_EQ(frames.Pending(), 8u);
   frames.Reset();
   EXPECT_EQ(frames.Pending(), 0u);
-  const float zeros[6] = {};
+  EXPECT_EQ(frames.Phase(), 0u);
+  const float zeros[6][2] = {};
   frames.Reserve(2);
-  frames.Push(zeros);
-  EXPECT_TRUE(frames.Push(zeros));
+  frames.PushRun(zeros, 2);
   ASSERT_EQ(frames.Pending(), 1u);
   FrameDecimator<6>::Lanes lanes[6];
   frames.Output(lanes, 6);
