@@ -1296,11 +1296,13 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];
+    // A tone of exactly 0 (the usual setting) leaves the samples and the state alone.
+    const bool tone = p.mix.engine[s].tone != 0.0f;
     if (mono[i] == nullptr) {
-      InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
+      if (tone) InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
       continue;
     }
-    InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
+    if (tone) InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
     std::size_t r = 0;
@@ -1503,7 +1505,8 @@ void Voice::InsertToneRun(const EngineMix& m, std::size_t source, std::size_t le
 void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t length, float* left,
                             float* right, float* const (&send)[kSends], std::uint8_t* amp_active) {
   namespace stdx = std::experimental;
-  source_drive[source].ProcessRun(left, right, length, m.drive);
+  // The drive's own test, ahead of the call: most sources run without one.
+  if (m.drive > 0.00001f) source_drive[source].ProcessRun(left, right, length, m.drive);
 
   CurvedAdsr& amp = amp_envelope[source];
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << source);
@@ -1567,6 +1570,8 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
   const float gain = amp.SteadyLevel() * level;
   constexpr std::size_t kLanes = FloatLanes::size();
   FloatLanes peak_lanes(peak);
+  // Local copies: the stores below may not reload them.
+  float* const send_out[kSends] = {send[0], send[1], send[2], send[3]};
   const auto run = [&](auto with_delay, auto with_reverb, auto with_hold) {
     std::size_t r = 0;
     for (; r + kLanes <= length; r += kLanes) {
@@ -1584,12 +1589,12 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
         sum.copy_to(to + r, stdx::element_aligned);
       };
       if constexpr (decltype(with_delay)::value) {
-        add(send[0], out_left * delay_amount);
-        add(send[1], out_right * delay_amount);
+        add(send_out[0], out_left * delay_amount);
+        add(send_out[1], out_right * delay_amount);
       }
       if constexpr (decltype(with_reverb)::value) {
-        add(send[2], out_left * reverb_amount);
-        add(send[3], out_right * reverb_amount);
+        add(send_out[2], out_left * reverb_amount);
+        add(send_out[3], out_right * reverb_amount);
       }
       if constexpr (decltype(with_hold)::value) {
         (in_left * held_gain).copy_to(left + r, stdx::element_aligned);
@@ -1610,9 +1615,16 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
     return reverb ? run_holding(with_delay, Yes{}) : run_holding(with_delay, No{});
   };
   std::size_t r = delay ? run_reverb(Yes{}) : run_reverb(No{});
+  // In a local of its own: the peak itself is the lambdas' and lives in memory.
+  float lane_peak = peak;
   for (std::size_t l = 0; l < kLanes; ++l) {
-    if (peak < peak_lanes[l]) peak = peak_lanes[l];
+    if (lane_peak < peak_lanes[l]) lane_peak = peak_lanes[l];
   }
+  if (r == length) {
+    source_level[source] = lane_peak;
+    return;
+  }
+  peak = lane_peak;
   for (; r < length; ++r) write(r, left[r] * gain, right[r] * gain);
   source_level[source] = peak;
 }
