@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace vantorel::dsp {
 void BandlimitedOscillator::Prepare(double rate) {
@@ -53,35 +55,58 @@ std::size_t WholeLanes(std::size_t n) {
   return (n + kLanes - 1) / kLanes * kLanes;
 }
 
+DoubleLanes Lanes(const double* values) {
+  return DoubleLanes(values, stdx::element_aligned);
+}
+
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
   double phase = osc.phase;
   double increment = osc.increment;
-  double lowest = phase;
-  double highest = phase;
   double largest_increment = 0.0;
-  for (std::size_t r = 0; r < n; ++r) {
+  std::size_t r = 0;
+  if (frequencies == nullptr) {
+    // A held pitch: the loop carries only the phase's chain of additions, and stores the phases a
+    // vector at a time, so the vector reads that follow take them straight from the store.
+    for (; r + kLanes <= n; r += kLanes) {
+      double p[kLanes];
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        p[k] = phase;
+        phase = BandlimitedOscillator::Advanced(phase, increment);
+      }
+      DoubleLanes([&](auto k) { return p[k]; }).copy_to(s.phase + r, stdx::element_aligned);
+      DoubleLanes(increment).copy_to(s.increment + r, stdx::element_aligned);
+    }
+  }
+  for (; r < n; ++r) {
     if (frequencies != nullptr) {
       increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
     }
     s.phase[r] = phase;
     s.increment[r] = increment;
-    lowest = std::min(lowest, phase);
-    highest = std::max(highest, phase);
     largest_increment = std::max(largest_increment, increment);
     phase = BandlimitedOscillator::Advanced(phase, increment);
   }
+  largest_increment = std::max(largest_increment, increment);  // a held pitch's one increment
   osc.phase = phase;
   osc.increment = increment;
-  s.lowest = lowest;
-  s.highest = highest;
   s.largest_increment = largest_increment;
-  // The last lanes read something harmless; their results are never used.
-  for (std::size_t r = n; r < WholeLanes(n); ++r) {
-    s.phase[r] = 0.0;
+  // The rest of the block repeats the first phase, which leaves the extremes as they are, with a
+  // harmless increment; their results are never used.
+  for (r = n; r < kBlock; ++r) {
+    s.phase[r] = s.phase[0];
     s.increment[r] = 0.25;
   }
+  // The extremes lane by lane, off the phase's chain.
+  DoubleLanes lowest = Lanes(s.phase);
+  DoubleLanes highest = lowest;
+  for (r = kLanes; r < WholeLanes(n); r += kLanes) {
+    lowest = stdx::min(lowest, Lanes(s.phase + r));
+    highest = stdx::max(highest, Lanes(s.phase + r));
+  }
+  s.lowest = stdx::hmin(lowest);
+  s.highest = stdx::hmax(highest);
 }
 
 // Whether no phase of the block lies within its increment of the ramp's step (0 or 1), where the
@@ -105,26 +130,23 @@ double ClearPulseLevel(const Steps& s, double width) {
   return 0.0;  // the block crosses the edge
 }
 
-DoubleLanes Lanes(const double* values) {
-  return DoubleLanes(values, stdx::element_aligned);
-}
-
 FloatsOfLanes Rounded(DoubleLanes x) {
   return stdx::static_simd_cast<FloatsOfLanes>(x);
 }
 
-// Pulse() at each step, and the saw's correction (the pulse's rising edge) it contains.
-void PulsesOf(const Steps& s, std::size_t n, float width, float* edge, float* pulse) {
+// Pulse() at each step of the block (padding included), and the saw's correction (the pulse's
+// rising edge) it contains.
+void PulsesOf(const Steps& s, float width, float* edge, float* pulse) {
   // Most blocks lie clear of both edges: both corrections are exactly 0 (as PolyBlep gives them)
   // and the pulse holds its level.
   const double clear_level = ClearPulseLevel(s, static_cast<double>(width));
   if (clear_level != 0.0) {
-    std::fill_n(edge, WholeLanes(n), 0.0f);
-    std::fill_n(pulse, WholeLanes(n), static_cast<float>(clear_level));
+    std::fill_n(edge, kBlock, 0.0f);
+    std::fill_n(pulse, kBlock, static_cast<float>(clear_level));
     return;
   }
   const DoubleLanes w(static_cast<double>(width));
-  for (std::size_t r = 0; r < n; r += kLanes) {
+  for (std::size_t r = 0; r < kBlock; r += kLanes) {
     const DoubleLanes t = Lanes(s.phase + r);
     const DoubleLanes dt = Lanes(s.increment + r);
     const DoubleLanes shifted = t - w;
@@ -161,20 +183,108 @@ void SawsOf(const Steps& s, std::size_t n, const float* edge, float* saw) {
   }
 }
 
-// Sine() at each step.
-void SinesOf(const Steps& s, std::size_t n, float* sine) {
-  // Four vectors per step: each sine is a long chain of dependent steps, and several side by
-  // side keep the arithmetic units busy while each waits.
-  std::size_t r = 0;
-  for (; r + 4 * kLanes <= n; r += 4 * kLanes) {
-    DoubleLanes v[4];
-    for (std::size_t k = 0; k < 4; ++k) v[k] = SineOfUnitPhase(Lanes(s.phase + r + k * kLanes));
-    for (std::size_t k = 0; k < 4; ++k) {
-      Rounded(v[k]).copy_to(sine + r + k * kLanes, stdx::element_aligned);
+// The argument of the sine polynomial for phases in 0..1 side by side. The fold takes k, the
+// nearest whole number of half cycles (halves to even): phase - k / 2 is exact and lies in
+// -0.25..0.25, and an odd k turns the sine over, which the odd polynomial takes as a negated
+// argument. That is bit for bit the argument of the scalar fold, with fewer selects.
+inline DoubleLanes QuarterTurnOf(DoubleLanes phase) {
+  const DoubleLanes k = RoundToInteger(2.0 * phase);
+  DoubleLanes t = DoubleLanes(6.283185307179586476925286766559) * (phase - 0.5 * k);
+  stdx::where(k == 1.0, t) = -t;
+  return t;
+}
+
+// Copies a block's results out: a whole block as one fixed-size copy, a few vector moves where a
+// copy of variable length would call the library.
+void CopyOut(const float* y, std::size_t n, float* out) {
+  if (n == kBlock) {
+    std::memcpy(out, y, kBlock * sizeof(float));
+  } else {
+    for (std::size_t r = 0; r < n; ++r) out[r] = y[r];
+  }
+}
+
+// The vectors of a block.
+constexpr std::size_t kVectors = kBlock / kLanes;
+
+// The coefficients of SineOfQuarterTurnLong's polynomial in t^2, highest first: a block steps
+// through them stage by stage with the same operations, so with the same values.
+constexpr double kSineTaylor[] = {-1.0 / 51090942171709440000.0,
+                                  1.0 / 121645100408832000.0,
+                                  -1.0 / 355687428096000.0,
+                                  1.0 / 1307674368000.0,
+                                  -1.0 / 6227020800.0,
+                                  1.0 / 39916800.0,
+                                  -1.0 / 362880.0,
+                                  1.0 / 5040.0,
+                                  -1.0 / 120.0,
+                                  1.0 / 6.0};
+constexpr std::size_t kSineStages = std::size(kSineTaylor) - 1;
+
+// One block of MixRun from its steps (n of them, the rest padded). The sine's polynomial runs
+// stage by stage across all the block's vectors, and the integrator's steps go between the stages:
+// both are chains of dependent steps, and interleaved each fills the time the other waits.
+void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m, float width,
+              float mean, float& integrator, float* out) {
+  alignas(16) float edge[kBlock];
+  alignas(16) float pulse[kBlock];
+  alignas(16) float triangle[kBlock];
+  alignas(16) float y[kBlock];
+  PulsesOf(s, width, edge, pulse);
+  float level = integrator;
+  std::size_t integrated = 0;
+  // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
+  // from where the wave is.
+  const auto integrate = [&](std::size_t count) {
+    for (const std::size_t end = std::min(integrated + count, n); integrated < end; ++integrated) {
+      triangle[integrated] = Integrate(level, pulse[integrated], mean,
+                                       static_cast<float>(4.0 * s.increment[integrated]));
+    }
+  };
+  if (m.sine != 0.0f) {
+    DoubleLanes t[kVectors];
+    DoubleLanes t2[kVectors];
+    DoubleLanes p[kVectors];
+    for (std::size_t k = 0; k < kVectors; ++k) t[k] = QuarterTurnOf(Lanes(s.phase + k * kLanes));
+    for (std::size_t k = 0; k < kVectors; ++k) t2[k] = t[k] * t[k];
+    for (std::size_t k = 0; k < kVectors; ++k) p[k] = t2[k] * kSineTaylor[0] + kSineTaylor[1];
+    constexpr std::size_t kStepsPerStage = (kBlock + kSineStages - 1) / kSineStages;
+    integrate(kStepsPerStage);
+    for (std::size_t j = 2; j < std::size(kSineTaylor); ++j) {
+      for (std::size_t k = 0; k < kVectors; ++k) p[k] = p[k] * t2[k] + kSineTaylor[j];
+      integrate(kStepsPerStage);
+    }
+    for (std::size_t k = 0; k < kVectors; ++k) {
+      (m.sine * Rounded(t[k] - t[k] * t2[k] * p[k])).copy_to(y + k * kLanes, stdx::element_aligned);
+    }
+  } else {
+    std::fill_n(y, kBlock, 0.0f);
+  }
+  integrate(kBlock);
+  integrator = level;
+  if (m.saw != 0.0f) {
+    // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
+    for (std::size_t k = 0; k < kVectors; ++k) {
+      const FloatsOfLanes saw = Rounded(2.0 * Lanes(s.phase + k * kLanes) - 1.0) -
+                                FloatsOfLanes(edge + k * kLanes, stdx::element_aligned);
+      (FloatsOfLanes(y + k * kLanes, stdx::element_aligned) + m.saw * saw)
+          .copy_to(y + k * kLanes, stdx::element_aligned);
     }
   }
-  for (; r < n; r += kLanes) {
-    Rounded(SineOfUnitPhase(Lanes(s.phase + r))).copy_to(sine + r, stdx::element_aligned);
+  if (m.square != 0.0f) {
+    for (std::size_t r = 0; r < kBlock; ++r) y[r] += m.square * pulse[r];
+  }
+  if (m.triangle != 0.0f) {
+    for (std::size_t r = 0; r < n; ++r) y[r] += m.triangle * triangle[r];
+  }
+  CopyOut(y, n, out);
+}
+
+// Sine() at each step.
+void SinesOf(const Steps& s, std::size_t n, float* sine) {
+  for (std::size_t r = 0; r < n; r += kLanes) {
+    Rounded(SineOfQuarterTurnLong(QuarterTurnOf(Lanes(s.phase + r))))
+        .copy_to(sine + r, stdx::element_aligned);
   }
 }
 
@@ -225,40 +335,28 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
     const std::size_t n = std::min(kBlock, length - start);
     Steps s;
     TakeSteps(*this, frequencies != nullptr ? frequencies + start : nullptr, n, s);
-    alignas(16) float edge[kBlock];
-    alignas(16) float pulse[kBlock];
-    alignas(16) float shape[kBlock];
-    alignas(16) float y[kBlock];
-    const std::size_t lanes = WholeLanes(n);
-    PulsesOf(s, n, width, edge, pulse);
-    if (m.sine != 0.0f) {
-      SinesOf(s, n, shape);
-      for (std::size_t r = 0; r < lanes; ++r) y[r] = m.sine * shape[r];
-    } else {
-      std::fill_n(y, lanes, 0.0f);
-    }
-    if (m.saw != 0.0f) {
-      SawsOf(s, n, edge, shape);
-      for (std::size_t r = 0; r < lanes; ++r) y[r] += m.saw * shape[r];
-    }
-    if (m.square != 0.0f) {
-      for (std::size_t r = 0; r < lanes; ++r) y[r] += m.square * pulse[r];
-    }
-    // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
-    // from where the wave is.
-    for (std::size_t r = 0; r < n; ++r) {
-      shape[r] = Integrate(level, pulse[r], mean, static_cast<float>(4.0 * s.increment[r]));
-    }
-    if (m.triangle != 0.0f) {
-      for (std::size_t r = 0; r < n; ++r) y[r] += m.triangle * shape[r];
-    }
-    std::copy_n(y, n, out + start);
+    MixBlock(s, n, m, width, mean, level, out + start);
   }
   integrator = level;
 }
 
 void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std::size_t length,
                                      float* out) {
+  if (shape == Shape::Silent) {
+    // Nothing is read, so only the phase steps on, without a record of its steps.
+    double p = phase;
+    if (frequencies == nullptr) {
+      for (std::size_t r = 0; r < length; ++r) p = Advanced(p, increment);
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        SetFrequency(frequencies[r]);
+        p = Advanced(p, increment);
+      }
+    }
+    phase = p;
+    std::fill_n(out, length, 0.0f);
+    return;
+  }
   if (length < kShortRun) {
     // As in MixRun: the reads themselves.
     for (std::size_t r = 0; r < length; ++r) {
@@ -300,10 +398,10 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
         SawsOf(s, n, nullptr, y);
         break;
       case Shape::Pulse:
-        PulsesOf(s, n, width, edge, y);
+        PulsesOf(s, width, edge, y);
         break;
       case Shape::Triangle:
-        PulsesOf(s, n, width, edge, pulse);
+        PulsesOf(s, width, edge, pulse);
         for (std::size_t r = 0; r < n; ++r) {
           y[r] = Integrate(level, pulse[r], mean, static_cast<float>(4.0 * s.increment[r]));
         }
@@ -315,7 +413,7 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
         std::fill_n(y, n, 0.0f);
         break;
     }
-    std::copy_n(y, n, out + start);
+    CopyOut(y, n, out + start);
   }
   integrator = level;
 }

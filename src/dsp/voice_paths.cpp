@@ -491,11 +491,29 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     shape2 = BandlimitedOscillator::Shape::Silent;
   }
   const bool second_heard = level2 != 0.0f;
-  const bool steady_pitch = c.SteadyPitch();
-  bool steady_pan = true;
-  for (std::size_t r = 1; r < n; ++r) steady_pan = steady_pan && c.pan[r] == c.pan[0];
-  std::fill_n(left, n, 0.0f);
-  std::fill_n(right, n, 0.0f);
+  // Sub-samples 1..n-1 compared with the first as vectors over the whole chunk's arrays, without
+  // a compare and branch per sub-sample.
+  static_assert(kChunk % FloatLanes::size() == 0);
+  const FloatLanes first_hz(c.hz[0]);
+  const FloatLanes first_pan(c.pan[0]);
+  FloatLanes::mask_type pitch_moves(false);
+  FloatLanes::mask_type pan_moves(false);
+  for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
+    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+    const FloatLanes::mask_type inside = index > 0.0f && index < static_cast<float>(n);
+    pitch_moves |= inside && FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
+    pan_moves |= inside && FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+  }
+  const bool steady_pitch = std::experimental::none_of(pitch_moves);
+  const bool steady_pan = std::experimental::none_of(pan_moves);
+  if (n == kChunk) {
+    // A whole chunk clears with a fixed-size fill: a few vector stores, no library call.
+    std::fill_n(left, kChunk, 0.0f);
+    std::fill_n(right, kChunk, 0.0f);
+  } else {
+    std::fill_n(left, n, 0.0f);
+    std::fill_n(right, n, 0.0f);
+  }
   // Unison pair by unison pair, each over the whole chunk with its shapes read in SIMD lanes;
   // every sub-sample still sums the pairs in unison order.
   for (std::uint32_t u = 0; u < unison_count; ++u) {
