@@ -297,8 +297,10 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   constexpr auto kLastSample = static_cast<std::int32_t>(WavetableBank::kCycle - 1);
   const std::size_t padded = (length + kLanes - 1) / kLanes * kLanes;
   const float f0 = frequency[0];
-  bool steady = std::isfinite(f0) && phase >= 0.0 && phase < 1.0;
-  for (std::size_t r = 1; r < length; ++r) steady = steady && frequency[r] == f0;
+  // Counted without a branch per sample, so the check is a few vector compares.
+  std::int32_t unlike = 0;
+  for (std::size_t r = 0; r < length; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  const bool steady = unlike == 0 && std::isfinite(f0) && phase >= 0.0 && phase < 1.0;
   if (steady) {
     // One finite frequency for the block: its level is decided once and the phase steps by one
     // quotient. The two serial chains (position glide, phase) run alone, one after the other;
@@ -321,13 +323,19 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         glide[r] = position;
       }
       std::fill(glide + length, glide + padded, position);
-      for (std::size_t r = 0; r < padded; ++r) {
-        const float g = glide[r];
-        const bool usable = g >= 0.0f && g <= std::numeric_limits<float>::max();  // finite, >= 0
-        const float p = usable ? 16.0f * (1.0f < g ? 1.0f : g) : 0.0f;
-        const std::int32_t f = std::min(static_cast<std::int32_t>(p), kLastFrame);
-        frame[r] = f;
-        frame_fraction[r] = p - static_cast<float>(f);
+      using FrameLanes = stdx::rebind_simd_t<std::int32_t, FloatLanes>;
+      for (std::size_t r = 0; r < padded; r += kLanes) {
+        const FloatLanes g(glide + r, stdx::vector_aligned);
+        FloatLanes limited = g;
+        stdx::where(FloatLanes(1.0f) < g, limited) = FloatLanes(1.0f);
+        FloatLanes p = 16.0f * limited;
+        // A NaN, an infinity or a negative position plays frame 0.
+        stdx::where(!(g >= 0.0f && g <= std::numeric_limits<float>::max()), p) = FloatLanes(0.0f);
+        FrameLanes f = stdx::static_simd_cast<FrameLanes>(p);
+        stdx::where(f > kLastFrame, f) = FrameLanes(kLastFrame);
+        f.copy_to(frame + r, stdx::vector_aligned);
+        (p - stdx::static_simd_cast<FloatLanes>(f))
+            .copy_to(frame_fraction + r, stdx::vector_aligned);
       }
     }
     alignas(64) double start[kRunBlock];
