@@ -1069,11 +1069,34 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
   const std::size_t groups = (k + kLanes - 1) / kLanes;
-  if (!lane_turns_valid) {
-    for (std::size_t m = 0; m < groups * kLanes; ++m) {
-      lane_turn_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_increment[m])) : 0.0f;
-      lane_turn_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_increment[m])) : 0.0f;
+  // A partial past the running ones has a pair of 0 and stays silent in its lane.
+  constexpr std::size_t kDoubles = DoubleLanes::size();
+  static_assert(kLanes % kDoubles == 0);
+  // The sines and cosines of `k` phases in 0..1 as floats, side by side in double lanes (the
+  // same values as SineOfUnitPhase and CosineOfUnitPhase one by one), and 0 up to the end of
+  // the last group.
+  const auto float_pairs = [&](const double* phase, float* sine, float* cosine) {
+    std::size_t m = 0;
+    for (; m + kDoubles <= k; m += kDoubles) {
+      const DoubleLanes x(phase + m, stdx::element_aligned);
+      const DoubleLanes sin_x = SineOfUnitPhase(x);
+      const DoubleLanes cos_x = SineOfUnitPhase(x + 0.25);
+      for (std::size_t l = 0; l < kDoubles; ++l) {
+        sine[m + l] = static_cast<float>(sin_x[l]);
+        cosine[m + l] = static_cast<float>(cos_x[l]);
+      }
     }
+    for (; m < k; ++m) {
+      sine[m] = static_cast<float>(SineOfUnitPhase(phase[m]));
+      cosine[m] = static_cast<float>(CosineOfUnitPhase(phase[m]));
+    }
+    for (; m < groups * kLanes; ++m) {
+      sine[m] = 0.0f;
+      cosine[m] = 0.0f;
+    }
+  };
+  if (!lane_turns_valid) {
+    float_pairs(partial_increment.data(), lane_turn_sin.data(), lane_turn_cos.data());
     lane_turns_valid = true;
   }
   FloatLanes sum[kChunk];
@@ -1081,11 +1104,7 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
       SettlePartialPhases();
-      // A partial past the running ones has a pair of 0 and stays silent in its lane.
-      for (std::size_t m = 0; m < groups * kLanes; ++m) {
-        lane_sin[m] = m < k ? static_cast<float>(SineOfUnitPhase(partial_phase[m])) : 0.0f;
-        lane_cos[m] = m < k ? static_cast<float>(CosineOfUnitPhase(partial_phase[m])) : 0.0f;
-      }
+      float_pairs(partial_phase.data(), lane_sin.data(), lane_cos.data());
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
     }
@@ -1143,8 +1162,20 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     return;
   }
   const double scale = 1.0 / norm;
+  // The lanes of a sub-sample's sum are added in one fixed order on every build, lane l to lane
+  // kLanes - 1 - l and so on down (for four lanes (0 + 3) + (1 + 2)), a sub-sample per vector
+  // lane.
+  alignas(64) float lane_sum[kLanes][kChunk];
   for (std::size_t r = 0; r < n; ++r) {
-    out[r] = static_cast<float>(static_cast<double>(stdx::reduce(sum[r])) * scale);
+    for (std::size_t l = 0; l < kLanes; ++l) lane_sum[l][r] = sum[r][l];
+  }
+  for (std::size_t width = kLanes; width > 1; width /= 2) {
+    for (std::size_t l = 0; l < width / 2; ++l) {
+      for (std::size_t r = 0; r < n; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
+    }
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    out[r] = static_cast<float>(static_cast<double>(lane_sum[0][r]) * scale);
   }
 }
 

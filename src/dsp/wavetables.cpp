@@ -249,33 +249,112 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   const float target_position_limited = LimitPosition(target_position);
   const double audible_below = 0.45 * output_rate;
 
-  // First the serial part, one sample after the other: position glide, level, phase. What each
-  // sample reads is noted: frame, its fraction, the point in the cycle.
-  std::size_t frame[kRunBlock];
+  // What each sample reads: frame, its fraction, the level, the point in the cycle (index and
+  // fraction). Entries past `length` are read by the last lanes and never used.
+  alignas(64) std::int32_t frame[kRunBlock];
   alignas(64) float frame_fraction[kRunBlock];
   float level_at[kRunBlock];
-  WavetableBank::CyclePoint at[kRunBlock];
+  alignas(64) std::int32_t cycle_index[kRunBlock];
+  alignas(64) float cycle_fraction[kRunBlock];
   alignas(64) float heard[kRunBlock];  // 1 or 0: a finite frequency in the audible band
-  bool one_row = true;                 // every sample reads the same frame pair at the same level
+  bool one_level = true;               // every heard sample reads at the same level
   std::size_t first = length;          // the first sample with a finite frequency
 
-  const float f0 = frequency[0];
-  bool held = std::isfinite(f0) && f0 == last_frequency && position == target_position_limited;
-  for (std::size_t r = 1; r < length; ++r) held = held && frequency[r] == f0;
-  if (held) {
-    // A held pitch and position: the glide and the level stand still, only the phase moves
-    // (each step by the same quotient).
-    const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-    const double increment = static_cast<double>(f0) / sample_rate;
-    const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
+  if (length < kLanes) {
+    // A block too short to fill the lanes (the routed path runs one sub-sample at a time): each
+    // sample is stepped and read in turn.
+    float stepped = std::numeric_limits<float>::quiet_NaN();
+    double increment = 0.0;
     for (std::size_t r = 0; r < length; ++r) {
-      frame[r] = point.f0;
-      frame_fraction[r] = point.fraction;
-      level_at[r] = level;
-      heard[r] = audible;
-      at[r] = WavetableBank::CycleAt(phase);
+      const float f = frequency[r];
+      if (!std::isfinite(f)) {
+        out[r] = 0.0f;  // silent, and nothing changes
+        continue;
+      }
+      const float difference = target_position_limited - position;
+      position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+      if (!(f == last_frequency)) {
+        last_frequency = f;
+        level = LevelFor(f, output_rate);
+      }
+      out[r] = 0.0f;
+      if (std::fabs(static_cast<double>(f)) < audible_below) {
+        const WavetableBank::Cursor rows =
+            bank->Rows(current, WavetableBank::FrameAt(position), WavetableBank::LevelAt(level));
+        out[r] = 0.0f + weight * rows.Read(phase);
+      }
+      if (!(f == stepped)) {
+        stepped = f;
+        increment = static_cast<double>(f) / sample_rate;
+      }
       phase = WrapPhase(phase + increment);
     }
+    return;
+  }
+
+  // The lanes read whole groups of kLanes samples.
+  constexpr auto kLastFrame = static_cast<std::int32_t>(WavetableBank::kFrames - 2);
+  constexpr auto kLastSample = static_cast<std::int32_t>(WavetableBank::kCycle - 1);
+  const std::size_t padded = (length + kLanes - 1) / kLanes * kLanes;
+  const float f0 = frequency[0];
+  // Counted without a branch per sample, so the check is a few vector compares.
+  std::int32_t unlike = 0;
+  for (std::size_t r = 0; r < length; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  const bool steady = unlike == 0 && std::isfinite(f0) && phase >= 0.0 && phase < 1.0;
+  if (steady) {
+    // One finite frequency for the block: its level is decided once and the phase steps by one
+    // quotient. The two serial chains (position glide, phase) run alone, one after the other;
+    // the frames and cycle points they give are then worked out for the whole block side by
+    // side, by the same operations as FrameAt and CycleAt.
+    if (!(f0 == last_frequency)) {
+      last_frequency = f0;
+      level = LevelFor(f0, output_rate);
+    }
+    if (position == target_position_limited) {
+      // The glide has arrived: every sample reads the same frames.
+      const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+      std::fill_n(frame, padded, static_cast<std::int32_t>(point.f0));
+      std::fill_n(frame_fraction, padded, point.fraction);
+    } else {
+      alignas(64) float glide[kRunBlock];
+      for (std::size_t r = 0; r < length; ++r) {
+        const float difference = target_position_limited - position;
+        position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+        glide[r] = position;
+      }
+      std::fill(glide + length, glide + padded, position);
+      using FrameLanes = stdx::rebind_simd_t<std::int32_t, FloatLanes>;
+      for (std::size_t r = 0; r < padded; r += kLanes) {
+        const FloatLanes g(glide + r, stdx::vector_aligned);
+        FloatLanes limited = g;
+        stdx::where(FloatLanes(1.0f) < g, limited) = FloatLanes(1.0f);
+        FloatLanes p = 16.0f * limited;
+        // A NaN, an infinity or a negative position plays frame 0.
+        stdx::where(!(g >= 0.0f && g <= std::numeric_limits<float>::max()), p) = FloatLanes(0.0f);
+        FrameLanes f = stdx::static_simd_cast<FrameLanes>(p);
+        stdx::where(f > kLastFrame, f) = FrameLanes(kLastFrame);
+        f.copy_to(frame + r, stdx::vector_aligned);
+        (p - stdx::static_simd_cast<FloatLanes>(f))
+            .copy_to(frame_fraction + r, stdx::vector_aligned);
+      }
+    }
+    alignas(64) double start[kRunBlock];
+    const double increment = static_cast<double>(f0) / sample_rate;
+    for (std::size_t r = 0; r < length; ++r) {
+      start[r] = phase;
+      phase = WrapPhase(phase + increment);
+    }
+    std::fill(start + length, start + padded, 0.0);
+    for (std::size_t r = 0; r < padded; ++r) {
+      // Every start lies in 0..1, where WrapPhase leaves it as it is.
+      const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
+      const std::int32_t i = std::min(static_cast<std::int32_t>(scaled), kLastSample);
+      cycle_index[r] = i;
+      cycle_fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
+    }
+    const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
+    std::fill_n(heard, padded, audible);
+    std::fill_n(level_at, padded, level);
     first = 0;
   } else {
     // The step of the last frequency seen, so a frequency that repeats is not divided again.
@@ -288,7 +367,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         frame[r] = 0;
         frame_fraction[r] = 0.0f;
         level_at[r] = 0.0f;
-        at[r] = {0, 0.0f};
+        cycle_index[r] = 0;
+        cycle_fraction[r] = 0.0f;
         heard[r] = 0.0f;
         continue;
       }
@@ -299,15 +379,17 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         level = LevelFor(f, output_rate);
       }
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-      frame[r] = point.f0;
+      const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
+      frame[r] = static_cast<std::int32_t>(point.f0);
       frame_fraction[r] = point.fraction;
       level_at[r] = level;
-      at[r] = WavetableBank::CycleAt(phase);
+      cycle_index[r] = static_cast<std::int32_t>(at.i);
+      cycle_fraction[r] = at.m;
       heard[r] = std::fabs(static_cast<double>(f)) < audible_below ? 1.0f : 0.0f;
       if (first == length) {
         first = r;
       } else {
-        one_row = one_row && point.f0 == frame[first] && level == level_at[first];
+        one_level = one_level && level == level_at[first];
       }
       if (!(f == stepped)) {
         stepped = f;
@@ -315,55 +397,63 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       }
       phase = WrapPhase(phase + increment);
     }
+    for (std::size_t r = length; r < padded; ++r) {
+      frame[r] = 0;
+      frame_fraction[r] = 0.0f;
+      cycle_index[r] = 0;
+      cycle_fraction[r] = 0.0f;
+      heard[r] = 0.0f;
+    }
   }
   if (first == length) {
     std::fill_n(out, length, 0.0f);
     return;
   }
 
-  if (!one_row || length < kLanes) {
-    // The frame pair or the level moves inside the block, or the block is too short to fill the
-    // lanes (the routed path runs one sub-sample at a time): rows and a read per sample.
+  if (!one_level) {
+    // The level moves inside the block: rows and a read per sample.
     for (std::size_t r = 0; r < length; ++r) {
       if (heard[r] == 0.0f) {
         out[r] = 0.0f;
         continue;
       }
       const WavetableBank::Cursor rows =
-          bank->Rows(current, {frame[r], frame_fraction[r]}, WavetableBank::LevelAt(level_at[r]));
-      out[r] = 0.0f + weight * rows.Read(at[r]);
+          bank->Rows(current, {static_cast<std::size_t>(frame[r]), frame_fraction[r]},
+                     WavetableBank::LevelAt(level_at[r]));
+      out[r] =
+          0.0f + weight * rows.Read({static_cast<std::size_t>(cycle_index[r]), cycle_fraction[r]});
     }
     return;
   }
 
-  // One frame pair at one level: the reads of kLanes samples go side by side, each lane
-  // gathering its own eight samples and blending them by its own fractions. The last lanes read
-  // sample 0 of the rows; their results are never used.
-  for (std::size_t r = length; r < (length + kLanes - 1) / kLanes * kLanes; ++r) {
-    at[r] = {0, 0.0f};
-    frame_fraction[r] = 0.0f;
-    heard[r] = 0.0f;
-  }
-  const WavetableBank::Cursor rows =
-      bank->Rows(current, {frame[first], 0.0f}, WavetableBank::LevelAt(level_at[first]));
+  // One level: the reads of kLanes samples go side by side, each lane gathering its own eight
+  // samples (its own frame pair, its own point in the cycle) and blending them by its own
+  // fractions. Silent lanes read sample 0 of frame 0; their results are never used.
+  const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level_at[first]);
+  const float* const base = bank->Level(current, 0, mip.l0);
+  constexpr std::int32_t kFrameStride =
+      static_cast<std::int32_t>(WavetableBank::kLevels * WavetableBank::kLevelLength);
+  constexpr std::size_t kNextLevel = WavetableBank::kLevelLength;
+  alignas(64) std::int32_t offset[kRunBlock];
+  for (std::size_t r = 0; r < padded; ++r) offset[r] = frame[r] * kFrameStride + cycle_index[r];
   alignas(64) float lane_out[kRunBlock];
   for (std::size_t r = 0; r < length; r += kLanes) {
     FloatLanes samples[2][2][2];  // [level][frame][this sample or the next]
     for (std::size_t dl = 0; dl < 2; ++dl) {
       for (std::size_t df = 0; df < 2; ++df) {
-        const float* row = rows.row[dl][df];
+        const float* row = base + dl * kNextLevel + df * static_cast<std::size_t>(kFrameStride);
         for (std::size_t next = 0; next < 2; ++next) {
-          samples[dl][df][next] = FloatLanes([&](auto l) { return row[at[r + l].i + next]; });
+          samples[dl][df][next] = FloatLanes([&](auto l) { return row[offset[r + l] + next]; });
         }
       }
     }
-    const FloatLanes m([&](auto l) { return at[r + l].m; });
+    const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
     const FloatLanes fp(frame_fraction + r, stdx::vector_aligned);
     const FloatLanes level0[2][2] = {{samples[0][0][0], samples[0][0][1]},
                                      {samples[0][1][0], samples[0][1][1]}};
     const FloatLanes level1[2][2] = {{samples[1][0][0], samples[1][0][1]},
                                      {samples[1][1][0], samples[1][1][1]}};
-    const FloatLanes value = WavetableBank::Blend(level0, level1, m, fp, rows.fl);
+    const FloatLanes value = WavetableBank::Blend(level0, level1, m, fp, mip.fraction);
     FloatLanes sum = FloatLanes(0.0f) + weight * value;
     stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
     sum.copy_to(lane_out + r, stdx::vector_aligned);

@@ -50,8 +50,10 @@ class WavetableBank {
   static FramePoint FrameAt(float position) {
     const float p =
         std::isfinite(position) && position >= 0.0f ? 16.0f * std::min(position, 1.0f) : 0.0f;
-    // p is never negative, so truncation is its floor.
-    const std::size_t f0 = std::min<std::size_t>(static_cast<std::size_t>(p), kFrames - 2);
+    // p is never negative, so truncation is its floor; it is at most 16, so a signed conversion
+    // (one instruction, where an unsigned one takes a branch) gives the same.
+    const std::size_t f0 =
+        std::min<std::size_t>(static_cast<std::size_t>(static_cast<std::int32_t>(p)), kFrames - 2);
     return {f0, p - static_cast<float>(f0)};
   }
   static LevelPoint LevelAt(float level) {
@@ -68,8 +70,10 @@ class WavetableBank {
   };
   static CyclePoint CycleAt(double phase) {
     const double scaled = WrapPhase(phase) * static_cast<double>(kCycle);
-    // scaled is never negative, so truncation is its floor.
-    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(scaled), kCycle - 1);
+    // scaled is never negative, so truncation is its floor; it is at most kCycle, so a signed
+    // conversion gives the same.
+    const std::size_t i = std::min<std::size_t>(
+        static_cast<std::size_t>(static_cast<std::int32_t>(scaled)), kCycle - 1);
     return {i, static_cast<float>(scaled - static_cast<double>(i))};
   }
 
