@@ -647,8 +647,16 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     right[j] = warmth.ProcessChannel(right[j], warmth.amount, warmth.right);
   }
 
-  for (std::size_t j = 0; j < n; ++j) {
-    brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
+  // Fully faded out at the off cutoff, the stage passes every sample unchanged.
+  const bool bright_off = Limit(params.brightness, 20.0f, OutputBrightness::kOffHz,
+                                OutputBrightness::kOffHz) == OutputBrightness::kOffHz &&
+                          brightness_stage.wet == 0.0f;
+  if (bright_off) {
+    brightness_stage.wet_target = 1.0f;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
+    }
   }
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);
