@@ -37,9 +37,18 @@ class CurvedAdsr {
     // Most runs of a held note are steady: filled here, without a call.
     if (Steady()) {
       const float held = SteadyLevel();
+      const bool on = Active();
+      // The voice's runs are mostly one whole 16-sample update chunk: a fixed count fills in a
+      // few vector stores where a variable one needs a loop (or a call for the flags).
+      if (n == kWholeChunk) {
+        for (std::size_t i = 0; i < kWholeChunk; ++i) out[i] = held;
+        if (active != nullptr) {
+          for (std::size_t i = 0; i < kWholeChunk; ++i) active[i] = on;
+        }
+        return;
+      }
       for (std::size_t i = 0; i < n; ++i) out[i] = held;
       if (active != nullptr) {
-        const bool on = Active();
         for (std::size_t i = 0; i < n; ++i) active[i] = on;
       }
       return;
@@ -64,6 +73,8 @@ class CurvedAdsr {
   std::uint64_t length = 1;
 
  private:
+  static constexpr std::size_t kWholeChunk = 16;
+
   void NextRunMoving(float* out, bool* active, std::size_t n);
   float NextInSegment();
 };

@@ -45,16 +45,31 @@ float Storable(float x) {
   return std::isfinite(x) ? x : 0.0f;
 }
 
+// Linear-interpolated reads behind a line's write position; the line is looked up once for a run
+// of reads.
+class LineReader {
+ public:
+  explicit LineReader(const std::vector<float>& line) : data_(line.data()), length_(line.size()) {}
+
+  float Read(std::uint64_t write_position, float delay) const {
+    if (length_ < 4) return 0.0f;
+    const float d = Limit(delay, 1.0f, static_cast<float>(length_ - 3), 1.0f);
+    // d is at least 1, so truncation is its floor.
+    const auto whole = static_cast<std::size_t>(d);
+    const float fraction = d - static_cast<float>(whole);
+    const std::size_t i =
+        write_position >= whole ? write_position - whole : write_position + length_ - whole;
+    const std::size_t older = i == 0 ? length_ - 1 : i - 1;
+    return data_[i] * (1.0f - fraction) + fraction * data_[older];
+  }
+
+ private:
+  const float* data_;
+  std::size_t length_;
+};
+
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
-  const std::size_t length = line.size();
-  if (length < 4) return 0.0f;
-  const float d = Limit(delay, 1.0f, static_cast<float>(length - 3), 1.0f);
-  const auto whole = static_cast<std::size_t>(std::floor(d));
-  const float fraction = d - static_cast<float>(whole);
-  const std::size_t i =
-      write_position >= whole ? write_position - whole : write_position + length - whole;
-  const std::size_t older = i == 0 ? length - 1 : i - 1;
-  return line[i] * (1.0f - fraction) + fraction * line[older];
+  return LineReader(line).Read(write_position, delay);
 }
 
 }  // namespace
@@ -579,12 +594,15 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       const double base = 0.011 * sample_rate;
       const double advance =
           static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
+      const LineReader chorus(chorus_line);
       for (std::size_t j = 0; j < n; ++j) {
         const float dry_l = left[j];
         const float dry_r = right[j];
         const double s = std::sin(2.0 * std::numbers::pi * chorus_phase);
-        const float wet_l = ReadChorusDelay(static_cast<float>(depth * (0.5 + 0.5 * s) + base));
-        const float wet_r = ReadChorusDelay(static_cast<float>(depth * (0.5 - 0.5 * s) + base));
+        const float wet_l =
+            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 + 0.5 * s) + base));
+        const float wet_r =
+            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 - 0.5 * s) + base));
         left[j] = dry_l * (1.0f - w) + w * wet_l;
         right[j] = dry_r * (1.0f - w) + w * wet_r;
         chorus_phase += advance;
@@ -601,8 +619,9 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const auto delay = static_cast<float>(seconds * sample_rate);
     const float mix = std::min(params.delay_mix, 0.95f);
     const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
+    const LineReader echoes(delay_line);
     for (std::size_t j = 0; j < n; ++j) {
-      const float echo = ReadDelay(delay);
+      const float echo = echoes.Read(delay_position, delay);
       left[j] += echo * mix;
       right[j] += echo * mix;
       delay_line[delay_position] = Storable(echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
@@ -647,8 +666,16 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     right[j] = warmth.ProcessChannel(right[j], warmth.amount, warmth.right);
   }
 
-  for (std::size_t j = 0; j < n; ++j) {
-    brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
+  // Fully faded out at the off cutoff, the stage passes every sample unchanged.
+  const bool bright_off = Limit(params.brightness, 20.0f, OutputBrightness::kOffHz,
+                                OutputBrightness::kOffHz) == OutputBrightness::kOffHz &&
+                          brightness_stage.wet == 0.0f;
+  if (bright_off) {
+    brightness_stage.wet_target = 1.0f;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
+    }
   }
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);

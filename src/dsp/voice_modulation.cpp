@@ -19,35 +19,57 @@ float Clamp01(float n) {
 // Controls whose value the voice caches in derived state; a write into one of them means that
 // state must be derived again after the update.
 struct ChangeGroups {
-  std::uint8_t source_envelopes = 0;  // bit s: source s's amp and filter envelope parameters
-  bool main_envelope = false;
-  std::uint8_t operator_envelopes = 0;  // bit n: FM operator n + 1's envelope
-  bool additive = false;
-  bool unison = false;
-
-  void Note(std::uint32_t id) {
-    if (id >= 85 && id <= 95) source_envelopes |= 1u << 0;
-    if (id >= 96 && id <= 106) source_envelopes |= 1u << 1;
-    if (id >= 107 && id <= 117) source_envelopes |= 1u << 2;
-    if (id >= 118 && id <= 128) source_envelopes |= 1u << 3;
-    if (id >= 208 && id <= 218) source_envelopes |= 1u << 4;
-    if (id >= 14 && id <= 17) main_envelope = true;
-    for (std::uint32_t n = 0; n < 4; ++n) {
-      const std::uint32_t first = 21 + 7 * n;
-      if (id >= first && id <= first + 3) operator_envelopes |= static_cast<std::uint8_t>(1u << n);
+  // Bits 0-4: source s's amp and filter envelope parameters; 5: the main envelope; 6-9: FM
+  // operator n + 1's envelope; 10: the additive partials; 11: the unison spread.
+  static constexpr std::array<std::uint16_t, kControlCount> kGroupOf = [] {
+    std::array<std::uint16_t, kControlCount> group{};
+    for (std::uint32_t id = 0; id < kControlCount; ++id) {
+      std::uint16_t g = 0;
+      if (id >= 85 && id <= 95) g |= 1u << 0;
+      if (id >= 96 && id <= 106) g |= 1u << 1;
+      if (id >= 107 && id <= 117) g |= 1u << 2;
+      if (id >= 118 && id <= 128) g |= 1u << 3;
+      if (id >= 208 && id <= 218) g |= 1u << 4;
+      if (id >= 14 && id <= 17) g |= 1u << 5;
+      for (std::uint32_t n = 0; n < 4; ++n) {
+        const std::uint32_t first = 21 + 7 * n;
+        if (id >= first && id <= first + 3) g |= static_cast<std::uint16_t>(1u << (6 + n));
+      }
+      if (id >= 58 && id <= 62) g |= 1u << 10;
+      if (id >= 137 && id <= 140) g |= 1u << 11;
+      group[id] = g;
     }
-    if (id >= 58 && id <= 62) additive = true;
-    if (id >= 137 && id <= 140) unison = true;
+    return group;
+  }();
+
+  std::uint16_t bits = 0;
+
+  // One table read per written control instead of a range test per group.
+  void Note(std::uint32_t id) {
+    if (id < kControlCount) bits |= kGroupOf[id];
   }
+  bool SourceEnvelope(std::size_t s) const { return (bits >> s & 1u) != 0; }
+  bool MainEnvelope() const { return (bits >> 5 & 1u) != 0; }
+  bool OperatorEnvelope(std::size_t n) const { return (bits >> (6 + n) & 1u) != 0; }
+  bool Additive() const { return (bits >> 10 & 1u) != 0; }
+  bool Unison() const { return (bits >> 11 & 1u) != 0; }
 };
 
-using SeenControls = std::array<bool, kControlCount>;
+// Which controls an update has touched, one bit each: clearing it per update is four stores.
+class SeenControls {
+ public:
+  bool operator[](std::size_t id) const { return (words_[id / 64] >> (id % 64) & 1u) != 0; }
+  void Mark(std::size_t id) { words_[id / 64] |= std::uint64_t{1} << (id % 64); }
+
+ private:
+  std::uint64_t words_[(kControlCount + 63) / 64] = {};
+};
 
 // Every update starts a touched control from its unmodulated value, once.
 void Seed(SeenControls& seen, Patch& working, const Patch& patch, ControlId id) {
   if (seen[id]) return;
   WriteControlUnchecked(working, id, ReadControl(patch, id));
-  seen[id] = true;
+  seen.Mark(id);
 }
 
 }  // namespace
@@ -183,7 +205,7 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
   context.timbre = timbre;
   context.tempo = static_cast<float>(beats_per_second * 60.0);
 
-  SeenControls seen{};
+  SeenControls seen;
   ChangeGroups changed;
   for (std::size_t a = 0; a < active_route_count; ++a) {
     const std::size_t h = active_routes[a];
@@ -231,7 +253,7 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
     for (const EngineRoute& route : patch.route.engine) {
       if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
       if (route.control >= kControlCount) continue;
-      seen[route.control] = true;
+      seen.Mark(route.control);
       changed.Note(route.control);
     }
   }
@@ -254,23 +276,22 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
   UpdateOscillatorTuning(working);
   if (seen[kControlVelocity]) RefreshVelocityGain(working);
   if (seen[12]) RefreshKeytrack(working);
+  if (changed.bits == 0) return;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
-    if ((changed.source_envelopes >> s & 1u) == 0) continue;
+    if (!changed.SourceEnvelope(s)) continue;
     amp_envelope[s].SetParameters(working.mix.engine[s].amp_env);
     filter_envelope[s].SetParameters(working.mix.engine[s].filter_env);
   }
-  if (changed.main_envelope) envelope.SetParameters(working.env);
+  if (changed.MainEnvelope()) envelope.SetParameters(working.env);
   for (std::size_t n = 0; n < operator_envelope.size(); ++n) {
-    if ((changed.operator_envelopes >> n & 1u) != 0) {
-      operator_envelope[n].SetParameters(working.fm.op[n].env);
-    }
+    if (changed.OperatorEnvelope(n)) operator_envelope[n].SetParameters(working.fm.op[n].env);
   }
-  if (changed.additive) UpdateAdditive(working, false);
-  if (changed.unison) RefreshUnison(working);
+  if (changed.Additive()) UpdateAdditive(working, false);
+  if (changed.Unison()) RefreshUnison(working);
 }
 
 void Voice::ApplyTypedControlRoutes(const Patch& patch, Patch& target) {
-  SeenControls seen{};
+  SeenControls seen;
   const float pitch =
       needs_pitch ? Clamp01((12.0f * std::log2(std::max(hz, 1.0f) / 440.0f) + 69.0f) / 127.0f)
                   : 0.0f;
@@ -283,7 +304,7 @@ void Voice::ApplyTypedControlRoutes(const Patch& patch, Patch& target) {
 
     if (!seen[c]) {
       WriteControlUnchecked(target, c, ReadControl(patch, c));
-      seen[c] = true;
+      seen.Mark(c);
     }
 
     float raw = 0.0f;

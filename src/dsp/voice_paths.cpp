@@ -101,7 +101,13 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
   // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
   const std::size_t rest = length - 1;
-  envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
+  if (envelope.Steady()) {
+    // A held level fills fixed counts in a few vector stores; nothing reads past the length.
+    std::fill_n(c.envelope + 1, kChunk - 1, envelope.SteadyLevel());
+    std::fill_n(c.main_active + 1, kChunk - 1, envelope.Active());
+  } else {
+    envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
+  }
   envelope_value = c.envelope[length - 1];
   if (modulates) {
     modulation_counter += static_cast<std::uint32_t>(rest);

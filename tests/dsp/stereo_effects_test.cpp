@@ -468,6 +468,8 @@ TEST(StereoEffects, RunsMatchSampleBySampleProcessing) {
         p.reverb_decay = 1.1f;
         p.reverb_damping = 0.9f;
         p.reverb_width = 0.3f;
+        // The brightness stage fades out, then passes the samples by.
+        p.brightness = OutputBrightness::kOffHz;
       }
       for (std::size_t j = done; j < done + length; ++j) {
         one->Process(one_left[j], one_right[j], {sends[0][j], sends[1][j]},
