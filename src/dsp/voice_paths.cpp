@@ -1056,9 +1056,46 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
-  const bool steady = n > 0 && p.mix.engine[2].enabled && c.SteadyPitch() &&
-                      static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
-                      count == additive_partials && additive_increments != 0;
+  const bool held = n > 0 && c.SteadyPitch() &&
+                    static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
+                    count == additive_partials && additive_increments != 0;
+  if (held && !p.mix.engine[2].enabled) {
+    // A silent source at a held pitch: what the sub-samples one at a time would do, a chunk at a
+    // time. The partials keep turning, each phase stepped as often, partials side by side.
+    hz = c.hz[n - 1];
+    if (lane_pairs_valid) {
+      SettlePartialPhases();
+      lane_pairs_valid = false;
+    }
+    phasor_steps_left = 0;  // the phases run on alone; restart the pairs from them
+    const std::size_t k = additive_count;
+    constexpr std::size_t kDoubles = DoubleLanes::size();
+    std::size_t m = 0;
+    for (; m + kDoubles <= k; m += kDoubles) {
+      // AdvanceUnitPhase in lanes: the same sum and the same exact subtraction of 0 or 1.
+      DoubleLanes phase(partial_phase.data() + m, std::experimental::element_aligned);
+      const DoubleLanes increment(partial_increment.data() + m, std::experimental::element_aligned);
+      for (std::size_t r = 0; r < n; ++r) {
+        const DoubleLanes next = phase + increment;
+        DoubleLanes wrap(0.0);
+        std::experimental::where(next >= 1.0, wrap) = DoubleLanes(1.0);
+        phase = next - wrap;
+      }
+      phase.copy_to(partial_phase.data() + m, std::experimental::element_aligned);
+    }
+    for (; m < k; ++m) {
+      for (std::size_t r = 0; r < n; ++r) {
+        partial_phase[m] = AdvanceUnitPhase(partial_phase[m], partial_increment[m]);
+      }
+    }
+    if (k != norm_count) {
+      norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
+      norm_count = k;
+    }
+    std::fill_n(out, n, 0.0f);
+    return;
+  }
+  const bool steady = held && p.mix.engine[2].enabled;
   if (!steady) {
     // A gliding pitch, a new partial count or a silent source: one sub-sample at a time.
     for (std::size_t r = 0; r < n; ++r) {

@@ -384,6 +384,47 @@ TEST(ChunkedSources, AdditivePartialsFollowTheirExactSines) {
   }
 }
 
+// A switched-off additive source keeps its partials turning: switched on again mid-note, it
+// plays the partials at the phases they would have had all along, whatever the run lengths.
+TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
+  struct Case {
+    std::uint32_t partials;
+    std::size_t run;
+  };
+  const Case cases[] = {{24, 37}, {7, 1}, {48, 256}};
+  constexpr std::size_t kSilent = 3000;
+  constexpr std::size_t kHeard = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partials);
+    SCOPED_TRACE(c.run);
+    Patch p = PlainSourcePatch(Architecture::Additive);
+    p.add.partials = c.partials;
+    p.add.stretch = 0.02f;
+    Patch off = p;
+    off.mix.engine[2].enabled = false;
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, off, 1, 1, 1, {});
+    const double f0 = voice->note_hz;
+    std::vector<double> reference(kHeard, 0.0);
+    for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
+      const double increment = voice->partial_ratio[k] * f0 / kRate;
+      for (std::size_t i = 0; i < kHeard; ++i) {
+        const double phase = static_cast<double>(kSilent + i) * increment;
+        reference[i] += voice->partial_amplitude[k] *
+                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+      }
+    }
+    const std::vector<float> silent =
+        RenderedInRuns<Architecture::Additive>(*voice, off, kSilent, c.run);
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float x) { return x == 0.0f; }));
+    voice->RefreshStatic(p, 2);  // the source switched on
+    const std::vector<float> heard =
+        RenderedInRuns<Architecture::Additive>(*voice, p, kHeard, c.run);
+    EXPECT_LT(WorstMismatchAtBestGain(heard, reference), 2e-5);
+  }
+}
+
 // The mono sources run their linear filters and tone once and are panned after; the result must
 // match the stereo pair the former way (a copy of the voice held to the pair) to float rounding,
 // before and after the pan moves and after a filter turns into the ladder.
