@@ -114,6 +114,41 @@ void BM_SettledFiltersCascade(benchmark::State& state) {
 }
 BENCHMARK(BM_SettledFiltersCascade);
 
+// A filter (1 channel) or a stereo pair (2) whose cutoff moves every sample, as under a moving
+// filter envelope, over chunks of 16 samples: SetAndProcessRun.
+void BM_MovingCutoffFilters(benchmark::State& state) {
+  const auto channels = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kChunkLength = 16;
+  constexpr std::size_t kChunks = 64;
+  SelectableFilter filters[2];
+  for (SelectableFilter& f : filters) {
+    f.Prepare(kRate);
+    f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+    f.Set(3000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+  }
+  // A decaying sweep and noise made ahead, so the loop times the filters and a copy.
+  std::vector<float> cutoff(kChunks * kChunkLength);
+  for (std::size_t r = 0; r < cutoff.size(); ++r) {
+    cutoff[r] = 300.0f + 9000.0f * std::exp2(-0.01f * static_cast<float>(r));
+  }
+  std::vector<float> noise(kChunks * 2 * kChunkLength);
+  XorShift32 random{7};
+  for (float& x : noise) x = random.Bipolar();
+  float samples[2][kChunkLength];
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    std::copy_n(&noise[chunk * 2 * kChunkLength], 2 * kChunkLength, &samples[0][0]);
+    SelectableFilter::SetAndProcessRun(filters[0], channels == 2 ? &filters[1] : nullptr,
+                                       &cutoff[chunk * kChunkLength], 0.3f, 0.0f,
+                                       FilterModel::StateVariable, FilterMode::LowPass, samples[0],
+                                       samples[1], kChunkLength);
+    chunk = (chunk + 1) % kChunks;
+    benchmark::DoNotOptimize(samples[0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(channels * kChunkLength));
+}
+BENCHMARK(BM_MovingCutoffFilters)->ArgName("channels")->Arg(1)->Arg(2);
+
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
 void BM_EngineRetriggeredHybrid16Voices(benchmark::State& state) {

@@ -594,26 +594,132 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
   }
 }
 
+namespace {
+
+// Whether FlushState keeps a state as it is, from its bits: positive floats order as their bits,
+// NaN above infinity, so one subtraction and one unsigned compare tell it.
+inline bool KeptState(float x) {
+  constexpr std::uint32_t kLow = std::bit_cast<std::uint32_t>(1e-20f);
+  constexpr std::uint32_t kHigh = std::bit_cast<std::uint32_t>(3.0e38f);
+  return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) - kLow <= kHigh - kLow;
+}
+
+// Settled state-variable filters (the second only with Pair) over n samples, sample r with the
+// coefficients a1[r], a2[r], a3[r] and damping k[r]: exactly ProcessResponses(x).Pick(Response)
+// per sample, the states' flush taken only when a state leaves the range it keeps, off the chain
+// of dependent operations the recursion is.
+template <std::uint64_t Response, bool Pair>
+void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, const float* a1,
+                            const float* a2, const float* a3, const float* k, float* x, float* y,
+                            std::size_t n) {
+  float s1 = a.ic1eq;
+  float s2 = a.ic2eq;
+  float t1 = b.ic1eq;
+  float t2 = b.ic2eq;
+  const auto step = [&](float in, float& c1, float& c2, std::size_t r, float& n1, float& n2) {
+    const float e = in - c2;
+    const float band = a1[r] * c1 + a2[r] * e;
+    const float low = c2 + a2[r] * c1 + a3[r] * e;
+    n1 = 2.0f * band - c1;
+    n2 = 2.0f * low - c2;
+    if constexpr (Response == 0) {
+      return low;
+    } else {
+      const float high = in - k[r] * band - low;
+      return Response == 1 ? band : (Response == 2 ? high : low + high);
+    }
+  };
+  for (std::size_t r = 0; r < n; ++r) {
+    float n1;
+    float n2;
+    x[r] = step(x[r], s1, s2, r, n1, n2);
+    bool kept = KeptState(n1) & KeptState(n2);
+    float m1 = 0.0f;
+    float m2 = 0.0f;
+    if constexpr (Pair) {
+      y[r] = step(y[r], t1, t2, r, m1, m2);
+      kept = kept & KeptState(m1) & KeptState(m2);
+    }
+    if (!kept) {
+      n1 = FlushState(n1);
+      n2 = FlushState(n2);
+      m1 = FlushState(m1);
+      m2 = FlushState(m2);
+    }
+    s1 = n1;
+    s2 = n2;
+    t1 = m1;
+    t2 = m2;
+  }
+  a.ic1eq = s1;
+  a.ic2eq = s2;
+  if constexpr (Pair) {
+    b.ic1eq = t1;
+    b.ic2eq = t2;
+  }
+}
+
+template <bool Pair>
+void MovingStateVariableRunOf(std::uint64_t response, TptStateVariableFilter& a,
+                              TptStateVariableFilter& b, const float* a1, const float* a2,
+                              const float* a3, const float* k, float* x, float* y, std::size_t n) {
+  switch (response) {
+    case 0:
+      MovingStateVariableRun<0, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      break;
+    case 1:
+      MovingStateVariableRun<1, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      break;
+    case 2:
+      MovingStateVariableRun<2, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      break;
+    default:
+      MovingStateVariableRun<3, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      break;
+  }
+}
+
+}  // namespace
+
 void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
                                         const float* cutoff_hz, float res, float drv,
                                         FilterModel model, FilterMode mode, float* x, float* y,
                                         std::size_t length) {
+  constexpr std::size_t kPiece = 16;
+  float resonances[kPiece];
+  float drives[kPiece];
+  std::fill_n(resonances, kPiece, res);
+  std::fill_n(drives, kPiece, drv);
+  for (std::size_t begin = 0; begin < length; begin += kPiece) {
+    SetAndProcessRun(first, second, cutoff_hz + begin, resonances, drives, model, mode, x + begin,
+                     y != nullptr ? y + begin : nullptr, std::min(kPiece, length - begin));
+  }
+}
+
+void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                                        const float* cutoff_hz, const float* res, const float* drv,
+                                        FilterModel model, FilterMode mode, float* x, float* y,
+                                        std::size_t length) {
   namespace stdx = std::experimental;
+  if (length == 0) return;
   const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
   const auto settled = [t](const SelectableFilter& f) {
     return f.ready && f.fade_remaining == 0 && f.active == t && t < 4 && f.weights[4] == 0.0f;
   };
-  bool fast = settled(first) && !std::isnan(res);
+  bool fast = settled(first);
   if (second != nullptr) {
     fast = fast && settled(*second) && second->sample_rate == first.sample_rate &&
            second->cutoff == first.cutoff && second->resonance == first.resonance &&
            second->drive == first.drive;
   }
-  for (std::size_t r = 0; r < length && fast; ++r) fast = !std::isnan(cutoff_hz[r]);
-  if (!fast) {
+  bool any_nan = false;
+  for (std::size_t r = 0; r < length; ++r) {
+    any_nan = any_nan | std::isnan(cutoff_hz[r]) | std::isnan(res[r]) | std::isnan(drv[r]);
+  }
+  if (!fast || any_nan) {
     for (std::size_t r = 0; r < length; ++r) {
-      if (first.Set(cutoff_hz[r], res, drv, model, mode, nullptr) && second != nullptr) {
-        second->Set(cutoff_hz[r], res, drv, model, mode, &first);
+      if (first.Set(cutoff_hz[r], res[r], drv[r], model, mode, nullptr) && second != nullptr) {
+        second->Set(cutoff_hz[r], res[r], drv[r], model, mode, &first);
       }
       x[r] = first.Process(x[r]);
       if (second != nullptr) y[r] = second->Process(y[r]);
@@ -621,48 +727,75 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
     return;
   }
   // Settled and keeping its type, each step's Set leaves the coefficients TptStateVariableFilter
-  // Set computes from that step's cutoff (an unchanged cutoff keeps the ones it computed before),
-  // so they are computed for the whole run at once, the tangents in double lanes.
+  // Set computes from that step's cutoff and resonance (unchanged ones keep the coefficients they
+  // gave before), so they are computed for the whole run at once: the tangents in double lanes,
+  // the rest in float lanes, with the same operations as Set.
   TptStateVariableFilter a = first.svf;
   TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
-  a.Set(cutoff_hz[length - 1], res);  // k, and the run's last coefficients
-  const float k = a.k;
   const double rate = first.sample_rate;
+  const double top = 0.475 * rate;
   constexpr std::size_t kBlock = 16;
   constexpr std::size_t kLanes = DoubleLanes::size();
-  static_assert(kBlock % kLanes == 0);
-  alignas(64) double angle[kBlock];
+  constexpr std::size_t kFloatLanes = FloatLanes::size();
+  static_assert(kBlock % kLanes == 0 && kBlock % kFloatLanes == 0);
   alignas(64) double tangent[kBlock];
+  alignas(64) float g[kBlock];
+  alignas(64) float k[kBlock];
+  alignas(64) float a1[kBlock];
+  alignas(64) float a2[kBlock];
+  alignas(64) float a3[kBlock];
+  float padded_cutoff[kBlock];
+  float padded_resonance[kBlock];
+  std::size_t n = 0;
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
-    const std::size_t n = std::min(kBlock, length - begin);
-    for (std::size_t r = 0; r < kBlock; ++r) {
-      // As TptStateVariableFilter::Set: the floor first, then the top, the angle in float.
-      const float c = cutoff_hz[begin + std::min(r, n - 1)];
-      const double fc = std::min(std::max(static_cast<double>(c), 8.0), 0.475 * rate);
-      angle[r] = static_cast<float>(std::numbers::pi * fc / rate);
+    n = std::min(kBlock, length - begin);
+    const float* cutoff = cutoff_hz + begin;
+    const float* resonance = res + begin;
+    if (n < kBlock) {
+      // A short block repeats its last settings, so every lane computes something finite.
+      for (std::size_t r = 0; r < kBlock; ++r) {
+        padded_cutoff[r] = cutoff[std::min(r, n - 1)];
+        padded_resonance[r] = resonance[std::min(r, n - 1)];
+      }
+      cutoff = padded_cutoff;
+      resonance = padded_resonance;
     }
     for (std::size_t r = 0; r < kBlock; r += kLanes) {
-      // Every angle is within 0..1.4923, where TanOfFilterAngle takes the ratio.
-      const DoubleLanes lanes(angle + r, stdx::vector_aligned);
-      TangentRatio(lanes).copy_to(tangent + r, stdx::vector_aligned);
+      // As TptStateVariableFilter::Set: the floor first, then the top, the angle in float. Every
+      // angle is then within 0..1.4923, where TanOfFilterAngle takes the ratio.
+      DoubleLanes fc([&](auto j) { return static_cast<double>(cutoff[r + j]); });
+      fc = stdx::min(stdx::max(fc, DoubleLanes(8.0)), DoubleLanes(top));
+      const DoubleLanes angle = DoubleLanes(std::numbers::pi) * fc / DoubleLanes(rate);
+      const auto rounded = stdx::static_simd_cast<double>(
+          stdx::static_simd_cast<stdx::rebind_simd_t<float, DoubleLanes>>(angle));
+      TangentRatio(rounded).copy_to(tangent + r, stdx::vector_aligned);
     }
-    for (std::size_t r = 0; r < n; ++r) {
-      const float g = static_cast<float>(tangent[r]);
-      const float a1 = 1.0f / (1.0f + g * (g + k));
-      const float a2 = g * a1;
-      const float a3 = g * a2;
-      a.a1 = b.a1 = a1;
-      a.a2 = b.a2 = a2;
-      a.a3 = b.a3 = a3;
-      if (t == 0) {
-        x[begin + r] = a.ProcessLow(x[begin + r]);
-        if (second != nullptr) y[begin + r] = b.ProcessLow(y[begin + r]);
-      } else {
-        x[begin + r] = a.ProcessResponses(x[begin + r]).Pick(t);
-        if (second != nullptr) y[begin + r] = b.ProcessResponses(y[begin + r]).Pick(t);
-      }
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      const FloatLanes q(resonance + r, stdx::element_aligned);
+      const FloatLanes rc = stdx::min(q, FloatLanes(0.995f));
+      FloatLanes damping = 1.0f / (0.5f + 19.5f * rc * rc);
+      stdx::where(q < 0.0f, damping) = FloatLanes(2.0f);
+      const FloatLanes gain([&](auto j) { return static_cast<float>(tangent[r + j]); });
+      const FloatLanes c1 = 1.0f / (1.0f + gain * (gain + damping));
+      const FloatLanes c2 = gain * c1;
+      const FloatLanes c3 = gain * c2;
+      damping.copy_to(k + r, stdx::vector_aligned);
+      gain.copy_to(g + r, stdx::vector_aligned);
+      c1.copy_to(a1 + r, stdx::vector_aligned);
+      c2.copy_to(a2 + r, stdx::vector_aligned);
+      c3.copy_to(a3 + r, stdx::vector_aligned);
+    }
+    if (second != nullptr) {
+      MovingStateVariableRunOf<true>(t, a, b, a1, a2, a3, k, x + begin, y + begin, n);
+    } else {
+      MovingStateVariableRunOf<false>(t, a, b, a1, a2, a3, k, x + begin, nullptr, n);
     }
   }
+  a.g = g[n - 1];
+  a.k = k[n - 1];
+  a.a1 = a1[n - 1];
+  a.a2 = a2[n - 1];
+  a.a3 = a3[n - 1];
   for (SelectableFilter* f : {&first, second}) {
     if (f == nullptr) continue;
     const TptStateVariableFilter& states = f == &first ? a : b;
@@ -670,8 +803,8 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
     f->svf.ic1eq = states.ic1eq;
     f->svf.ic2eq = states.ic2eq;
     f->cutoff = cutoff_hz[length - 1];
-    f->resonance = res;
-    f->drive = drv;
+    f->resonance = res[length - 1];
+    f->drive = drv[length - 1];
   }
 }
 

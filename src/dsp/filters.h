@@ -181,6 +181,12 @@ class SelectableFilter {
   static void SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
                                const float* cutoff_hz, float res, float drv, FilterModel model,
                                FilterMode mode, float* x, float* y, std::size_t length);
+  // The same with the resonance and the drive of each sample too: Set(cutoff[r], res[r], drv[r],
+  // model, mode) before sample r.
+  static void SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                               const float* cutoff_hz, const float* res, const float* drv,
+                               FilterModel model, FilterMode mode, float* x, float* y,
+                               std::size_t length);
   // Up to kSideBySide filters, each over its own channel of `length` samples, in place, one after
   // the other in channel order; a null filter is an empty slot. With `feed`, channel i whose
   // feed[i] is not negative shares channel feed[i]'s samples and filters its output. Settled

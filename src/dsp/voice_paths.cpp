@@ -1554,12 +1554,25 @@ void Voice::InsertFilterRun(const EngineMix& m, std::size_t source, std::size_t 
       left_filter.ProcessRun(left, length);
     }
   } else {
-    // The envelope moves: every sub-sample sets the filter to its own cutoff.
+    // The envelope moves: every sub-sample sets the filter to its own cutoff, SourceCutoff's
+    // steps taken a chunk at a time (only the exponential is one call per sub-sample).
+    const float base = m.filter_cutoff;
+    const float sustain = m.filter_env.sustain;
+    const float amount = m.filter_amount * 6.0f;
+    const float limit = source_cutoff_limit;
+    Exp2Cache& octaves = source_cutoff_octaves[source];
     for (std::size_t begin = 0; begin < length; begin += kChunk) {
       const std::size_t n = std::min(kChunk, length - begin);
       float cutoff[kChunk];
       filter_env.NextRun(cutoff, nullptr, n);
-      for (std::size_t r = 0; r < n; ++r) cutoff[r] = SourceCutoff(m, source, cutoff[r]);
+      for (std::size_t r = 0; r < n; ++r) cutoff[r] = (cutoff[r] - sustain) * amount;
+      for (std::size_t r = 0; r < n; ++r) cutoff[r] = octaves(cutoff[r]);
+      for (std::size_t r = 0; r < n; ++r) {
+        float c = base * cutoff[r];
+        if (!(c >= 18.0f)) c = 18.0f;
+        if (c > limit) c = limit;
+        cutoff[r] = c;
+      }
       SelectableFilter::SetAndProcessRun(left_filter, right != nullptr ? &right_filter : nullptr,
                                          cutoff, m.filter_resonance, 0.0f, m.filter_model,
                                          m.filter_mode, left + begin,

@@ -449,8 +449,9 @@ TEST(TanOfFilterAngle, IsTheTangentRoundedToFloat) {
   EXPECT_TRUE(std::isnan(TanOfFilterAngle(std::numeric_limits<float>::quiet_NaN())));
 }
 
-// Setting a filter (or a stereo pair) to a new cutoff every sample over a run gives exactly the
-// samples and settings of Set and Process per sample: settled, fading, changing type, ladder.
+// Setting a filter (or a stereo pair) to a new cutoff (and resonance and drive) every sample over
+// a run gives exactly the samples and settings of Set and Process per sample: settled, fading,
+// changing type, ladder.
 TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
   using enum ::vantorel::dsp::FilterType;
   struct Case {
@@ -459,15 +460,20 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
     Response run;     // the type the runs set
     float res;        // resonance of the runs
     bool nan_cutoff;  // one cutoff is NaN
+    bool moving;      // resonance and drive move too, given per sample
   };
   const Case cases[] = {
-      {"settled low-pass", LowPass, LowPass, 0.3f, false},
-      {"settled band-pass", BandPass, BandPass, 0.8f, false},
-      {"settled notch, no resonance", Notch, Notch, -0.5f, false},
-      {"fading into high-pass", LowPass, HighPass, 0.5f, false},
-      {"fading into the ladder", LowPass, Ladder, 0.5f, false},
-      {"ladder", Ladder, Ladder, 0.7f, false},
-      {"a NaN cutoff", LowPass, LowPass, 0.4f, true},
+      {"settled low-pass", LowPass, LowPass, 0.3f, false, false},
+      {"settled band-pass", BandPass, BandPass, 0.8f, false, false},
+      {"settled notch, no resonance", Notch, Notch, -0.5f, false, false},
+      {"fading into high-pass", LowPass, HighPass, 0.5f, false, false},
+      {"fading into the ladder", LowPass, Ladder, 0.5f, false, false},
+      {"ladder", Ladder, Ladder, 0.7f, false, false},
+      {"a NaN cutoff", LowPass, LowPass, 0.4f, true, false},
+      {"settled low-pass, resonance moving", LowPass, LowPass, 0.3f, false, true},
+      {"settled notch, resonance moving", Notch, Notch, 0.3f, false, true},
+      {"settled high-pass, resonance moving", HighPass, HighPass, 0.6f, false, true},
+      {"ladder, resonance moving", Ladder, Ladder, 0.5f, false, true},
   };
   constexpr int kLength = 2000;
   for (const Case& c : cases) {
@@ -485,7 +491,16 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
       float want[2][kLength];
       float got[2][kLength];
       float cutoff[kLength];
+      float res[kLength];
+      float drv[kLength];
       for (int n = 0; n < kLength; ++n) {
+        // Moving: a glide, held stretches (as a filter set every 4th sample holds them), a dip
+        // below 0 and past the top.
+        const float moved = n % 4 != 0 ? res[n - 1]
+                            : n < 1200 ? c.res + 0.6f * std::sin(0.01f * static_cast<float>(n))
+                                       : (n % 8 == 0 ? -0.2f : 1.3f);
+        res[n] = c.moving ? moved : c.res;
+        drv[n] = c.moving ? 0.1f * static_cast<float>(n / 400) : 0.0f;
         // Gliding down, holding, then jumping, and past both limits.
         cutoff[n] = n < 700   ? 20000.0f * std::exp2(-0.01f * static_cast<float>(n))
                     : n < 900 ? 300.0f
@@ -496,17 +511,25 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
       const FilterModel model = FilterModelFor(c.run);
       const FilterMode mode = FilterModeFor(c.run);
       for (int n = 0; n < kLength; ++n) {
-        if (steps[0].Set(cutoff[n], c.res, 0.0f, model, mode, nullptr) && pair) {
-          steps[1].Set(cutoff[n], c.res, 0.0f, model, mode, &steps[0]);
+        if (steps[0].Set(cutoff[n], res[n], drv[n], model, mode, nullptr) && pair) {
+          steps[1].Set(cutoff[n], res[n], drv[n], model, mode, &steps[0]);
         }
         want[0][n] = steps[0].Process(want[0][n]);
         if (pair) want[1][n] = steps[1].Process(want[1][n]);
       }
       for (int begin = 0; begin < kLength;) {
         const int length = std::min(kLength - begin, 5 + begin % 17);
-        SelectableFilter::SetAndProcessRun(
-            runs[0], pair ? &runs[1] : nullptr, cutoff + begin, c.res, 0.0f, model, mode,
-            got[0] + begin, pair ? got[1] + begin : nullptr, static_cast<std::size_t>(length));
+        float* const y = pair ? got[1] + begin : nullptr;
+        const auto run_length = static_cast<std::size_t>(length);
+        if (c.moving) {
+          SelectableFilter::SetAndProcessRun(runs[0], pair ? &runs[1] : nullptr, cutoff + begin,
+                                             res + begin, drv + begin, model, mode, got[0] + begin,
+                                             y, run_length);
+        } else {
+          SelectableFilter::SetAndProcessRun(runs[0], pair ? &runs[1] : nullptr, cutoff + begin,
+                                             c.res, 0.0f, model, mode, got[0] + begin, y,
+                                             run_length);
+        }
         begin += length;
       }
       for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
@@ -519,10 +542,12 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
         const SelectableFilter& b = runs[ch];
         EXPECT_EQ(b.cutoff, a.cutoff);
         EXPECT_EQ(b.resonance, a.resonance);
+        EXPECT_EQ(b.drive, a.drive);
         EXPECT_EQ(b.active, a.active);
         EXPECT_EQ(b.svf.g, a.svf.g);
         EXPECT_EQ(b.svf.k, a.svf.k);
         EXPECT_EQ(b.svf.a1, a.svf.a1);
+        EXPECT_EQ(b.svf.a2, a.svf.a2);
         EXPECT_EQ(b.svf.a3, a.svf.a3);
         EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
         EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
