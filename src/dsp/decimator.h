@@ -218,9 +218,10 @@ class FrameDecimator {
     phase = 0;
   }
 
-  // Makes room for `subsamples` more pushes (and a lane group read past them).
+  // Makes room for `subsamples` (at most 64) more pushes and a lane group read past them.
+  // Counted as if each push began a base sample, which spares a division per call.
   void Reserve(std::size_t subsamples) {
-    const auto frames = static_cast<std::ptrdiff_t>((phase + subsamples) / factor + 1);
+    const auto frames = static_cast<std::ptrdiff_t>(subsamples) + 1;
     if (write + frames + static_cast<std::ptrdiff_t>(kLanes) <= kCapacity) return;
     // Keep the history of the first base sample still to be output, the ones after it and the
     // one being filled.

@@ -275,13 +275,17 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       }
       mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
     } else {
+      std::size_t end = oversampling - 1 - phase;  // the next sub-sample that ends a base sample
       for (std::size_t r = 0; r < length; ++r) {
         if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
           if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
         } else {
           mirrored_sends = 0;
         }
-        if ((phase + r + 1) % oversampling == 0) note(r, mirrored_sends >= decimator.taps);
+        if (r == end) {
+          note(r, mirrored_sends >= decimator.taps);
+          end += oversampling;
+        }
       }
     }
     while (decimator.Pending() >= kLanes) emit(kLanes);
