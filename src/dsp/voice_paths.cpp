@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <type_traits>
 
@@ -555,14 +556,41 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmParams& fm = p.fm;
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
-    operator_envelope[j].NextRun(env[j], nullptr, n);
+    CurvedAdsr& e = operator_envelope[j];
+    // A held or idle envelope repeats its level: the run is that level, without the call.
+    if (e.Steady()) {
+      const float level = e.SteadyLevel();
+      for (std::size_t r = 0; r < n; ++r) env[j][r] = level;
+    } else {
+      e.NextRun(env[j], nullptr, n);
+    }
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
-  FmTerm current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
-  FmTerm previous[4][4];  // lower operators, heard one sub-sample late
-  std::size_t current_count[4] = {};
-  std::size_t previous_count[4] = {};
+  if (!fm_terms_valid ||
+      std::memcmp(fm_terms_matrix.data(), fm.matrix.data(), sizeof(fm_terms_matrix)) != 0) {
+    fm_terms_matrix = fm.matrix;
+    fm_late_terms = false;
+    for (std::size_t j = 0; j < 4; ++j) {
+      fm_current_count[j] = 0;
+      fm_previous_count[j] = 0;
+      for (std::size_t m = 0; m < 4; ++m) {
+        const float cell = fm.matrix[4 * j + m];
+        if (m == j || cell == 0.0f) continue;
+        if (m > j) {
+          fm_current[j][fm_current_count[j]++] = {m, cell};
+        } else {
+          fm_previous[j][fm_previous_count[j]++] = {m, cell};
+          fm_late_terms = true;
+        }
+      }
+    }
+    fm_terms_valid = true;
+  }
+  const FmTerm(&current)[4][3] = fm_current;
+  const FmTerm(&previous)[4][3] = fm_previous;
+  const std::size_t(&current_count)[4] = fm_current_count;
+  const std::size_t(&previous_count)[4] = fm_previous_count;
   float feedback[4];
   double level[4];
   float ratio[4];
@@ -571,20 +599,9 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
     feedback[j] = op.feedback;
     level[j] = op.level;
     ratio[j] = op.ratio;
-    for (std::size_t m = 0; m < 4; ++m) {
-      const float cell = fm.matrix[4 * j + m];
-      if (m == j || cell == 0.0f) continue;
-      if (m > j) {
-        current[j][current_count[j]++] = {m, cell};
-      } else {
-        previous[j][previous_count[j]++] = {m, cell};
-      }
-    }
   }
   const float vibrato = vibrato_ratio[1];
-  bool late_terms = false;
-  for (std::size_t j = 0; j < 4; ++j) late_terms = late_terms || previous_count[j] > 0;
-  if (!late_terms) {
+  if (!fm_late_terms) {
     FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
     return;
   }
