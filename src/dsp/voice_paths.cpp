@@ -903,17 +903,31 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       // A silent operator's output is 0 whatever its sine: only its phase had to move.
       std::fill_n(y[k] + 1, n, 0.0f);
     } else if (feedback[k] != 0.0f) {
-      // The feedback term comes first, as it does one sub-sample at a time.
-      for (std::size_t r = 0; r < n; ++r) {
-        double x = static_cast<double>(y[k][r] * feedback[k]);
-        for (std::size_t t = 0; t < current_count[k]; ++t) {
-          const float* from = y[current[k][t].from];
-          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-          x += current[k][t].weight * source;
-        }
-        y[k][r + 1] =
-            static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
+      // Each sub-sample of an operator with feedback waits on the one before. The sounding
+      // operators with feedback right below this one run in the same pass, a sub-sample of each
+      // in turn from the highest down: a lower one reads the outputs of the same sub-sample,
+      // ready by then, and the chains overlap instead of queueing one whole chunk after another.
+      std::size_t low = k;
+      while (low > 0 && feedback[low - 1] != 0.0f && static_cast<float>(level[low - 1]) != 0.0f) {
+        --low;
+        y[low][0] = operator_output[low];
       }
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t j = k + 1; j-- > low;) {
+          // The feedback term comes first, as it does one sub-sample at a time.
+          double x = static_cast<double>(y[j][r] * feedback[j]);
+          for (std::size_t t = 0; t < current_count[j]; ++t) {
+            const float* from = y[current[j][t].from];
+            const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+            x += current[j][t].weight * source;
+          }
+          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[j][r] + x / kTwoPi) * level[j] *
+                                           env[j][r]);
+        }
+      }
+      for (std::size_t j = low + 1; j < k; ++j) operator_output[j] = y[j][n];
+      operator_output[k] = y[k][n];
+      k = low;
     } else {
       double input[kChunk];
       for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;

@@ -319,6 +319,26 @@ TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
       {"a silent third operator inside the chain", [](FmParams& fm) { fm.op[2].level = 0.0f; }},
       {"feedback on the carrier", [](FmParams& fm) { fm.op[0].feedback = 0.6f; }},
       {"feedback on a modulator", [](FmParams& fm) { fm.op[2].feedback = 0.9f; }},
+      {"feedback on a modulator and its carrier",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.5f;
+         fm.op[1].feedback = 0.4f;
+       }},
+      {"feedback on a chain of three, the fourth silent with feedback too",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.3f;
+         fm.op[1].feedback = 0.6f;
+         fm.op[2].feedback = 0.2f;
+         fm.op[3].feedback = 0.8f;
+       }},
+      {"feedback above and below an operator without",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.4f;
+         fm.op[2].feedback = 0.7f;
+         fm.op[3].level = 0.5f;
+         fm.op[3].feedback = 0.5f;
+         fm.matrix[4 * 2 + 3] = 1.0f;
+       }},
       {"a lower operator feeding a higher one", [](FmParams& fm) { fm.matrix[4 * 2 + 0] = 0.7f; }},
       {"every operator heard, the fourth one sounding",
        [](FmParams& fm) {
