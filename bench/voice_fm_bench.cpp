@@ -1,7 +1,8 @@
 // The FM operators on their own: one held FM voice per operator layout, without the engine's
 // effects. The starting sound's three operators in a chain (3 -> 2 -> 1, one already silent by
-// its envelope) and the default layout (2 -> 1 and a silent third), both without feedback, and
-// one with feedback, which runs a sub-sample at a time.
+// its envelope) and the default layout (2 -> 1 and a silent third), both without feedback, one
+// with feedback on a modulator, which runs a sub-sample at a time, and one with feedback on the
+// carrier and its modulator too, as the factory's gritty sounds have it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -74,8 +75,16 @@ void BM_VoiceFmWithFeedback(benchmark::State& state) {
   RenderHeldFmVoice(state, p);
 }
 
+void BM_VoiceFmWithChainedFeedback(benchmark::State& state) {
+  Patch p;
+  p.fm.op[0].feedback = 1.2f;
+  p.fm.op[1].feedback = 0.5f;
+  RenderHeldFmVoice(state, p);
+}
+
 BENCHMARK(BM_VoiceFmStartingSoundOperators);
 BENCHMARK(BM_VoiceFmDefaultOperators);
 BENCHMARK(BM_VoiceFmWithFeedback);
+BENCHMARK(BM_VoiceFmWithChainedFeedback);
 
 }  // namespace

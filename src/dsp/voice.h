@@ -348,6 +348,21 @@ class Voice {
   std::array<SelectableFilter, kSourceCount> source_filter_right{};
   std::array<double, 4> operator_phase{};
   std::array<float, 4> operator_output{};
+  // One input of an FM operator: the operator it listens to and how much.
+  struct FmTerm {
+    std::size_t from;
+    double weight;
+  };
+  // The inputs FmRun reads from the operator matrix, kept while the working patch's matrix holds
+  // (compared bit for bit, so any edit or modulation of a cell rebuilds them): per operator the
+  // higher operators, heard in the same sub-sample, and the lower ones, heard one sub-sample late.
+  std::array<float, 16> fm_terms_matrix{};
+  bool fm_terms_valid = false;
+  bool fm_late_terms = false;
+  FmTerm fm_current[4][3] = {};
+  FmTerm fm_previous[4][3] = {};
+  std::size_t fm_current_count[4] = {};
+  std::size_t fm_previous_count[4] = {};
   std::array<double, kPartials> partial_phase{};
   std::array<double, kPartials> partial_ratio{};
   std::array<float, kPartials> partial_amplitude{};
@@ -445,10 +460,6 @@ class Voice {
   void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FmRun(const Patch& p, const ChunkControls& c, float* out);
-  struct FmTerm {
-    std::size_t from;
-    double weight;
-  };
   void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
                        const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
                        const float (&feedback)[4], const double (&level)[4],

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <type_traits>
 
@@ -678,14 +679,41 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmParams& fm = p.fm;
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
-    operator_envelope[j].NextRun(env[j], nullptr, n);
+    CurvedAdsr& e = operator_envelope[j];
+    // A held or idle envelope repeats its level: the run is that level, without the call.
+    if (e.Steady()) {
+      const float level = e.SteadyLevel();
+      for (std::size_t r = 0; r < n; ++r) env[j][r] = level;
+    } else {
+      e.NextRun(env[j], nullptr, n);
+    }
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
   // of its own past, so successive sub-samples overlap instead of queueing behind each other.
-  FmTerm current[4][3];   // higher operators, heard in this sub-sample (when not exactly 0)
-  FmTerm previous[4][4];  // lower operators, heard one sub-sample late
-  std::size_t current_count[4] = {};
-  std::size_t previous_count[4] = {};
+  if (!fm_terms_valid ||
+      std::memcmp(fm_terms_matrix.data(), fm.matrix.data(), sizeof(fm_terms_matrix)) != 0) {
+    fm_terms_matrix = fm.matrix;
+    fm_late_terms = false;
+    for (std::size_t j = 0; j < 4; ++j) {
+      fm_current_count[j] = 0;
+      fm_previous_count[j] = 0;
+      for (std::size_t m = 0; m < 4; ++m) {
+        const float cell = fm.matrix[4 * j + m];
+        if (m == j || cell == 0.0f) continue;
+        if (m > j) {
+          fm_current[j][fm_current_count[j]++] = {m, cell};
+        } else {
+          fm_previous[j][fm_previous_count[j]++] = {m, cell};
+          fm_late_terms = true;
+        }
+      }
+    }
+    fm_terms_valid = true;
+  }
+  const FmTerm(&current)[4][3] = fm_current;
+  const FmTerm(&previous)[4][3] = fm_previous;
+  const std::size_t(&current_count)[4] = fm_current_count;
+  const std::size_t(&previous_count)[4] = fm_previous_count;
   float feedback[4];
   double level[4];
   float ratio[4];
@@ -694,20 +722,9 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
     feedback[j] = op.feedback;
     level[j] = op.level;
     ratio[j] = op.ratio;
-    for (std::size_t m = 0; m < 4; ++m) {
-      const float cell = fm.matrix[4 * j + m];
-      if (m == j || cell == 0.0f) continue;
-      if (m > j) {
-        current[j][current_count[j]++] = {m, cell};
-      } else {
-        previous[j][previous_count[j]++] = {m, cell};
-      }
-    }
   }
   const float vibrato = vibrato_ratio[1];
-  bool late_terms = false;
-  for (std::size_t j = 0; j < 4; ++j) late_terms = late_terms || previous_count[j] > 0;
-  if (!late_terms) {
+  if (!fm_late_terms) {
     FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
     return;
   }
@@ -1009,17 +1026,31 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       // A silent operator's output is 0 whatever its sine: only its phase had to move.
       std::fill_n(y[k] + 1, n, 0.0f);
     } else if (feedback[k] != 0.0f) {
-      // The feedback term comes first, as it does one sub-sample at a time.
-      for (std::size_t r = 0; r < n; ++r) {
-        double x = static_cast<double>(y[k][r] * feedback[k]);
-        for (std::size_t t = 0; t < current_count[k]; ++t) {
-          const float* from = y[current[k][t].from];
-          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-          x += current[k][t].weight * source;
-        }
-        y[k][r + 1] =
-            static_cast<float>(SineOfCyclesShort(phase[r] + x / kTwoPi) * level[k] * env[k][r]);
+      // Each sub-sample of an operator with feedback waits on the one before. The sounding
+      // operators with feedback right below this one run in the same pass, a sub-sample of each
+      // in turn from the highest down: a lower one reads the outputs of the same sub-sample,
+      // ready by then, and the chains overlap instead of queueing one whole chunk after another.
+      std::size_t low = k;
+      while (low > 0 && feedback[low - 1] != 0.0f && static_cast<float>(level[low - 1]) != 0.0f) {
+        --low;
+        y[low][0] = operator_output[low];
       }
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::size_t j = k + 1; j-- > low;) {
+          // The feedback term comes first, as it does one sub-sample at a time.
+          double x = static_cast<double>(y[j][r] * feedback[j]);
+          for (std::size_t t = 0; t < current_count[j]; ++t) {
+            const float* from = y[current[j][t].from];
+            const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+            x += current[j][t].weight * source;
+          }
+          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[j][r] + x / kTwoPi) * level[j] *
+                                           env[j][r]);
+        }
+      }
+      for (std::size_t j = low + 1; j < k; ++j) operator_output[j] = y[j][n];
+      operator_output[k] = y[k][n];
+      k = low;
     } else {
       double input[kChunk];
       for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;

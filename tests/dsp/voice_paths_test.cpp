@@ -276,12 +276,14 @@ double WorstMismatchAtBestGain(const std::vector<float>& rendered,
 
 // The four operators computed plainly in double, sample by sample: operators 4 to 1, a higher
 // operator heard by a lower one in the same sample (unless its output is exactly 0), a lower
-// one a sample late.
-std::vector<double> ReferenceFm(const FmParams& fm, double f0, double rate, std::size_t frames) {
+// one a sample late. From sample `switch_at` on, the operators play `then` instead of `first`.
+std::vector<double> ReferenceFm(const FmParams& first, const FmParams& then, std::size_t switch_at,
+                                double f0, double rate, std::size_t frames) {
   std::vector<double> out(frames);
   double phase[4] = {};
   double previous[4] = {};
   for (std::size_t i = 0; i < frames; ++i) {
+    const FmParams& fm = i < switch_at ? first : then;
     double y[4] = {};
     for (std::size_t k = 4; k-- > 0;) {
       double input = previous[k] * fm.op[k].feedback;
@@ -303,6 +305,10 @@ std::vector<double> ReferenceFm(const FmParams& fm, double f0, double rate, std:
   return out;
 }
 
+std::vector<double> ReferenceFm(const FmParams& fm, double f0, double rate, std::size_t frames) {
+  return ReferenceFm(fm, fm, frames, f0, rate, frames);
+}
+
 TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
   struct Case {
     const char* name;
@@ -313,6 +319,26 @@ TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
       {"a silent third operator inside the chain", [](FmParams& fm) { fm.op[2].level = 0.0f; }},
       {"feedback on the carrier", [](FmParams& fm) { fm.op[0].feedback = 0.6f; }},
       {"feedback on a modulator", [](FmParams& fm) { fm.op[2].feedback = 0.9f; }},
+      {"feedback on a modulator and its carrier",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.5f;
+         fm.op[1].feedback = 0.4f;
+       }},
+      {"feedback on a chain of three, the fourth silent with feedback too",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.3f;
+         fm.op[1].feedback = 0.6f;
+         fm.op[2].feedback = 0.2f;
+         fm.op[3].feedback = 0.8f;
+       }},
+      {"feedback above and below an operator without",
+       [](FmParams& fm) {
+         fm.op[0].feedback = 0.4f;
+         fm.op[2].feedback = 0.7f;
+         fm.op[3].level = 0.5f;
+         fm.op[3].feedback = 0.5f;
+         fm.matrix[4 * 2 + 3] = 1.0f;
+       }},
       {"a lower operator feeding a higher one", [](FmParams& fm) { fm.matrix[4 * 2 + 0] = 0.7f; }},
       {"every operator heard, the fourth one sounding",
        [](FmParams& fm) {
@@ -340,6 +366,54 @@ TEST(ChunkedSources, FmOperatorsFollowTheirExactSinesInEveryTopology) {
       const double f0 = voice->note_hz;
       const std::vector<float> rendered = RenderedInRuns<Architecture::Fm>(*voice, p, kFrames, run);
       EXPECT_LT(WorstMismatchAtBestGain(rendered, ReferenceFm(p.fm, f0, kRate, kFrames)), 2e-5);
+    }
+  }
+}
+
+// The operators' inputs are read from the matrix once and kept: an edit of the matrix in the
+// middle of a note must reach the very next chunk, whichever way the routing changes.
+TEST(ChunkedSources, FmOperatorsFollowAMatrixEditMidNote) {
+  struct Case {
+    const char* name;
+    void (*edit)(FmParams&);
+  };
+  const Case cases[] = {
+      {"the modulator cut off", [](FmParams& fm) { fm.matrix[1] = 0.0f; }},
+      {"a deeper modulation", [](FmParams& fm) { fm.matrix[1] = 4.0f; }},
+      {"a lower operator starts feeding a higher one",
+       [](FmParams& fm) { fm.matrix[4 * 2 + 0] = 0.7f; }},
+      {"the fourth operator joins the chain",
+       [](FmParams& fm) {
+         fm.op[3].level = 0.5f;
+         fm.matrix[4 * 2 + 3] = 2.0f;
+       }},
+  };
+  constexpr std::size_t kFrames = 6000;
+  constexpr std::size_t kSwitch = 2500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Patch before = PlainSourcePatch(Architecture::Fm);
+    Patch after = before;
+    c.edit(after.fm);
+    // Both ways: into the edited routing and back out of it.
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(back);
+      const Patch& first = back ? after : before;
+      const Patch& then = back ? before : after;
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 1);
+      voice->Start(57, 220.0f, 0.9f, first, 1, 1, 1, {});
+      const double f0 = voice->note_hz;
+      std::vector<float> rendered = RenderedInRuns<Architecture::Fm>(*voice, first, kSwitch, 64);
+      voice->RefreshStatic(then, 2);
+      const std::vector<float> rest =
+          RenderedInRuns<Architecture::Fm>(*voice, then, kFrames - kSwitch, 64);
+      rendered.insert(rendered.end(), rest.begin(), rest.end());
+      const std::vector<double> reference =
+          ReferenceFm(first.fm, then.fm, kSwitch, f0, kRate, kFrames);
+      EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+      // The edit is heard: the rendering differs from one that kept the first routing.
+      EXPECT_GT(WorstMismatchAtBestGain(rendered, ReferenceFm(first.fm, f0, kRate, kFrames)), 1e-3);
     }
   }
 }
