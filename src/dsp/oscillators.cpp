@@ -231,14 +231,32 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   alignas(16) float triangle[kBlock];
   alignas(16) float y[kBlock];
   PulsesOf(s, width, edge, pulse);
+  // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
+  // from where the wave is. Its inputs come first, side by side; the steps then carry only the
+  // leak and the addition, and the guard against subnormal and non-finite levels is checked over
+  // the whole block afterwards (when it would have acted, the block is integrated again with it
+  // step by step, which gives the same values either way).
+  static_assert(kBlock % FloatLanes::size() == 0);
+  constexpr std::size_t kFloatLanes = FloatLanes::size();
+  alignas(16) float gain[kBlock];
+  alignas(16) float drive[kBlock];
+  alignas(16) float levels[kBlock];
+  for (std::size_t k = 0; k < kVectors; ++k) {
+    Rounded(4.0 * Lanes(s.increment + k * kLanes))
+        .copy_to(gain + k * kLanes, stdx::element_aligned);
+  }
+  for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+    ((FloatLanes(pulse + r, stdx::element_aligned) - mean) *
+     FloatLanes(gain + r, stdx::element_aligned))
+        .copy_to(drive + r, stdx::element_aligned);
+  }
   float level = integrator;
   std::size_t integrated = 0;
-  // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
-  // from where the wave is.
   const auto integrate = [&](std::size_t count) {
-    for (const std::size_t end = std::min(integrated + count, n); integrated < end; ++integrated) {
-      triangle[integrated] = Integrate(level, pulse[integrated], mean,
-                                       static_cast<float>(4.0 * s.increment[integrated]));
+    for (const std::size_t end = std::min(integrated + count, kBlock); integrated < end;
+         ++integrated) {
+      level = level * 0.9995f + drive[integrated];
+      levels[integrated] = level;
     }
   };
   if (m.sine != 0.0f) {
@@ -261,6 +279,24 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
     std::fill_n(y, kBlock, 0.0f);
   }
   integrate(kBlock);
+  FloatLanes::mask_type unguarded(false);
+  for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+    const FloatLanes size = stdx::abs(FloatLanes(levels + r, stdx::element_aligned));
+    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+    unguarded |= index < static_cast<float>(n) && !(size >= 1e-20f && size < 1e30f);
+  }
+  if (stdx::none_of(unguarded)) {
+    level = levels[n - 1];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      FloatLanes v(levels + r, stdx::element_aligned);
+      stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
+      stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
+      v.copy_to(triangle + r, stdx::element_aligned);
+    }
+  } else {
+    level = integrator;
+    for (std::size_t r = 0; r < n; ++r) triangle[r] = Integrate(level, pulse[r], mean, gain[r]);
+  }
   integrator = level;
   if (m.saw != 0.0f) {
     // Clear of the ramp's step the edge is 0, as the saw's own correction is there.

@@ -259,6 +259,43 @@ TEST(BandlimitedOscillator, MixRunsGiveThePerSampleReads) {
   }
 }
 
+// A stopped oscillator's triangle leaks away and is then held at exactly 0 rather than decaying
+// through the subnormals; runs must do so on the same sample as the per-sample reads.
+TEST(BandlimitedOscillator, StoppedTriangleFallsToExactlyZeroInRunsAsInReads) {
+  constexpr std::size_t kCount = 100000;  // 0.2 x 0.9995^n passes 1e-20 near n = 84000
+  const BandlimitedOscillator::Mix triangle_alone{0.0f, 0.0f, 0.0f, 1.0f};
+  for (const std::size_t chunk : {std::size_t{16}, std::size_t{37}}) {
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    BandlimitedOscillator run;
+    run.Prepare(96000.0);
+    run.Reset(0.3);
+    run.SetPulseWidth(0.5f);
+    run.SetFrequency(0.0);
+    BandlimitedOscillator plain = run;
+    std::vector<float> out(kCount);
+    for (std::size_t start = 0; start < kCount; start += chunk) {
+      run.MixRun(triangle_alone, nullptr, std::min(chunk, kCount - start), out.data() + start);
+    }
+    std::size_t mismatches = 0;
+    std::size_t first_zero = kCount;
+    for (std::size_t r = 0; r < kCount; ++r) {
+      const float expected = plain.Triangle(plain.Pulse());
+      plain.Advance();
+      if (!(out[r] == expected) && mismatches++ < 5) {
+        ADD_FAILURE() << "sample " << r << ": " << out[r] << " != " << expected;
+      }
+      if (out[r] == 0.0f && first_zero == kCount) first_zero = r;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(out[0], 0.1f);
+    EXPECT_GT(first_zero, 80000u);
+    EXPECT_LT(first_zero, 90000u);
+    EXPECT_EQ(out[kCount - 1], 0.0f);
+    EXPECT_EQ(run.integrator, 0.0f);
+    EXPECT_EQ(plain.integrator, 0.0f);
+  }
+}
+
 TEST(BandlimitedOscillator, ShapeRunsGiveThePerSampleReads) {
   using Shape = BandlimitedOscillator::Shape;
   const Shape shapes[] = {Shape::Saw, Shape::Pulse, Shape::Triangle, Shape::Sine, Shape::Silent};
