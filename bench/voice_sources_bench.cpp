@@ -3,6 +3,7 @@
 // one core could run in real time.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,44 @@ void BM_OscillatorMixRun(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSubSamples));
 }
 BENCHMARK(BM_OscillatorMixRun)->ArgNames({"saw0_blend1", "chunk"})->ArgsProduct({{0, 1}, {1, 16}});
+
+// The subtractive source's pair as a voice runs it at a held pitch: the first oscillator's mix
+// (the starting sound's blend) and the second one silent (only its phase steps, as at level 0) or
+// heard as a saw, chunk by chunk. The notes spread over the keyboard, so the phases cross the
+// shapes' edges at different rates.
+void BM_OscillatorPairRun(benchmark::State& state) {
+  const bool second_heard = state.range(0) != 0;
+  constexpr std::size_t kNotes = 8;
+  const BandlimitedOscillator::Mix mix{0.4f, 0.1f, 0.0f, 0.3f};
+  const BandlimitedOscillator::Shape shape2 =
+      second_heard ? BandlimitedOscillator::Shape::Saw : BandlimitedOscillator::Shape::Silent;
+  BandlimitedOscillator first[kNotes];
+  BandlimitedOscillator second[kNotes];
+  for (std::size_t v = 0; v < kNotes; ++v) {
+    const double hz = 82.0 * std::exp2(static_cast<double>(v) * 0.6);
+    for (BandlimitedOscillator* osc : {&first[v], &second[v]}) {
+      osc->Prepare(kRate);
+      osc->Reset(0.1 * static_cast<double>(v));
+      osc->SetPulseWidth(0.5f);
+    }
+    first[v].SetFrequency(hz);
+    second[v].SetFrequency(hz * 1.005);
+  }
+  float out[kChunkLength];
+  float other[kChunkLength];
+  for (auto _ : state) {
+    for (std::size_t done = 0; done < kSubSamples; done += kChunkLength) {
+      for (std::size_t v = 0; v < kNotes; ++v) {
+        second[v].ShapeRun(shape2, nullptr, kChunkLength, other);
+        first[v].MixRun(mix, nullptr, kChunkLength, out);
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(other);
+      }
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kSubSamples * kNotes));
+}
+BENCHMARK(BM_OscillatorPairRun)->ArgName("second_heard")->Arg(0)->Arg(1);
 
 // A held morph position, or one that steps every chunk as an LFO route moves it, in chunks of 16
 // or one sub-sample at a time.

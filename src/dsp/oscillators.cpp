@@ -1,7 +1,9 @@
 #include "dsp/oscillators.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -59,54 +61,74 @@ DoubleLanes Lanes(const double* values) {
   return DoubleLanes(values, stdx::element_aligned);
 }
 
+// The stride of `n` steps of a held increment from `phase` when they can skip their chain of
+// dependent additions, else -1. Inside one binade [2^e, 2^(e+1)) every phase is a whole multiple
+// of u = 2^(e - 52), and phase + increment rounds to phase + d for one multiple d of u, the same
+// for every phase there, unless the increment lies exactly halfway between two multiples (then the
+// rounding follows the phase's last bit). So while the steps stay inside the binade (which lies
+// below 1, so without a wrap) the r-th phase is phase + r d, exactly what Advanced gives step by
+// step. Phase 0 and the subnormals have no such binade and take the chain.
+double HeldStride(double phase, double increment, std::size_t n) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
+  const double bottom = std::bit_cast<double>(std::bit_cast<std::uint64_t>(phase) & kExponent);
+  const double top = 2.0 * bottom;
+  const double next = phase + increment;
+  const double stride = next - phase;  // exact inside one binade
+  const double half_unit = bottom * 0x1p-53;
+  const bool inside = phase >= bottom && next < top && std::fabs(increment - stride) < half_unit &&
+                      phase + static_cast<double>(n) * stride < top;
+  return inside ? stride : -1.0;
+}
+
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
   double phase = osc.phase;
   double increment = osc.increment;
-  double largest_increment = 0.0;
-  std::size_t r = 0;
-  if (frequencies == nullptr) {
-    // A held pitch: the loop carries only the phase's chain of additions, and stores the phases a
-    // vector at a time, so the vector reads that follow take them straight from the store.
-    for (; r + kLanes <= n; r += kLanes) {
-      double p[kLanes];
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        p[k] = phase;
-        phase = BandlimitedOscillator::Advanced(phase, increment);
-      }
-      DoubleLanes([&](auto k) { return p[k]; }).copy_to(s.phase + r, stdx::element_aligned);
+  const double stride = frequencies == nullptr ? HeldStride(phase, increment, n) : -1.0;
+  if (stride >= 0.0) {
+    // Every phase at once, rising through the block.
+    const DoubleLanes first([](auto k) { return static_cast<double>(k); });
+    for (std::size_t r = 0; r < WholeLanes(n); r += kLanes) {
+      (phase + (first + static_cast<double>(r)) * stride)
+          .copy_to(s.phase + r, stdx::element_aligned);
       DoubleLanes(increment).copy_to(s.increment + r, stdx::element_aligned);
     }
-  }
-  for (; r < n; ++r) {
-    if (frequencies != nullptr) {
-      increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+    osc.phase = phase + static_cast<double>(n) * stride;
+    s.lowest = phase;
+    s.highest = s.phase[n - 1];
+    s.largest_increment = std::max(0.0, increment);
+  } else {
+    double largest_increment = 0.0;
+    for (std::size_t r = 0; r < n; ++r) {
+      if (frequencies != nullptr) {
+        increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+      }
+      s.phase[r] = phase;
+      s.increment[r] = increment;
+      largest_increment = std::max(largest_increment, increment);
+      phase = BandlimitedOscillator::Advanced(phase, increment);
     }
-    s.phase[r] = phase;
-    s.increment[r] = increment;
-    largest_increment = std::max(largest_increment, increment);
-    phase = BandlimitedOscillator::Advanced(phase, increment);
+    osc.phase = phase;
+    osc.increment = increment;
+    s.largest_increment = largest_increment;
+    // The extremes lane by lane, off the phase's chain; the last lanes repeat the first phase.
+    for (std::size_t r = n; r < WholeLanes(n); ++r) s.phase[r] = s.phase[0];
+    DoubleLanes lowest = Lanes(s.phase);
+    DoubleLanes highest = lowest;
+    for (std::size_t r = kLanes; r < WholeLanes(n); r += kLanes) {
+      lowest = stdx::min(lowest, Lanes(s.phase + r));
+      highest = stdx::max(highest, Lanes(s.phase + r));
+    }
+    s.lowest = stdx::hmin(lowest);
+    s.highest = stdx::hmax(highest);
   }
-  largest_increment = std::max(largest_increment, increment);  // a held pitch's one increment
-  osc.phase = phase;
-  osc.increment = increment;
-  s.largest_increment = largest_increment;
-  // The rest of the block repeats the first phase, which leaves the extremes as they are, with a
-  // harmless increment; their results are never used.
-  for (r = n; r < kBlock; ++r) {
+  // The rest of the block repeats the first phase with a harmless increment; their results are
+  // never used.
+  for (std::size_t r = n; r < kBlock; ++r) {
     s.phase[r] = s.phase[0];
     s.increment[r] = 0.25;
   }
-  // The extremes lane by lane, off the phase's chain.
-  DoubleLanes lowest = Lanes(s.phase);
-  DoubleLanes highest = lowest;
-  for (r = kLanes; r < WholeLanes(n); r += kLanes) {
-    lowest = stdx::min(lowest, Lanes(s.phase + r));
-    highest = stdx::max(highest, Lanes(s.phase + r));
-  }
-  s.lowest = stdx::hmin(lowest);
-  s.highest = stdx::hmax(highest);
 }
 
 // Whether no phase of the block lies within its increment of the ramp's step (0 or 1), where the
@@ -231,14 +253,32 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   alignas(16) float triangle[kBlock];
   alignas(16) float y[kBlock];
   PulsesOf(s, width, edge, pulse);
+  // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
+  // from where the wave is. Its inputs come first, side by side; the steps then carry only the
+  // leak and the addition, and the guard against subnormal and non-finite levels is checked over
+  // the whole block afterwards (when it would have acted, the block is integrated again with it
+  // step by step, which gives the same values either way).
+  static_assert(kBlock % FloatLanes::size() == 0);
+  constexpr std::size_t kFloatLanes = FloatLanes::size();
+  alignas(16) float gain[kBlock];
+  alignas(16) float drive[kBlock];
+  alignas(16) float levels[kBlock];
+  for (std::size_t k = 0; k < kVectors; ++k) {
+    Rounded(4.0 * Lanes(s.increment + k * kLanes))
+        .copy_to(gain + k * kLanes, stdx::element_aligned);
+  }
+  for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+    ((FloatLanes(pulse + r, stdx::element_aligned) - mean) *
+     FloatLanes(gain + r, stdx::element_aligned))
+        .copy_to(drive + r, stdx::element_aligned);
+  }
   float level = integrator;
   std::size_t integrated = 0;
-  // The integrator runs whatever the triangle's weight, so a triangle faded in later starts
-  // from where the wave is.
   const auto integrate = [&](std::size_t count) {
-    for (const std::size_t end = std::min(integrated + count, n); integrated < end; ++integrated) {
-      triangle[integrated] = Integrate(level, pulse[integrated], mean,
-                                       static_cast<float>(4.0 * s.increment[integrated]));
+    for (const std::size_t end = std::min(integrated + count, kBlock); integrated < end;
+         ++integrated) {
+      level = level * 0.9995f + drive[integrated];
+      levels[integrated] = level;
     }
   };
   if (m.sine != 0.0f) {
@@ -261,6 +301,24 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
     std::fill_n(y, kBlock, 0.0f);
   }
   integrate(kBlock);
+  FloatLanes::mask_type unguarded(false);
+  for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+    const FloatLanes size = stdx::abs(FloatLanes(levels + r, stdx::element_aligned));
+    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+    unguarded |= index < static_cast<float>(n) && !(size >= 1e-20f && size < 1e30f);
+  }
+  if (stdx::none_of(unguarded)) {
+    level = levels[n - 1];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      FloatLanes v(levels + r, stdx::element_aligned);
+      stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
+      stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
+      v.copy_to(triangle + r, stdx::element_aligned);
+    }
+  } else {
+    level = integrator;
+    for (std::size_t r = 0; r < n; ++r) triangle[r] = Integrate(level, pulse[r], mean, gain[r]);
+  }
   integrator = level;
   if (m.saw != 0.0f) {
     // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
@@ -346,7 +404,12 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
     // Nothing is read, so only the phase steps on, without a record of its steps.
     double p = phase;
     if (frequencies == nullptr) {
-      for (std::size_t r = 0; r < length; ++r) p = Advanced(p, increment);
+      const double stride = HeldStride(p, increment, length);
+      if (stride >= 0.0) {
+        p += static_cast<double>(length) * stride;
+      } else {
+        for (std::size_t r = 0; r < length; ++r) p = Advanced(p, increment);
+      }
     } else {
       for (std::size_t r = 0; r < length; ++r) {
         SetFrequency(frequencies[r]);

@@ -259,6 +259,104 @@ TEST(BandlimitedOscillator, MixRunsGiveThePerSampleReads) {
   }
 }
 
+// At a held pitch the runs may take a block's phases without stepping them one by one; they must
+// still land on every phase the per-sample steps give, bit for bit: across the binade edges (0.5,
+// 0.25, ...), through the wrap, from phase 0, and with increments that fall exactly halfway between
+// two representable steps (where rounding to even makes the steps alternate).
+TEST(BandlimitedOscillator, HeldPitchRunsLandOnEveryPhaseOfTheSteps) {
+  struct Case {
+    const char* name;
+    double phase;
+    double increment;  // the oscillator runs at rate 1, so this is its frequency too
+  };
+  const Case cases[] = {
+      {"upper half, halfway increment", 0.6, 0x1p-10 + 0x1p-54},
+      {"second quarter, halfway increment", 0.3, 0x1p-10 + 0x1p-55},
+      {"odd halfway increment", 0.75, 3 * 0x1p-54},
+      {"across 0.5", 0.5 - 0.003, 0.001},
+      {"up from a tiny phase", 1e-5, 0.001},
+      {"from phase 0", 0.0, 0.0123},
+      {"through the wrap", 0.999, 0.0007},
+      {"stopped", 0.42, 0.0},
+      {"highest pitch", 0.1, 0.49},
+  };
+  constexpr std::size_t kCount = 3000;
+  const BandlimitedOscillator::Mix every_shape{0.25f, 0.25f, 0.25f, 0.25f};
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{16}, std::size_t{37}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      BandlimitedOscillator mixed;
+      mixed.Prepare(1.0);
+      mixed.Reset(c.phase);
+      mixed.SetPulseWidth(0.5f);
+      mixed.SetFrequency(c.increment);
+      BandlimitedOscillator silent = mixed;
+      BandlimitedOscillator plain = mixed;
+      std::vector<float> out(kCount);
+      std::vector<float> zeros(kCount);
+      std::size_t mismatches = 0;
+      for (std::size_t start = 0; start < kCount; start += chunk) {
+        const std::size_t n = std::min(chunk, kCount - start);
+        mixed.MixRun(every_shape, nullptr, n, out.data() + start);
+        silent.ShapeRun(BandlimitedOscillator::Shape::Silent, nullptr, n, zeros.data() + start);
+        for (std::size_t r = start; r < start + n; ++r) {
+          const float s = 0.25f * plain.Sine();
+          const float w = 0.25f * plain.Saw();
+          const float pulse = plain.Pulse();
+          const float expected = s + w + 0.25f * pulse + 0.25f * plain.Triangle(pulse);
+          plain.Advance();
+          if (!(out[r] == expected) && mismatches++ < 5) {
+            ADD_FAILURE() << "sample " << r << ": " << out[r] << " != " << expected;
+          }
+        }
+        if (mixed.phase != plain.phase || silent.phase != plain.phase) {
+          ADD_FAILURE() << "after sample " << start + n << ": " << mixed.phase << ", "
+                        << silent.phase << " != " << plain.phase;
+          break;
+        }
+      }
+      EXPECT_EQ(mismatches, 0u);
+    }
+  }
+}
+
+// A stopped oscillator's triangle leaks away and is then held at exactly 0 rather than decaying
+// through the subnormals; runs must do so on the same sample as the per-sample reads.
+TEST(BandlimitedOscillator, StoppedTriangleFallsToExactlyZeroInRunsAsInReads) {
+  constexpr std::size_t kCount = 100000;  // 0.2 x 0.9995^n passes 1e-20 near n = 84000
+  const BandlimitedOscillator::Mix triangle_alone{0.0f, 0.0f, 0.0f, 1.0f};
+  for (const std::size_t chunk : {std::size_t{16}, std::size_t{37}}) {
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    BandlimitedOscillator run;
+    run.Prepare(96000.0);
+    run.Reset(0.3);
+    run.SetPulseWidth(0.5f);
+    run.SetFrequency(0.0);
+    BandlimitedOscillator plain = run;
+    std::vector<float> out(kCount);
+    for (std::size_t start = 0; start < kCount; start += chunk) {
+      run.MixRun(triangle_alone, nullptr, std::min(chunk, kCount - start), out.data() + start);
+    }
+    std::size_t mismatches = 0;
+    std::size_t first_zero = kCount;
+    for (std::size_t r = 0; r < kCount; ++r) {
+      const float expected = plain.Triangle(plain.Pulse());
+      plain.Advance();
+      if (!(out[r] == expected) && mismatches++ < 5) {
+        ADD_FAILURE() << "sample " << r << ": " << out[r] << " != " << expected;
+      }
+      if (out[r] == 0.0f && first_zero == kCount) first_zero = r;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(out[0], 0.1f);
+    EXPECT_GT(first_zero, 80000u);
+    EXPECT_LT(first_zero, 90000u);
+    EXPECT_EQ(out[kCount - 1], 0.0f);
+    EXPECT_EQ(run.integrator, 0.0f);
+    EXPECT_EQ(plain.integrator, 0.0f);
+  }
+}
+
 TEST(BandlimitedOscillator, ShapeRunsGiveThePerSampleReads) {
   using Shape = BandlimitedOscillator::Shape;
   const Shape shapes[] = {Shape::Saw, Shape::Pulse, Shape::Triangle, Shape::Sine, Shape::Silent};
