@@ -604,52 +604,116 @@ inline bool KeptState(float x) {
   return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) - kLow <= kHigh - kLow;
 }
 
-// Settled state-variable filters (the second only with Pair) over n samples, sample r with the
-// coefficients a1[r], a2[r], a3[r] and damping k[r]: exactly ProcessResponses(x).Pick(Response)
-// per sample, the states' flush taken only when a state leaves the range it keeps, off the chain
-// of dependent operations the recursion is.
+// The coefficients TptStateVariableFilter::Set computes from a cutoff and a resonance, for
+// FloatLanes::size() settings at once: the tangents in double lanes, the rest in float lanes,
+// with the same operations.
+struct MovingCoefficients {
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  alignas(64) float g[kLanes];
+  alignas(64) float k[kLanes];
+  alignas(64) float a1[kLanes];
+  alignas(64) float a2[kLanes];
+  alignas(64) float a3[kLanes];
+
+  // Settings i..i + kLanes of cutoff and resonance, neither NaN.
+  void Compute(const float* cutoff, const float* resonance, double rate) {
+    namespace stdx = std::experimental;
+    constexpr std::size_t kDoubles = DoubleLanes::size();
+    static_assert(kLanes % kDoubles == 0);
+    alignas(64) double tangent[kLanes];
+    for (std::size_t r = 0; r < kLanes; r += kDoubles) {
+      // The floor first, then the top, the angle in float. Every angle is then within
+      // 0..1.4923, where TanOfFilterAngle takes the ratio.
+      DoubleLanes fc([&](auto j) { return static_cast<double>(cutoff[r + j]); });
+      fc = stdx::min(stdx::max(fc, DoubleLanes(8.0)), DoubleLanes(0.475 * rate));
+      const DoubleLanes angle = DoubleLanes(std::numbers::pi) * fc / DoubleLanes(rate);
+      const auto rounded = stdx::static_simd_cast<double>(
+          stdx::static_simd_cast<stdx::rebind_simd_t<float, DoubleLanes>>(angle));
+      TangentRatio(rounded).copy_to(tangent + r, stdx::vector_aligned);
+    }
+    const FloatLanes q(resonance, stdx::element_aligned);
+    const FloatLanes rc = stdx::min(q, FloatLanes(0.995f));
+    FloatLanes damping = 1.0f / (0.5f + 19.5f * rc * rc);
+    stdx::where(q < 0.0f, damping) = FloatLanes(2.0f);
+    const FloatLanes gain([&](auto j) { return static_cast<float>(tangent[j]); });
+    const FloatLanes c1 = 1.0f / (1.0f + gain * (gain + damping));
+    const FloatLanes c2 = gain * c1;
+    const FloatLanes c3 = gain * c2;
+    damping.copy_to(k, stdx::vector_aligned);
+    gain.copy_to(g, stdx::vector_aligned);
+    c1.copy_to(a1, stdx::vector_aligned);
+    c2.copy_to(a2, stdx::vector_aligned);
+    c3.copy_to(a3, stdx::vector_aligned);
+  }
+};
+
+// Settled state-variable filters (the second only with Pair) over n samples, each sample r set
+// to cutoff[r] and resonance[r] (given for n rounded up to a whole number of lanes): exactly
+// Set and ProcessResponses(x).Pick(Response) per sample, the states' flush taken only when a
+// state leaves the range it keeps, off the chain of dependent operations the recursion is. The
+// coefficients are computed a vector of samples ahead of the recursion that uses them, so the
+// processor overlaps the two. Leaves the last sample's coefficients in `last`.
 template <std::uint64_t Response, bool Pair>
-void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, const float* a1,
-                            const float* a2, const float* a3, const float* k, float* x, float* y,
-                            std::size_t n) {
+void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b,
+                            const float* cutoff, const float* resonance, double rate, float* x,
+                            float* y, std::size_t n, MovingCoefficients& last) {
+  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
   float s1 = a.ic1eq;
   float s2 = a.ic2eq;
   float t1 = b.ic1eq;
   float t2 = b.ic2eq;
-  const auto step = [&](float in, float& c1, float& c2, std::size_t r, float& n1, float& n2) {
-    const float e = in - c2;
-    const float band = a1[r] * c1 + a2[r] * e;
-    const float low = c2 + a2[r] * c1 + a3[r] * e;
-    n1 = 2.0f * band - c1;
-    n2 = 2.0f * low - c2;
-    if constexpr (Response == 0) {
-      return low;
-    } else {
-      const float high = in - k[r] * band - low;
-      return Response == 1 ? band : (Response == 2 ? high : low + high);
+  MovingCoefficients groups[2];
+  groups[0].Compute(cutoff, resonance, rate);
+  for (std::size_t begin = 0, group = 0; begin < n; begin += kLanes, group ^= 1) {
+    if (begin + kLanes < n) {
+      groups[group ^ 1].Compute(cutoff + begin + kLanes, resonance + begin + kLanes, rate);
     }
-  };
-  for (std::size_t r = 0; r < n; ++r) {
-    float n1;
-    float n2;
-    x[r] = step(x[r], s1, s2, r, n1, n2);
-    bool kept = KeptState(n1) & KeptState(n2);
-    float m1 = 0.0f;
-    float m2 = 0.0f;
-    if constexpr (Pair) {
-      y[r] = step(y[r], t1, t2, r, m1, m2);
-      kept = kept & KeptState(m1) & KeptState(m2);
+    const MovingCoefficients& c = groups[group];
+    const std::size_t end = std::min(n, begin + kLanes);
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::size_t i = r - begin;
+      const auto step = [&](float in, float c1, float c2, float& n1, float& n2) {
+        const float e = in - c2;
+        const float band = c.a1[i] * c1 + c.a2[i] * e;
+        const float low = c2 + c.a2[i] * c1 + c.a3[i] * e;
+        n1 = 2.0f * band - c1;
+        n2 = 2.0f * low - c2;
+        if constexpr (Response == 0) {
+          return low;
+        } else {
+          const float high = in - c.k[i] * band - low;
+          return Response == 1 ? band : (Response == 2 ? high : low + high);
+        }
+      };
+      float n1;
+      float n2;
+      x[r] = step(x[r], s1, s2, n1, n2);
+      bool kept = KeptState(n1) & KeptState(n2);
+      float m1 = 0.0f;
+      float m2 = 0.0f;
+      if constexpr (Pair) {
+        y[r] = step(y[r], t1, t2, m1, m2);
+        kept = kept & KeptState(m1) & KeptState(m2);
+      }
+      if (!kept) {
+        n1 = FlushState(n1);
+        n2 = FlushState(n2);
+        m1 = FlushState(m1);
+        m2 = FlushState(m2);
+      }
+      s1 = n1;
+      s2 = n2;
+      t1 = m1;
+      t2 = m2;
     }
-    if (!kept) {
-      n1 = FlushState(n1);
-      n2 = FlushState(n2);
-      m1 = FlushState(m1);
-      m2 = FlushState(m2);
+    if (end == n) {
+      const std::size_t i = n - 1 - begin;
+      last.g[0] = c.g[i];
+      last.k[0] = c.k[i];
+      last.a1[0] = c.a1[i];
+      last.a2[0] = c.a2[i];
+      last.a3[0] = c.a3[i];
     }
-    s1 = n1;
-    s2 = n2;
-    t1 = m1;
-    t2 = m2;
   }
   a.ic1eq = s1;
   a.ic2eq = s2;
@@ -661,20 +725,21 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
 
 template <bool Pair>
 void MovingStateVariableRunOf(std::uint64_t response, TptStateVariableFilter& a,
-                              TptStateVariableFilter& b, const float* a1, const float* a2,
-                              const float* a3, const float* k, float* x, float* y, std::size_t n) {
+                              TptStateVariableFilter& b, const float* cutoff,
+                              const float* resonance, double rate, float* x, float* y,
+                              std::size_t n, MovingCoefficients& last) {
   switch (response) {
     case 0:
-      MovingStateVariableRun<0, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      MovingStateVariableRun<0, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
       break;
     case 1:
-      MovingStateVariableRun<1, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      MovingStateVariableRun<1, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
       break;
     case 2:
-      MovingStateVariableRun<2, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      MovingStateVariableRun<2, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
       break;
     default:
-      MovingStateVariableRun<3, Pair>(a, b, a1, a2, a3, k, x, y, n);
+      MovingStateVariableRun<3, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
       break;
   }
 }
@@ -733,26 +798,18 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
   TptStateVariableFilter a = first.svf;
   TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
   const double rate = first.sample_rate;
-  const double top = 0.475 * rate;
   constexpr std::size_t kBlock = 16;
-  constexpr std::size_t kLanes = DoubleLanes::size();
-  constexpr std::size_t kFloatLanes = FloatLanes::size();
-  static_assert(kBlock % kLanes == 0 && kBlock % kFloatLanes == 0);
-  alignas(64) double tangent[kBlock];
-  alignas(64) float g[kBlock];
-  alignas(64) float k[kBlock];
-  alignas(64) float a1[kBlock];
-  alignas(64) float a2[kBlock];
-  alignas(64) float a3[kBlock];
+  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
+  static_assert(kBlock % kLanes == 0);
   float padded_cutoff[kBlock];
   float padded_resonance[kBlock];
-  std::size_t n = 0;
+  MovingCoefficients last{};
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
-    n = std::min(kBlock, length - begin);
+    const std::size_t n = std::min(kBlock, length - begin);
     const float* cutoff = cutoff_hz + begin;
     const float* resonance = res + begin;
-    if (n < kBlock) {
-      // A short block repeats its last settings, so every lane computes something finite.
+    if (n % kLanes != 0) {
+      // A block ending within a vector repeats its last settings to fill the lanes.
       for (std::size_t r = 0; r < kBlock; ++r) {
         padded_cutoff[r] = cutoff[std::min(r, n - 1)];
         padded_resonance[r] = resonance[std::min(r, n - 1)];
@@ -760,42 +817,19 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
       cutoff = padded_cutoff;
       resonance = padded_resonance;
     }
-    for (std::size_t r = 0; r < kBlock; r += kLanes) {
-      // As TptStateVariableFilter::Set: the floor first, then the top, the angle in float. Every
-      // angle is then within 0..1.4923, where TanOfFilterAngle takes the ratio.
-      DoubleLanes fc([&](auto j) { return static_cast<double>(cutoff[r + j]); });
-      fc = stdx::min(stdx::max(fc, DoubleLanes(8.0)), DoubleLanes(top));
-      const DoubleLanes angle = DoubleLanes(std::numbers::pi) * fc / DoubleLanes(rate);
-      const auto rounded = stdx::static_simd_cast<double>(
-          stdx::static_simd_cast<stdx::rebind_simd_t<float, DoubleLanes>>(angle));
-      TangentRatio(rounded).copy_to(tangent + r, stdx::vector_aligned);
-    }
-    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
-      const FloatLanes q(resonance + r, stdx::element_aligned);
-      const FloatLanes rc = stdx::min(q, FloatLanes(0.995f));
-      FloatLanes damping = 1.0f / (0.5f + 19.5f * rc * rc);
-      stdx::where(q < 0.0f, damping) = FloatLanes(2.0f);
-      const FloatLanes gain([&](auto j) { return static_cast<float>(tangent[r + j]); });
-      const FloatLanes c1 = 1.0f / (1.0f + gain * (gain + damping));
-      const FloatLanes c2 = gain * c1;
-      const FloatLanes c3 = gain * c2;
-      damping.copy_to(k + r, stdx::vector_aligned);
-      gain.copy_to(g + r, stdx::vector_aligned);
-      c1.copy_to(a1 + r, stdx::vector_aligned);
-      c2.copy_to(a2 + r, stdx::vector_aligned);
-      c3.copy_to(a3 + r, stdx::vector_aligned);
-    }
     if (second != nullptr) {
-      MovingStateVariableRunOf<true>(t, a, b, a1, a2, a3, k, x + begin, y + begin, n);
+      MovingStateVariableRunOf<true>(t, a, b, cutoff, resonance, rate, x + begin, y + begin, n,
+                                     last);
     } else {
-      MovingStateVariableRunOf<false>(t, a, b, a1, a2, a3, k, x + begin, nullptr, n);
+      MovingStateVariableRunOf<false>(t, a, b, cutoff, resonance, rate, x + begin, nullptr, n,
+                                      last);
     }
   }
-  a.g = g[n - 1];
-  a.k = k[n - 1];
-  a.a1 = a1[n - 1];
-  a.a2 = a2[n - 1];
-  a.a3 = a3[n - 1];
+  a.g = last.g[0];
+  a.k = last.k[0];
+  a.a1 = last.a1[0];
+  a.a2 = last.a2[0];
+  a.a3 = last.a3[0];
   for (SelectableFilter* f : {&first, second}) {
     if (f == nullptr) continue;
     const TptStateVariableFilter& states = f == &first ? a : b;
