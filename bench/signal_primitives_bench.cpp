@@ -122,24 +122,6 @@ void BM_DcBlocker(benchmark::State& state) {
 }
 BENCHMARK(BM_DcBlocker);
 
-// Cost per base-rate output sample: `factor` pushes and one output.
-void BM_OversamplingDecimator(benchmark::State& state) {
-  const auto factor = static_cast<std::uint32_t>(state.range(0));
-  OversamplingDecimator decimator;
-  decimator.Prepare(factor);
-  XorShift32 random{1};
-  float sum = 0.0f;
-  for (auto _ : state) {
-    for (int n = 0; n < kBlock; ++n) {
-      for (std::uint32_t s = 0; s < factor; ++s) decimator.Push(random.Bipolar());
-      sum += decimator.Output();
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
-}
-BENCHMARK(BM_OversamplingDecimator)->ArgName("factor")->Arg(2)->Arg(4);
-
 // A voice's decimation stage per base-rate output sample: the dry pair and four sends pushed a
 // chunk of 16 sub-samples at a time and read a lane group of base samples at a time; the reverb
 // pair equals the delay pair (the default), so four channels are summed.

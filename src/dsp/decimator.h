@@ -14,177 +14,14 @@ inline constexpr std::uint64_t kDecimatorMaxTaps = 47;
 // and returns its tap count.
 std::uint64_t DesignDecimatorFilter(std::uint32_t factor, float (&coefficients)[kDecimatorMaxTaps]);
 
-// Low-pass FIR (windowed sinc) that brings `Channels` oversampled signals back to the base rate:
-// the owner pushes `factor` frames and reads one output frame. The channels share one delay line
-// with the channels side by side, so one pass over the taps filters all of them; each channel's
-// sum still runs tap by tap in the same order, so every channel comes out exactly as a decimator
-// of its own would. The coefficients are also kept widened to double (exactly), so the output sum,
-// the costliest loop of a voice, converts only the inputs.
-template <std::size_t Channels>
-class DecimatorBank {
- public:
-  static constexpr std::uint64_t kMaxTaps = kDecimatorMaxTaps;
-
-  // Factor 0 counts as 1 and anything above 4 as 4 (3 is kept); 1, 31 or 47 taps.
-  void Prepare(std::uint32_t new_factor) {
-    factor = new_factor == 0 ? 1 : (new_factor > 4 ? 4 : new_factor);
-    taps = DesignDecimatorFilter(factor, coefficients);
-    for (std::uint64_t k = 0; k < kMaxTaps; ++k) wide_coefficients[k] = coefficients[k];
-    Reset();
-  }
-
-  void Reset() {
-    for (auto& row : line) {
-      for (float& v : row) v = 0.0f;
-    }
-    position = 0;
-  }
-
-  void Push(const float (&x)[Channels]) {
-    for (std::size_t c = 0; c < Channels; ++c) {
-      line[position][c] = x[c];
-      line[position + taps][c] = x[c];
-    }
-    position += 1;
-    if (position >= taps) position = 0;
-  }
-
-  void Output(float (&out)[Channels]) const {
-    if (factor == 1) {
-      const auto& last = line[position == 0 ? 0 : position - 1];
-      for (std::size_t c = 0; c < Channels; ++c) out[c] = static_cast<float>(last[c]);
-      return;
-    }
-    // Coefficient 0 meets the newest input; each channel accumulates in double in tap order.
-    const float(*newest)[Channels] = line + position + taps - 1;
-    double sum[Channels] = {};
-    for (std::uint64_t k = 0; k < taps; ++k) {
-      const double coefficient = wide_coefficients[k];
-      const float* row = newest[-static_cast<std::ptrdiff_t>(k)];
-      for (std::size_t c = 0; c < Channels; ++c) sum[c] += coefficient * row[c];
-    }
-    for (std::size_t c = 0; c < Channels; ++c) out[c] = static_cast<float>(sum[c]);
-  }
-
-  // The outputs of the first `used` channels (rounded up to whole lanes), with the channels of
-  // a tap side by side in float SIMD lanes. Summed in float rather than double, the two taps
-  // that share a coefficient (the filter is symmetric) added first, into four running sums so
-  // the additions do not wait on each other: the difference stays near 1e-7 of full scale, and
-  // a frame of channels costs a few vector steps per pair of taps.
-  void OutputInLanes(float (&out)[Channels], std::size_t used) const {
-    using Lanes = std::experimental::native_simd<float>;
-    constexpr std::size_t kLanes = Lanes::size();
-    if constexpr (Channels % kLanes != 0) {
-      Output(out);
-    } else {
-      if (factor == 1) {
-        Output(out);
-        return;
-      }
-      constexpr std::size_t kVectors = Channels / kLanes;
-      if (kVectors > 1 && used <= kLanes) {
-        SymmetricSum<1>(out);
-      } else {
-        SymmetricSum<kVectors>(out);
-      }
-    }
-  }
-
-  std::uint32_t factor = 1;
-  std::uint64_t taps = 1;
-  float coefficients[kMaxTaps] = {1.0f};
-  double wide_coefficients[kMaxTaps] = {1.0};  // the same values in double
-  // The last `taps` input frames stored twice, so any window of `taps` frames is contiguous.
-  float line[2 * kMaxTaps][Channels] = {};
-  std::uint64_t position = 0;
-
- private:
-  // The first `Vectors` lane groups of the output: tap k and tap taps - 1 - k share coefficient
-  // k, and the middle tap stands alone.
-  template <std::size_t Vectors>
-  void SymmetricSum(float (&out)[Channels]) const {
-    namespace stdx = std::experimental;
-    using Lanes = stdx::native_simd<float>;
-    constexpr std::size_t kLanes = Lanes::size();
-    const float(*newest)[Channels] = line + position + taps - 1;
-    const float(*oldest)[Channels] = line + position;
-    const std::uint64_t pairs = taps / 2;
-    Lanes sum[4][Vectors];
-    for (auto& row : sum) {
-      for (Lanes& s : row) s = Lanes(0.0f);
-    }
-    const auto pair = [&](std::size_t slot, std::uint64_t k) {
-      const float coefficient = coefficients[k];
-      const float* a = newest[-static_cast<std::ptrdiff_t>(k)];
-      const float* b = oldest[k];
-      for (std::size_t v = 0; v < Vectors; ++v) {
-        const Lanes x(a + v * kLanes, stdx::element_aligned);
-        const Lanes y(b + v * kLanes, stdx::element_aligned);
-        sum[slot][v] += coefficient * (x + y);
-      }
-    };
-    std::uint64_t k = 0;
-    for (; k + 4 <= pairs; k += 4) {
-      pair(0, k);
-      pair(1, k + 1);
-      pair(2, k + 2);
-      pair(3, k + 3);
-    }
-    for (std::size_t slot = 0; k < pairs; ++k, ++slot) pair(slot, k);
-    if (taps % 2 != 0) {
-      const float* middle = newest[-static_cast<std::ptrdiff_t>(pairs)];
-      for (std::size_t v = 0; v < Vectors; ++v) {
-        sum[3][v] += coefficients[pairs] * Lanes(middle + v * kLanes, stdx::element_aligned);
-      }
-    }
-    for (std::size_t v = 0; v < Vectors; ++v) {
-      const Lanes total = (sum[0][v] + sum[1][v]) + (sum[2][v] + sum[3][v]);
-      total.copy_to(out + v * kLanes, stdx::element_aligned);
-    }
-  }
-};
-
-// The outputs of two banks pushed in step (same factor and position), in one pass over the taps:
-// the loop overhead and the coefficient loads are shared. Only the first `UsedB` channels of `b`
-// are computed; the caller fills the others. Each channel sums exactly as the bank's own Output.
-template <std::size_t UsedB, std::size_t A, std::size_t B>
-void OutputInStep(const DecimatorBank<A>& a, const DecimatorBank<B>& b, float (&out_a)[A],
-                  float (&out_b)[B]) {
-  static_assert(UsedB <= B);
-  if (a.factor == 1 || a.factor != b.factor || a.position != b.position) {
-    a.Output(out_a);
-    b.Output(out_b);
-    return;
-  }
-  const float(*newest_a)[A] = a.line + a.position + a.taps - 1;
-  const float(*newest_b)[B] = b.line + b.position + b.taps - 1;
-  // One accumulator array for both banks: split in two, the compiler pairs the sums less well.
-  double sum[A + UsedB] = {};
-  const auto tap = [&](std::uint64_t k) {
-    const double coefficient = a.wide_coefficients[k];
-    const float* row_a = newest_a[-static_cast<std::ptrdiff_t>(k)];
-    const float* row_b = newest_b[-static_cast<std::ptrdiff_t>(k)];
-    for (std::size_t c = 0; c < A; ++c) sum[c] += coefficient * row_a[c];
-    for (std::size_t c = 0; c < UsedB; ++c) sum[A + c] += coefficient * row_b[c];
-  };
-  // Two taps per turn (still in tap order) halve the loop's own cost.
-  std::uint64_t k = 0;
-  for (; k + 1 < a.taps; k += 2) {
-    tap(k);
-    tap(k + 1);
-  }
-  if (k < a.taps) tap(k);
-  for (std::size_t c = 0; c < A; ++c) out_a[c] = static_cast<float>(sum[c]);
-  for (std::size_t c = 0; c < UsedB; ++c) out_b[c] = static_cast<float>(sum[A + c]);
-}
-
-// The same low-pass as DecimatorBank::OutputInLanes, arranged for a voice that renders whole runs:
-// each channel's input is kept split by phase (the sub-sample's place inside its base sample), so
-// the inputs that consecutive base samples read at one tap sit next to each other, and the outputs
-// of a lane group of base samples come out side by side in the SIMD lanes. Every lane runs
-// exactly the operations of OutputInLanes (the pairs of taps that share a coefficient, added into
-// four running sums in the same order), so the outputs are the same numbers. Pushing stores each
-// input once; the rows move back to their start only when they fill up.
+// Low-pass FIR (windowed sinc) that brings `Channels` oversampled signals back to the base rate,
+// arranged for a voice that renders whole runs: each channel's input is kept split by phase (the
+// sub-sample's place inside its base sample), so the inputs that consecutive base samples read at
+// one tap sit next to each other, and the outputs of a lane group of base samples come out side
+// by side in the SIMD lanes. Summed in float, the two taps that share a coefficient (the filter is
+// symmetric) added first, into four running sums so the additions do not wait on each other: the
+// difference from an exact sum stays near 1e-7 of full scale. Pushing stores each input once; the
+// rows move back to their start only when they fill up.
 template <std::size_t Channels>
 class FrameDecimator {
  public:
@@ -240,20 +77,7 @@ class FrameDecimator {
   // every factor-th input.
   template <std::size_t N>
   void PushRun(const float (&x)[Channels][N], std::size_t length) {
-    switch (factor) {
-      case 2:
-        PushRunAt<2>(x, length);
-        break;
-      case 3:
-        PushRunAt<3>(x, length);
-        break;
-      case 4:
-        PushRunAt<4>(x, length);
-        break;
-      default:
-        PushRunAt<1>(x, length);
-        break;
-    }
+    ForFactor([&](auto f) { PushRunAt<decltype(f)::value>(x, length); });
   }
 
   // Sub-samples of the base sample being filled pushed so far.
@@ -265,20 +89,7 @@ class FrameDecimator {
   // The outputs of the next kLanes base samples (those past the pending ones hold nothing of
   // use) for the first `used` channels (an even count), in pairs of channels.
   void Output(Lanes (&out)[Channels], std::size_t used) const {
-    switch (factor) {
-      case 2:
-        OutputAt<2>(out, used);
-        break;
-      case 3:
-        OutputAt<3>(out, used);
-        break;
-      case 4:
-        OutputAt<4>(out, used);
-        break;
-      default:
-        OutputAt<1>(out, used);
-        break;
-    }
+    ForFactor([&](auto f) { OutputAt<decltype(f)::value>(out, used); });
   }
 
   // Marks `count` pending base samples as output.
@@ -289,6 +100,25 @@ class FrameDecimator {
   float coefficients[kDecimatorMaxTaps] = {1.0f};
 
  private:
+  // Calls `run` with the factor as a compile-time constant, so each factor gets loops of its own.
+  template <typename Run>
+  void ForFactor(Run&& run) const {
+    switch (factor) {
+      case 2:
+        run(std::integral_constant<std::uint32_t, 2>{});
+        break;
+      case 3:
+        run(std::integral_constant<std::uint32_t, 3>{});
+        break;
+      case 4:
+        run(std::integral_constant<std::uint32_t, 4>{});
+        break;
+      default:
+        run(std::integral_constant<std::uint32_t, 1>{});
+        break;
+    }
+  }
+
   template <std::uint32_t Factor, std::size_t N>
   void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
     constexpr auto kFactor = static_cast<std::size_t>(Factor);
@@ -384,22 +214,6 @@ class FrameDecimator {
   std::ptrdiff_t write = kHistory;  // the base sample being filled
   std::ptrdiff_t done = kHistory;   // the first base sample not yet output
   std::uint32_t phase = 0;          // sub-samples of `write` pushed so far
-};
-
-// A single-channel decimator.
-class OversamplingDecimator : public DecimatorBank<1> {
- public:
-  using DecimatorBank<1>::Push;
-  using DecimatorBank<1>::Output;
-  void Push(float x) {
-    const float frame[1] = {x};
-    Push(frame);
-  }
-  float Output() const {
-    float out[1];
-    Output(out);
-    return out[0];
-  }
 };
 
 }  // namespace vantorel::dsp

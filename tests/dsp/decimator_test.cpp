@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace vantorel::dsp {
@@ -12,17 +13,71 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-TEST(OversamplingDecimator, DcPassesAtUnityGainAtEveryFactor) {
-  for (const std::uint32_t factor : {2u, 3u, 4u}) {
-    SCOPED_TRACE(factor);
-    OversamplingDecimator d;
-    d.Prepare(factor);
-    for (int n = 0; n < 200; ++n) d.Push(0.75f);
-    EXPECT_NEAR(d.Output(), 0.75f, 1e-6f);
+using Frames = FrameDecimator<6>;
+constexpr std::size_t kLanes = Frames::kLanes;
+
+// The filter over a channel's plain list of sub-samples, for the output at sub-sample `t` (the
+// last of its base sample); inputs before the first count as silence.
+struct Reference {
+  std::uint64_t taps = 1;
+  float coefficients[kDecimatorMaxTaps] = {};
+
+  explicit Reference(std::uint32_t factor) { taps = DesignDecimatorFilter(factor, coefficients); }
+
+  static float At(const std::vector<float>& x, std::size_t t, std::uint64_t k) {
+    return k > t ? 0.0f : x[t - k];
   }
+
+  // Coefficient 0 meets the newest input; summed exactly in tap order.
+  double Exact(const std::vector<float>& x, std::size_t t) const {
+    double sum = 0.0;
+    for (std::uint64_t k = 0; k < taps; ++k) sum += double{coefficients[k]} * At(x, t, k);
+    return sum;
+  }
+
+  // The lane sum's own float operations, one lane at a time: pair k (taps k and taps - 1 - k)
+  // adds into running sum k % 4, the middle tap into sum 3, then (0 + 1) + (2 + 3).
+  float InLaneOrder(const std::vector<float>& x, std::size_t t) const {
+    if (taps == 1) return At(x, t, 0);
+    const std::uint64_t pairs = taps / 2;
+    float sum[4] = {};
+    for (std::uint64_t k = 0; k < pairs; ++k) {
+      sum[k % 4] += coefficients[k] * (At(x, t, k) + At(x, t, taps - 1 - k));
+    }
+    sum[3] += coefficients[pairs] * At(x, t, pairs);
+    return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  }
+};
+
+// Pushes `inputs` (one list of sub-samples per channel) in runs of `run` and returns every base
+// sample's output, channel by channel.
+std::vector<std::array<float, 6>> Decimate(Frames& frames,
+                                           const std::array<std::vector<float>, 6>& inputs,
+                                           std::size_t run) {
+  std::vector<std::array<float, 6>> outputs;
+  for (std::size_t start = 0; start < inputs[0].size(); start += run) {
+    const std::size_t length = std::min(run, inputs[0].size() - start);
+    float chunk[6][16] = {};
+    for (std::size_t c = 0; c < 6; ++c) {
+      for (std::size_t r = 0; r < length; ++r) chunk[c][r] = inputs[c][start + r];
+    }
+    frames.Reserve(length);
+    frames.PushRun(chunk, length);
+    while (frames.Pending() > 0) {
+      const std::size_t count = std::min(frames.Pending(), kLanes);
+      Frames::Lanes lanes[6];
+      frames.Output(lanes, 6);
+      frames.Advance(count);
+      for (std::size_t j = 0; j < count; ++j) {
+        outputs.push_back(
+            {lanes[0][j], lanes[1][j], lanes[2][j], lanes[3][j], lanes[4][j], lanes[5][j]});
+      }
+    }
+  }
+  return outputs;
 }
 
-TEST(OversamplingDecimator, FactorsAreBroughtIntoRange) {
+TEST(FrameDecimator, FactorsAreBroughtIntoRange) {
   struct Case {
     std::uint32_t requested;
     std::uint32_t factor;
@@ -31,35 +86,59 @@ TEST(OversamplingDecimator, FactorsAreBroughtIntoRange) {
   const Case cases[] = {{0, 1, 1}, {1, 1, 1}, {2, 2, 31}, {3, 3, 47}, {4, 4, 47}, {9, 4, 47}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
-    OversamplingDecimator d;
-    d.Prepare(c.requested);
-    EXPECT_EQ(d.factor, c.factor);
-    EXPECT_EQ(d.taps, c.taps);
+    Frames frames;
+    frames.Prepare(c.requested);
+    EXPECT_EQ(frames.factor, c.factor);
+    EXPECT_EQ(frames.taps, c.taps);
   }
 }
 
-TEST(OversamplingDecimator, FactorOneIsAPlainPassThrough) {
-  OversamplingDecimator d;
-  d.Prepare(0);
-  for (const float x : {0.3f, -0.8f, 1.0f}) {
-    d.Push(x);
-    EXPECT_EQ(d.Output(), x);
+TEST(FrameDecimator, DcPassesAtUnityGainAtEveryFactor) {
+  for (const std::uint32_t factor : {2u, 3u, 4u}) {
+    SCOPED_TRACE(factor);
+    Frames frames;
+    frames.Prepare(factor);
+    std::array<std::vector<float>, 6> inputs;
+    for (auto& channel : inputs) channel.assign(200, 0.75f);
+    inputs[1].assign(200, -0.5f);
+    const auto outputs = Decimate(frames, inputs, 16);
+    ASSERT_EQ(outputs.size(), 200u / factor);
+    EXPECT_NEAR(outputs.back()[0], 0.75f, 1e-6f);
+    EXPECT_NEAR(outputs.back()[1], -0.5f, 1e-6f);
   }
 }
 
-// Gain for a sine at `cycles` per oversampled sample, read once per `factor` pushes.
+TEST(FrameDecimator, FactorOneIsAPlainPassThrough) {
+  Frames frames;
+  frames.Prepare(0);
+  std::array<std::vector<float>, 6> inputs;
+  for (std::size_t c = 0; c < 6; ++c) {
+    inputs[c] = {0.3f, -0.8f, 1.0f, 0.125f * static_cast<float>(c), -1e-3f};
+  }
+  const auto outputs = Decimate(frames, inputs, 3);
+  ASSERT_EQ(outputs.size(), 5u);
+  for (std::size_t n = 0; n < 5; ++n) {
+    for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(outputs[n][c], inputs[c][n]) << n << " " << c;
+  }
+}
+
+// Gain for a sine at `cycles` per oversampled sample.
 double Gain(std::uint32_t factor, double cycles) {
-  OversamplingDecimator d;
-  d.Prepare(factor);
+  Frames frames;
+  frames.Prepare(factor);
+  std::array<std::vector<float>, 6> inputs;
+  for (auto& channel : inputs) channel.assign(8000, 0.0f);
+  for (int n = 0; n < 8000; ++n)
+    inputs[0][n] = static_cast<float>(std::sin(2.0 * kPi * cycles * n));
+  const auto outputs = Decimate(frames, inputs, 16);
   double peak = 0.0;
-  for (int n = 0; n < 8000; ++n) {
-    d.Push(static_cast<float>(std::sin(2.0 * kPi * cycles * n)));
-    if (n > 400 && n % factor == 0) peak = std::max(peak, std::fabs(double{d.Output()}));
+  for (std::size_t m = 400 / factor; m < outputs.size(); ++m) {
+    peak = std::max(peak, std::fabs(double{outputs[m][0]}));
   }
   return peak;
 }
 
-TEST(OversamplingDecimator, KeepsTheAudibleBandAndRejectsWhatWouldAlias) {
+TEST(FrameDecimator, KeepsTheAudibleBandAndRejectsWhatWouldAlias) {
   // At 2x from 96 kHz: 10 kHz passes within 0.1 dB; 40 kHz, which would fold to 8 kHz, is
   // at least 60 dB down. At 4x from 192 kHz: 10 kHz passes, 80 kHz is 60 dB down.
   EXPECT_NEAR(Gain(2, 10000.0 / 96000.0), 1.0, 0.012);
@@ -68,114 +147,18 @@ TEST(OversamplingDecimator, KeepsTheAudibleBandAndRejectsWhatWouldAlias) {
   EXPECT_LT(20.0 * std::log10(Gain(4, 80000.0 / 192000.0)), -60.0);
 }
 
-TEST(OversamplingDecimator, ResetClearsTheHistory) {
-  OversamplingDecimator d;
-  d.Prepare(2);
-  for (int n = 0; n < 50; ++n) d.Push(1.0f);
-  d.Reset();
-  EXPECT_EQ(d.Output(), 0.0f);
-  d.Push(0.0f);
-  EXPECT_EQ(d.Output(), 0.0f);
-}
-
-TEST(DecimatorBank, EachChannelMatchesADecimatorOfItsOwnExactly) {
-  for (const std::uint32_t factor : {1u, 2u, 4u}) {
-    SCOPED_TRACE(factor);
-    DecimatorBank<3> bank;
-    bank.Prepare(factor);
-    OversamplingDecimator single[3];
-    for (OversamplingDecimator& d : single) d.Prepare(factor);
-    for (int n = 0; n < 300; ++n) {
-      const float frame[3] = {static_cast<float>(std::sin(0.37 * n)),
-                              static_cast<float>(std::cos(1.9 * n)), n % 7 == 0 ? 1.0f : -0.25f};
-      bank.Push(frame);
-      for (int c = 0; c < 3; ++c) single[c].Push(frame[c]);
-      float out[3];
-      bank.Output(out);
-      for (int c = 0; c < 3; ++c) ASSERT_EQ(out[c], single[c].Output()) << n << " " << c;
-    }
-  }
-}
-
-TEST(DecimatorBank, BanksPushedInStepGiveTheirOwnOutputsInOnePass) {
-  for (const std::uint32_t factor : {1u, 2u, 4u}) {
-    SCOPED_TRACE(factor);
-    DecimatorBank<2> a;
-    DecimatorBank<4> b;
-    a.Prepare(factor);
-    b.Prepare(factor);
-    for (int n = 0; n < 200; ++n) {
-      const float x = static_cast<float>(std::sin(0.21 * n));
-      const float y = n % 5 == 0 ? 0.5f : -0.125f;
-      const float frame_a[2] = {x, y};
-      const float frame_b[4] = {y, x, -x, 0.25f * x};
-      a.Push(frame_a);
-      b.Push(frame_b);
-      float own_a[2];
-      float own_b[4];
-      a.Output(own_a);
-      b.Output(own_b);
-      float all_a[2];
-      float all_b[4];
-      OutputInStep<4>(a, b, all_a, all_b);
-      float lead_a[2];
-      float lead_b[4] = {9.0f, 9.0f, 9.0f, 9.0f};
-      OutputInStep<2>(a, b, lead_a, lead_b);
-      for (int c = 0; c < 2; ++c) {
-        ASSERT_EQ(all_a[c], own_a[c]) << n;
-        ASSERT_EQ(lead_a[c], own_a[c]) << n;
-        ASSERT_EQ(lead_b[c], own_b[c]) << n;
-      }
-      for (int c = 0; c < 4; ++c) ASSERT_EQ(all_b[c], own_b[c]) << n;
-    }
-  }
-}
-
-// The lane sum pairs the taps that share a coefficient and adds in float: it stays within float
-// rounding of the exact double sum for every factor and every count of channels it is asked for.
-TEST(DecimatorBank, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
-  for (const std::uint32_t factor : {1u, 2u, 3u, 4u}) {
-    for (const std::size_t used :
-         {std::size_t{1}, std::size_t{4}, std::size_t{6}, std::size_t{8}}) {
-      SCOPED_TRACE(::testing::Message() << "factor " << factor << ", " << used << " channels");
-      DecimatorBank<8> bank;
-      bank.Prepare(factor);
-      double worst = 0.0;
-      for (int n = 0; n < 400; ++n) {
-        float frame[8];
-        for (int c = 0; c < 8; ++c) {
-          frame[c] =
-              static_cast<float>(std::sin(0.05 * (c + 1) * n + c)) * (c % 2 == 0 ? 1.0f : 0.3f);
-        }
-        bank.Push(frame);
-        float exact[8];
-        bank.Output(exact);
-        float lanes[8];
-        bank.OutputInLanes(lanes, used);
-        for (std::size_t c = 0; c < used; ++c) {
-          worst = std::max(worst, static_cast<double>(std::fabs(lanes[c] - exact[c])));
-        }
-      }
-      EXPECT_LT(worst, 1e-6);
-    }
-  }
-}
-
 // Pushed in runs of every length and read in lane groups of every size, across many refills
-// of its rows, the frame decimator gives the same numbers as the bank's lane sum, channel by
-// channel, for every factor.
-TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
-  using Frames = FrameDecimator<6>;
-  constexpr std::size_t kLanes = Frames::kLanes;
+// of its rows, each channel comes out as the lane-order sum over that channel's own inputs, to
+// the last bit, for every factor: a tap read from the wrong place or a sum added in another
+// order shows.
+TEST(FrameDecimator, GivesEachChannelItsOwnLaneOrderSumForAnyRunAndGroup) {
   for (const std::uint32_t factor : {0u, 1u, 2u, 3u, 4u, 7u}) {
     SCOPED_TRACE(factor);
-    DecimatorBank<8> bank;
-    bank.Prepare(factor);
     Frames frames;
     frames.Prepare(factor);
-    ASSERT_EQ(frames.factor, bank.factor);
-    ASSERT_EQ(frames.taps, bank.taps);
-    std::vector<std::array<float, 6>> expected;
+    const Reference reference(frames.factor);
+    ASSERT_EQ(frames.taps, reference.taps);
+    std::array<std::vector<float>, 6> inputs;
     std::size_t checked = 0;
     std::uint32_t sub = 0;
     int n = 0;
@@ -184,19 +167,13 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
       frames.Reserve(length);
       float run_inputs[6][16] = {};
       for (std::size_t r = 0; r < length; ++r, ++n) {
-        float row[8] = {};
-        for (int c = 0; c < 6; ++c) {
-          row[c] = static_cast<float>(std::sin(0.07 * (c + 1) * n + c)) * (c < 2 ? 1.0f : 0.4f);
-          run_inputs[c][r] = row[c];
+        for (std::size_t c = 0; c < 6; ++c) {
+          run_inputs[c][r] =
+              static_cast<float>(std::sin(0.07 * (c + 1) * n + c)) * (c < 2 ? 1.0f : 0.4f);
         }
-        if (n % 53 == 0) row[3] = run_inputs[3][r] = 0.0f;
-        bank.Push(row);
-        if (++sub == bank.factor) {
-          sub = 0;
-          float out[8];
-          bank.OutputInLanes(out, 8);
-          expected.push_back({out[0], out[1], out[2], out[3], out[4], out[5]});
-        }
+        if (n % 53 == 0) run_inputs[3][r] = 0.0f;
+        for (std::size_t c = 0; c < 6; ++c) inputs[c].push_back(run_inputs[c][r]);
+        if (++sub == frames.factor) sub = 0;
       }
       // Half the runs one sub-sample at a time, half whole.
       if (run % 2 == 0) {
@@ -217,8 +194,9 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
         frames.Output(lanes, used);
         frames.Advance(count);
         for (std::size_t j = 0; j < count; ++j, ++checked) {
+          const std::size_t t = (checked + 1) * frames.factor - 1;
           for (std::size_t c = 0; c < used; ++c) {
-            ASSERT_EQ(float{lanes[c][j]}, expected[checked][c])
+            ASSERT_EQ(float{lanes[c][j]}, reference.InLaneOrder(inputs[c], t))
                 << "frame " << checked << " channel " << c;
           }
         }
@@ -228,8 +206,36 @@ TEST(FrameDecimator, GivesTheBankLaneOutputsForAnyRunAndGroup) {
   }
 }
 
+// Summed in float with the taps paired, the outputs stay within float rounding of the exact
+// double sum for every factor.
+TEST(FrameDecimator, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
+  for (const std::uint32_t factor : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(factor);
+    Frames frames;
+    frames.Prepare(factor);
+    const Reference reference(factor);
+    std::array<std::vector<float>, 6> inputs;
+    for (int n = 0; n < 1200; ++n) {
+      for (std::size_t c = 0; c < 6; ++c) {
+        inputs[c].push_back(static_cast<float>(std::sin(0.05 * (c + 1) * n + c)) *
+                            (c % 2 == 0 ? 1.0f : 0.3f));
+      }
+    }
+    const auto outputs = Decimate(frames, inputs, 16);
+    ASSERT_EQ(outputs.size(), 1200u / factor);
+    double worst = 0.0;
+    for (std::size_t m = 0; m < outputs.size(); ++m) {
+      for (std::size_t c = 0; c < 6; ++c) {
+        const double exact = reference.Exact(inputs[c], (m + 1) * factor - 1);
+        worst = std::max(worst, std::fabs(double{outputs[m][c]} - exact));
+      }
+    }
+    EXPECT_LT(worst, 1e-6);
+  }
+}
+
 TEST(FrameDecimator, ResetClearsTheHistory) {
-  FrameDecimator<6> frames;
+  Frames frames;
   frames.Prepare(2);
   float ones[6][16];
   for (auto& channel : ones) {
@@ -245,7 +251,7 @@ TEST(FrameDecimator, ResetClearsTheHistory) {
   frames.Reserve(2);
   frames.PushRun(zeros, 2);
   ASSERT_EQ(frames.Pending(), 1u);
-  FrameDecimator<6>::Lanes lanes[6];
+  Frames::Lanes lanes[6];
   frames.Output(lanes, 6);
   for (const auto& channel : lanes) EXPECT_EQ(float{channel[0]}, 0.0f);
 }

@@ -39,16 +39,22 @@ std::vector<float> RenderAt2x(Shape shape, double hz, double base_rate, std::siz
   osc.Reset(0.0);
   osc.SetFrequency(hz);
   osc.SetPulseWidth(0.5f);
-  OversamplingDecimator decimator;
+  FrameDecimator<2> decimator;
   decimator.Prepare(2);
   const std::size_t settle = 64;
   std::vector<float> out;
   for (std::size_t n = 0; n < count + settle; ++n) {
+    float pair[2][2] = {};
     for (int sub = 0; sub < 2; ++sub) {
-      decimator.Push(shape == Shape::Saw ? osc.Saw() : osc.Pulse());
+      pair[0][sub] = shape == Shape::Saw ? osc.Saw() : osc.Pulse();
       osc.Advance();
     }
-    if (n >= settle) out.push_back(decimator.Output());
+    decimator.Reserve(2);
+    decimator.PushRun(pair, 2);
+    FrameDecimator<2>::Lanes lanes[2];
+    decimator.Output(lanes, 2);
+    decimator.Advance(1);
+    if (n >= settle) out.push_back(lanes[0][0]);
   }
   return out;
 }
