@@ -2,7 +2,8 @@
 // effects. The starting sound's three operators in a chain (3 -> 2 -> 1, one already silent by
 // its envelope) and the default layout (2 -> 1 and a silent third), both without feedback, one
 // with feedback on a modulator, which runs a sub-sample at a time, and one with feedback on the
-// carrier and its modulator too, as the factory's gritty sounds have it.
+// carrier and its modulator too, as the factory's gritty sounds have it, and the default layout
+// under a swinging pitch wheel, whose pitch never holds still over a chunk.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ using namespace vantorel::dsp;
 constexpr double kRate = 48000.0;
 constexpr std::size_t kBlock = 256;
 
-void RenderHeldFmVoice(benchmark::State& state, const Patch& patch) {
+void RenderHeldFmVoice(benchmark::State& state, const Patch& patch, bool bending = false) {
   Patch p = patch;
   p.architecture = Architecture::Fm;
   SanitizePatch(p);
@@ -49,7 +50,13 @@ void RenderHeldFmVoice(benchmark::State& state, const Patch& patch) {
   };
   // Past the attacks and decays: the held note's steady cost.
   for (std::size_t i = 0; i < static_cast<std::size_t>(kRate) / kBlock; ++i) render_block();
+  float bend = 1.0f;
   for (auto _ : state) {
+    if (bending) {
+      // The pitch wheel swings every block, so the pitch glides all the time.
+      bend = -bend;
+      voice->SetExpression({bend, 0.0f, 0.0f, 0.0f});
+    }
     render_block();
     benchmark::DoNotOptimize(buffers.data());
     benchmark::ClobberMemory();
@@ -82,9 +89,14 @@ void BM_VoiceFmWithChainedFeedback(benchmark::State& state) {
   RenderHeldFmVoice(state, p);
 }
 
+void BM_VoiceFmBending(benchmark::State& state) {
+  RenderHeldFmVoice(state, Patch{}, true);
+}
+
 BENCHMARK(BM_VoiceFmStartingSoundOperators);
 BENCHMARK(BM_VoiceFmDefaultOperators);
 BENCHMARK(BM_VoiceFmWithFeedback);
 BENCHMARK(BM_VoiceFmWithChainedFeedback);
+BENCHMARK(BM_VoiceFmBending);
 
 }  // namespace
