@@ -472,24 +472,26 @@ class Voice {
   // and the amplitude envelope's activity is noted in `amp_active`.
   void InsertRun(const Patch& p, std::size_t source, std::size_t length, float* left, float* right,
                  float* const (&send)[kSends], std::uint8_t* amp_active);
-  // The same for a mono source panned by the chunk's pan gains: `mono` in, the panned pair out.
-  void InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c, const float* mono,
+  // The same for a mono source panned by the chunk's pan gains: `mono` in (and scratch), the
+  // panned pair out.
+  void InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c, float* mono,
                      float* left, float* right, float* const (&send)[kSends],
                      std::uint8_t* amp_active);
   // The inserts of `count` sources (at most kSourceCount) of one chunk: source i from mono[i]
-  // into left[i] and right[i], or, with mono[i] null, a stereo source in place in left[i] and
-  // right[i]. Their settled state-variable filters run side by side in lanes. With
-  // `main_pending`, the stereo source has been through FilterStereoFront, whose pair is still to
-  // run ahead of its insert.
+  // (scratch the insert runs in) into left[i] and right[i], or, with mono[i] null, a stereo source
+  // in place in left[i] and right[i]. Their settled state-variable filters run side by side in
+  // lanes. With `main_pending`, the stereo source has been through FilterStereoFront, whose pair is
+  // still to run ahead of its insert.
   void InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
-                     const std::size_t* sources, const float* const* mono, float* const* left,
+                     const std::size_t* sources, float* const* mono, float* const* left,
                      float* const* right, float* const (&send)[kSends], std::uint8_t* amp_active,
                      bool main_pending);
-  // Filter and tone of an enabled mono source into `left` and `right`. Returns true, with the
-  // chunk copied into `channel` and the filter set, when the source runs as one channel through a
-  // settled state-variable filter: the caller then runs the filter, the tone and the panning.
-  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
-                       const float* mono, float* channel, float* left, float* right);
+  // Filter and tone of an enabled mono source into `left` and `right`, the one-channel part in
+  // place in `mono`. Returns true, with the filter set, when the source runs as one channel
+  // through a settled state-variable filter: the caller then runs the filter and the tone in
+  // `mono`, and the panning.
+  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c, float* mono,
+                       float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
   // A source filter's cutoff for filter envelope level `fe`.

@@ -348,7 +348,7 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     float lefts[kSourceCount][kChunk];
     float rights[kSourceCount][kChunk];
     std::size_t sources[kSourceCount];
-    const float* mono_in[kSourceCount] = {};
+    float* mono_in[kSourceCount] = {};
     float* left_out[kSourceCount] = {};
     float* right_out[kSourceCount] = {};
     float weights[kSourceCount];
@@ -1330,24 +1330,23 @@ void Voice::InsertRun(const Patch& p, std::size_t source, std::size_t length, fl
   InsertOutputRun(m, source, length, left, right, send, amp_active);
 }
 
-void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c,
-                          const float* mono, float* left, float* right,
-                          float* const (&send)[kSends], std::uint8_t* amp_active) {
-  const float* const monos[1] = {mono};
+void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControls& c, float* mono,
+                          float* left, float* right, float* const (&send)[kSends],
+                          std::uint8_t* amp_active) {
+  float* const monos[1] = {mono};
   float* const lefts[1] = {left};
   float* const rights[1] = {right};
   InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active, false);
 }
 
 void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
-                          const std::size_t* sources, const float* const* mono, float* const* left,
+                          const std::size_t* sources, float* const* mono, float* const* left,
                           float* const* right, float* const (&send)[kSends],
                           std::uint8_t* amp_active, bool main_pending) {
   constexpr std::size_t kMost = kSourceCount;
   constexpr std::size_t kLanes = SelectableFilter::kSideBySide;
   constexpr std::size_t kVector = FloatLanes::size();
   const std::size_t n = c.length;
-  float channel[kMost][kChunk];
   SelectableFilter* lanes[kLanes] = {};
   float* lane_channels[kLanes] = {};
   int feed[kLanes];
@@ -1379,9 +1378,8 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
     if (mono[i] != nullptr) {
       const std::size_t slot = free_slot();
-      deferred[i] =
-          slot < kLanes && InsertMonoFront(m, s, c, mono[i], channel[i], left[i], right[i]);
-      if (deferred[i]) defer(slot, source_filter_left[s], channel[i]);
+      deferred[i] = slot < kLanes && InsertMonoFront(m, s, c, mono[i], left[i], right[i]);
+      if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
       continue;
     }
     SplitMonoInsert(s);
@@ -1429,18 +1427,18 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
       if (tone) InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
       continue;
     }
-    if (tone) InsertToneRun(p.mix.engine[s], s, n, channel[i], nullptr);
+    if (tone) InsertToneRun(p.mix.engine[s], s, n, mono[i], nullptr);
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
     std::size_t r = 0;
     for (; r + kVector <= n; r += kVector) {
-      const FloatLanes x(channel[i] + r, std::experimental::element_aligned);
+      const FloatLanes x(mono[i] + r, std::experimental::element_aligned);
       (x * gain_left).copy_to(left[i] + r, std::experimental::element_aligned);
       (x * gain_right).copy_to(right[i] + r, std::experimental::element_aligned);
     }
     for (; r < n; ++r) {
-      left[i][r] = channel[i][r] * gain_left;
-      right[i][r] = channel[i][r] * gain_right;
+      left[i][r] = mono[i][r] * gain_left;
+      right[i][r] = mono[i][r] * gain_right;
     }
   }
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
@@ -1456,7 +1454,7 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
 }
 
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
-                            const float* mono, float* channel, float* left, float* right) {
+                            float* mono, float* left, float* right) {
   const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
@@ -1479,11 +1477,9 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     }
     while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     if (k > 0) {
-      if (k == kChunk) {
-        std::copy_n(mono, kChunk, channel);
-      } else {
-        std::copy_n(mono, k, channel);
-      }
+      // The one channel runs in place in `mono`: the sub-samples from k on are still read from
+      // it as they came.
+      float* const channel = mono;
       CurvedAdsr& filter_env = filter_envelope[source];
       if (k == n && m.filter_enabled && filter_env.Steady()) {
         // Set once for the chunk; a settled state-variable filter is left to the caller's lanes.
