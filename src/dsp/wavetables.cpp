@@ -280,9 +280,18 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       }
       out[r] = 0.0f;
       if (std::fabs(static_cast<double>(f)) < audible_below) {
-        const WavetableBank::Cursor rows =
-            bank->Rows(current, WavetableBank::FrameAt(position), WavetableBank::LevelAt(level));
-        out[r] = 0.0f + weight * rows.Read(phase);
+        const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+        const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
+        const RowKey key{bank->Level(current, 0, mip.l0), static_cast<std::int32_t>(point.f0),
+                         point.fraction, mip.fraction};
+        if (key == row_key) {
+          // The held row gives the same values as a read of the eight samples.
+          const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
+          const float here = held_row[at.i];
+          out[r] = 0.0f + weight * (here + at.m * (held_row[at.i + 1] - here));
+        } else {
+          out[r] = 0.0f + weight * bank->Rows(current, point, mip).Read(phase);
+        }
       }
       if (!(f == stepped)) {
         stepped = f;
