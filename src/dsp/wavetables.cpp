@@ -258,6 +258,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   alignas(64) float cycle_fraction[kRunBlock];
   alignas(64) float heard[kRunBlock];  // 1 or 0: a finite frequency in the audible band
   bool one_level = true;               // every heard sample reads at the same level
+  bool frames_held = false;            // every sample reads the same frames at the same fraction
   std::size_t first = length;          // the first sample with a finite frequency
 
   if (length < kLanes) {
@@ -279,9 +280,18 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       }
       out[r] = 0.0f;
       if (std::fabs(static_cast<double>(f)) < audible_below) {
-        const WavetableBank::Cursor rows =
-            bank->Rows(current, WavetableBank::FrameAt(position), WavetableBank::LevelAt(level));
-        out[r] = 0.0f + weight * rows.Read(phase);
+        const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+        const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
+        const RowKey key{bank->Level(current, 0, mip.l0), static_cast<std::int32_t>(point.f0),
+                         point.fraction, mip.fraction};
+        if (key == row_key) {
+          // The held row gives the same values as a read of the eight samples.
+          const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
+          const float here = held_row[at.i];
+          out[r] = 0.0f + weight * (here + at.m * (held_row[at.i + 1] - here));
+        } else {
+          out[r] = 0.0f + weight * bank->Rows(current, point, mip).Read(phase);
+        }
       }
       if (!(f == stepped)) {
         stepped = f;
@@ -315,6 +325,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
       std::fill_n(frame, padded, static_cast<std::int32_t>(point.f0));
       std::fill_n(frame_fraction, padded, point.fraction);
+      frames_held = true;
     } else {
       alignas(64) float glide[kRunBlock];
       for (std::size_t r = 0; r < length; ++r) {
@@ -434,6 +445,37 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   constexpr std::int32_t kFrameStride =
       static_cast<std::int32_t>(WavetableBank::kLevels * WavetableBank::kLevelLength);
   constexpr std::size_t kNextLevel = WavetableBank::kLevelLength;
+  if (frames_held) {
+    const RowKey key{base, frame[0], frame_fraction[0], mip.fraction};
+    if (!(key == row_key)) {
+      seen_runs = key == seen_key ? seen_runs + 1 : 0;
+      seen_key = key;
+      if (seen_runs >= kRowAfterRuns) {
+        const float* l0f0 = base + static_cast<std::size_t>(key.frame * kFrameStride);
+        const float* l0f1 = l0f0 + kFrameStride;
+        const float* l1f0 = l0f0 + kNextLevel;
+        const float* l1f1 = l0f1 + kNextLevel;
+        for (std::size_t i = 0; i < WavetableBank::kLevelLength; ++i) {
+          held_row[i] =
+              WavetableBank::BlendPoint<float>(l0f0[i], l0f1[i], l1f0[i], l1f1[i], key.fp, key.fl);
+        }
+        row_key = key;
+      }
+    }
+    if (key == row_key) {
+      alignas(64) float lane_out[kRunBlock];
+      for (std::size_t r = 0; r < length; r += kLanes) {
+        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]]; });
+        const FloatLanes next([&](auto l) { return held_row[cycle_index[r + l] + 1]; });
+        const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
+        FloatLanes sum = FloatLanes(0.0f) + weight * (at + m * (next - at));
+        stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
+        sum.copy_to(lane_out + r, stdx::vector_aligned);
+      }
+      std::copy_n(lane_out, length, out);
+      return;
+    }
+  }
   alignas(64) std::int32_t offset[kRunBlock];
   for (std::size_t r = 0; r < padded; ++r) offset[r] = frame[r] * kFrameStride + cycle_index[r];
   alignas(64) float lane_out[kRunBlock];

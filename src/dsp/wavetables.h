@@ -77,18 +77,23 @@ class WavetableBank {
     return {i, static_cast<float>(scaled - static_cast<double>(i))};
   }
 
-  // The blend of a read from its eight samples: along the cycle by m, across the frames by fp,
-  // across the levels by fl. One body for floats and for SIMD lanes of them (each lane its own
-  // sample), so both give the same values. Plain a + t (b - a): within a rounding of the exact
-  // blend, without the branches of the standard one that keep this innermost read slow.
+  // The blend of a read from its eight samples ([frame][this sample or the next] at each level):
+  // each of the two samples across the frames by fp and the levels by fl (BlendPoint), then along
+  // the cycle by m. The cycle comes last so a row of points blended once while the frames and
+  // the level hold reads to the same values. One body for floats and for SIMD lanes of them
+  // (each lane its own sample), so both give the same values. Plain a + t (b - a): within a
+  // rounding of the exact blend, without the branches of the standard one that keep this
+  // innermost read slow.
+  template <typename T, typename F, typename L>
+  static T BlendPoint(T l0f0, T l0f1, T l1f0, T l1f1, F fp, L fl) {
+    const auto blend = [](T a, T b, auto t) { return a + t * (b - a); };
+    return blend(blend(l0f0, l0f1, fp), blend(l1f0, l1f1, fp), fl);
+  }
   template <typename T, typename L>
   static T Blend(const T (&level0)[2][2], const T (&level1)[2][2], T m, T fp, L fl) {
-    const auto blend = [](T a, T b, auto t) { return a + t * (b - a); };
-    const T at0 =
-        blend(blend(level0[0][0], level0[0][1], m), blend(level0[1][0], level0[1][1], m), fp);
-    const T at1 =
-        blend(blend(level1[0][0], level1[0][1], m), blend(level1[1][0], level1[1][1], m), fp);
-    return blend(at0, at1, fl);
+    const T at = BlendPoint<T>(level0[0][0], level0[1][0], level1[0][0], level1[1][0], fp, fl);
+    const T next = BlendPoint<T>(level0[0][1], level0[1][1], level1[0][1], level1[1][1], fp, fl);
+    return at + m * (next - at);
   }
 
   // The four rows a read at one position and level blends (frames f0, f0 + 1 at levels L0,
@@ -154,6 +159,24 @@ class WavetableOscillator {
   // Run while no table weight moves: only `current` is read, at weight `weight`.
   void RunSettled(std::size_t current, float weight, float target_position, const float* frequency,
                   std::size_t length, float* out);
+
+  // While the morph position and the level hold, each point of the cycle blended across the two
+  // frames and the two levels once (by the same operations as a read), so a read loads two
+  // points instead of eight. Built only after the same frames and level have held for
+  // kRowAfterRuns runs: a gliding or vibrating voice would rebuild it too often to gain. The key
+  // is the first row read (table and level), the frame and the two fractions.
+  static constexpr std::uint32_t kRowAfterRuns = 8;
+  struct RowKey {
+    const float* base = nullptr;
+    std::int32_t frame = 0;
+    float fp = 0.0f;
+    float fl = 0.0f;
+    bool operator==(const RowKey&) const = default;
+  };
+  RowKey row_key;   // what `held_row` holds; base nullptr while it holds nothing
+  RowKey seen_key;  // the key of the last runs that held their frames and level
+  std::uint32_t seen_runs = 0;
+  alignas(64) float held_row[WavetableBank::kLevelLength] = {};
 };
 
 }  // namespace vantorel::dsp
