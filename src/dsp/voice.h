@@ -444,9 +444,11 @@ class Voice {
   void RefreshVelocityGain(const Patch& p);
   void RefreshKeytrack(const Patch& p);
   void UpdateVibrato(const Patch& p);
+  // The modulation schedule of a chunk of `length` sub-samples: the update due at its first one,
+  // then the counter and the LFO phases stepped over the whole chunk.
   void StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
                               float envelope_level, const RhythmControls& rhythm,
-                              const RouteValues& engine_values);
+                              const RouteValues& engine_values, std::size_t length);
   // The LFO phases' step per sub-sample at the working patch's rates.
   void LfoIncrements(float (&increments)[kLfoCount]) const;
   // The control pass of a chunk: envelope, expression smoothers, modulation and vibrato schedule

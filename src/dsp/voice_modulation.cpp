@@ -16,6 +16,35 @@ float Clamp01(float n) {
   return ClampFinite(n, 0.0f, 1.0f, 0.0f);
 }
 
+// ControlToNormalized and ControlFromNormalized for a control whose descriptor is at hand: the
+// same operations, without looking the descriptor up again on every update.
+bool LogScaled(const ControlDescriptor& d) {
+  return (d.scale == ControlScale::Log || d.scale == ControlScale::LogRatio) && d.minimum > 0.0f;
+}
+
+float ToNormalized(const ControlDescriptor& d, float value) {
+  if (!(d.maximum > d.minimum)) return 0.0f;
+  if (std::isnan(value)) value = d.default_value;
+  const float v = std::clamp(value, d.minimum, d.maximum);
+  const float t = LogScaled(d) ? std::log(v / d.minimum) / std::log(d.maximum / d.minimum)
+                               : (v - d.minimum) / (d.maximum - d.minimum);
+  return std::clamp(t, 0.0f, 1.0f);
+}
+
+float FromNormalized(const ControlDescriptor& d, float position) {
+  if (std::isnan(position)) return d.default_value;
+  const float t = std::clamp(position, 0.0f, 1.0f);
+  float v = std::fma(t, d.maximum - d.minimum, d.minimum);
+  if (LogScaled(d)) {
+    v = d.minimum * std::pow(d.maximum / d.minimum, t);
+  } else if (d.scale == ControlScale::Integer) {
+    v = std::round(v);
+  } else {
+    return v;
+  }
+  return std::clamp(v, d.minimum, d.maximum);
+}
+
 // Controls whose value the voice caches in derived state; a write into one of them means that
 // state must be derived again after the update.
 struct ChangeGroups {
@@ -144,19 +173,18 @@ float ModulationTargetValue(const ModRoute& route, const ControlDescriptor& desc
     }
     x += route.bias;
     x = ClampFinite(x, descriptor.minimum, descriptor.maximum, descriptor.minimum);
-    n = ControlToNormalized(target, x);
+    n = ToNormalized(descriptor, x);
   } else if (route.mode == ModMode::Absolute) {
     n = route.depth * (bipolar ? value * 0.5f + 0.5f : value) + route.bias;
   } else {
-    n = ControlToNormalized(target, ReadControl(working, target)) + route.depth * value +
-        route.bias;
+    n = ToNormalized(descriptor, ReadControl(working, target)) + route.depth * value + route.bias;
   }
-  return ControlFromNormalized(target, Clamp01(n));
+  return FromNormalized(descriptor, Clamp01(n));
 }
 
 void Voice::StepModulationSchedule(const Patch& patch, const MidiControls& controllers,
                                    float envelope_level, const RhythmControls& rhythm,
-                                   const RouteValues& engine_values) {
+                                   const RouteValues& engine_values, std::size_t length) {
   if (modulation_counter++ % 16 == 0) {
     UpdateModulation(patch, controllers, envelope_level, rhythm, engine_values);
     if (needs_clock) {
@@ -165,9 +193,12 @@ void Voice::StepModulationSchedule(const Patch& patch, const MidiControls& contr
       elapsed_beats += step * beats_per_second;
     }
   }
+  modulation_counter += static_cast<std::uint32_t>(length - 1);
+  // A chunk ends before the next update, so the rates hold still over it: one set of increments
+  // and one pass step the phases exactly as a step per sub-sample would.
   float increments[kLfoCount];
   LfoIncrements(increments);
-  AdvanceWrappedPhases(lfo_phase, increments, 1);
+  AdvanceWrappedPhases(lfo_phase, increments, length);
 }
 
 void Voice::LfoIncrements(float (&increments)[kLfoCount]) const {
@@ -242,8 +273,10 @@ void Voice::UpdateModulation(const Patch& patch, const MidiControls& controllers
       route_value[h] = v;
     }
 
+    // Only an absolute expression's contribution reads the value before the write.
+    const float before = IsAbsoluteExpression(route) ? ReadControl(working, target) : 0.0f;
     const float updated = ModulationTargetValue(route, *descriptor, working, v, bipolar, base);
-    route_output[h] = RouteContribution(route, v, bipolar, ReadControl(working, target), updated);
+    route_output[h] = RouteContribution(route, v, bipolar, before, updated);
     WriteControlUnchecked(working, target, updated);
     changed.Note(target);
   }

@@ -82,10 +82,8 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   c.pressure[0] = pressure;
   c.pan_left[0] = note_pan.left;
   c.pan_right[0] = note_pan.right;
-  float lfo_increments[kLfoCount] = {};
   if (modulates) {
-    StepModulationSchedule(patch, controllers, envelope_value, rhythm, engine_values);
-    LfoIncrements(lfo_increments);
+    StepModulationSchedule(patch, controllers, envelope_value, rhythm, engine_values, length);
   }
   const auto follow_bend = [&] {
     if (bend_smoother.current != last_bend) {
@@ -110,10 +108,6 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
     envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
   }
   envelope_value = c.envelope[length - 1];
-  if (modulates) {
-    modulation_counter += static_cast<std::uint32_t>(rest);
-    AdvanceWrappedPhases(lfo_phase, lfo_increments, rest);
-  }
   vibrato_counter += static_cast<std::uint32_t>(rest);
   bool arrived = true;
   for (const Smoother* s : expression) arrived = arrived && s->current == s->target;
