@@ -333,9 +333,11 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
                   bus.amp_active);
   } else {
     const HybridWeights& w = HybridWeighting(p.hybrid);
-    std::fill_n(bus.left, n, 0.0f);
-    std::fill_n(bus.right, n, 0.0f);
-    if (w.norm < 0.000001f) return;
+    if (w.norm < 0.000001f) {
+      std::fill_n(bus.left, n, 0.0f);
+      std::fill_n(bus.right, n, 0.0f);
+      return;
+    }
     // Every source renders first, then their inserts run together (their settled filters side by
     // side in lanes); sends and the bus still add up in source order.
     float monos[kSourceCount][kChunk];
@@ -374,14 +376,14 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     }
     InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
                   main_pending);
-    // One pass over the bus: each sub-sample adds the sources in their order, then takes the norm
-    // out, as separate passes would.
+    // One pass over the bus: each sub-sample adds the sources in their order to a zero, then
+    // takes the norm out, as separate passes over a cleared bus would.
     namespace stdx = std::experimental;
     constexpr std::size_t kVector = FloatLanes::size();
     std::size_t r = 0;
     for (; r + kVector <= n; r += kVector) {
-      FloatLanes mix_left(bus.left + r, stdx::element_aligned);
-      FloatLanes mix_right(bus.right + r, stdx::element_aligned);
+      FloatLanes mix_left(0.0f);
+      FloatLanes mix_right(0.0f);
       for (std::size_t i = 0; i < count; ++i) {
         mix_left = mix_left + FloatLanes(lefts[i] + r, stdx::element_aligned) * weights[i];
         mix_right = mix_right + FloatLanes(rights[i] + r, stdx::element_aligned) * weights[i];
@@ -390,8 +392,8 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       (mix_right / w.norm).copy_to(bus.right + r, stdx::element_aligned);
     }
     for (; r < n; ++r) {
-      float mix_left = bus.left[r];
-      float mix_right = bus.right[r];
+      float mix_left = 0.0f;
+      float mix_right = 0.0f;
       for (std::size_t i = 0; i < count; ++i) {
         mix_left = mix_left + lefts[i][r] * weights[i];
         mix_right = mix_right + rights[i][r] * weights[i];
