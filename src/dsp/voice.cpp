@@ -427,6 +427,8 @@ void Voice::UpdateAdditive(const Patch& patch, bool with_shimmer) {
       partial_sum[k] = partial_sum[k - 1] + std::fabs(partial_amplitude[k - 1]);
     }
     norm_count = kPartials + 1;
+    // The chunked bank's pairs carry the old amplitudes: restart them from the phases.
+    phasor_steps_left = 0;
   }
   additive_slope = slope;
   additive_stretch = stretch;

@@ -1147,22 +1147,26 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   constexpr std::size_t kDoubles = DoubleLanes::size();
   static_assert(kLanes % kDoubles == 0);
   // The sines and cosines of `k` phases in 0..1 as floats, side by side in double lanes (the
-  // same values as SineOfUnitPhase and CosineOfUnitPhase one by one), and 0 up to the end of
-  // the last group.
-  const auto float_pairs = [&](const double* phase, float* sine, float* cosine) {
+  // same values as SineOfUnitPhase and CosineOfUnitPhase one by one), each times `scale` of its
+  // partial (or 1 without one), and 0 up to the end of the last group.
+  const auto float_pairs = [&](const double* phase, const float* scale, float* sine,
+                               float* cosine) {
+    const auto times = [&](std::size_t m) {
+      return scale == nullptr ? 1.0 : static_cast<double>(scale[m]);
+    };
     std::size_t m = 0;
     for (; m + kDoubles <= k; m += kDoubles) {
       const DoubleLanes x(phase + m, stdx::element_aligned);
       const DoubleLanes sin_x = SineOfUnitPhase(x);
       const DoubleLanes cos_x = SineOfUnitPhase(x + 0.25);
       for (std::size_t l = 0; l < kDoubles; ++l) {
-        sine[m + l] = static_cast<float>(sin_x[l]);
-        cosine[m + l] = static_cast<float>(cos_x[l]);
+        sine[m + l] = static_cast<float>(times(m + l) * sin_x[l]);
+        cosine[m + l] = static_cast<float>(times(m + l) * cos_x[l]);
       }
     }
     for (; m < k; ++m) {
-      sine[m] = static_cast<float>(SineOfUnitPhase(phase[m]));
-      cosine[m] = static_cast<float>(CosineOfUnitPhase(phase[m]));
+      sine[m] = static_cast<float>(times(m) * SineOfUnitPhase(phase[m]));
+      cosine[m] = static_cast<float>(times(m) * CosineOfUnitPhase(phase[m]));
     }
     for (; m < groups * kLanes; ++m) {
       sine[m] = 0.0f;
@@ -1170,7 +1174,7 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     }
   };
   if (!lane_turns_valid) {
-    float_pairs(partial_increment.data(), lane_turn_sin.data(), lane_turn_cos.data());
+    float_pairs(partial_increment.data(), nullptr, lane_turn_sin.data(), lane_turn_cos.data());
     lane_turns_valid = true;
   }
   FloatLanes sum[kChunk];
@@ -1178,7 +1182,8 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
       SettlePartialPhases();
-      float_pairs(partial_phase.data(), lane_sin.data(), lane_cos.data());
+      // The pairs carry their partial's amplitude, so the sum needs no multiplication.
+      float_pairs(partial_phase.data(), partial_amplitude.data(), lane_sin.data(), lane_cos.data());
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
     }
@@ -1191,18 +1196,16 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
       FloatLanes co[kGroups];
       FloatLanes ts[kGroups];
       FloatLanes tc[kGroups];
-      FloatLanes a[kGroups];
       for (std::size_t g = 0; g < kGroups; ++g) {
         const std::size_t o = (first + g) * kLanes;
         s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
         co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
         ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
         tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
-        a[g].copy_from(partial_amplitude.data() + o, stdx::element_aligned);
       }
       for (std::size_t j = 0; j < length; ++j) {
-        FloatLanes heard = a[0] * s[0];
-        for (std::size_t g = 1; g < kGroups; ++g) heard += a[g] * s[g];
+        FloatLanes heard = s[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += s[g];
         sum[r + j] += heard;
         for (std::size_t g = 0; g < kGroups; ++g) {
           const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];

@@ -289,6 +289,14 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
           const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
           const float here = held_row[at.i];
           out[r] = 0.0f + weight * (here + at.m * (held_row[at.i + 1] - here));
+        } else if (RowKey{key.base, key.frame, 0.0f, key.fl} == level_key) {
+          // So do the level rows.
+          const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
+          const float here =
+              WavetableBank::BlendFrames(level_rows[0][at.i], level_rows[1][at.i], key.fp);
+          const float next =
+              WavetableBank::BlendFrames(level_rows[0][at.i + 1], level_rows[1][at.i + 1], key.fp);
+          out[r] = 0.0f + weight * (here + at.m * (next - here));
         } else {
           out[r] = 0.0f + weight * bank->Rows(current, point, mip).Read(phase);
         }
@@ -467,6 +475,46 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       for (std::size_t r = 0; r < length; r += kLanes) {
         const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]]; });
         const FloatLanes next([&](auto l) { return held_row[cycle_index[r + l] + 1]; });
+        const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
+        FloatLanes sum = FloatLanes(0.0f) + weight * (at + m * (next - at));
+        stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
+        sum.copy_to(lane_out + r, stdx::vector_aligned);
+      }
+      std::copy_n(lane_out, length, out);
+      return;
+    }
+  } else {
+    std::int32_t other_frames = 0;
+    for (std::size_t r = 0; r < length; ++r) other_frames += frame[r] == frame[0] ? 0 : 1;
+    const RowKey key{base, frame[0], 0.0f, mip.fraction};
+    if (other_frames == 0 && !(key == level_key)) {
+      level_seen_runs = key == level_seen_key ? level_seen_runs + 1 : 0;
+      level_seen_key = key;
+      if (level_seen_runs >= kRowAfterRuns) {
+        for (std::size_t df = 0; df < 2; ++df) {
+          const float* l0 = base + static_cast<std::size_t>(
+                                       (key.frame + static_cast<std::int32_t>(df)) * kFrameStride);
+          const float* l1 = l0 + kNextLevel;
+          float* row = level_rows[df];
+          for (std::size_t i = 0; i < WavetableBank::kLevelLength; ++i) {
+            row[i] = WavetableBank::BlendLevels(l0[i], l1[i], key.fl);
+          }
+        }
+        level_key = key;
+      }
+    }
+    if (other_frames == 0 && key == level_key) {
+      alignas(64) float lane_out[kRunBlock];
+      const float* row0 = level_rows[0];
+      const float* row1 = level_rows[1];
+      for (std::size_t r = 0; r < length; r += kLanes) {
+        const FloatLanes fp(frame_fraction + r, stdx::vector_aligned);
+        const FloatLanes at = WavetableBank::BlendFrames(
+            FloatLanes([&](auto l) { return row0[cycle_index[r + l]]; }),
+            FloatLanes([&](auto l) { return row1[cycle_index[r + l]]; }), fp);
+        const FloatLanes next = WavetableBank::BlendFrames(
+            FloatLanes([&](auto l) { return row0[cycle_index[r + l] + 1]; }),
+            FloatLanes([&](auto l) { return row1[cycle_index[r + l] + 1]; }), fp);
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
         FloatLanes sum = FloatLanes(0.0f) + weight * (at + m * (next - at));
         stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);

@@ -78,16 +78,24 @@ class WavetableBank {
   }
 
   // The blend of a read from its eight samples ([frame][this sample or the next] at each level):
-  // each of the two samples across the frames by fp and the levels by fl (BlendPoint), then along
-  // the cycle by m. The cycle comes last so a row of points blended once while the frames and
-  // the level hold reads to the same values. One body for floats and for SIMD lanes of them
-  // (each lane its own sample), so both give the same values. Plain a + t (b - a): within a
-  // rounding of the exact blend, without the branches of the standard one that keep this
+  // each of the two samples across the levels by fl and the frames by fp (BlendPoint), then along
+  // the cycle by m. The cycle comes last and the levels first, so rows of points blended once
+  // while the level (and the frames) hold read to the same values. One body for floats and for SIMD
+  // lanes of them (each lane its own sample), so both give the same values. Plain a + t (b - a):
+  // within a rounding of the exact blend, without the branches of the standard one that keep this
   // innermost read slow.
   template <typename T, typename F, typename L>
   static T BlendPoint(T l0f0, T l0f1, T l1f0, T l1f1, F fp, L fl) {
-    const auto blend = [](T a, T b, auto t) { return a + t * (b - a); };
-    return blend(blend(l0f0, l0f1, fp), blend(l1f0, l1f1, fp), fl);
+    return BlendFrames(BlendLevels(l0f0, l1f0, fl), BlendLevels(l0f1, l1f1, fl), fp);
+  }
+  // The two steps of BlendPoint: a frame's point across the levels, then across the frames.
+  template <typename T, typename L>
+  static T BlendLevels(T l0, T l1, L fl) {
+    return l0 + fl * (l1 - l0);
+  }
+  template <typename T, typename F>
+  static T BlendFrames(T f0, T f1, F fp) {
+    return f0 + fp * (f1 - f0);
   }
   template <typename T, typename L>
   static T Blend(const T (&level0)[2][2], const T (&level1)[2][2], T m, T fp, L fl) {
@@ -177,6 +185,12 @@ class WavetableOscillator {
   RowKey seen_key;  // the key of the last runs that held their frames and level
   std::uint32_t seen_runs = 0;
   alignas(64) float held_row[WavetableBank::kLevelLength] = {};
+  // While the position glides inside one frame pair at a held level: the two frames' points
+  // blended across the levels (key fp unused), so a read loads four points instead of eight.
+  RowKey level_key;
+  RowKey level_seen_key;
+  std::uint32_t level_seen_runs = 0;
+  alignas(64) float level_rows[2][WavetableBank::kLevelLength] = {};
 };
 
 }  // namespace vantorel::dsp
