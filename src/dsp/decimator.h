@@ -101,8 +101,10 @@ class FrameDecimator {
 
  private:
   // Calls `run` with the factor as a compile-time constant, so each factor gets loops of its own.
+  // `run` (a lambda of references) is taken by value: so taken, the push loops still inline into
+  // the voice's run.
   template <typename Run>
-  void ForFactor(Run&& run) const {
+  void ForFactor(Run run) const {
     switch (factor) {
       case 2:
         run(std::integral_constant<std::uint32_t, 2>{});
