@@ -45,6 +45,13 @@ float Storable(float x) {
   return std::isfinite(x) ? x : 0.0f;
 }
 
+// Writes the next sample of a circular line and moves its write position on, wrapping at the end.
+inline void WriteLine(std::vector<float>& line, std::uint64_t& position, float x) {
+  line[position] = Storable(x);
+  position += 1;
+  if (position >= line.size()) position = 0;
+}
+
 // Linear-interpolated reads behind a line's write position; the line is looked up once for a run
 // of reads.
 class LineReader {
@@ -500,9 +507,7 @@ void StereoEffects::Process(float& left, float& right, StereoFrame delay_send,
       chorus_phase +=
           static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
       chorus_phase -= std::floor(chorus_phase);
-      chorus_line[chorus_position] = Storable((dry_l + dry_r) / 2.0f);
-      chorus_position += 1;
-      if (chorus_position >= chorus_line.size()) chorus_position = 0;
+      WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
     }
   }
 
@@ -514,10 +519,8 @@ void StereoEffects::Process(float& left, float& right, StereoFrame delay_send,
     l += echo * mix;
     r += echo * mix;
     const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
-    delay_line[delay_position] =
-        Storable(echo * feedback + (delay_send.left + delay_send.right) / 2.0f);
-    delay_position += 1;
-    if (delay_position >= delay_line.size()) delay_position = 0;
+    WriteLine(delay_line, delay_position,
+              echo * feedback + (delay_send.left + delay_send.right) / 2.0f);
   }
 
   if (params.reverb_enabled) {
@@ -607,9 +610,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
         right[j] = dry_r * (1.0f - w) + w * wet_r;
         chorus_phase += advance;
         chorus_phase -= std::floor(chorus_phase);
-        chorus_line[chorus_position] = Storable((dry_l + dry_r) / 2.0f);
-        chorus_position += 1;
-        if (chorus_position >= chorus_line.size()) chorus_position = 0;
+        WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
       }
     }
   }
@@ -624,9 +625,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       const float echo = echoes.Read(delay_position, delay);
       left[j] += echo * mix;
       right[j] += echo * mix;
-      delay_line[delay_position] = Storable(echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
-      delay_position += 1;
-      if (delay_position >= delay_line.size()) delay_position = 0;
+      WriteLine(delay_line, delay_position, echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
     }
   }
 

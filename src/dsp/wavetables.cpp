@@ -77,6 +77,22 @@ float LevelFor(float frequency, double output_rate) {
   return static_cast<float>(std::clamp(std::log2(std::max(ratio, 1e-12)) + 1.0, 0.0, 7.0));
 }
 
+// One sample of the morph glide: a share of the way to the target, or the last sliver at once, so
+// the glide arrives exactly instead of creeping by ever smaller shares.
+inline void Glide(WavetableOscillator& oscillator, float target) {
+  const float difference = target - oscillator.position;
+  oscillator.position +=
+      std::fabs(difference) >= 1e-7f ? difference * oscillator.smoothing : difference;
+}
+
+// The mip level follows the frequency, worked out again only when the frequency changes.
+inline void FollowLevel(WavetableOscillator& oscillator, float frequency) {
+  if (!(frequency == oscillator.last_frequency)) {
+    oscillator.last_frequency = frequency;
+    oscillator.level = LevelFor(frequency, oscillator.output_rate);
+  }
+}
+
 }  // namespace
 
 WavetableBank::Cursor WavetableBank::Rows(std::size_t table, FramePoint frame,
@@ -218,12 +234,8 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
       out[r] = 0.0f;
       continue;
     }
-    const float difference = target_position_limited - position;
-    position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
-    if (!(f == last_frequency)) {
-      last_frequency = f;
-      level = LevelFor(f, output_rate);
-    }
+    Glide(*this, target_position_limited);
+    FollowLevel(*this, f);
     const WavetableBank::FramePoint frame = WavetableBank::FrameAt(position);
     const WavetableBank::LevelPoint mip = WavetableBank::LevelAt(level);
     float sum = 0.0f;
@@ -272,12 +284,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         out[r] = 0.0f;  // silent, and nothing changes
         continue;
       }
-      const float difference = target_position_limited - position;
-      position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
-      if (!(f == last_frequency)) {
-        last_frequency = f;
-        level = LevelFor(f, output_rate);
-      }
+      Glide(*this, target_position_limited);
+      FollowLevel(*this, f);
       out[r] = 0.0f;
       if (std::fabs(static_cast<double>(f)) < audible_below) {
         const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
@@ -324,10 +332,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     // quotient. The two serial chains (position glide, phase) run alone, one after the other;
     // the frames and cycle points they give are then worked out for the whole block side by
     // side, by the same operations as FrameAt and CycleAt.
-    if (!(f0 == last_frequency)) {
-      last_frequency = f0;
-      level = LevelFor(f0, output_rate);
-    }
+    FollowLevel(*this, f0);
     if (position == target_position_limited) {
       // The glide has arrived: every sample reads the same frames.
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
@@ -337,8 +342,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     } else {
       alignas(64) float glide[kRunBlock];
       for (std::size_t r = 0; r < length; ++r) {
-        const float difference = target_position_limited - position;
-        position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
+        Glide(*this, target_position_limited);
         glide[r] = position;
       }
       std::fill(glide + length, glide + padded, position);
@@ -391,12 +395,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         heard[r] = 0.0f;
         continue;
       }
-      const float difference = target_position_limited - position;
-      position += std::fabs(difference) >= 1e-7f ? difference * smoothing : difference;
-      if (!(f == last_frequency)) {
-        last_frequency = f;
-        level = LevelFor(f, output_rate);
-      }
+      Glide(*this, target_position_limited);
+      FollowLevel(*this, f);
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
       const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
       frame[r] = static_cast<std::int32_t>(point.f0);
@@ -453,6 +453,12 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   constexpr std::int32_t kFrameStride =
       static_cast<std::int32_t>(WavetableBank::kLevels * WavetableBank::kLevelLength);
   constexpr std::size_t kNextLevel = WavetableBank::kLevelLength;
+  // A group of lanes' values at the table's weight, silent where the frequency is not heard.
+  const auto weigh = [&](std::size_t r, const FloatLanes& value, float* lane_out) {
+    FloatLanes sum = FloatLanes(0.0f) + weight * value;
+    stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
+    sum.copy_to(lane_out + r, stdx::vector_aligned);
+  };
   if (frames_held) {
     const RowKey key{base, frame[0], frame_fraction[0], mip.fraction};
     if (!(key == row_key)) {
@@ -476,9 +482,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]]; });
         const FloatLanes next([&](auto l) { return held_row[cycle_index[r + l] + 1]; });
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
-        FloatLanes sum = FloatLanes(0.0f) + weight * (at + m * (next - at));
-        stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
-        sum.copy_to(lane_out + r, stdx::vector_aligned);
+        weigh(r, at + m * (next - at), lane_out);
       }
       std::copy_n(lane_out, length, out);
       return;
@@ -516,9 +520,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
             FloatLanes([&](auto l) { return row0[cycle_index[r + l] + 1]; }),
             FloatLanes([&](auto l) { return row1[cycle_index[r + l] + 1]; }), fp);
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
-        FloatLanes sum = FloatLanes(0.0f) + weight * (at + m * (next - at));
-        stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
-        sum.copy_to(lane_out + r, stdx::vector_aligned);
+        weigh(r, at + m * (next - at), lane_out);
       }
       std::copy_n(lane_out, length, out);
       return;
@@ -543,10 +545,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
                                      {samples[0][1][0], samples[0][1][1]}};
     const FloatLanes level1[2][2] = {{samples[1][0][0], samples[1][0][1]},
                                      {samples[1][1][0], samples[1][1][1]}};
-    const FloatLanes value = WavetableBank::Blend(level0, level1, m, fp, mip.fraction);
-    FloatLanes sum = FloatLanes(0.0f) + weight * value;
-    stdx::where(FloatLanes(heard + r, stdx::vector_aligned) == 0.0f, sum) = FloatLanes(0.0f);
-    sum.copy_to(lane_out + r, stdx::vector_aligned);
+    weigh(r, WavetableBank::Blend(level0, level1, m, fp, mip.fraction), lane_out);
   }
   std::copy_n(lane_out, length, out);
 }
