@@ -3,24 +3,16 @@
 // is the cost of one voice as a fraction of real time (seconds of work per second of audio / 16).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
-#include <vector>
-
-#include "dsp/instrument_engine.h"
+#include "bench_support.h"
 #include "dsp/patch.h"
 #include "dsp/patch_sanitize.h"
-#include "io/patch_file.h"
 
 namespace {
 
+using vantorel::bench::EngineRig;
 using vantorel::dsp::Architecture;
-using vantorel::dsp::InstrumentEngine;
 using vantorel::dsp::Patch;
-using vantorel::dsp::Quality;
 
-constexpr double kRate = 48000.0;
-constexpr std::size_t kBlock = 256;
 constexpr int kVoices = 16;
 
 Patch BusyPatch(Architecture architecture, bool wavetable_layer) {
@@ -41,27 +33,11 @@ Patch BusyPatch(Architecture architecture, bool wavetable_layer) {
 }
 
 void RenderVoices(benchmark::State& state, Architecture architecture, bool wavetable_layer) {
-  auto engine = std::make_unique<InstrumentEngine>();
-  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
-  engine->SetPatch(BusyPatch(architecture, wavetable_layer));
-  for (int v = 0; v < kVoices; ++v) {
-    engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 0.8f);
-  }
-  std::vector<float> left(kBlock);
-  std::vector<float> right(kBlock);
+  EngineRig rig(BusyPatch(architecture, wavetable_layer));
+  rig.HoldNotes(kVoices, 40, 0.8f);
   // Held chords are the steady cost: let the attacks and decays settle first.
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kRate) / kBlock; ++i) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-  }
-  for (auto _ : state) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-    benchmark::ClobberMemory();
-  }
-  if (engine->ActiveVoiceCount() != kVoices) state.SkipWithError("voices stopped sounding");
-  const double voice_seconds_per_block = static_cast<double>(kBlock) / kRate * kVoices;
-  state.counters["voice_realtime"] =
-      benchmark::Counter(voice_seconds_per_block, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  rig.RenderSeconds(1.0);
+  rig.MeasureHeldNotes(state, kVoices);
 }
 
 void BM_EngineSubtractive16Voices(benchmark::State& state) {
@@ -85,27 +61,14 @@ void BM_EngineHybridWithWavetable16Voices(benchmark::State& state) {
 // sound keeps its own voice limit, so later notes take over voices. "engine_realtime" is the
 // whole engine as a fraction of real time.
 void RenderStartingSound(benchmark::State& state, bool sixteen_voices) {
-  Patch p = vantorel::io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
-                                          "resources/factory/Glass-morph.vantorel")
-                .patch;
+  Patch p = vantorel::bench::StartingSound();
   if (sixteen_voices) p.performance.voice_limit = kVoices;
-  auto engine = std::make_unique<InstrumentEngine>();
-  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
-  engine->SetPatch(p);
-  for (int v = 0; v < kVoices; ++v) engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 0.8f);
-  std::vector<float> left(kBlock);
-  std::vector<float> right(kBlock);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kRate) / kBlock; ++i) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-  }
-  for (auto _ : state) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-    benchmark::ClobberMemory();
-  }
-  state.counters["voices"] = static_cast<double>(engine->ActiveVoiceCount());
-  state.counters["engine_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlock) / kRate,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  EngineRig rig(p);
+  rig.HoldNotes(kVoices, 40, 0.8f);
+  rig.RenderSeconds(1.0);
+  rig.Measure(state);
+  state.counters["voices"] = static_cast<double>(rig.engine().ActiveVoiceCount());
+  state.counters["engine_realtime"] = vantorel::bench::RealtimeFraction();
 }
 
 void BM_EngineStartingSound16Notes(benchmark::State& state) {
@@ -119,32 +82,18 @@ void BM_EngineStartingSound16Voices(benchmark::State& state) {
 // A long tail after every note has ended: the effects decay towards silence. If any state decayed
 // into subnormal numbers this would cost many times what a silent engine costs.
 void RenderTail(benchmark::State& state, bool played) {
-  auto engine = std::make_unique<InstrumentEngine>();
-  engine->Prepare(kRate, kBlock, Quality::Oversampling2x);
   Patch p = BusyPatch(Architecture::Hybrid, true);
   p.fx.delay_feedback = 0.9f;
   p.fx.reverb_decay = 4.0f;
-  engine->SetPatch(p);
-  std::vector<float> left(kBlock);
-  std::vector<float> right(kBlock);
-  const auto render_seconds = [&](double seconds) {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * kRate) / kBlock; ++i) {
-      engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-    }
-  };
+  EngineRig rig(p);
   if (played) {
-    for (int v = 0; v < kVoices; ++v) engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 1.0f);
-    render_seconds(0.5);
-    engine->AllNotesOff();
+    rig.HoldNotes(kVoices, 40, 1.0f);
+    rig.RenderSeconds(0.5);
+    rig.engine().AllNotesOff();
   }
-  render_seconds(static_cast<double>(state.range(0)));
-  for (auto _ : state) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-    benchmark::ClobberMemory();
-  }
-  state.counters["engine_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlock) / kRate,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  rig.RenderSeconds(static_cast<double>(state.range(0)));
+  rig.Measure(state);
+  state.counters["engine_realtime"] = vantorel::bench::RealtimeFraction();
 }
 
 // Seconds after the release (argument): the tail passes through the range where its states would

@@ -157,13 +157,11 @@ void BM_FrameDecimator(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDecimator)->ArgName("factor")->Arg(2)->Arg(4);
 
-// The whole chain per stereo sample. Argument 0: default settings (saturation and the switches
-// on, mixes 0); 1: every effect and output stage working.
-void BM_StereoEffects(benchmark::State& state) {
-  auto fx = std::make_unique<StereoEffects>();
-  fx->Prepare(kRate, kBlock);
+// The effect chain's settings for both chain benchmarks: the defaults, or every effect and output
+// stage working.
+EffectsParams ChainSettings(bool all_on) {
   EffectsParams p;
-  if (state.range(0) != 0) {
+  if (all_on) {
     p.tone = 0.3f;
     p.saturation = 0.4f;
     p.chorus_mix = 0.4f;
@@ -174,6 +172,15 @@ void BM_StereoEffects(benchmark::State& state) {
     p.brightness = 8000.0f;
     p.stereoWidth = 1.3f;
   }
+  return p;
+}
+
+// The whole chain per stereo sample. Argument 0: default settings (saturation and the switches
+// on, mixes 0); 1: every effect and output stage working.
+void BM_StereoEffects(benchmark::State& state) {
+  auto fx = std::make_unique<StereoEffects>();
+  fx->Prepare(kRate, kBlock);
+  const EffectsParams p = ChainSettings(state.range(0) != 0);
   XorShift32 random{1};
   float sum = 0.0f;
   for (auto _ : state) {
@@ -193,18 +200,7 @@ BENCHMARK(BM_StereoEffects)->ArgName("all_on")->Arg(0)->Arg(1);
 void BM_StereoEffectsRun(benchmark::State& state) {
   auto fx = std::make_unique<StereoEffects>();
   fx->Prepare(kRate, kBlock);
-  EffectsParams p;
-  if (state.range(0) != 0) {
-    p.tone = 0.3f;
-    p.saturation = 0.4f;
-    p.chorus_mix = 0.4f;
-    p.delay_mix = 0.3f;
-    p.reverb_mix = 0.3f;
-    p.warmth = 0.5f;
-    p.postTone = 0.2f;
-    p.brightness = 8000.0f;
-    p.stereoWidth = 1.3f;
-  }
+  const EffectsParams p = ChainSettings(state.range(0) != 0);
   constexpr int kRun = 64;
   XorShift32 random{1};
   float sum = 0.0f;

@@ -4,10 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
-#include <vector>
+#include <cstdint>
 
-#include "dsp/instrument_engine.h"
+#include "bench_support.h"
 #include "dsp/oscillators.h"
 #include "dsp/patch.h"
 #include "dsp/patch_sanitize.h"
@@ -112,7 +111,6 @@ BENCHMARK(BM_WavetableRun)->ArgNames({"held0_moving1", "chunk"})->ArgsProduct({{
 // 16 notes of the default patch as a subtractive sound with the second oscillator heard and a
 // stack of unison pairs per note. "voice_realtime" is one note's cost as a fraction of real time.
 void BM_EngineSubtractiveUnison(benchmark::State& state) {
-  constexpr std::size_t kBlock = 256;
   constexpr int kVoices = 16;
   Patch p;
   p.architecture = Architecture::Subtractive;
@@ -120,23 +118,10 @@ void BM_EngineSubtractiveUnison(benchmark::State& state) {
   p.unison.voices = static_cast<std::uint32_t>(state.range(0));
   p.classic.osc2Level = 0.5f;
   SanitizePatch(p);
-  auto engine = std::make_unique<InstrumentEngine>();
-  engine->Prepare(48000.0, kBlock, Quality::Oversampling2x);
-  engine->SetPatch(p);
-  for (int v = 0; v < kVoices; ++v) engine->NoteOn(static_cast<std::uint8_t>(40 + 3 * v), 0.8f);
-  std::vector<float> left(kBlock);
-  std::vector<float> right(kBlock);
-  for (std::size_t i = 0; i < 48000 / kBlock; ++i) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-  }
-  for (auto _ : state) {
-    engine->Process({{left.data(), kBlock}, {right.data(), kBlock}});
-    benchmark::ClobberMemory();
-  }
-  if (engine->ActiveVoiceCount() != kVoices) state.SkipWithError("voices stopped sounding");
-  state.counters["voice_realtime"] = benchmark::Counter(
-      static_cast<double>(kBlock) / 48000.0 * kVoices,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  vantorel::bench::EngineRig rig(p);
+  rig.HoldNotes(kVoices, 40, 0.8f);
+  rig.RenderSeconds(1.0);
+  rig.MeasureHeldNotes(state, kVoices);
 }
 BENCHMARK(BM_EngineSubtractiveUnison)->ArgName("unison")->Arg(1)->Arg(7);
 
