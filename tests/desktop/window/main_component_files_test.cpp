@@ -1,8 +1,6 @@
 #include "desktop/window/main_component_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_keys.h"
@@ -181,16 +179,8 @@ TEST_F(WindowCommandsTest, FullDiskKeepsTheOldFile) {
   const juce::File file = File("Full.vantorel");
   file.replaceWithText("old bytes\n");
   const juce::String oldBytes = file.loadFileAsString();
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   dialogs->files = {file};
-  w.SavePatch();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  ASSERT_NO_FATAL_FAILURE(test::WithFileSizeLimit(64, [&] { w.SavePatch(); }));
   EXPECT_EQ(file.loadFileAsString(), oldBytes);
   EXPECT_EQ(w.StatusText(), "SAVE ERROR / failed writing Vantorel patch");
   EXPECT_NE(w.PatchName(), "Full");

@@ -1,9 +1,7 @@
 // Layout files and the layout menu through the main window with the real processor: files are
 // chosen by scripted dialogs in a temporary folder, preferences live in a temporary folder.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "desktop/browser/user_presets.h"
@@ -265,15 +263,7 @@ TEST_F(LayoutFilesTest, AFailedWriteKeepsTheOldFile) {
   w.LoadLayoutFile();  // cancelled chooser: nothing happens
   EXPECT_EQ(w.LayoutFile(), saved);
 
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = limit;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  Save(file);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, oldHandler);
+  ASSERT_NO_FATAL_FAILURE(test::WithFileSizeLimit(64, [&] { Save(file); }));
 
   EXPECT_EQ(file.loadFileAsString(), oldText);
   EXPECT_EQ(w.StatusText(), "LAYOUT SAVE ERROR / Could not write layout file");

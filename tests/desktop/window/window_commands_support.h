@@ -1,7 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +39,24 @@ struct ScriptedDialogs : desktop::FileDialogs {
   }
   std::shared_ptr<Script> script;
 };
+
+// Runs `write` with the process's file size limit lowered to `bytes`, standing in for a disk that
+// fills up mid-write; the limit and the signal it raises are restored afterwards. Call it inside
+// ASSERT_NO_FATAL_FAILURE so a limit that cannot be set stops the test.
+inline void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& write) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) {
+    signal(SIGXFSZ, oldHandler);
+    FAIL() << "could not lower the file size limit";
+  }
+  write();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+}
 
 // A window on a prepared processor, with scripted dialogs and a temporary folder for files.
 class WindowCommandsTest : public ::testing::Test {
