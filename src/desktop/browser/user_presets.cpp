@@ -14,9 +14,14 @@ juce::File LocationsFile(const juce::String& kind) {
   return Folder(kind).getChildFile(kPresetLocationsFileName);
 }
 
+// The list holds each file once, whatever the case of its path.
+bool SamePath(const juce::File& a, const juce::File& b) {
+  return a.getFullPathName().equalsIgnoreCase(b.getFullPathName());
+}
+
 bool Holds(const juce::Array<juce::File>& files, const juce::File& file) {
   for (const juce::File& held : files)
-    if (held.getFullPathName().equalsIgnoreCase(file.getFullPathName())) return true;
+    if (SamePath(held, file)) return true;
   return false;
 }
 
@@ -43,9 +48,7 @@ juce::Array<juce::File> Locations(const juce::String& kind) {
 
 void Remember(const juce::String& kind, const juce::File& file) {
   juce::Array<juce::File> files = Locations(kind);
-  for (int i = files.size(); --i >= 0;)
-    if (files.getReference(i).getFullPathName().equalsIgnoreCase(file.getFullPathName()))
-      files.remove(i);
+  files.removeIf([&file](const juce::File& held) { return SamePath(held, file); });
   files.insert(0, file);
   if (files.size() > kMaxRemembered) files.removeRange(kMaxRemembered, files.size());
 

@@ -62,6 +62,8 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout();
 // Where a layout save proposes to write: beside the current layout file under its name, else in
 // `documents` as "My Layout"; a copy adds " Copy"; an existing name gets a number in brackets.
 juce::File ProposedLayoutFile(const juce::File& current, bool copy, const juce::File& documents);
+// The undo step any change of the arrangement makes, from the window or the element layout editor.
+inline constexpr const char* kLayoutEditLabel = "Layout edit";
 
 // Status line captions and how many 30 Hz ticks each stays.
 inline constexpr const char* kHostSessionRestoredStatus = "HOST SESSION RESTORED / ";

@@ -23,7 +23,6 @@ constexpr const char* kCopySuffix = " Copy";
 constexpr const char* kSaveLayoutLabel = "Save layout";
 constexpr const char* kEditLayoutCopyLabel = "Edit layout copy";
 constexpr const char* kLoadLayoutLabel = "Load layout";
-constexpr const char* kLayoutEditLabel = "Layout edit";
 
 constexpr const char* kLayoutSavedStatus = "LAYOUT SAVED / ";
 constexpr const char* kEditingCopyStatus = "EDITING COPY / ";

@@ -19,7 +19,6 @@ constexpr const char* kPresentationFile = "layout-presentation-v1.txt";
 constexpr const char* kLayoutFileFile = "layout-file-v1.txt";
 constexpr const char* kLayoutTag = "Layout";
 constexpr const char* kWorkspaceTag = "Workspace";
-constexpr const char* kLayoutEditLabel = "Layout edit";
 
 constexpr const char* kEditLayoutStatus =
     "EDIT LAYOUT / SELECT AREA, GROUP, LABEL OR DELETE / ALT SELECTS ONE MEMBER";
