@@ -175,28 +175,9 @@ EffectsParams ChainSettings(bool all_on) {
   return p;
 }
 
-// The whole chain per stereo sample. Argument 0: default settings (saturation and the switches
-// on, mixes 0); 1: every effect and output stage working.
-void BM_StereoEffects(benchmark::State& state) {
-  auto fx = std::make_unique<StereoEffects>();
-  fx->Prepare(kRate, kBlock);
-  const EffectsParams p = ChainSettings(state.range(0) != 0);
-  XorShift32 random{1};
-  float sum = 0.0f;
-  for (auto _ : state) {
-    for (int n = 0; n < kBlock; ++n) {
-      float l = 0.3f * random.Bipolar();
-      float r = 0.3f * random.Bipolar();
-      fx->Process(l, r, {0.2f * l, 0.2f * r}, {0.2f * l, 0.2f * r}, p);
-      sum += l + r;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kBlock);
-}
-BENCHMARK(BM_StereoEffects)->ArgName("all_on")->Arg(0)->Arg(1);
-
-// The same chain over runs of 64 pairs, as the engine calls it after each segment of voices.
+// The whole chain over runs of 64 pairs, as the engine calls it after each segment of voices.
+// Argument 0: default settings (saturation and the switches on, mixes 0); 1: every effect and
+// output stage working.
 void BM_StereoEffectsRun(benchmark::State& state) {
   auto fx = std::make_unique<StereoEffects>();
   fx->Prepare(kRate, kBlock);

@@ -107,14 +107,10 @@ class StereoEffects {
   // The only place that obtains memory: the two 4-second lines and the reverb lines.
   void Prepare(double rate, std::uint64_t max_block);
   void Reset();
-  // Replaces left and right with the processed pair. Unprepared, the audio passes unchanged.
-  void Process(float& left, float& right, StereoFrame delay_send, StereoFrame reverb_send,
-               const EffectsParams& params);
-  // `n` pairs in place, exactly as `n` calls of Process give them; `sends` holds the delay pair's
-  // then the reverb pair's runs.
+  // `n` pairs in place; `sends` holds the delay pair's then the reverb pair's runs. A run gives
+  // the same samples however the pairs are split into runs. Unprepared, the audio passes unchanged.
   void ProcessRun(float* left, float* right, const float* const (&sends)[4], std::size_t n,
                   const EffectsParams& params);
-  float ReadDelay(float delay) const;
   float ReadChorusDelay(float delay) const;
 
   double sample_rate = 48000.0;

@@ -31,6 +31,14 @@ std::unique_ptr<StereoEffects> Prepared() {
   return fx;
 }
 
+// One pair through the engine's run entry: a run of one sample.
+void Step(StereoEffects& fx, float& left, float& right, StereoFrame delay_send,
+          StereoFrame reverb_send, const EffectsParams& p) {
+  const float sends[4] = {delay_send.left, delay_send.right, reverb_send.left, reverb_send.right};
+  const float* const runs[4] = {&sends[0], &sends[1], &sends[2], &sends[3]};
+  fx.ProcessRun(&left, &right, runs, 1, p);
+}
+
 struct Rendered {
   std::vector<float> left;
   std::vector<float> right;
@@ -46,7 +54,7 @@ Rendered Render(StereoEffects& fx, const EffectsParams& p, int count, bool dry =
     float l = dry ? 0.3f * random.Bipolar() : 0.0f;
     float r = dry ? 0.3f * random.Bipolar() : 0.0f;
     const float impulse = sends && n == 0 ? 1.0f : 0.0f;
-    fx.Process(l, r, {impulse, impulse}, {impulse, 0.0f}, p);
+    Step(fx, l, r, {impulse, impulse}, {impulse, 0.0f}, p);
     out.left.push_back(l);
     out.right.push_back(r);
   }
@@ -66,7 +74,7 @@ TEST(StereoEffects, WithEverythingOffOnlyTheDcBlockersAct) {
     const float y = 0.5f * random.Bipolar();
     float l = x;
     float r = y;
-    fx->Process(l, r, {0.5f, 0.5f}, {0.5f, 0.5f}, p);
+    Step(*fx, l, r, {0.5f, 0.5f}, {0.5f, 0.5f}, p);
     ASSERT_EQ(l, left.Process(x)) << n;
     ASSERT_EQ(r, right.Process(y)) << n;
   }
@@ -79,7 +87,7 @@ TEST(StereoEffects, UnpreparedPassesAudioUnchanged) {
   p.trim = 0.1f;
   float l = 0.25f;
   float r = -0.5f;
-  fx.Process(l, r, {1.0f, 1.0f}, {1.0f, 1.0f}, p);
+  Step(fx, l, r, {1.0f, 1.0f}, {1.0f, 1.0f}, p);
   EXPECT_EQ(l, 0.25f);
   EXPECT_EQ(r, -0.5f);
 }
@@ -162,7 +170,7 @@ TEST(StereoEffects, ChorusSweepsAreMirroredAroundTheirCentre) {
   for (int n = 0; n < 48000; ++n) {
     float l = 0.3f * random.Bipolar();
     float r = l;
-    fx->Process(l, r, {}, {}, p);
+    Step(*fx, l, r, {}, {}, p);
     difference += std::fabs(l - r);
     sum_of_sides += std::fabs(l) + std::fabs(r);
     if (n == 24000) {
@@ -252,16 +260,16 @@ TEST(StereoEffects, BrightnessFadesInAndOutThenBypasses) {
   p.brightness = 1000.0f;
   float l = 0.0f;
   float r = 0.0f;
-  for (int n = 0; n < 384; ++n) fx->Process(l, r, {}, {}, p);  // 8 ms
+  for (int n = 0; n < 384; ++n) Step(*fx, l, r, {}, {}, p);  // 8 ms
   EXPECT_NEAR(fx->brightness_stage.wet, 1.0f - std::exp(-1.0f), 0.01f);
   // The cutoff glides in log frequency: after 15 ms (720 samples) 1/e of the 4.58 octaves from
   // 24 kHz down to 1 kHz remain.
-  for (int n = 384; n < 720; ++n) fx->Process(l, r, {}, {}, p);
+  for (int n = 384; n < 720; ++n) Step(*fx, l, r, {}, {}, p);
   EXPECT_NEAR(fx->brightness_stage.log_cutoff - std::log2(1000.0f),
               std::log2(24.0f) * std::exp(-1.0f), 0.02f);
 
   p.brightness = 24000.0f;
-  for (int n = 0; n < 48000; ++n) fx->Process(l, r, {}, {}, p);
+  for (int n = 0; n < 48000; ++n) Step(*fx, l, r, {}, {}, p);
   EXPECT_EQ(fx->brightness_stage.wet, 0.0f);
   // Bypassed: the chain is back to the plain one.
   auto plain = Prepared();
@@ -272,8 +280,8 @@ TEST(StereoEffects, BrightnessFadesInAndOutThenBypasses) {
     float b = x;
     float c = x;
     float d = x;
-    fx->Process(a, b, {}, {}, p);
-    plain->Process(c, d, {}, {}, AllOff());
+    Step(*fx, a, b, {}, {}, p);
+    Step(*plain, c, d, {}, {}, AllOff());
     if (n > 1000) {
       ASSERT_NEAR(a, c, 1e-5f) << n;  // after the DC blockers' history evens out
     }
@@ -290,7 +298,7 @@ TEST(StereoEffects, BrightnessLowPassDampsHighs) {
     const float x = (n % 2) ? 0.5f : -0.5f;  // at the Nyquist frequency
     float l = x;
     float r = x;
-    fx->Process(l, r, {}, {}, p);
+    Step(*fx, l, r, {}, {}, p);
     if (n < 24000) continue;
     in_energy += x * x;
     out_energy += l * l;
@@ -369,7 +377,7 @@ TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
     if (n == 40000) l = std::numeric_limits<float>::quiet_NaN();
     if (n == 40001) r = std::numeric_limits<float>::infinity();
     const StereoFrame send{l, r};
-    fx->Process(l, r, send, send, p);
+    Step(*fx, l, r, send, send, p);
     ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
     peak = std::max({peak, std::fabs(l), std::fabs(r)});
   }
@@ -390,7 +398,7 @@ TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
   for (int n = 0; n < 20000; ++n) {
     float l = 0.5f * random.Bipolar();
     float r = 0.5f * random.Bipolar();
-    fx->Process(l, r, {l, r}, {l, r}, broken);
+    Step(*fx, l, r, {l, r}, {l, r}, broken);
     ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << n;
   }
 }
@@ -410,14 +418,14 @@ TEST(StereoEffects, ResetSilencesTheTailsAndRestoresTheOutputStages) {
   for (int n = 0; n < 20000; ++n) {
     l = 0.0f;
     r = 0.0f;
-    fx->Process(l, r, {}, {}, p);
+    Step(*fx, l, r, {}, {}, p);
     loudest = std::max({loudest, std::fabs(l), std::fabs(r)});
   }
   EXPECT_EQ(loudest, 0.0f);
 }
 
-// A run gives exactly the samples of one Process call per sample, whatever the run lengths, with
-// settings that hold still and with settings that glide (the reverb's smoothers move).
+// A run gives exactly the samples of one-sample runs, whatever the run lengths, with settings
+// that hold still and with settings that glide (the reverb's smoothers move).
 TEST(StereoEffects, RunsMatchSampleBySampleProcessing) {
   struct Case {
     const char* name;
@@ -472,8 +480,8 @@ TEST(StereoEffects, RunsMatchSampleBySampleProcessing) {
         p.brightness = OutputBrightness::kOffHz;
       }
       for (std::size_t j = done; j < done + length; ++j) {
-        one->Process(one_left[j], one_right[j], {sends[0][j], sends[1][j]},
-                     {sends[2][j], sends[3][j]}, p);
+        Step(*one, one_left[j], one_right[j], {sends[0][j], sends[1][j]},
+             {sends[2][j], sends[3][j]}, p);
       }
       const float* const run_sends[4] = {sends[0].data() + done, sends[1].data() + done,
                                          sends[2].data() + done, sends[3].data() + done};
