@@ -69,14 +69,6 @@ inline void AdvanceWrappedPhases(std::array<float, N>& phases, const float (&inc
   phases = p;
 }
 
-// AdvanceWrappedPhases for one phase.
-inline float AdvanceWrappedPhase(float phase, float increment, std::size_t steps) {
-  std::array<float, 1> p = {phase};
-  const float i[1] = {increment};
-  AdvanceWrappedPhases(p, i, steps);
-  return p[0];
-}
-
 // sin(t) for |t| <= pi / 2 by its Taylor series up to t^21 (the first omitted term is below 1e-17
 // at pi / 2), by Horner's scheme. One body for a double and for lanes of them, so a lane gives
 // exactly the value the scalar form gives.

@@ -96,7 +96,10 @@ TEST(VoiceMath, AdvancedWrappedPhaseMatchesWrappingEveryStep) {
     for (std::size_t steps : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{4000}}) {
       float expected = c.phase;
       for (std::size_t r = 0; r < steps; ++r) expected = WrapPhase(expected + c.increment);
-      const float got = AdvanceWrappedPhase(c.phase, c.increment, steps);
+      std::array<float, 1> phases = {c.phase};
+      const float increments[1] = {c.increment};
+      AdvanceWrappedPhases(phases, increments, steps);
+      const float got = phases[0];
       if (std::isnan(expected)) {
         EXPECT_TRUE(std::isnan(got)) << c.phase << " + " << c.increment << " x" << steps;
       } else {
