@@ -396,6 +396,32 @@ FloatLanes FlushedStates(FloatLanes x) {
   return x;
 }
 
+// Lanes interleaved from the first halves (the second halves with High) of a and b: a[0], b[0],
+// a[1], b[1], ... Each is one shuffle of two vectors.
+template <bool High>
+FloatLanes Interleaved(FloatLanes a, FloatLanes b) {
+  constexpr std::size_t kHalf = FloatLanes::size() / 2;
+  return FloatLanes([&](auto j) {
+    constexpr std::size_t i = j;
+    constexpr std::size_t from = (High ? kHalf : 0) + i / 2;
+    return i % 2 == 0 ? a[from] : b[from];
+  });
+}
+
+// A square of lanes transposed in place, rows to columns: as many rounds of interleaving the
+// first half of the rows with the second half as the lanes take bits to count.
+inline void Transpose(FloatLanes (&rows)[FloatLanes::size()]) {
+  constexpr std::size_t kLanes = FloatLanes::size();
+  for (std::size_t round = 1; round < kLanes; round *= 2) {
+    FloatLanes next[kLanes];
+    for (std::size_t i = 0; i < kLanes / 2; ++i) {
+      next[2 * i] = Interleaved<false>(rows[i], rows[i + kLanes / 2]);
+      next[2 * i + 1] = Interleaved<true>(rows[i], rows[i + kLanes / 2]);
+    }
+    for (std::size_t i = 0; i < kLanes; ++i) rows[i] = next[i];
+  }
+}
+
 // One vector of lanes of settled state-variable filters.
 struct StateVariableGroup {
   FloatLanes c1, c2, c3, damping, responses, s1, s2;
@@ -463,8 +489,9 @@ void StateVariableLanes(SelectableFilter* const* filters, const float* const* in
     fields[0][i] = idle ? 1.0f : f->svf.a1;
     fields[1][i] = idle ? 0.0f : f->svf.a2;
     fields[2][i] = idle ? 0.0f : f->svf.a3;
-    fields[3][i] = idle ? 0.0f : f->svf.k;
-    fields[4][i] = idle ? 0.0f : static_cast<float>(f->active);
+    // The low response reads neither the damping nor the choice of response.
+    fields[3][i] = OnlyLow || idle ? 0.0f : f->svf.k;
+    fields[4][i] = OnlyLow || idle ? 0.0f : static_cast<float>(f->active);
     fields[5][i] = idle ? 1.0f : f->svf.ic1eq;
     fields[6][i] = idle ? 1.0f : f->svf.ic2eq;
     fed_lane[i] = Fed && !idle && fed[i] ? 1.0f : 0.0f;
@@ -488,24 +515,90 @@ void StateVariableLanes(SelectableFilter* const* filters, const float* const* in
       in[i] = idle || fed_lane[i] != 0.0f ? idle_input : inputs[i] + begin;
       out[i] = idle ? idle_output : outputs[i] + begin;
     }
+    // The block's inputs, a row of lanes per sample: each step then loads its lanes at once.
+    // Every input is read before any output is written, as the steps would: a step reads only
+    // its own sample, which no earlier step writes.
+    alignas(64) float xs[kBlock][kWidth];
+    alignas(64) float ys[kBlock][kWidth];
+    const std::size_t whole = n - n % kLanes;
+    for (std::size_t g = 0; g < Groups; ++g) {
+      for (std::size_t r = 0; r < whole; r += kLanes) {
+        FloatLanes tile[kLanes];
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          tile[j].copy_from(in[g * kLanes + j] + r, stdx::element_aligned);
+        }
+        Transpose(tile);
+        for (std::size_t k = 0; k < kLanes; ++k) {
+          tile[k].copy_to(&xs[r + k][g * kLanes], stdx::vector_aligned);
+        }
+      }
+    }
+    for (std::size_t r = whole; r < n; ++r) {
+      for (std::size_t i = 0; i < kWidth; ++i) xs[r][i] = in[i][r];
+    }
+    // The steps run unflushed while the smallest and largest state magnitudes they pass through
+    // stay within the range the flush keeps and the last states are finite (a NaN or an infinity
+    // never turns finite again in these steps); otherwise the block runs again from its first
+    // states with the flush told every step.
+    const StateVariableGroup first_start = first;
+    const StateVariableGroup second_start = second;
+    FloatLanes smallest(1.0f);
+    FloatLanes largest(1.0f);
     for (std::size_t r = 0; r < n; ++r) {
-      const FloatLanes y0 = first.Step<OnlyLow>(FloatLanes([&](auto j) { return in[j][r]; }));
-      FloatLanes y1 = y0;
-      SignedStateBits::mask_type kept = first.Kept();
+      const FloatLanes y0 = first.Step<OnlyLow>(FloatLanes(xs[r], stdx::vector_aligned));
+      FloatLanes m1 = stdx::abs(first.s1);
+      FloatLanes m2 = stdx::abs(first.s2);
+      smallest = stdx::min(smallest, stdx::min(m1, m2));
+      largest = stdx::max(largest, stdx::max(m1, m2));
+      y0.copy_to(ys[r], stdx::vector_aligned);
       if constexpr (Groups == 2) {
-        FloatLanes x([&](auto j) { return in[kLanes + j][r]; });
+        FloatLanes x(xs[r] + kLanes, stdx::vector_aligned);
         if constexpr (Fed) stdx::where(takes_feed, x) = y0;
-        y1 = second.Step<OnlyLow>(x);
-        kept = kept && second.Kept();
+        const FloatLanes y1 = second.Step<OnlyLow>(x);
+        m1 = stdx::abs(second.s1);
+        m2 = stdx::abs(second.s2);
+        smallest = stdx::min(smallest, stdx::min(m1, m2));
+        largest = stdx::max(largest, stdx::max(m1, m2));
+        y1.copy_to(ys[r] + kLanes, stdx::vector_aligned);
       }
-      if (!stdx::all_of(kept)) {
-        first.Flush();
-        second.Flush();
+    }
+    bool kept =
+        stdx::all_of(smallest >= 1e-20f && largest <= 3.0e38f) && stdx::all_of(first.Kept());
+    if constexpr (Groups == 2) kept = kept && stdx::all_of(second.Kept());
+    if (!kept) {
+      first = first_start;
+      second = second_start;
+      for (std::size_t r = 0; r < n; ++r) {
+        const FloatLanes y0 = first.Step<OnlyLow>(FloatLanes(xs[r], stdx::vector_aligned));
+        SignedStateBits::mask_type step_kept = first.Kept();
+        y0.copy_to(ys[r], stdx::vector_aligned);
+        if constexpr (Groups == 2) {
+          FloatLanes x(xs[r] + kLanes, stdx::vector_aligned);
+          if constexpr (Fed) stdx::where(takes_feed, x) = y0;
+          second.Step<OnlyLow>(x).copy_to(ys[r] + kLanes, stdx::vector_aligned);
+          step_kept = step_kept && second.Kept();
+        }
+        if (!stdx::all_of(step_kept)) {
+          first.Flush();
+          second.Flush();
+        }
       }
-      for (std::size_t j = 0; j < kLanes; ++j) out[j][r] = y0[j];
-      if constexpr (Groups == 2) {
-        for (std::size_t j = 0; j < kLanes; ++j) out[kLanes + j][r] = y1[j];
+    }
+    // The outputs in lane order, so a lane sharing its feeder's samples writes last.
+    for (std::size_t g = 0; g < Groups; ++g) {
+      for (std::size_t r = 0; r < whole; r += kLanes) {
+        FloatLanes tile[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+          tile[k].copy_from(&ys[r + k][g * kLanes], stdx::vector_aligned);
+        }
+        Transpose(tile);
+        for (std::size_t j = 0; j < kLanes; ++j) {
+          tile[j].copy_to(out[g * kLanes + j] + r, stdx::element_aligned);
+        }
       }
+    }
+    for (std::size_t r = whole; r < n; ++r) {
+      for (std::size_t i = 0; i < kWidth; ++i) out[i][r] = ys[r][i];
     }
   }
   first.s1.copy_to(fields[5], stdx::vector_aligned);

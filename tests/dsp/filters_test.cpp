@@ -629,5 +629,90 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
   }
 }
 
+// A state that leaves the range the flush keeps and comes back within the same run: the lanes
+// flush it at the very step the one-by-one filter does, not only when the run ends out of range.
+TEST(SelectableFilter, SideBySideFlushesAStateThatLeavesTheRangeInsideARun) {
+  using enum ::vantorel::dsp::FilterType;
+  constexpr std::size_t kChannels = SelectableFilter::kSideBySide;
+  constexpr int kLength = 16;
+  struct Case {
+    const char* name;
+    std::size_t channel;  // the channel whose state passes out of range
+    float cutoff;
+    float resonance;
+    float start_state;  // both states before the run
+    int spike_at;       // the one sample of `spike`; the others are `rest`
+    float spike;
+    float rest;
+    int rest_from;  // `rest` from this sample on, 0 before it
+  };
+  const Case cases[] = {
+      // The low state crosses zero, within 1e-20 of it, while the input is silent; the input
+      // then lifts both states back above 1e-20.
+      {"tiny, first vector", 1, 3000.0f, 0.2f, 1e-19f, -1, 0.0f, 1e-18f, 8},
+      {"tiny, second vector", kChannels - 1, 3000.0f, 0.2f, 1e-19f, -1, 0.0f, 1e-18f, 8},
+      // A spike takes a state above 3e38, still finite; it decays back below by the end.
+      {"huge, first vector", 2, 16000.0f, 0.6f, 1.0f, 3, 1.9e38f, 0.0f, kLength},
+      {"huge, second vector", kChannels - 2, 16000.0f, 0.6f, 1.0f, 3, 1.9e38f, 0.0f, kLength},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectableFilter steps[kChannels];
+    SelectableFilter lanes[kChannels];
+    float want[kChannels][kLength];
+    float got[kChannels][kLength];
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      const bool edge = i == c.channel;
+      for (SelectableFilter* f : {&steps[i], &lanes[i]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModelFor(LowPass), FilterModeFor(LowPass));
+        f->Set(edge ? c.cutoff : 700.0f + 300.0f * static_cast<float>(i), edge ? c.resonance : 0.3f,
+               0.0f, FilterModelFor(LowPass), FilterModeFor(LowPass), nullptr);
+        f->svf.ic1eq = edge ? c.start_state : 0.25f;
+        f->svf.ic2eq = edge ? c.start_state : -0.5f;
+      }
+      for (int n = 0; n < kLength; ++n) {
+        float x = RunInput(static_cast<int>(i), n);
+        if (edge) x = n == c.spike_at ? c.spike : (n >= c.rest_from ? c.rest : 0.0f);
+        want[i][n] = got[i][n] = x;
+      }
+    }
+    // The same steps without the flush, so the case cannot pass unless the flush happens
+    // inside the run and changes what follows, while the last states are back in range.
+    TptStateVariableFilter unflushed = steps[c.channel].svf;
+    float s1 = unflushed.ic1eq;
+    float s2 = unflushed.ic2eq;
+    bool differs = false;
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      for (int n = 0; n < kLength; ++n) want[i][n] = steps[i].Process(want[i][n]);
+    }
+    for (int n = 0; n < kLength; ++n) {
+      const float e = got[c.channel][n] - s2;
+      const float band = unflushed.a1 * s1 + unflushed.a2 * e;
+      const float low = s2 + unflushed.a2 * s1 + unflushed.a3 * e;
+      s1 = 2.0f * band - s1;
+      s2 = 2.0f * low - s2;
+      differs = differs || low != want[c.channel][n];
+    }
+    ASSERT_TRUE(differs);
+    ASSERT_EQ(FlushState(s1), s1);
+    ASSERT_EQ(FlushState(s2), s2);
+    SelectableFilter* filters[kChannels];
+    float* channels[kChannels];
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      filters[i] = &lanes[i];
+      channels[i] = got[i];
+    }
+    SelectableFilter::ProcessSideBySide(filters, channels, kChannels, kLength);
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      for (int n = 0; n < kLength; ++n) {
+        ASSERT_EQ(got[i][n], want[i][n]) << "channel " << i << " sample " << n;
+      }
+      EXPECT_EQ(lanes[i].svf.ic1eq, steps[i].svf.ic1eq) << i;
+      EXPECT_EQ(lanes[i].svf.ic2eq, steps[i].svf.ic2eq) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
