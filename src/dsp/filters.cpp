@@ -634,15 +634,30 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
   std::size_t filled = 0;
   bool settled = count <= kSideBySide;
   bool only_low = true;
+  SelectableFilter* lane_filters[2 * kLanes] = {};
+  const float* inputs[2 * kLanes] = {};
+  float* outputs[2 * kLanes] = {};
+  bool fed[2 * kLanes] = {};
+  bool any_fed = false;
+  bool same_lane = true;
   for (std::size_t i = 0; i < count && settled; ++i) {
-    if (filters[i] == nullptr) continue;
+    SelectableFilter* const f = filters[i];
+    if (f == nullptr) continue;
     ++filled;
-    settled = filters[i]->fade_remaining == 0 && filters[i]->active < 4;
-    only_low = only_low && filters[i]->active == 0;
+    settled = f->fade_remaining == 0 && f->active < 4;
+    only_low = only_low && f->active == 0;
+    lane_filters[i] = f;
+    inputs[i] = channels[i];
+    outputs[i] = channels[i];
     if (feed != nullptr && feed[i] >= 0) {
       // The feeder must be a filled channel of a lower vector, computed before this one.
       const auto from = static_cast<std::size_t>(feed[i]);
       settled = settled && from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
+      if (!settled) break;
+      fed[i] = true;
+      any_fed = true;
+      same_lane = same_lane && from + kLanes == i;
+      inputs[i] = channels[from];
     }
   }
   if (!settled || filled < 2) {
@@ -652,25 +667,6 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
       if (filters[i] != nullptr) filters[i]->ProcessRun(channels[i], length);
     }
     return;
-  }
-  SelectableFilter* lane_filters[2 * kLanes] = {};
-  const float* inputs[2 * kLanes] = {};
-  float* outputs[2 * kLanes] = {};
-  bool fed[2 * kLanes] = {};
-  bool any_fed = false;
-  bool same_lane = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (filters[i] == nullptr) continue;
-    lane_filters[i] = filters[i];
-    inputs[i] = channels[i];
-    outputs[i] = channels[i];
-    if (feed != nullptr && feed[i] >= 0) {
-      const auto from = static_cast<std::size_t>(feed[i]);
-      fed[i] = true;
-      any_fed = true;
-      same_lane = same_lane && from + kLanes == i;
-      inputs[i] = channels[from];
-    }
   }
   if (count <= kLanes) {
     StateVariableLanesOf<1, false>(only_low, lane_filters, inputs, outputs, fed, length);
