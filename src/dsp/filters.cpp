@@ -931,6 +931,199 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
   }
 }
 
+namespace {
+
+// Settled state-variable filters (the second only with Pair) over `length` samples with fixed
+// coefficients: exactly ProcessResponses(x).Pick(Response) per sample, as Process.
+template <std::uint64_t Response, bool Pair>
+void HeldStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, float* x, float* y,
+                          std::size_t length) {
+  // The flush is taken only when a state leaves the range it keeps, off the chain of dependent
+  // operations the recursion is; the coefficients and states stay in locals (registers).
+  const float c1 = a.a1;
+  const float c2 = a.a2;
+  const float c3 = a.a3;
+  const float damping = a.k;
+  float s1 = a.ic1eq;
+  float s2 = a.ic2eq;
+  float t1 = b.ic1eq;
+  float t2 = b.ic2eq;
+  const auto step = [&](float in, float p1, float p2, float& n1, float& n2) {
+    const float e = in - p2;
+    const float band = c1 * p1 + c2 * e;
+    const float low = p2 + c2 * p1 + c3 * e;
+    n1 = 2.0f * band - p1;
+    n2 = 2.0f * low - p2;
+    if constexpr (Response == 0) {
+      return low;
+    } else {
+      const float high = in - damping * band - low;
+      return Response == 1 ? band : (Response == 2 ? high : low + high);
+    }
+  };
+  for (std::size_t r = 0; r < length; ++r) {
+    float n1;
+    float n2;
+    x[r] = step(x[r], s1, s2, n1, n2);
+    bool kept = KeptState(n1) & KeptState(n2);
+    float m1 = 0.0f;
+    float m2 = 0.0f;
+    if constexpr (Pair) {
+      y[r] = step(y[r], t1, t2, m1, m2);
+      kept = kept & KeptState(m1) & KeptState(m2);
+    }
+    if (!kept) {
+      n1 = FlushState(n1);
+      n2 = FlushState(n2);
+      m1 = FlushState(m1);
+      m2 = FlushState(m2);
+    }
+    s1 = n1;
+    s2 = n2;
+    t1 = m1;
+    t2 = m2;
+  }
+  a.ic1eq = s1;
+  a.ic2eq = s2;
+  if constexpr (Pair) {
+    b.ic1eq = t1;
+    b.ic2eq = t2;
+  }
+}
+
+// The run of SetAtAndProcessRun for a settled pair: `changes` holds the coefficients of the
+// updates that change the settings, `changed[i]` whether update i does.
+template <std::uint64_t Response, bool Pair>
+void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b,
+                             const std::size_t* at, const bool* changed, std::size_t count,
+                             const MovingCoefficients* changes, float* x, float* y,
+                             std::size_t length) {
+  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
+  std::size_t from = 0;
+  for (std::size_t i = 0, change = 0; i <= count; ++i) {
+    const std::size_t to = i < count ? std::min(at[i], length) : length;
+    HeldStateVariableRun<Response, Pair>(a, b, x + from, Pair ? y + from : y, to - from);
+    from = to;
+    if (i < count && changed[i]) {
+      const MovingCoefficients& c = changes[change / kLanes];
+      const std::size_t lane = change % kLanes;
+      a.g = c.g[lane];
+      a.k = c.k[lane];
+      a.a1 = c.a1[lane];
+      a.a2 = c.a2[lane];
+      a.a3 = c.a3[lane];
+      b.CopyCoefficientsFrom(a);
+      ++change;
+    }
+  }
+}
+
+template <bool Pair>
+void UpdatedStateVariableRunOf(std::uint64_t response, TptStateVariableFilter& a,
+                               TptStateVariableFilter& b, const std::size_t* at,
+                               const bool* changed, std::size_t count,
+                               const MovingCoefficients* changes, float* x, float* y,
+                               std::size_t length) {
+  switch (response) {
+    case 0:
+      UpdatedStateVariableRun<0, Pair>(a, b, at, changed, count, changes, x, y, length);
+      break;
+    case 1:
+      UpdatedStateVariableRun<1, Pair>(a, b, at, changed, count, changes, x, y, length);
+      break;
+    case 2:
+      UpdatedStateVariableRun<2, Pair>(a, b, at, changed, count, changes, x, y, length);
+      break;
+    default:
+      UpdatedStateVariableRun<3, Pair>(a, b, at, changed, count, changes, x, y, length);
+      break;
+  }
+}
+
+}  // namespace
+
+void SelectableFilter::SetAtAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                                          const std::size_t* at, const float* cutoff_hz,
+                                          const float* res, const float* drv, std::size_t count,
+                                          FilterModel model, FilterMode mode, float* x, float* y,
+                                          std::size_t length) {
+  constexpr std::size_t kMost = 16;
+  const std::uint64_t t = static_cast<std::uint64_t>(FilterTypeFor(model, mode));
+  const auto settled = [t](const SelectableFilter& f) {
+    return f.ready && f.fade_remaining == 0 && f.active == t && t < 4 && f.weights[4] == 0.0f;
+  };
+  bool fast = count <= kMost && settled(first);
+  if (second != nullptr) {
+    fast = fast && settled(*second) && second->sample_rate == first.sample_rate &&
+           second->cutoff == first.cutoff && second->resonance == first.resonance &&
+           second->drive == first.drive;
+  }
+  for (std::size_t i = 0; i < count && fast; ++i) {
+    fast = !std::isnan(cutoff_hz[i]) && !std::isnan(res[i]) && !std::isnan(drv[i]) &&
+           (i == 0 || at[i] >= at[i - 1]);
+  }
+  if (!fast) {
+    const auto update = [&](std::size_t i) {
+      if (first.Set(cutoff_hz[i], res[i], drv[i], model, mode, nullptr) && second != nullptr) {
+        second->Set(cutoff_hz[i], res[i], drv[i], model, mode, &first);
+      }
+    };
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < length; ++r) {
+      for (; i < count && at[i] <= r; ++i) update(i);
+      x[r] = first.Process(x[r]);
+      if (second != nullptr) y[r] = second->Process(y[r]);
+    }
+    for (; i < count; ++i) update(i);
+    return;
+  }
+  // Settled and keeping its type, an update changes only the coefficients, and only when its
+  // settings differ from the ones held: those are computed side by side in lanes.
+  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
+  static_assert(kMost % kLanes == 0);
+  float cutoff = first.cutoff;
+  float resonance = first.resonance;
+  float drive = first.drive;
+  bool changed[kMost];
+  float changed_cutoff[kMost];
+  float changed_resonance[kMost];
+  std::size_t changes = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    changed[i] = cutoff_hz[i] != cutoff || res[i] != resonance || drv[i] != drive;
+    if (!changed[i]) continue;
+    cutoff = cutoff_hz[i];
+    resonance = res[i];
+    drive = drv[i];
+    changed_cutoff[changes] = cutoff;
+    changed_resonance[changes++] = resonance;
+  }
+  MovingCoefficients coefficients[kMost / kLanes];
+  for (std::size_t i = changes; i % kLanes != 0; ++i) {
+    changed_cutoff[i] = changed_cutoff[changes - 1];
+    changed_resonance[i] = changed_resonance[changes - 1];
+  }
+  for (std::size_t i = 0; i < changes; i += kLanes) {
+    coefficients[i / kLanes].Compute(changed_cutoff + i, changed_resonance + i, first.sample_rate);
+  }
+  TptStateVariableFilter a = first.svf;
+  TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
+  if (second != nullptr) {
+    UpdatedStateVariableRunOf<true>(t, a, b, at, changed, count, coefficients, x, y, length);
+  } else {
+    UpdatedStateVariableRunOf<false>(t, a, b, at, changed, count, coefficients, x, nullptr, length);
+  }
+  for (SelectableFilter* f : {&first, second}) {
+    if (f == nullptr) continue;
+    const TptStateVariableFilter& states = f == &first ? a : b;
+    f->svf.CopyCoefficientsFrom(a);
+    f->svf.ic1eq = states.ic1eq;
+    f->svf.ic2eq = states.ic2eq;
+    f->cutoff = cutoff;
+    f->resonance = resonance;
+    f->drive = drive;
+  }
+}
+
 float SelectableFilter::ProcessFading(float x) {
   TptStateVariableFilter::Responses r{0.0f, 0.0f, 0.0f, 0.0f};
   float ladder_out = 0.0f;

@@ -187,6 +187,15 @@ class SelectableFilter {
                                const float* cutoff_hz, const float* res, const float* drv,
                                FilterModel model, FilterMode mode, float* x, float* y,
                                std::size_t length);
+  // Before sample at[i] of a run, for the `count` updates in increasing order of at:
+  // Set(cutoff[i], res[i], drv[i], model, mode) on `first` and, when that changed it, on `second`
+  // (if given) sharing from `first`; Process of every sample of x (and y). A settled
+  // state-variable pair that keeps its type computes the coefficients of up to 16 updates side by
+  // side in lanes; the samples and the settings left behind are exactly those of the steps.
+  static void SetAtAndProcessRun(SelectableFilter& first, SelectableFilter* second,
+                                 const std::size_t* at, const float* cutoff_hz, const float* res,
+                                 const float* drv, std::size_t count, FilterModel model,
+                                 FilterMode mode, float* x, float* y, std::size_t length);
   // Up to kSideBySide filters, each over its own channel of `length` samples, in place, one after
   // the other in channel order; a null filter is an empty slot. With `feed`, channel i whose
   // feed[i] is not negative shares channel feed[i]'s samples and filters its output. Settled

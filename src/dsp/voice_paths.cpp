@@ -630,11 +630,41 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
     return true;
   }
   const float held = held_level[0];
-  for (std::size_t r = 0; r < c.length; ++r) {
-    UpdateFilter(p, held >= 0.0f ? held : c.envelope[r], c.timbre[r]);
-    left[r] = main_filter[0].Process(left[r]);
-    right[r] = main_filter[1].Process(right[r]);
+  if (c.length > kChunk) {
+    for (std::size_t r = 0; r < c.length; ++r) {
+      UpdateFilter(p, held >= 0.0f ? held : c.envelope[r], c.timbre[r]);
+      left[r] = main_filter[0].Process(left[r]);
+      right[r] = main_filter[1].Process(right[r]);
+    }
+    return false;
   }
+  // UpdateFilter's steps for the chunk, the settings of the sub-samples that set the pair taken
+  // down, then the pair's run with those updates: the smoothers read nothing the filters change.
+  const FilterParams& f = p.filter;
+  const std::uint32_t mask = oversampling == 4 ? 1u : 3u;
+  std::size_t at[kChunk];
+  float cutoffs[kChunk];
+  float resonances[kChunk];
+  float drives[kChunk];
+  std::size_t updates = 0;
+  for (std::size_t r = 0; r < c.length; ++r) {
+    const float level = held >= 0.0f ? held : c.envelope[r];
+    const float octaves =
+        keytrack_octaves + (level - p.env.sustain) * f.env * 5.0f + c.timbre[r] * 2.25f;
+    cutoff_smoother.target = f.cutoff * cutoff_octaves(octaves);
+    resonance_smoother.target = f.resonance;
+    drive_smoother.target = f.drive;
+    cutoff_smoother.Step();
+    resonance_smoother.Step();
+    drive_smoother.Step();
+    if ((filter_counter++ & mask) != 0) continue;
+    at[updates] = r;
+    cutoffs[updates] = cutoff_smoother.current;
+    resonances[updates] = resonance_smoother.current;
+    drives[updates++] = drive_smoother.current;
+  }
+  SelectableFilter::SetAtAndProcessRun(main_filter[0], &main_filter[1], at, cutoffs, resonances,
+                                       drives, updates, f.model, f.mode, left, right, c.length);
   return false;
 }
 

@@ -629,6 +629,112 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
   }
 }
 
+// Setting a filter (or a stereo pair) only at some samples of each run, as an owner updating every
+// few samples does, gives exactly the samples and settings of Set at those samples and Process per
+// sample: settled, with updates that change nothing, fading, changing type, ladder, NaN.
+TEST(SelectableFilter, SetAtAndProcessRunGivesExactlyTheSteps) {
+  using enum ::vantorel::dsp::FilterType;
+  struct Case {
+    const char* name;
+    Response start;   // the type the filters are reset to
+    Response run;     // the type the updates set
+    bool nan_cutoff;  // one update's cutoff is NaN
+  };
+  const Case cases[] = {
+      {"settled low-pass", LowPass, LowPass, false},
+      {"settled band-pass", BandPass, BandPass, false},
+      {"settled notch", Notch, Notch, false},
+      {"fading into high-pass", LowPass, HighPass, false},
+      {"fading into the ladder", LowPass, Ladder, false},
+      {"ladder", Ladder, Ladder, false},
+      {"a NaN cutoff", LowPass, LowPass, true},
+  };
+  constexpr int kLength = 2000;
+  constexpr int kRun = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool pair : {false, true}) {
+      SCOPED_TRACE(pair);
+      SelectableFilter steps[2];
+      SelectableFilter runs[2];
+      for (SelectableFilter* f : {&steps[0], &steps[1], &runs[0], &runs[1]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModelFor(c.start), FilterModeFor(c.start));
+        f->Set(3000.0f, 0.3f, 0.0f, FilterModelFor(c.start), FilterModeFor(c.start), nullptr);
+      }
+      float want[2][kLength];
+      float got[2][kLength];
+      float cutoff[kLength];
+      float res[kLength];
+      float drv[kLength];
+      bool updates[kLength];
+      for (int n = 0; n < kLength; ++n) {
+        // Every 4th sample, then every 2nd, then at uneven steps; gliding, holding (updates that
+        // change nothing), a resonance below 0 and past the top, the drive alone moving.
+        updates[n] =
+            n < 800 ? (n + 1) % 4 == 0 : (n < 1400 ? n % 2 == 0 : n % 7 == 0 || n % 5 == 0);
+        cutoff[n] = n < 600   ? 20000.0f * std::exp2(-0.01f * static_cast<float>(n))
+                    : n < 900 ? 300.0f
+                              : (n % 3 == 0 ? 5.0f : 40000.0f - 13.0f * static_cast<float>(n));
+        res[n] = n < 1000 ? 0.3f + 0.6f * std::sin(0.01f * static_cast<float>(n / 4))
+                          : (n % 8 == 0 ? -0.2f : 1.3f);
+        drv[n] = 0.1f * static_cast<float>(n / 250);
+        if (n >= 600 && n < 900) res[n] = 0.5f;
+        if (c.nan_cutoff && n == 1512) cutoff[n] = std::numeric_limits<float>::quiet_NaN();
+        for (int ch = 0; ch < 2; ++ch) want[ch][n] = got[ch][n] = RunInput(ch, n);
+      }
+      const FilterModel model = FilterModelFor(c.run);
+      const FilterMode mode = FilterModeFor(c.run);
+      for (int n = 0; n < kLength; ++n) {
+        if (updates[n] && steps[0].Set(cutoff[n], res[n], drv[n], model, mode, nullptr) && pair) {
+          steps[1].Set(cutoff[n], res[n], drv[n], model, mode, &steps[0]);
+        }
+        want[0][n] = steps[0].Process(want[0][n]);
+        if (pair) want[1][n] = steps[1].Process(want[1][n]);
+      }
+      for (int begin = 0; begin < kLength; begin += kRun) {
+        std::size_t at[kRun];
+        float cutoffs[kRun];
+        float resonances[kRun];
+        float drives[kRun];
+        std::size_t count = 0;
+        for (int r = 0; r < kRun; ++r) {
+          if (!updates[begin + r]) continue;
+          at[count] = static_cast<std::size_t>(r);
+          cutoffs[count] = cutoff[begin + r];
+          resonances[count] = res[begin + r];
+          drives[count++] = drv[begin + r];
+        }
+        SelectableFilter::SetAtAndProcessRun(runs[0], pair ? &runs[1] : nullptr, at, cutoffs,
+                                             resonances, drives, count, model, mode, got[0] + begin,
+                                             pair ? got[1] + begin : nullptr, kRun);
+      }
+      for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
+        for (int n = 0; n < kLength; ++n) {
+          ASSERT_TRUE(got[ch][n] == want[ch][n] ||
+                      (std::isnan(got[ch][n]) && std::isnan(want[ch][n])))
+              << "channel " << ch << " sample " << n << ": " << got[ch][n] << " vs " << want[ch][n];
+        }
+        const SelectableFilter& a = steps[ch];
+        const SelectableFilter& b = runs[ch];
+        EXPECT_EQ(b.cutoff, a.cutoff);
+        EXPECT_EQ(b.resonance, a.resonance);
+        EXPECT_EQ(b.drive, a.drive);
+        EXPECT_EQ(b.active, a.active);
+        EXPECT_EQ(b.svf.g, a.svf.g);
+        EXPECT_EQ(b.svf.k, a.svf.k);
+        EXPECT_EQ(b.svf.a1, a.svf.a1);
+        EXPECT_EQ(b.svf.a2, a.svf.a2);
+        EXPECT_EQ(b.svf.a3, a.svf.a3);
+        EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+        EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+        EXPECT_EQ(b.ladder.g, a.ladder.g);
+        EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+      }
+    }
+  }
+}
+
 // A state that leaves the range the flush keeps and comes back within the same run: the lanes
 // flush it at the very step the one-by-one filter does, not only when the run ends out of range.
 TEST(SelectableFilter, SideBySideFlushesAStateThatLeavesTheRangeInsideARun) {
