@@ -672,7 +672,23 @@ bool Voice::MainFilterHolds(const Patch& p, const ChunkControls& c) {
   const std::size_t n = c.length;
   const float held = held_level[0];
   const float level = held >= 0.0f ? held : c.envelope[0];
-  for (std::size_t r = 1; r < n; ++r) {
+  // A vector of sub-samples at a time; taking in sub-sample 0 as well changes nothing: it equals
+  // itself unless NaN, and then sub-sample 1 would not equal it either.
+  namespace stdx = std::experimental;
+  constexpr std::size_t kVector = FloatLanes::size();
+  const FloatLanes timbre(c.timbre[0]);
+  const FloatLanes envelope(level);
+  std::size_t r = 1;
+  if (n >= 2) {
+    for (r = 0; r + kVector <= n; r += kVector) {
+      const FloatLanes t(c.timbre + r, stdx::element_aligned);
+      if (!stdx::all_of(t == timbre)) return false;
+      if (held >= 0.0f) continue;
+      const FloatLanes e(c.envelope + r, stdx::element_aligned);
+      if (!stdx::all_of(e == envelope)) return false;
+    }
+  }
+  for (; r < n; ++r) {
     if (!(c.timbre[r] == c.timbre[0]) || !(held >= 0.0f || c.envelope[r] == level)) return false;
   }
   // The targets every UpdateFilter of the chunk sets (setting them here is what the first one

@@ -578,5 +578,69 @@ TEST(SourceInsert, AMonoSourceFilteredOnceMatchesItsStereoPair) {
   }
 }
 
+// The main filter holds a chunk only while every sub-sample of it carries the first one's timbre
+// and (unless the level is held) envelope level: a change or a NaN at any sub-sample of the chunk
+// tells it, one past the chunk's length does not.
+TEST(MainFilter, HoldsOnlyWhileEverySubSampleOfTheChunkRepeatsTheFirst) {
+  const Patch p = testing::DefaultPatch(Architecture::Subtractive);
+  auto settled = std::make_unique<Voice>();
+  settled->Prepare(kRate, 2);
+  settled->Start(57, 220.0f, 0.9f, p, 1, 1, 1, VoiceExpression{});
+  ChunkControls same;
+  std::fill_n(same.envelope, kChunk, 0.5f);
+  std::fill_n(same.timbre, kChunk, 0.25f);
+  same.length = kChunk;
+  // Run the main filter on unchanging chunks until its smoothers and settings hold.
+  float left[kChunk] = {};
+  float right[kChunk] = {};
+  for (int chunk = 0; chunk < 100000 && !settled->MainFilterHolds(p, same); ++chunk) {
+    settled->FilterStereoFront(p, same, left, right);
+  }
+  ASSERT_TRUE(settled->MainFilterHolds(p, same));
+  struct Case {
+    const char* name;
+    float* (*field)(ChunkControls&);
+    float value;
+    bool held;  // the level is held, so the envelope does not count
+  };
+  const Case cases[] = {
+      {"timbre moves", [](ChunkControls& c) { return c.timbre; }, 0.3f, false},
+      {"timbre NaN", [](ChunkControls& c) { return c.timbre; }, std::nanf(""), false},
+      {"envelope moves", [](ChunkControls& c) { return c.envelope; }, 0.45f, false},
+      {"envelope NaN", [](ChunkControls& c) { return c.envelope; }, std::nanf(""), false},
+      {"envelope moves under a held level", [](ChunkControls& c) { return c.envelope; }, 0.45f,
+       true},
+      {"timbre moves under a held level", [](ChunkControls& c) { return c.timbre; }, 0.3f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool envelope = c.field(same) == same.envelope;
+    for (std::size_t length = 1; length <= kChunk; ++length) {
+      for (std::size_t at = 0; at < kChunk; ++at) {
+        if (at == 0 && length == 1) continue;  // the one sub-sample sets the targets itself
+        SCOPED_TRACE(::testing::Message() << "length " << length << ", change at " << at);
+        ChunkControls changed = same;
+        changed.length = length;
+        c.field(changed)[at] = c.value;
+        ChunkControls steady = same;
+        steady.length = length;
+        auto voice = std::make_unique<Voice>(*settled);
+        auto reference = std::make_unique<Voice>(*settled);
+        voice->held_level[0] = reference->held_level[0] = c.held ? 0.5f : -1.0f;
+        const bool holds = voice->MainFilterHolds(p, changed);
+        // A change inside the chunk (the first sub-sample against the others too) stops the
+        // hold; one past it, or an envelope under a held level, leaves it as an unchanged chunk
+        // has it.
+        if (at < length && !(envelope && c.held)) {
+          EXPECT_FALSE(holds);
+        } else {
+          EXPECT_TRUE(reference->MainFilterHolds(p, steady));
+          EXPECT_TRUE(holds);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
