@@ -149,6 +149,67 @@ void BM_MovingCutoffFilters(benchmark::State& state) {
 }
 BENCHMARK(BM_MovingCutoffFilters)->ArgName("channels")->Arg(1)->Arg(2);
 
+// The main filter's stereo pair under a moving cutoff, set every 4th sample of chunks of 16:
+// 0 sets and processes sample by sample (Set, Process), 1 runs each chunk with its updates
+// (SetAtAndProcessRun).
+void BM_UpdatedFilterPair(benchmark::State& state) {
+  const bool run = state.range(0) != 0;
+  constexpr std::size_t kChunkLength = 16;
+  constexpr std::size_t kChunks = 64;
+  constexpr std::size_t kEvery = 4;
+  SelectableFilter filters[2];
+  for (SelectableFilter& f : filters) {
+    f.Prepare(kRate);
+    f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+    f.Set(3000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+  }
+  // A decaying sweep and noise made ahead, so the loop times the filters and a copy.
+  std::vector<float> cutoff(kChunks * kChunkLength);
+  for (std::size_t r = 0; r < cutoff.size(); ++r) {
+    cutoff[r] = 300.0f + 9000.0f * std::exp2(-0.01f * static_cast<float>(r));
+  }
+  std::vector<float> noise(kChunks * 2 * kChunkLength);
+  XorShift32 random{7};
+  for (float& x : noise) x = random.Bipolar();
+  constexpr std::size_t kUpdates = kChunkLength / kEvery;
+  std::size_t at[kUpdates];
+  float resonances[kUpdates];
+  float drives[kUpdates];
+  for (std::size_t i = 0; i < kUpdates; ++i) {
+    at[i] = i * kEvery;
+    resonances[i] = 0.3f;
+    drives[i] = 0.05f;
+  }
+  float samples[2][kChunkLength];
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    std::copy_n(&noise[chunk * 2 * kChunkLength], 2 * kChunkLength, &samples[0][0]);
+    const float* chunk_cutoff = &cutoff[chunk * kChunkLength];
+    if (run) {
+      float cutoffs[kUpdates];
+      for (std::size_t i = 0; i < kUpdates; ++i) cutoffs[i] = chunk_cutoff[at[i]];
+      SelectableFilter::SetAtAndProcessRun(
+          filters[0], &filters[1], at, cutoffs, resonances, drives, kUpdates,
+          FilterModel::StateVariable, FilterMode::LowPass, samples[0], samples[1], kChunkLength);
+    } else {
+      for (std::size_t r = 0; r < kChunkLength; ++r) {
+        if (r % kEvery == 0 &&
+            filters[0].Set(chunk_cutoff[r], 0.3f, 0.05f, FilterModel::StateVariable,
+                           FilterMode::LowPass, nullptr)) {
+          filters[1].Set(chunk_cutoff[r], 0.3f, 0.05f, FilterModel::StateVariable,
+                         FilterMode::LowPass, &filters[0]);
+        }
+        samples[0][r] = filters[0].Process(samples[0][r]);
+        samples[1][r] = filters[1].Process(samples[1][r]);
+      }
+    }
+    chunk = (chunk + 1) % kChunks;
+    benchmark::DoNotOptimize(samples[0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kChunkLength));
+}
+BENCHMARK(BM_UpdatedFilterPair)->ArgName("run")->Arg(0)->Arg(1);
+
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
 void BM_EngineRetriggeredHybrid16Voices(benchmark::State& state) {
