@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dsp/voice_math.h"
@@ -933,21 +934,42 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
 
 namespace {
 
-// Settled state-variable filters (the second only with Pair) over `length` samples with fixed
-// coefficients: exactly ProcessResponses(x).Pick(Response) per sample, as Process.
+// The run of SetAtAndProcessRun for a settled pair: `changes` holds the coefficients of the
+// updates that change the settings, `changed[i]` whether update i does. Exactly
+// ProcessResponses(x).Pick(Response) per sample, as Process, the flush taken only when a state
+// leaves the range it keeps, off the chain of dependent operations the recursion is; the
+// coefficients and states stay in locals (registers) for the whole run.
 template <std::uint64_t Response, bool Pair>
-void HeldStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, float* x, float* y,
-                          std::size_t length) {
-  // The flush is taken only when a state leaves the range it keeps, off the chain of dependent
-  // operations the recursion is; the coefficients and states stay in locals (registers).
-  const float c1 = a.a1;
-  const float c2 = a.a2;
-  const float c3 = a.a3;
-  const float damping = a.k;
+void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b,
+                             const std::size_t* at, const bool* changed, std::size_t count,
+                             const MovingCoefficients* changes, float* x, float* y,
+                             std::size_t length) {
+  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
+  float gain = a.g;
+  float damping = a.k;
+  float c1 = a.a1;
+  float c2 = a.a2;
+  float c3 = a.a3;
   float s1 = a.ic1eq;
   float s2 = a.ic2eq;
   float t1 = b.ic1eq;
   float t2 = b.ic2eq;
+  std::size_t i = 0;
+  std::size_t change = 0;
+  // The updates at or before sample r, in order.
+  const auto update = [&](std::size_t r) {
+    for (; i < count && at[i] <= r; ++i) {
+      if (!changed[i]) continue;
+      const MovingCoefficients& c = changes[change / kLanes];
+      const std::size_t lane = change % kLanes;
+      gain = c.g[lane];
+      damping = c.k[lane];
+      c1 = c.a1[lane];
+      c2 = c.a2[lane];
+      c3 = c.a3[lane];
+      ++change;
+    }
+  };
   const auto step = [&](float in, float p1, float p2, float& n1, float& n2) {
     const float e = in - p2;
     const float band = c1 * p1 + c2 * e;
@@ -961,7 +983,12 @@ void HeldStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, 
       return Response == 1 ? band : (Response == 2 ? high : low + high);
     }
   };
+  std::size_t next = count > 0 ? at[0] : length;
   for (std::size_t r = 0; r < length; ++r) {
+    if (r >= next) {
+      update(r);
+      next = i < count ? at[i] : length;
+    }
     float n1;
     float n2;
     x[r] = step(x[r], s1, s2, n1, n2);
@@ -983,38 +1010,17 @@ void HeldStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b, 
     t1 = m1;
     t2 = m2;
   }
+  update(std::numeric_limits<std::size_t>::max());
+  a.g = gain;
+  a.k = damping;
+  a.a1 = c1;
+  a.a2 = c2;
+  a.a3 = c3;
   a.ic1eq = s1;
   a.ic2eq = s2;
   if constexpr (Pair) {
     b.ic1eq = t1;
     b.ic2eq = t2;
-  }
-}
-
-// The run of SetAtAndProcessRun for a settled pair: `changes` holds the coefficients of the
-// updates that change the settings, `changed[i]` whether update i does.
-template <std::uint64_t Response, bool Pair>
-void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b,
-                             const std::size_t* at, const bool* changed, std::size_t count,
-                             const MovingCoefficients* changes, float* x, float* y,
-                             std::size_t length) {
-  constexpr std::size_t kLanes = MovingCoefficients::kLanes;
-  std::size_t from = 0;
-  for (std::size_t i = 0, change = 0; i <= count; ++i) {
-    const std::size_t to = i < count ? std::min(at[i], length) : length;
-    HeldStateVariableRun<Response, Pair>(a, b, x + from, Pair ? y + from : y, to - from);
-    from = to;
-    if (i < count && changed[i]) {
-      const MovingCoefficients& c = changes[change / kLanes];
-      const std::size_t lane = change % kLanes;
-      a.g = c.g[lane];
-      a.k = c.k[lane];
-      a.a1 = c.a1[lane];
-      a.a2 = c.a2[lane];
-      a.a3 = c.a3[lane];
-      b.CopyCoefficientsFrom(a);
-      ++change;
-    }
   }
 }
 
