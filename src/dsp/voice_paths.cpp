@@ -884,9 +884,9 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   bool float_sines = true;
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
   // The four phase runs first, side by side: each step waits on the one before it, so four
-  // independent runs overlap where one alone would queue.
-  // Aligned for whole vectors of any width: the float path loads its rows with vector_aligned.
-  alignas(64) double phases[4][kChunk];
+  // independent runs overlap where one alone would queue. Row r holds the four phases at
+  // sub-sample r, so a step of the operators side by side is whole vector stores.
+  alignas(64) double phases[kChunk][4];
   alignas(64) double running[4];
   alignas(64) double increment[4];
   for (std::size_t k = 0; k < 4; ++k) {
@@ -913,22 +913,45 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     for (; r < n; ++r) steady = steady && c.hz[r] == c.hz[0];
   }
   const bool plain = steady && unit;
-  if (plain && float_sines) {
-    // Stepped by the float path, in lanes and over its padded width.
+  // The float path runs the chunk padded to whole vectors: its phase rows are filled that far.
+  constexpr std::size_t kPad = FloatLanes::size();
+  const std::size_t padded = float_sines ? (n + kPad - 1) / kPad * kPad : n;
+  if (plain) {
+    // The steady steps in lanes, operators side by side: the same sum and the same exact
+    // subtraction of 0 or 1 as one operator at a time.
+    constexpr std::size_t kDoubles = DoubleLanes::size();
+    static_assert(4 % kDoubles == 0);
+    constexpr std::size_t kGroups = 4 / kDoubles;
+    DoubleLanes run[kGroups];
+    DoubleLanes step[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
+      step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
+    }
+    for (std::size_t r = 0; r < padded; ++r) {
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        run[g].copy_to(phases[r] + g * kDoubles, std::experimental::vector_aligned);
+        const DoubleLanes sum = run[g] + step[g];
+        DoubleLanes wrap(0.0);
+        std::experimental::where(sum >= 1.0, wrap) = DoubleLanes(1.0);
+        run[g] = sum - wrap;
+      }
+    }
+    // The phase after the heard sub-samples: one more step from the last heard one.
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double sum = phases[n - 1][k] + increment[k];
+      const double wrapped = sum - 1.0;
+      operator_phase[k] = sum >= 1.0 ? wrapped : sum;
+    }
   } else {
     for (std::size_t r = 0; r < n; ++r) {
       for (std::size_t k = 0; k < 4; ++k) {
-        phases[k][r] = running[k];
-        if (plain) {
-          const double sum = running[k] + increment[k];
-          const double wrapped = sum - 1.0;
-          running[k] = sum >= 1.0 ? wrapped : sum;
-        } else {
-          const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-          running[k] = WrapPhase(running[k] + step);
-        }
+        phases[r][k] = running[k];
+        const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        running[k] = WrapPhase(running[k] + step);
       }
     }
+    for (std::size_t r = n; r < padded; ++r) std::fill_n(phases[r], 4, 0.0);
     for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
   }
   if (float_sines) {
@@ -939,43 +962,27 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       constexpr std::size_t w = decltype(width)::value;
       constexpr std::size_t kLanes = FloatLanes::size();
       constexpr std::size_t kDoubles = DoubleLanes::size();
-      static_assert(w % kLanes == 0 && kLanes % kDoubles == 0 && 4 % kDoubles == 0);
-      if (plain) {
-        // The steady steps in lanes, operators side by side: the same sum and the same exact
-        // subtraction of 0 or 1 as one operator at a time.
-        constexpr std::size_t kGroups = 4 / kDoubles;
-        DoubleLanes run[kGroups];
-        DoubleLanes step[kGroups];
-        for (std::size_t g = 0; g < kGroups; ++g) {
-          run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
-          step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
-        }
-        for (std::size_t r = 0; r < w; ++r) {
-          for (std::size_t g = 0; g < kGroups; ++g) {
-            for (std::size_t l = 0; l < kDoubles; ++l) phases[g * kDoubles + l][r] = run[g][l];
-            const DoubleLanes sum = run[g] + step[g];
-            DoubleLanes wrap(0.0);
-            std::experimental::where(sum >= 1.0, wrap) = DoubleLanes(1.0);
-            run[g] = sum - wrap;
-          }
-        }
-        // The phase after the heard sub-samples: one more step from the last heard one.
-        for (std::size_t k = 0; k < 4; ++k) {
-          const double sum = phases[k][n - 1] + increment[k];
-          const double wrapped = sum - 1.0;
-          operator_phase[k] = sum >= 1.0 ? wrapped : sum;
-        }
-      } else {
-        for (std::size_t k = 0; k < 4; ++k) std::fill(phases[k] + n, phases[k] + w, 0.0);
-      }
+      static_assert(w % kLanes == 0 && kLanes % kDoubles == 0);
+      // Held in locals: the closure is memory that a vector store may alias, so its members
+      // would be loaded again after every store.
+      float(&rows)[4][kChunk + 1] = y;
+      const double(&phase_rows)[kChunk][4] = phases;
+      const std::size_t heard = n;
+      const float(&env_rows)[4][kChunk] = env;
+      const double(&levels)[4] = level;
+      const FmTerm(&terms_of)[4][3] = current;
+      const std::size_t(&term_count)[4] = current_count;
+      const std::array<bool, 4>& heard_ops = fm.output;
+      std::array<float, 4>& outputs = operator_output;
+      float* const heard_out = out;
       // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its sine
       // runs in float, in twice the lanes. An operator whose row (its output before the chunk
       // included) is all 0 adds 0 to whatever it feeds: its terms are left out, which changes at
       // most the sign of a zero, and a zero of either sign is heard and passed on as the same 0.
       bool silent[4];
       for (std::size_t k = 4; k-- > 0;) {
-        y[k][0] = operator_output[k];
-        const float gain = static_cast<float>(level[k]);
+        rows[k][0] = outputs[k];
+        const float gain = static_cast<float>(levels[k]);
         // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
         // output 0 whatever its phase: only the phase had to move. (A padded envelope lane is 0
         // or the level of a steady envelope, which holds for the heard lanes too.)
@@ -984,25 +991,28 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
           FloatLanes::mask_type sounding(false);
           for (std::size_t r = 0; r < w; r += kLanes) {
             sounding =
-                sounding || FloatLanes(env[k] + r, std::experimental::element_aligned) != 0.0f;
+                sounding || FloatLanes(env_rows[k] + r, std::experimental::element_aligned) != 0.0f;
           }
           quiet = std::experimental::none_of(sounding);
         }
         if (quiet) {
-          for (std::size_t r = 0; r < w; ++r) y[k][r + 1] = 0.0f;
-          silent[k] = y[k][0] == 0.0f;
-          operator_output[k] = y[k][n];
+          for (std::size_t r = 0; r < w; ++r) rows[k][r + 1] = 0.0f;
+          silent[k] = rows[k][0] == 0.0f;
+          outputs[k] = rows[k][heard];
           continue;
         }
-        const double* phase = phases[k];
+        // The operator's phases at sub-samples i, i + 1, ...: its column of the rows.
+        const auto phase = [&](std::size_t i) {
+          return DoubleLanes([&](auto l) { return phase_rows[i + l][k]; });
+        };
         const float* from[3];
         double weight[3];
         std::size_t terms = 0;
-        for (std::size_t t = 0; t < current_count[k]; ++t) {
-          const std::size_t m = current[k][t].from;
+        for (std::size_t t = 0; t < term_count[k]; ++t) {
+          const std::size_t m = terms_of[k][t].from;
           if (silent[m]) continue;
-          from[terms] = y[m];
-          weight[terms] = current[k][t].weight;
+          from[terms] = rows[m];
+          weight[terms] = terms_of[k][t].weight;
           ++terms;
         }
         // An output of exactly 0 passes the operator's previous output instead.
@@ -1016,8 +1026,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
         if (terms == 0) {
           for (std::size_t i = 0; i < w; i += kDoubles) {
-            FoldedQuarterCycles(DoubleLanes(phase + i, std::experimental::vector_aligned),
-                                folded + i);
+            FoldedQuarterCycles(phase(i), folded + i);
           }
         } else if (terms == 1) {
           // The one term's input goes straight into the fold, without a row of inputs between.
@@ -1027,8 +1036,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             for (std::size_t h = 0; h < kLanes; h += kDoubles) {
               const DoubleLanes in(
                   [&](auto l) { return weight[0] * static_cast<double>(from_r[h + l]); });
-              const DoubleLanes ph(phase + r + h, std::experimental::vector_aligned);
-              FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + r + h);
+              FoldedQuarterCycles(phase(r + h) + in * kCyclesPerRadian, folded + r + h);
             }
           }
         } else {
@@ -1047,41 +1055,39 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             }
           }
           for (std::size_t i = 0; i < w; i += kDoubles) {
-            const DoubleLanes ph(phase + i, std::experimental::vector_aligned);
             const DoubleLanes in(input + i, std::experimental::vector_aligned);
-            FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+            FoldedQuarterCycles(phase(i) + in * kCyclesPerRadian, folded + i);
           }
         }
         for (std::size_t r = 0; r < w; r += kLanes) {
           const FloatLanes q(folded + r, std::experimental::vector_aligned);
-          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes e(env_rows[k] + r, std::experimental::element_aligned);
           const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
-          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+          v.copy_to(rows[k] + r + 1, std::experimental::element_aligned);
         }
         silent[k] = false;
-        operator_output[k] = y[k][n];
+        outputs[k] = rows[k][heard];
       }
       // The heard operators added in operator order, one operator over the chunk at a time.
       const auto add_heard = [&](float* into) {
         for (std::size_t r = 0; r < w; ++r) into[r] = 0.0f;
         for (std::size_t k = 0; k < 4; ++k) {
-          if (!fm.output[k]) continue;
-          for (std::size_t r = 0; r < w; ++r) into[r] += y[k][r + 1];
+          if (!heard_ops[k]) continue;
+          for (std::size_t r = 0; r < w; ++r) into[r] += rows[k][r + 1];
         }
       };
-      if (n == w) {
-        add_heard(out);
+      if (heard == w) {
+        add_heard(heard_out);
       } else {
-        float heard[w];
-        add_heard(heard);
-        std::copy_n(heard, n, out);
+        float sums[w];
+        add_heard(sums);
+        std::copy_n(sums, heard, heard_out);
       }
     };
     WithPaddedWidth<FloatLanes::size()>(n, operators_in_float);
     return;
   }
   for (std::size_t k = 4; k-- > 0;) {
-    const double* phase = phases[k];
     y[k][0] = operator_output[k];
     const float gain = static_cast<float>(level[k]);
     if (gain == 0.0f) {
@@ -1106,7 +1112,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
             x += current[j][t].weight * source;
           }
-          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[j][r] + x / kTwoPi) * level[j] *
+          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) * level[j] *
                                            env[j][r]);
         }
       }
@@ -1128,7 +1134,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       constexpr std::size_t kLanes = DoubleLanes::size();
       std::size_t r = 0;
       for (; r + kLanes <= n; r += kLanes) {
-        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+        const DoubleLanes ph([&](auto l) { return phases[r + l][k]; });
         const DoubleLanes in(input + r, std::experimental::element_aligned);
         DoubleLanes e;
         for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
@@ -1136,7 +1142,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
       }
       for (; r < n; ++r) {
-        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][k] + input[r] / kTwoPi) *
                                          level[k] * env[k][r]);
       }
     }
