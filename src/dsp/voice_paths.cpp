@@ -928,7 +928,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
       step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
     }
-    for (std::size_t r = 0; r < padded; ++r) {
+    const auto advance = [&](std::size_t r) {
       for (std::size_t g = 0; g < kGroups; ++g) {
         run[g].copy_to(phases[r] + g * kDoubles, std::experimental::vector_aligned);
         const DoubleLanes sum = run[g] + step[g];
@@ -936,6 +936,13 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         std::experimental::where(sum >= 1.0, wrap) = DoubleLanes(1.0);
         run[g] = sum - wrap;
       }
+    };
+    // Two steps a pass (the rows run to a multiple of kPad, which is even, or to n): half the
+    // loop control.
+    const std::size_t rows = padded + (padded & 1);
+    for (std::size_t r = 0; r < rows; r += 2) {
+      advance(r);
+      advance(r + 1);
     }
     // The phase after the heard sub-samples: one more step from the last heard one.
     for (std::size_t k = 0; k < 4; ++k) {
@@ -1034,8 +1041,9 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             alignas(64) float from_r[kLanes];
             source(0, r).copy_to(from_r, std::experimental::vector_aligned);
             for (std::size_t h = 0; h < kLanes; h += kDoubles) {
-              const DoubleLanes in(
-                  [&](auto l) { return weight[0] * static_cast<double>(from_r[h + l]); });
+              // Loaded with the conversion to double: one instruction for a whole vector.
+              const DoubleLanes in =
+                  DoubleLanes(from_r + h, std::experimental::element_aligned) * weight[0];
               FoldedQuarterCycles(phase(r + h) + in * kCyclesPerRadian, folded + r + h);
             }
           }
