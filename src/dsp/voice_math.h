@@ -188,13 +188,20 @@ inline T FloatSineOfQuarterTurn(T t) {
   return t + t * t2 * p;
 }
 
-// A phase in cycles (finite, below 2^51) folded in double onto the quarter wave around 0: the q
+// A phase in cycles (finite, below 2^50) folded in double onto the quarter wave around 0: the q
 // in -0.25..0.25 with sin(2 pi q) = sin(2 pi cycles), then rounded to float. Folding before the
 // rounding keeps a sine near 0 as small as it is instead of rounding it to 0.
+// With h the nearest whole number of half cycles, q = (-1)^h (cycles - h / 2): the difference is
+// exact, and h is odd when the lowest bit of the rounding sum is set, so that bit flips the sign
+// instead of a compare and two selections. A quarter cycle rounds to the even h, as the rounding
+// goes to even. (Folding by compare gives the same q, but for the sign of a zero at an odd half
+// cycle: a sum or product passes either sign of zero on as the same 0.)
 inline float FoldedQuarterCycles(double cycles) {
-  const double x = cycles - RoundToInteger(cycles);  // -0.5..0.5
-  const double q = std::fabs(x) > 0.25 ? (x < 0.0 ? -0.5 : 0.5) - x : x;
-  return static_cast<float>(q);
+  constexpr double kRoundingShift = 6755399441055744.0;  // as in RoundToInteger
+  const double shifted = cycles * 2.0 + kRoundingShift;
+  const double q = cycles - (shifted - kRoundingShift) * 0.5;
+  const std::uint64_t flip = std::bit_cast<std::uint64_t>(shifted) << 63;
+  return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) ^ flip));
 }
 
 // sin(2 pi x q) in float for q in -0.25..0.25 cycles, within 2e-7 of the exact value. For the FM
@@ -238,15 +245,16 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
   return SineOfQuarterTurn(DoubleLanes(6.283185307179586476925286766559) * q);
 }
 
-// FoldedQuarterCycles of each lane, stored as floats at `out`. The half cycle takes its sign from
-// the sign bit instead of a comparison and a selection: the same values (the sign of the half
-// only counts beyond a quarter cycle, where x is not 0) in fewer vector operations.
+// FoldedQuarterCycles of each lane, stored as floats at `out`: the same operations, lane by lane.
 inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
   namespace stdx = std::experimental;
-  const DoubleLanes x = cycles - RoundToInteger(cycles);  // -0.5..0.5
-  DoubleLanes q = x;
-  stdx::where(stdx::abs(x) > 0.25, q) = stdx::copysign(DoubleLanes(0.5), x) - x;
-  stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(q).copy_to(
+  using Bits = stdx::rebind_simd_t<std::uint64_t, DoubleLanes>;
+  constexpr double kRoundingShift = 6755399441055744.0;
+  const DoubleLanes shifted = cycles * 2.0 + kRoundingShift;
+  const DoubleLanes q = cycles - (shifted - kRoundingShift) * 0.5;
+  const Bits flip = std::bit_cast<Bits>(shifted) << 63;
+  const DoubleLanes folded = std::bit_cast<DoubleLanes>(std::bit_cast<Bits>(q) ^ flip);
+  stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(folded).copy_to(
       out, stdx::element_aligned);
 }
 

@@ -722,12 +722,14 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   float env[4][kChunk];
   for (std::size_t j = 0; j < 4; ++j) {
     CurvedAdsr& e = operator_envelope[j];
-    // A held or idle envelope repeats its level: the run is that level, without the call.
+    // A held or idle envelope repeats its level: the run is that level, without the call. The
+    // rows are filled to kChunk, as a short run reads them padded to whole vectors.
     if (e.Steady()) {
       const float level = e.SteadyLevel();
-      for (std::size_t r = 0; r < n; ++r) env[j][r] = level;
+      for (std::size_t r = 0; r < kChunk; ++r) env[j][r] = level;
     } else {
       e.NextRun(env[j], nullptr, n);
+      for (std::size_t r = n; r < kChunk; ++r) env[j][r] = 0.0f;
     }
   }
   // Only the cells that are not 0 feed an operator: without them an operator waits on nothing
@@ -894,6 +896,25 @@ float Voice::Wavetable(const Patch& p) {
   return out;
 }
 
+namespace {
+
+// Calls `body` with the width, as a constant, that a run of n sub-samples (1..kChunk) pads to:
+// the next multiple of `Step`. Loops over whole vectors of a known count need no tails and no
+// loop control, and a short run does not pay for a whole chunk.
+template <std::size_t Step, std::size_t Width = kChunk, typename Body>
+void WithPaddedWidth(std::size_t n, Body&& body) {
+  static_assert(kChunk % Step == 0);
+  if constexpr (Width <= Step) {
+    body(std::integral_constant<std::size_t, Width>{});
+  } else if (n > Width - Step) {
+    body(std::integral_constant<std::size_t, Width>{});
+  } else {
+    WithPaddedWidth<Step, Width - Step>(n, body);
+  }
+}
+
+}  // namespace
+
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
                             const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
                             const std::size_t (&current_count)[4], const float (&feedback)[4],
@@ -903,165 +924,224 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   // output before the chunk. Without feedback the sub-samples of one operator are independent
   // and run in SIMD lanes.
   const std::size_t n = c.length;
+  if (n == 0) return;
   float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
   bool float_sines = true;
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
   // The four phase runs first, side by side: each step waits on the one before it, so four
-  // independent runs overlap where one alone would queue.
-  // Aligned for whole vectors of any width: the float path loads its rows with vector_aligned.
-  alignas(64) double phases[4][kChunk];
+  // independent runs overlap where one alone would queue. Row r holds the four phases at
+  // sub-sample r, so a step of the operators side by side is whole vector stores.
+  alignas(64) double phases[kChunk][4];
+  alignas(64) double running[4];
+  alignas(64) double increment[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    running[k] = operator_phase[k];
+    increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
+  }
+  // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
+  // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
+  bool unit = true;
+  for (std::size_t k = 0; k < 4; ++k) {
+    unit &= running[k] >= 0.0 && running[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
+  }
+  // The pitch holds over the chunk (as ChunkControls::SteadyPitch tells, in lanes).
+  bool steady = true;
   {
-    double running[4];
-    double increment[4];
+    constexpr std::size_t kLanes = FloatLanes::size();
+    const FloatLanes first(c.hz[0]);
+    FloatLanes::mask_type same(true);
+    std::size_t r = 0;
+    for (; r + kLanes <= n; r += kLanes) {
+      same = same && FloatLanes(c.hz + r, std::experimental::element_aligned) == first;
+    }
+    steady = std::experimental::all_of(same);
+    for (; r < n; ++r) steady = steady && c.hz[r] == c.hz[0];
+  }
+  const bool plain = steady && unit;
+  // The float path runs the chunk padded to whole vectors: its phase rows are filled that far.
+  constexpr std::size_t kPad = FloatLanes::size();
+  const std::size_t padded = float_sines ? (n + kPad - 1) / kPad * kPad : n;
+  if (plain) {
+    // The steady steps in lanes, operators side by side: the same sum and the same exact
+    // subtraction of 0 or 1 as one operator at a time.
+    constexpr std::size_t kDoubles = DoubleLanes::size();
+    static_assert(4 % kDoubles == 0);
+    constexpr std::size_t kGroups = 4 / kDoubles;
+    DoubleLanes run[kGroups];
+    DoubleLanes step[kGroups];
+    for (std::size_t g = 0; g < kGroups; ++g) {
+      run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
+      step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
+    }
+    const auto advance = [&](std::size_t r) {
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        run[g].copy_to(phases[r] + g * kDoubles, std::experimental::vector_aligned);
+        const DoubleLanes sum = run[g] + step[g];
+        DoubleLanes wrap(0.0);
+        std::experimental::where(sum >= 1.0, wrap) = DoubleLanes(1.0);
+        run[g] = sum - wrap;
+      }
+    };
+    // Two steps a pass (the rows run to a multiple of kPad, which is even, or to n): half the
+    // loop control.
+    const std::size_t rows = padded + (padded & 1);
+    for (std::size_t r = 0; r < rows; r += 2) {
+      advance(r);
+      advance(r + 1);
+    }
+    // The phase after the heard sub-samples: one more step from the last heard one.
     for (std::size_t k = 0; k < 4; ++k) {
-      running[k] = operator_phase[k];
-      increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
+      const double sum = phases[n - 1][k] + increment[k];
+      const double wrapped = sum - 1.0;
+      operator_phase[k] = sum >= 1.0 ? wrapped : sum;
     }
-    // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
-    // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
-    bool unit = true;
-    for (std::size_t k = 0; k < 4; ++k) {
-      unit &= running[k] >= 0.0 && running[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
-    }
-    // The pitch holds over the chunk (as ChunkControls::SteadyPitch tells, in lanes).
-    bool steady = true;
-    {
-      constexpr std::size_t kLanes = FloatLanes::size();
-      const FloatLanes first(c.hz[0]);
-      FloatLanes::mask_type same(true);
-      std::size_t r = 0;
-      for (; r + kLanes <= n; r += kLanes) {
-        same = same && FloatLanes(c.hz + r, std::experimental::element_aligned) == first;
-      }
-      steady = std::experimental::all_of(same);
-      for (; r < n; ++r) steady = steady && c.hz[r] == c.hz[0];
-    }
-    if (steady && unit) {
-      for (std::size_t r = 0; r < n; ++r) {
-        for (std::size_t k = 0; k < 4; ++k) {
-          phases[k][r] = running[k];
-          const double sum = running[k] + increment[k];
-          const double wrapped = sum - 1.0;
-          running[k] = sum >= 1.0 ? wrapped : sum;
-        }
-      }
-    } else {
-      for (std::size_t r = 0; r < n; ++r) {
-        for (std::size_t k = 0; k < 4; ++k) {
-          phases[k][r] = running[k];
-          const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
-          running[k] = WrapPhase(running[k] + step);
-        }
+  } else {
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        phases[r][k] = running[k];
+        const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        running[k] = WrapPhase(running[k] + step);
       }
     }
+    for (std::size_t r = n; r < padded; ++r) std::fill_n(phases[r], 4, 0.0);
     for (std::size_t k = 0; k < 4; ++k) operator_phase[k] = running[k];
   }
   if (float_sines) {
-    const auto operators_in_float = [&](auto n) {
+    const auto operators_in_float = [&](auto width) {
+      // `width` sub-samples, n of them heard: the lanes past n run on defined inputs (the
+      // envelope rows are padded, the phases stepped on or set to 0) and are never read back
+      // into a heard lane, as a lane only reads its own sub-sample and the one before.
+      constexpr std::size_t w = decltype(width)::value;
+      constexpr std::size_t kLanes = FloatLanes::size();
+      constexpr std::size_t kDoubles = DoubleLanes::size();
+      static_assert(w % kLanes == 0 && kLanes % kDoubles == 0);
+      // Held in locals: the closure is memory that a vector store may alias, so its members
+      // would be loaded again after every store.
+      float(&rows)[4][kChunk + 1] = y;
+      const double(&phase_rows)[kChunk][4] = phases;
+      const std::size_t heard = n;
+      const float(&env_rows)[4][kChunk] = env;
+      const double(&levels)[4] = level;
+      const FmTerm(&terms_of)[4][3] = current;
+      const std::size_t(&term_count)[4] = current_count;
+      const std::array<bool, 4>& heard_ops = fm.output;
+      std::array<float, 4>& outputs = operator_output;
+      float* const heard_out = out;
       // No feedback anywhere: an operator's error of 1e-7 stays 1e-7 at the output, so its sine
       // runs in float, in twice the lanes. An operator whose row (its output before the chunk
       // included) is all 0 adds 0 to whatever it feeds: its terms are left out, which changes at
       // most the sign of a zero, and a zero of either sign is heard and passed on as the same 0.
       bool silent[4];
       for (std::size_t k = 4; k-- > 0;) {
-        y[k][0] = operator_output[k];
-        const float gain = static_cast<float>(level[k]);
+        rows[k][0] = outputs[k];
+        const float gain = static_cast<float>(levels[k]);
         // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
-        // output 0 whatever its phase: only the phase had to move.
+        // output 0 whatever its phase: only the phase had to move. (A padded envelope lane is 0
+        // or the level of a steady envelope, which holds for the heard lanes too.)
         bool quiet = gain == 0.0f;
         if (!quiet) {
-          constexpr std::size_t kLanes = FloatLanes::size();
           FloatLanes::mask_type sounding(false);
-          std::size_t r = 0;
-          for (; r + kLanes <= n; r += kLanes) {
+          for (std::size_t r = 0; r < w; r += kLanes) {
             sounding =
-                sounding || FloatLanes(env[k] + r, std::experimental::element_aligned) != 0.0f;
+                sounding || FloatLanes(env_rows[k] + r, std::experimental::element_aligned) != 0.0f;
           }
           quiet = std::experimental::none_of(sounding);
-          for (; r < n; ++r) quiet = quiet && env[k][r] == 0.0f;
         }
         if (quiet) {
-          for (std::size_t r = 0; r < n; ++r) y[k][r + 1] = 0.0f;
-          silent[k] = y[k][0] == 0.0f;
-          operator_output[k] = y[k][n];
+          for (std::size_t r = 0; r < w; ++r) rows[k][r + 1] = 0.0f;
+          silent[k] = rows[k][0] == 0.0f;
+          outputs[k] = rows[k][heard];
           continue;
         }
-        const double* phase = phases[k];
-        alignas(64) double input[kChunk];
+        // The operator's phases at sub-samples i, i + 1, ...: its column of the rows.
+        const auto phase = [&](std::size_t i) {
+          return DoubleLanes([&](auto l) { return phase_rows[i + l][k]; });
+        };
+        const float* from[3];
+        double weight[3];
         std::size_t terms = 0;
-        for (std::size_t t = 0; t < current_count[k]; ++t) {
-          const std::size_t m = current[k][t].from;
+        for (std::size_t t = 0; t < term_count[k]; ++t) {
+          const std::size_t m = terms_of[k][t].from;
           if (silent[m]) continue;
-          const float* from = y[m];
-          // An output of exactly 0 passes the operator's previous output instead.
-          alignas(64) float source[kChunk];
-          constexpr std::size_t kLanes = FloatLanes::size();
-          std::size_t r = 0;
-          for (; r + kLanes <= n; r += kLanes) {
-            FloatLanes now(from + r + 1, std::experimental::element_aligned);
-            std::experimental::where(now == 0.0f, now) =
-                FloatLanes(from + r, std::experimental::element_aligned);
-            now.copy_to(source + r, std::experimental::vector_aligned);
-          }
-          for (; r < n; ++r) source[r] = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-          // The first term stands for 0 plus it: the same value up to the sign of a zero,
-          // which a phase added to it loses.
-          const double weight = current[k][t].weight;
-          if (terms++ == 0) {
-            for (std::size_t i = 0; i < n; ++i) input[i] = weight * source[i];
-          } else {
-            for (std::size_t i = 0; i < n; ++i) input[i] += weight * source[i];
-          }
+          from[terms] = rows[m];
+          weight[terms] = terms_of[k][t].weight;
+          ++terms;
         }
-        alignas(64) float folded[kChunk];
+        // An output of exactly 0 passes the operator's previous output instead.
+        const auto source = [&](std::size_t t, std::size_t r) {
+          FloatLanes now(from[t] + r + 1, std::experimental::element_aligned);
+          std::experimental::where(now == 0.0f, now) =
+              FloatLanes(from[t] + r, std::experimental::element_aligned);
+          return now;
+        };
+        alignas(64) float folded[w];
         constexpr double kCyclesPerRadian = 1.0 / kTwoPi;
-        constexpr std::size_t kDoubles = DoubleLanes::size();
-        std::size_t i = 0;
         if (terms == 0) {
-          for (; i + kDoubles <= n; i += kDoubles) {
-            FoldedQuarterCycles(DoubleLanes(phase + i, std::experimental::vector_aligned),
-                                folded + i);
+          for (std::size_t i = 0; i < w; i += kDoubles) {
+            FoldedQuarterCycles(phase(i), folded + i);
           }
-          for (; i < n; ++i) folded[i] = FoldedQuarterCycles(phase[i]);
+        } else if (terms == 1) {
+          // The one term's input goes straight into the fold, without a row of inputs between.
+          for (std::size_t r = 0; r < w; r += kLanes) {
+            alignas(64) float from_r[kLanes];
+            source(0, r).copy_to(from_r, std::experimental::vector_aligned);
+            for (std::size_t h = 0; h < kLanes; h += kDoubles) {
+              // Loaded with the conversion to double: one instruction for a whole vector.
+              const DoubleLanes in =
+                  DoubleLanes(from_r + h, std::experimental::element_aligned) * weight[0];
+              FoldedQuarterCycles(phase(r + h) + in * kCyclesPerRadian, folded + r + h);
+            }
+          }
         } else {
-          for (; i + kDoubles <= n; i += kDoubles) {
-            const DoubleLanes ph(phase + i, std::experimental::vector_aligned);
-            const DoubleLanes in(input + i, std::experimental::vector_aligned);
-            FoldedQuarterCycles(ph + in * kCyclesPerRadian, folded + i);
+          alignas(64) double input[w];
+          for (std::size_t t = 0; t < terms; ++t) {
+            alignas(64) float from_t[w];
+            for (std::size_t r = 0; r < w; r += kLanes) {
+              source(t, r).copy_to(from_t + r, std::experimental::vector_aligned);
+            }
+            // The first term stands for 0 plus it: the same value up to the sign of a zero,
+            // which a phase added to it loses.
+            if (t == 0) {
+              for (std::size_t i = 0; i < w; ++i) input[i] = weight[t] * from_t[i];
+            } else {
+              for (std::size_t i = 0; i < w; ++i) input[i] += weight[t] * from_t[i];
+            }
           }
-          for (; i < n; ++i)
-            folded[i] = FoldedQuarterCycles(phase[i] + input[i] * kCyclesPerRadian);
+          for (std::size_t i = 0; i < w; i += kDoubles) {
+            const DoubleLanes in(input + i, std::experimental::vector_aligned);
+            FoldedQuarterCycles(phase(i) + in * kCyclesPerRadian, folded + i);
+          }
         }
-        constexpr std::size_t kLanes = FloatLanes::size();
-        std::size_t r = 0;
-        for (; r + kLanes <= n; r += kLanes) {
+        for (std::size_t r = 0; r < w; r += kLanes) {
           const FloatLanes q(folded + r, std::experimental::vector_aligned);
-          const FloatLanes e(env[k] + r, std::experimental::element_aligned);
+          const FloatLanes e(env_rows[k] + r, std::experimental::element_aligned);
           const FloatLanes v = FloatSineOfQuarterCycle(q) * gain * e;
-          v.copy_to(y[k] + r + 1, std::experimental::element_aligned);
+          v.copy_to(rows[k] + r + 1, std::experimental::element_aligned);
         }
-        for (; r < n; ++r) y[k][r + 1] = FloatSineOfQuarterCycle(folded[r]) * gain * env[k][r];
         silent[k] = false;
-        operator_output[k] = y[k][n];
+        outputs[k] = rows[k][heard];
       }
       // The heard operators added in operator order, one operator over the chunk at a time.
-      for (std::size_t r = 0; r < n; ++r) out[r] = 0.0f;
-      for (std::size_t k = 0; k < 4; ++k) {
-        if (!fm.output[k]) continue;
-        for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
+      const auto add_heard = [&](float* into) {
+        for (std::size_t r = 0; r < w; ++r) into[r] = 0.0f;
+        for (std::size_t k = 0; k < 4; ++k) {
+          if (!heard_ops[k]) continue;
+          for (std::size_t r = 0; r < w; ++r) into[r] += rows[k][r + 1];
+        }
+      };
+      if (heard == w) {
+        add_heard(heard_out);
+      } else {
+        float sums[w];
+        add_heard(sums);
+        std::copy_n(sums, heard, heard_out);
       }
     };
-    // Fixed-length chunks get loops of a known count; a shorter tail takes the same body.
-    if (n == kChunk) {
-      operators_in_float(std::integral_constant<std::size_t, kChunk>{});
-    } else {
-      operators_in_float(n);
-    }
+    WithPaddedWidth<FloatLanes::size()>(n, operators_in_float);
     return;
   }
   for (std::size_t k = 4; k-- > 0;) {
-    const double* phase = phases[k];
     y[k][0] = operator_output[k];
     const float gain = static_cast<float>(level[k]);
     if (gain == 0.0f) {
@@ -1086,7 +1166,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
             const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
             x += current[j][t].weight * source;
           }
-          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[j][r] + x / kTwoPi) * level[j] *
+          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) * level[j] *
                                            env[j][r]);
         }
       }
@@ -1108,7 +1188,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       constexpr std::size_t kLanes = DoubleLanes::size();
       std::size_t r = 0;
       for (; r + kLanes <= n; r += kLanes) {
-        const DoubleLanes ph(phase + r, std::experimental::element_aligned);
+        const DoubleLanes ph([&](auto l) { return phases[r + l][k]; });
         const DoubleLanes in(input + r, std::experimental::element_aligned);
         DoubleLanes e;
         for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
@@ -1116,7 +1196,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
       }
       for (; r < n; ++r) {
-        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phase[r] + input[r] / kTwoPi) *
+        y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][k] + input[r] / kTwoPi) *
                                          level[k] * env[k][r]);
       }
     }

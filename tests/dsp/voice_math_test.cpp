@@ -64,6 +64,42 @@ TEST(VoiceMath, FloatSineOfFoldedCyclesStaysWithinTwoTenMillionths) {
   }
 }
 
+// The fold by the parity of the nearest half cycle lands on the same quarter-wave value as
+// folding by compare: q = x within a quarter cycle of the nearest whole cycle, else the half
+// cycle (signed as x) minus x. Only the sign of a zero may differ.
+TEST(VoiceMath, FoldedQuarterCyclesEqualsFoldingByCompare) {
+  const auto by_compare = [](double cycles) {
+    const double x = cycles - std::nearbyint(cycles);  // -0.5..0.5, halves to even
+    return static_cast<float>(std::fabs(x) > 0.25 ? std::copysign(0.5, x) - x : x);
+  };
+  std::vector<double> cycles;
+  // Quarter and half cycles and their neighbours, where the two folds switch sides.
+  for (int i = -40; i <= 40; ++i) {
+    const double at = i * 0.25;
+    cycles.push_back(at);
+    cycles.push_back(std::nextafter(at, -100.0));
+    cycles.push_back(std::nextafter(at, 100.0));
+  }
+  for (int i = 0; i < 20000; ++i) cycles.push_back((i - 10000) * 0.0007919 + 1e-9 * i);
+  for (const double tiny : {1e-300, -1e-300, 4.9e-324, 1e-20, -3e-17}) cycles.push_back(tiny);
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  while (cycles.size() % kLanes != 0) cycles.push_back(0.125);
+  for (std::size_t i = 0; i < cycles.size(); i += kLanes) {
+    float folded[kLanes];
+    FoldedQuarterCycles(DoubleLanes(cycles.data() + i, std::experimental::element_aligned), folded);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const double c = cycles[i + l];
+      const float expected = by_compare(c);
+      const float q = FoldedQuarterCycles(c);
+      ASSERT_EQ(q, expected) << c;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(folded[l]), std::bit_cast<std::uint32_t>(q)) << c;
+      if (expected != 0.0f) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(q), std::bit_cast<std::uint32_t>(expected)) << c;
+      }
+    }
+  }
+}
+
 TEST(VoiceMath, UnitPhaseShortcutsAgreeWithTheGeneralForms) {
   for (int i = 0; i < 1000; ++i) {
     const double phase = i * 0.000999;
