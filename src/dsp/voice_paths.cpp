@@ -1087,7 +1087,14 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
-  const bool held = n > 0 && c.SteadyPitch() &&
+  // A full chunk compares all its pitches in one vector pass instead of one branch each.
+  bool steady_pitch = true;
+  if (n == kChunk) {
+    for (std::size_t r = 0; r < kChunk; ++r) steady_pitch &= c.hz[r] == c.hz[0];
+  } else {
+    steady_pitch = c.SteadyPitch();
+  }
+  const bool held = n > 0 && steady_pitch &&
                     static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
                     count == additive_partials && additive_increments != 0;
   if (held && !p.mix.engine[2].enabled) {
@@ -1136,124 +1143,141 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     return;
   }
   hz = c.hz[n - 1];
-  // The pitch holds: each partial's (sin, cos) pair turns by its fixed step, partials side by
-  // side in float SIMD lanes over the whole chunk. Between restarts from the exact phases (every
-  // kPhasorRun sub-samples) the float turns drift by less than 1e-5 of a partial's amplitude.
+  // The pitch holds: each partial runs the recurrence u' = u + d, d' = d - q u' (q = 4 sin^2 of
+  // half its step), which gives u = its sine times its amplitude; partials side by side in float
+  // SIMD lanes over the whole chunk. Three operations per partial and sub-sample, and for steps
+  // below a quarter cycle the float rounding drifts less than a float turn of (sin, cos) does.
+  // The drift grows towards half a cycle, so the values restart from the exact phases every
+  // kPhasorRun sub-samples.
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
   const std::size_t groups = (k + kLanes - 1) / kLanes;
-  // A partial past the running ones has a pair of 0 and stays silent in its lane.
+  // A partial past the running ones has u = d = q = 0 and stays silent in its lane.
   constexpr std::size_t kDoubles = DoubleLanes::size();
   static_assert(kLanes % kDoubles == 0);
-  // The sines and cosines of `k` phases in 0..1 as floats, side by side in double lanes (the
-  // same values as SineOfUnitPhase and CosineOfUnitPhase one by one), each times `scale` of its
-  // partial (or 1 without one), and 0 up to the end of the last group.
-  const auto float_pairs = [&](const double* phase, const float* scale, float* sine,
-                               float* cosine) {
-    const auto times = [&](std::size_t m) {
-      return scale == nullptr ? 1.0 : static_cast<double>(scale[m]);
-    };
-    std::size_t m = 0;
-    for (; m + kDoubles <= k; m += kDoubles) {
-      const DoubleLanes x(phase + m, stdx::element_aligned);
-      const DoubleLanes sin_x = SineOfUnitPhase(x);
-      const DoubleLanes cos_x = SineOfUnitPhase(x + 0.25);
-      for (std::size_t l = 0; l < kDoubles; ++l) {
-        sine[m + l] = static_cast<float>(times(m + l) * sin_x[l]);
-        cosine[m + l] = static_cast<float>(times(m + l) * cos_x[l]);
-      }
-    }
-    for (; m < k; ++m) {
-      sine[m] = static_cast<float>(times(m) * SineOfUnitPhase(phase[m]));
-      cosine[m] = static_cast<float>(times(m) * CosineOfUnitPhase(phase[m]));
-    }
-    for (; m < groups * kLanes; ++m) {
-      sine[m] = 0.0f;
-      cosine[m] = 0.0f;
-    }
-  };
+  if (k != norm_count) {
+    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
+    norm_count = k;
+    phasor_steps_left = 0;  // the values carry the norm: restart them
+  }
   if (!lane_turns_valid) {
-    float_pairs(partial_increment.data(), nullptr, lane_turn_sin.data(), lane_turn_cos.data());
+    for (std::size_t m = 0; m < groups * kLanes; ++m) {
+      const double half_turn = m < k ? SineOfUnitPhase(0.5 * partial_increment[m]) : 0.0;
+      lane_curve[m] = static_cast<float>(4.0 * half_turn * half_turn);
+    }
     lane_turns_valid = true;
   }
-  FloatLanes sum[kChunk];
-  for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
+  alignas(64) float sum[kChunk][kLanes];
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
       SettlePartialPhases();
-      // The pairs carry their partial's amplitude, so the sum needs no multiplication.
-      float_pairs(partial_phase.data(), partial_amplitude.data(), lane_sin.data(), lane_cos.data());
+      // The values carry their partial's amplitude over the norm, so the sum is the output.
+      const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
+      std::size_t m = 0;
+      for (; m + kDoubles <= k; m += kDoubles) {
+        const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
+        const DoubleLanes step(partial_increment.data() + m, stdx::element_aligned);
+        const DoubleLanes now = SineOfCyclesShort(x);
+        const DoubleLanes next = SineOfCyclesShort(x + step);
+        for (std::size_t l = 0; l < kDoubles; ++l) {
+          const double a = scale * static_cast<double>(partial_amplitude[m + l]);
+          lane_value[m + l] = static_cast<float>(a * now[l]);
+          lane_change[m + l] = static_cast<float>(a * (next[l] - now[l]));
+        }
+      }
+      for (; m < k; ++m) {
+        const double a = scale * static_cast<double>(partial_amplitude[m]);
+        const double now = SineOfCyclesShort(partial_phase[m]);
+        lane_value[m] = static_cast<float>(a * now);
+        lane_change[m] = static_cast<float>(
+            a * (SineOfCyclesShort(partial_phase[m] + partial_increment[m]) - now));
+      }
+      for (; m < groups * kLanes; ++m) {
+        lane_value[m] = 0.0f;
+        lane_change[m] = 0.0f;
+      }
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    // Up to four groups of partials turn side by side: each turn waits on the one before it in
-    // its own group, so several groups keep the arithmetic busy while one waits.
-    const auto turn_groups = [&](std::size_t first, auto count) {
+    // Up to six groups of partials run side by side in registers: each step waits on the one
+    // before it in its own group, so several groups keep the arithmetic busy while one waits. The
+    // first pass over the groups writes the sums, later ones add to them.
+    const auto run_groups = [&](std::size_t first, auto count, auto adding) {
       constexpr std::size_t kGroups = decltype(count)::value;
-      FloatLanes s[kGroups];
-      FloatLanes co[kGroups];
-      FloatLanes ts[kGroups];
-      FloatLanes tc[kGroups];
+      FloatLanes u[kGroups];
+      FloatLanes d[kGroups];
       for (std::size_t g = 0; g < kGroups; ++g) {
         const std::size_t o = (first + g) * kLanes;
-        s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
-        co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
-        ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
-        tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
+        u[g].copy_from(lane_value.data() + o, stdx::vector_aligned);
+        d[g].copy_from(lane_change.data() + o, stdx::vector_aligned);
       }
       for (std::size_t j = 0; j < length; ++j) {
-        FloatLanes heard = s[0];
-        for (std::size_t g = 1; g < kGroups; ++g) heard += s[g];
-        sum[r + j] += heard;
+        FloatLanes heard = u[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += u[g];
+        if constexpr (decltype(adding)::value) {
+          heard += FloatLanes(sum[r + j], stdx::vector_aligned);
+        }
+        heard.copy_to(sum[r + j], stdx::vector_aligned);
         for (std::size_t g = 0; g < kGroups; ++g) {
-          const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];
-          co[g] = co[g] * tc[g] - s[g] * ts[g];
-          s[g] = turned;
+          u[g] += d[g];
+          d[g] -= FloatLanes(lane_curve.data() + (first + g) * kLanes, stdx::vector_aligned) * u[g];
         }
       }
       for (std::size_t g = 0; g < kGroups; ++g) {
         const std::size_t o = (first + g) * kLanes;
-        s[g].copy_to(lane_sin.data() + o, stdx::vector_aligned);
-        co[g].copy_to(lane_cos.data() + o, stdx::vector_aligned);
+        u[g].copy_to(lane_value.data() + o, stdx::vector_aligned);
+        d[g].copy_to(lane_change.data() + o, stdx::vector_aligned);
       }
     };
-    std::size_t g = 0;
-    for (; g + 4 <= groups; g += 4) turn_groups(g, std::integral_constant<std::size_t, 4>{});
-    if (g + 2 <= groups) {
-      turn_groups(g, std::integral_constant<std::size_t, 2>{});
-      g += 2;
+    const auto run_pass = [&](std::size_t first, std::size_t count, auto adding) {
+      switch (count) {
+        case 0:  // no partial runs below the limit
+          for (std::size_t j = 0; j < length; ++j) {
+            FloatLanes(0.0f).copy_to(sum[r + j], stdx::vector_aligned);
+          }
+          return;
+        case 1:
+          return run_groups(first, std::integral_constant<std::size_t, 1>{}, adding);
+        case 2:
+          return run_groups(first, std::integral_constant<std::size_t, 2>{}, adding);
+        case 3:
+          return run_groups(first, std::integral_constant<std::size_t, 3>{}, adding);
+        case 4:
+          return run_groups(first, std::integral_constant<std::size_t, 4>{}, adding);
+        case 5:
+          return run_groups(first, std::integral_constant<std::size_t, 5>{}, adding);
+        default:
+          return run_groups(first, std::integral_constant<std::size_t, 6>{}, adding);
+      }
+    };
+    constexpr std::size_t kPass = 6;
+    run_pass(0, std::min(groups, kPass), std::false_type{});
+    for (std::size_t g = kPass; g < groups; g += kPass) {
+      run_pass(g, std::min(groups - g, kPass), std::true_type{});
     }
-    if (g < groups) turn_groups(g, std::integral_constant<std::size_t, 1>{});
     lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;
   }
-  if (k != norm_count) {
-    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
-    norm_count = k;
-  }
-  if (!(norm > 0.0)) {
-    std::fill_n(out, n, 0.0f);
-    return;
-  }
-  const double scale = 1.0 / norm;
   // The lanes of a sub-sample's sum are added in one fixed order on every build, lane l to lane
   // kLanes - 1 - l and so on down (for four lanes (0 + 3) + (1 + 2)), a sub-sample per vector
-  // lane.
+  // lane. A short chunk pads its sums with 0, so the loops have a fixed length and vectorise
+  // whole.
+  for (std::size_t r = n; r < kChunk; ++r) {
+    FloatLanes(0.0f).copy_to(sum[r], stdx::vector_aligned);
+  }
   alignas(64) float lane_sum[kLanes][kChunk];
-  for (std::size_t r = 0; r < n; ++r) {
+  for (std::size_t r = 0; r < kChunk; ++r) {
     for (std::size_t l = 0; l < kLanes; ++l) lane_sum[l][r] = sum[r][l];
   }
   for (std::size_t width = kLanes; width > 1; width /= 2) {
     for (std::size_t l = 0; l < width / 2; ++l) {
-      for (std::size_t r = 0; r < n; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
+      for (std::size_t r = 0; r < kChunk; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
     }
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    out[r] = static_cast<float>(static_cast<double>(lane_sum[0][r]) * scale);
-  }
+  std::copy_n(lane_sum[0], n, out);
 }
 
 void Voice::SettlePartialPhases() {
