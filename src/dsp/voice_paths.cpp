@@ -1087,10 +1087,17 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
-  // A full chunk compares all its pitches in one vector pass instead of one branch each.
+  // A full chunk compares all its pitches side by side instead of one branch each.
   bool steady_pitch = true;
   if (n == kChunk) {
-    for (std::size_t r = 0; r < kChunk; ++r) steady_pitch &= c.hz[r] == c.hz[0];
+    namespace stdx = std::experimental;
+    static_assert(kChunk % FloatLanes::size() == 0);
+    const FloatLanes first(c.hz[0]);
+    FloatLanes::mask_type same = FloatLanes(c.hz, stdx::element_aligned) == first;
+    for (std::size_t r = FloatLanes::size(); r < kChunk; r += FloatLanes::size()) {
+      same = same && FloatLanes(c.hz + r, stdx::element_aligned) == first;
+    }
+    steady_pitch = stdx::all_of(same);
   } else {
     steady_pitch = c.SteadyPitch();
   }
@@ -1165,6 +1172,7 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     for (std::size_t m = 0; m < groups * kLanes; ++m) {
       const double half_turn = m < k ? SineOfUnitPhase(0.5 * partial_increment[m]) : 0.0;
       lane_curve[m] = static_cast<float>(4.0 * half_turn * half_turn);
+      lane_chord[m] = static_cast<float>(2.0 * half_turn);
     }
     lane_turns_valid = true;
   }
@@ -1172,30 +1180,33 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
       SettlePartialPhases();
-      // The values carry their partial's amplitude over the norm, so the sum is the output.
+      // The values carry their partial's amplitude over the norm, so the sum is the output. A
+      // value restarts from its phase folded onto a quarter wave in double and its sine taken in
+      // float (within 2e-7, below the recurrence's own drift); the change to the next value is
+      // 2 sin(pi step) cos(2 pi (phase + step / 2)) times the same gain.
       const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
-      std::size_t m = 0;
-      for (; m + kDoubles <= k; m += kDoubles) {
+      const std::size_t lanes = groups * kLanes;
+      alignas(64) float gain[kPartials];
+      alignas(64) float now[kPartials];
+      alignas(64) float middle[kPartials];
+      for (std::size_t m = 0; m < lanes; ++m) {
+        gain[m] =
+            m < k ? static_cast<float>(scale * static_cast<double>(partial_amplitude[m])) : 0.0f;
+      }
+      for (std::size_t m = 0; m < lanes; m += kDoubles) {
         const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
         const DoubleLanes step(partial_increment.data() + m, stdx::element_aligned);
-        const DoubleLanes now = SineOfCyclesShort(x);
-        const DoubleLanes next = SineOfCyclesShort(x + step);
-        for (std::size_t l = 0; l < kDoubles; ++l) {
-          const double a = scale * static_cast<double>(partial_amplitude[m + l]);
-          lane_value[m + l] = static_cast<float>(a * now[l]);
-          lane_change[m + l] = static_cast<float>(a * (next[l] - now[l]));
-        }
+        FoldedQuarterCycles(x, now + m);
+        FoldedQuarterCycles(x + (0.5 * step + 0.25), middle + m);
       }
-      for (; m < k; ++m) {
-        const double a = scale * static_cast<double>(partial_amplitude[m]);
-        const double now = SineOfCyclesShort(partial_phase[m]);
-        lane_value[m] = static_cast<float>(a * now);
-        lane_change[m] = static_cast<float>(
-            a * (SineOfCyclesShort(partial_phase[m] + partial_increment[m]) - now));
-      }
-      for (; m < groups * kLanes; ++m) {
-        lane_value[m] = 0.0f;
-        lane_change[m] = 0.0f;
+      for (std::size_t m = 0; m < lanes; m += kLanes) {
+        const FloatLanes a(gain + m, stdx::vector_aligned);
+        const FloatLanes sine = FloatSineOfQuarterCycle(FloatLanes(now + m, stdx::vector_aligned));
+        const FloatLanes cosine =
+            FloatSineOfQuarterCycle(FloatLanes(middle + m, stdx::vector_aligned));
+        (a * sine).copy_to(lane_value.data() + m, stdx::vector_aligned);
+        (a * FloatLanes(lane_chord.data() + m, stdx::vector_aligned) * cosine)
+            .copy_to(lane_change.data() + m, stdx::vector_aligned);
       }
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
