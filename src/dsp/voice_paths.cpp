@@ -1095,7 +1095,7 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     const FloatLanes first(c.hz[0]);
     FloatLanes::mask_type same = FloatLanes(c.hz, stdx::element_aligned) == first;
     for (std::size_t r = FloatLanes::size(); r < kChunk; r += FloatLanes::size()) {
-      same = same && FloatLanes(c.hz + r, stdx::element_aligned) == first;
+      same = same & (FloatLanes(c.hz + r, stdx::element_aligned) == first);
     }
     steady_pitch = stdx::all_of(same);
   } else {
@@ -1283,18 +1283,34 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   for (std::size_t r = 0; r < kChunk; ++r) {
     for (std::size_t l = 0; l < kLanes; ++l) lane_sum[l][r] = sum[r][l];
   }
-  for (std::size_t width = kLanes; width > 1; width /= 2) {
+  for (std::size_t width = kLanes; width > 2; width /= 2) {
     for (std::size_t l = 0; l < width / 2; ++l) {
       for (std::size_t r = 0; r < kChunk; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
     }
   }
-  std::copy_n(lane_sum[0], n, out);
+  static_assert(kLanes >= 2);
+  for (std::size_t r = 0; r < n; ++r) out[r] = lane_sum[0][r] + lane_sum[1][r];
 }
 
 void Voice::SettlePartialPhases() {
   if (lane_steps_owed != 0) {
+    namespace stdx = std::experimental;
+    constexpr std::size_t kDoubles = DoubleLanes::size();
     const double steps = static_cast<double>(lane_steps_owed);
-    for (std::size_t m = 0; m < additive_count; ++m) {
+    std::size_t m = 0;
+    // WrapPhase side by side, without the rounding call: for a phase in 0..2^51 the nearest
+    // integer, less 1 where it lies above the phase, is the floor, and the fraction is exact and
+    // in 0..1. Anything else (never while the partials run) takes WrapPhase itself.
+    for (; m + kDoubles <= additive_count; m += kDoubles) {
+      const DoubleLanes phase =
+          DoubleLanes(partial_phase.data() + m, stdx::element_aligned) +
+          steps * DoubleLanes(partial_increment.data() + m, stdx::element_aligned);
+      if (!stdx::all_of(phase >= 0.0) || !stdx::all_of(phase < 4503599627370496.0)) break;
+      DoubleLanes floor = RoundToInteger(phase);
+      stdx::where(floor > phase, floor) -= 1.0;
+      (phase - floor).copy_to(partial_phase.data() + m, stdx::element_aligned);
+    }
+    for (; m < additive_count; ++m) {
       partial_phase[m] = WrapPhase(partial_phase[m] + steps * partial_increment[m]);
     }
     lane_steps_owed = 0;
