@@ -1170,43 +1170,61 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   }
   if (!lane_turns_valid) {
     for (std::size_t m = 0; m < groups * kLanes; ++m) {
-      const double half_turn = m < k ? SineOfUnitPhase(0.5 * partial_increment[m]) : 0.0;
+      const bool runs = m < k;
+      const double half_step = runs ? 0.5 * partial_increment[m] : 0.0;
+      const double half_turn = SineOfUnitPhase(half_step);
       lane_curve[m] = static_cast<float>(4.0 * half_turn * half_turn);
-      lane_chord[m] = static_cast<float>(2.0 * half_turn);
+      partial_half_sin[m] = half_turn;
+      partial_half_cos[m] = runs ? CosineOfUnitPhase(half_step) : 0.0;
+      const double run = WrapPhase(static_cast<double>(kPhasorRun) * partial_increment[m]);
+      partial_run_sin[m] = runs ? SineOfUnitPhase(run) : 0.0;
+      partial_run_cos[m] = runs ? CosineOfUnitPhase(run) : 0.0;
     }
     lane_turns_valid = true;
   }
   alignas(64) float sum[kChunk][kLanes];
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
+      // Each partial's (sin, cos) pair in double follows its phase: after a whole run it turns by
+      // the run's rotation (a few multiplications instead of two polynomials, with a drift near
+      // 1e-16 per run); after anything else it starts from the phase itself.
+      const bool whole_run = lane_pairs_valid && lane_steps_owed == kPhasorRun;
       SettlePartialPhases();
-      // The values carry their partial's amplitude over the norm, so the sum is the output. A
-      // value restarts from its phase folded onto a quarter wave in double and its sine taken in
-      // float (within 2e-7, below the recurrence's own drift); the change to the next value is
-      // 2 sin(pi step) cos(2 pi (phase + step / 2)) times the same gain.
-      const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
       const std::size_t lanes = groups * kLanes;
-      alignas(64) float gain[kPartials];
-      alignas(64) float now[kPartials];
-      alignas(64) float middle[kPartials];
+      if (whole_run) {
+        for (std::size_t m = 0; m < lanes; m += kDoubles) {
+          const DoubleLanes s(partial_sin.data() + m, stdx::element_aligned);
+          const DoubleLanes co(partial_cos.data() + m, stdx::element_aligned);
+          const DoubleLanes ts(partial_run_sin.data() + m, stdx::element_aligned);
+          const DoubleLanes tc(partial_run_cos.data() + m, stdx::element_aligned);
+          (s * tc + co * ts).copy_to(partial_sin.data() + m, stdx::element_aligned);
+          (co * tc - s * ts).copy_to(partial_cos.data() + m, stdx::element_aligned);
+        }
+      } else {
+        for (std::size_t m = 0; m < lanes; m += kDoubles) {
+          const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
+          SineOfUnitPhase(x).copy_to(partial_sin.data() + m, stdx::element_aligned);
+          SineOfUnitPhase(x + 0.25).copy_to(partial_cos.data() + m, stdx::element_aligned);
+        }
+      }
+      // The values carry their partial's amplitude over the norm, so the sum is the output. The
+      // change to the next value is 2 sin(pi step) cos(2 pi (phase + step / 2)) times the same.
+      const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
+      alignas(64) double gain[kPartials];
       for (std::size_t m = 0; m < lanes; ++m) {
-        gain[m] =
-            m < k ? static_cast<float>(scale * static_cast<double>(partial_amplitude[m])) : 0.0f;
+        gain[m] = m < k ? scale * static_cast<double>(partial_amplitude[m]) : 0.0;
       }
+      using FloatPair = stdx::fixed_size_simd<float, kDoubles>;
       for (std::size_t m = 0; m < lanes; m += kDoubles) {
-        const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
-        const DoubleLanes step(partial_increment.data() + m, stdx::element_aligned);
-        FoldedQuarterCycles(x, now + m);
-        FoldedQuarterCycles(x + (0.5 * step + 0.25), middle + m);
-      }
-      for (std::size_t m = 0; m < lanes; m += kLanes) {
-        const FloatLanes a(gain + m, stdx::vector_aligned);
-        const FloatLanes sine = FloatSineOfQuarterCycle(FloatLanes(now + m, stdx::vector_aligned));
-        const FloatLanes cosine =
-            FloatSineOfQuarterCycle(FloatLanes(middle + m, stdx::vector_aligned));
-        (a * sine).copy_to(lane_value.data() + m, stdx::vector_aligned);
-        (a * FloatLanes(lane_chord.data() + m, stdx::vector_aligned) * cosine)
-            .copy_to(lane_change.data() + m, stdx::vector_aligned);
+        const DoubleLanes a(gain + m, stdx::vector_aligned);
+        const DoubleLanes s(partial_sin.data() + m, stdx::element_aligned);
+        const DoubleLanes co(partial_cos.data() + m, stdx::element_aligned);
+        const DoubleLanes hs(partial_half_sin.data() + m, stdx::element_aligned);
+        const DoubleLanes hc(partial_half_cos.data() + m, stdx::element_aligned);
+        stdx::static_simd_cast<FloatPair>(a * s).copy_to(lane_value.data() + m,
+                                                         stdx::element_aligned);
+        stdx::static_simd_cast<FloatPair>(a * (2.0 * hs) * (co * hc - s * hs))
+            .copy_to(lane_change.data() + m, stdx::element_aligned);
       }
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
