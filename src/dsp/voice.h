@@ -385,13 +385,16 @@ class Voice {
   // The chunked bank's recurrence in float, side by side for SIMD lanes (entries past the running
   // partials stay 0): each partial's value (its sine times its amplitude over the norm), the change
   // to its next value and the curvature 4 sin^2(pi x its step). A restart takes the values from
-  // the (sin, cos) pairs above, turned by the run's rotation `partial_run_sin` and
-  // `partial_run_cos` (kPhasorRun steps) or set from the phases, and the half step's sine and
-  // cosine. Its phases are advanced only at a restart or when the per-sample bank takes over:
-  // `lane_steps_owed` counts the steps they still owe.
+  // the (sin, cos) pairs in double times the partial's amplitude over the norm, turned by the
+  // run's rotation `partial_run_sin` and `partial_run_cos` (kPhasorRun steps) or set from the
+  // phases, and the half step's sine and cosine. Its phases are advanced only now and then or
+  // when the pairs start again or the per-sample bank takes over: `lane_steps_owed` counts the
+  // steps they still owe.
   alignas(64) std::array<float, kPartials> lane_value{};
   alignas(64) std::array<float, kPartials> lane_change{};
   alignas(64) std::array<float, kPartials> lane_curve{};
+  std::array<double, kPartials> lane_pair_sin{};
+  std::array<double, kPartials> lane_pair_cos{};
   std::array<double, kPartials> partial_run_sin{};
   std::array<double, kPartials> partial_run_cos{};
   std::array<double, kPartials> partial_half_sin{};

@@ -1166,7 +1166,9 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   if (k != norm_count) {
     norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
     norm_count = k;
-    phasor_steps_left = 0;  // the values carry the norm: restart them
+    // New amplitudes or a new count: the pairs carry the old gains, so they start again from the
+    // phases.
+    lane_pairs_valid = false;
   }
   if (!lane_turns_valid) {
     for (std::size_t m = 0; m < groups * kLanes; ++m) {
@@ -1185,45 +1187,47 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   alignas(64) float sum[kChunk][kLanes];
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
-      // Each partial's (sin, cos) pair in double follows its phase: after a whole run it turns by
-      // the run's rotation (a few multiplications instead of two polynomials, with a drift near
-      // 1e-16 per run); after anything else it starts from the phase itself.
-      const bool whole_run = lane_pairs_valid && lane_steps_owed == kPhasorRun;
-      SettlePartialPhases();
+      // Each partial's (sin, cos) pair in double, times its amplitude over the norm, follows its
+      // phase: after a whole run (valid pairs only ever stop at the end of one) it turns by the
+      // run's rotation, a few multiplications instead of two polynomials with a drift near 1e-16
+      // per run; after anything else it starts from the phase itself. The phases meanwhile owe
+      // their steps, settled in one go well before their sum loses precision.
+      constexpr std::uint32_t kMostStepsOwed = 1u << 16;
       const std::size_t lanes = groups * kLanes;
-      if (whole_run) {
+      if (lane_pairs_valid) {
         for (std::size_t m = 0; m < lanes; m += kDoubles) {
-          const DoubleLanes s(partial_sin.data() + m, stdx::element_aligned);
-          const DoubleLanes co(partial_cos.data() + m, stdx::element_aligned);
+          const DoubleLanes s(lane_pair_sin.data() + m, stdx::element_aligned);
+          const DoubleLanes co(lane_pair_cos.data() + m, stdx::element_aligned);
           const DoubleLanes ts(partial_run_sin.data() + m, stdx::element_aligned);
           const DoubleLanes tc(partial_run_cos.data() + m, stdx::element_aligned);
-          (s * tc + co * ts).copy_to(partial_sin.data() + m, stdx::element_aligned);
-          (co * tc - s * ts).copy_to(partial_cos.data() + m, stdx::element_aligned);
+          (s * tc + co * ts).copy_to(lane_pair_sin.data() + m, stdx::element_aligned);
+          (co * tc - s * ts).copy_to(lane_pair_cos.data() + m, stdx::element_aligned);
         }
+        if (lane_steps_owed >= kMostStepsOwed) SettlePartialPhases();
       } else {
+        SettlePartialPhases();
+        const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
+        alignas(64) double gain[kPartials];
+        for (std::size_t m = 0; m < lanes; ++m) {
+          gain[m] = m < k ? scale * static_cast<double>(partial_amplitude[m]) : 0.0;
+        }
         for (std::size_t m = 0; m < lanes; m += kDoubles) {
+          const DoubleLanes a(gain + m, stdx::vector_aligned);
           const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
-          SineOfUnitPhase(x).copy_to(partial_sin.data() + m, stdx::element_aligned);
-          SineOfUnitPhase(x + 0.25).copy_to(partial_cos.data() + m, stdx::element_aligned);
+          (a * SineOfUnitPhase(x)).copy_to(lane_pair_sin.data() + m, stdx::element_aligned);
+          (a * SineOfUnitPhase(x + 0.25)).copy_to(lane_pair_cos.data() + m, stdx::element_aligned);
         }
       }
       // The values carry their partial's amplitude over the norm, so the sum is the output. The
       // change to the next value is 2 sin(pi step) cos(2 pi (phase + step / 2)) times the same.
-      const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
-      alignas(64) double gain[kPartials];
-      for (std::size_t m = 0; m < lanes; ++m) {
-        gain[m] = m < k ? scale * static_cast<double>(partial_amplitude[m]) : 0.0;
-      }
       using FloatPair = stdx::fixed_size_simd<float, kDoubles>;
       for (std::size_t m = 0; m < lanes; m += kDoubles) {
-        const DoubleLanes a(gain + m, stdx::vector_aligned);
-        const DoubleLanes s(partial_sin.data() + m, stdx::element_aligned);
-        const DoubleLanes co(partial_cos.data() + m, stdx::element_aligned);
+        const DoubleLanes s(lane_pair_sin.data() + m, stdx::element_aligned);
+        const DoubleLanes co(lane_pair_cos.data() + m, stdx::element_aligned);
         const DoubleLanes hs(partial_half_sin.data() + m, stdx::element_aligned);
         const DoubleLanes hc(partial_half_cos.data() + m, stdx::element_aligned);
-        stdx::static_simd_cast<FloatPair>(a * s).copy_to(lane_value.data() + m,
-                                                         stdx::element_aligned);
-        stdx::static_simd_cast<FloatPair>(a * (2.0 * hs) * (co * hc - s * hs))
+        stdx::static_simd_cast<FloatPair>(s).copy_to(lane_value.data() + m, stdx::element_aligned);
+        stdx::static_simd_cast<FloatPair>((2.0 * hs) * (co * hc - s * hs))
             .copy_to(lane_change.data() + m, stdx::element_aligned);
       }
       phasor_steps_left = kPhasorRun;
