@@ -1154,8 +1154,8 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   // half its step), which gives u = its sine times its amplitude; partials side by side in float
   // SIMD lanes over the whole chunk. Three operations per partial and sub-sample, and for steps
   // below a quarter cycle the float rounding drifts less than a float turn of (sin, cos) does.
-  // The drift grows towards half a cycle, so the values restart from the exact phases every
-  // kPhasorRun sub-samples.
+  // The drift grows towards half a cycle, so every kPhasorRun sub-samples the values restart
+  // from the partials' (sin, cos) pairs in double.
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
