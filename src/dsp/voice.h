@@ -382,14 +382,23 @@ class Voice {
   std::size_t additive_count = 0;         // partials below the limit at that pitch and count
   std::uint32_t phasor_steps_left = 0;    // recurrence steps before the next restart
   bool partial_turns_valid = false;
-  // The chunked bank's pairs (times their partial's amplitude) and turns in float, side by side
-  // for SIMD lanes (entries past the running partials stay 0). Its phases are advanced only at a
-  // restart or when the per-sample bank takes over: `lane_steps_owed` counts the steps they still
-  // owe.
-  alignas(64) std::array<float, kPartials> lane_sin{};
-  alignas(64) std::array<float, kPartials> lane_cos{};
-  alignas(64) std::array<float, kPartials> lane_turn_sin{};
-  alignas(64) std::array<float, kPartials> lane_turn_cos{};
+  // The chunked bank's recurrence in float, side by side for SIMD lanes (entries past the running
+  // partials stay 0): each partial's value (its sine times its amplitude over the norm), the change
+  // to its next value and the curvature 4 sin^2(pi x its step). A restart takes the values from
+  // the (sin, cos) pairs in double times the partial's amplitude over the norm, turned by the
+  // run's rotation `partial_run_sin` and `partial_run_cos` (kPhasorRun steps) or set from the
+  // phases, and the half step's sine and cosine. Its phases are advanced only now and then or
+  // when the pairs start again or the per-sample bank takes over: `lane_steps_owed` counts the
+  // steps they still owe.
+  alignas(64) std::array<float, kPartials> lane_value{};
+  alignas(64) std::array<float, kPartials> lane_change{};
+  alignas(64) std::array<float, kPartials> lane_curve{};
+  std::array<double, kPartials> lane_pair_sin{};
+  std::array<double, kPartials> lane_pair_cos{};
+  std::array<double, kPartials> partial_run_sin{};
+  std::array<double, kPartials> partial_run_cos{};
+  std::array<double, kPartials> partial_half_sin{};
+  std::array<double, kPartials> partial_half_cos{};
   std::uint32_t lane_steps_owed = 0;
   bool lane_turns_valid = false;
   bool lane_pairs_valid = false;

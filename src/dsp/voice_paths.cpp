@@ -1213,7 +1213,21 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t n = c.length;
   const std::uint32_t count = std::clamp<std::uint32_t>(p.add.partials, 1, kPartials);
-  const bool held = n > 0 && c.SteadyPitch() &&
+  // A full chunk compares all its pitches side by side instead of one branch each.
+  bool steady_pitch = true;
+  if (n == kChunk) {
+    namespace stdx = std::experimental;
+    static_assert(kChunk % FloatLanes::size() == 0);
+    const FloatLanes first(c.hz[0]);
+    FloatLanes::mask_type same = FloatLanes(c.hz, stdx::element_aligned) == first;
+    for (std::size_t r = FloatLanes::size(); r < kChunk; r += FloatLanes::size()) {
+      same = same & (FloatLanes(c.hz + r, stdx::element_aligned) == first);
+    }
+    steady_pitch = stdx::all_of(same);
+  } else {
+    steady_pitch = c.SteadyPitch();
+  }
+  const bool held = n > 0 && steady_pitch &&
                     static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
                     count == additive_partials && additive_increments != 0;
   if (held && !p.mix.engine[2].enabled) {
@@ -1262,130 +1276,189 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     return;
   }
   hz = c.hz[n - 1];
-  // The pitch holds: each partial's (sin, cos) pair turns by its fixed step, partials side by
-  // side in float SIMD lanes over the whole chunk. Between restarts from the exact phases (every
-  // kPhasorRun sub-samples) the float turns drift by less than 1e-5 of a partial's amplitude.
+  // The pitch holds: each partial runs the recurrence u' = u + d, d' = d - q u' (q = 4 sin^2 of
+  // half its step), which gives u = its sine times its amplitude; partials side by side in float
+  // SIMD lanes over the whole chunk. Three operations per partial and sub-sample, and for steps
+  // below a quarter cycle the float rounding drifts less than a float turn of (sin, cos) does.
+  // The drift grows towards half a cycle, so every kPhasorRun sub-samples the values restart
+  // from the partials' (sin, cos) pairs in double.
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   const std::size_t k = additive_count;
   const std::size_t groups = (k + kLanes - 1) / kLanes;
-  // A partial past the running ones has a pair of 0 and stays silent in its lane.
+  // A partial past the running ones has u = d = q = 0 and stays silent in its lane.
   constexpr std::size_t kDoubles = DoubleLanes::size();
   static_assert(kLanes % kDoubles == 0);
-  // The sines and cosines of `k` phases in 0..1 as floats, side by side in double lanes (the
-  // same values as SineOfUnitPhase and CosineOfUnitPhase one by one), each times `scale` of its
-  // partial (or 1 without one), and 0 up to the end of the last group.
-  const auto float_pairs = [&](const double* phase, const float* scale, float* sine,
-                               float* cosine) {
-    const auto times = [&](std::size_t m) {
-      return scale == nullptr ? 1.0 : static_cast<double>(scale[m]);
-    };
-    std::size_t m = 0;
-    for (; m + kDoubles <= k; m += kDoubles) {
-      const DoubleLanes x(phase + m, stdx::element_aligned);
-      const DoubleLanes sin_x = SineOfUnitPhase(x);
-      const DoubleLanes cos_x = SineOfUnitPhase(x + 0.25);
-      for (std::size_t l = 0; l < kDoubles; ++l) {
-        sine[m + l] = static_cast<float>(times(m + l) * sin_x[l]);
-        cosine[m + l] = static_cast<float>(times(m + l) * cos_x[l]);
-      }
-    }
-    for (; m < k; ++m) {
-      sine[m] = static_cast<float>(times(m) * SineOfUnitPhase(phase[m]));
-      cosine[m] = static_cast<float>(times(m) * CosineOfUnitPhase(phase[m]));
-    }
-    for (; m < groups * kLanes; ++m) {
-      sine[m] = 0.0f;
-      cosine[m] = 0.0f;
-    }
-  };
+  if (k != norm_count) {
+    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
+    norm_count = k;
+    // New amplitudes or a new count: the pairs carry the old gains, so they start again from the
+    // phases.
+    lane_pairs_valid = false;
+  }
   if (!lane_turns_valid) {
-    float_pairs(partial_increment.data(), nullptr, lane_turn_sin.data(), lane_turn_cos.data());
+    for (std::size_t m = 0; m < groups * kLanes; ++m) {
+      const bool runs = m < k;
+      const double half_step = runs ? 0.5 * partial_increment[m] : 0.0;
+      const double half_turn = SineOfUnitPhase(half_step);
+      lane_curve[m] = static_cast<float>(4.0 * half_turn * half_turn);
+      partial_half_sin[m] = half_turn;
+      partial_half_cos[m] = runs ? CosineOfUnitPhase(half_step) : 0.0;
+      const double run = WrapPhase(static_cast<double>(kPhasorRun) * partial_increment[m]);
+      partial_run_sin[m] = runs ? SineOfUnitPhase(run) : 0.0;
+      partial_run_cos[m] = runs ? CosineOfUnitPhase(run) : 0.0;
+    }
     lane_turns_valid = true;
   }
-  FloatLanes sum[kChunk];
-  for (std::size_t r = 0; r < n; ++r) sum[r] = FloatLanes(0.0f);
+  alignas(64) float sum[kChunk][kLanes];
   for (std::size_t r = 0; r < n;) {
     if (phasor_steps_left == 0 || !lane_pairs_valid) {
-      SettlePartialPhases();
-      // The pairs carry their partial's amplitude, so the sum needs no multiplication.
-      float_pairs(partial_phase.data(), partial_amplitude.data(), lane_sin.data(), lane_cos.data());
+      // Each partial's (sin, cos) pair in double, times its amplitude over the norm, follows its
+      // phase: after a whole run (valid pairs only ever stop at the end of one) it turns by the
+      // run's rotation, a few multiplications instead of two polynomials with a drift near 1e-16
+      // per run; after anything else it starts from the phase itself. The phases meanwhile owe
+      // their steps, settled in one go well before their sum loses precision.
+      constexpr std::uint32_t kMostStepsOwed = 1u << 16;
+      const std::size_t lanes = groups * kLanes;
+      if (lane_pairs_valid) {
+        for (std::size_t m = 0; m < lanes; m += kDoubles) {
+          const DoubleLanes s(lane_pair_sin.data() + m, stdx::element_aligned);
+          const DoubleLanes co(lane_pair_cos.data() + m, stdx::element_aligned);
+          const DoubleLanes ts(partial_run_sin.data() + m, stdx::element_aligned);
+          const DoubleLanes tc(partial_run_cos.data() + m, stdx::element_aligned);
+          (s * tc + co * ts).copy_to(lane_pair_sin.data() + m, stdx::element_aligned);
+          (co * tc - s * ts).copy_to(lane_pair_cos.data() + m, stdx::element_aligned);
+        }
+        if (lane_steps_owed >= kMostStepsOwed) SettlePartialPhases();
+      } else {
+        SettlePartialPhases();
+        const double scale = norm > 0.0 ? 1.0 / norm : 0.0;
+        alignas(64) double gain[kPartials];
+        for (std::size_t m = 0; m < lanes; ++m) {
+          gain[m] = m < k ? scale * static_cast<double>(partial_amplitude[m]) : 0.0;
+        }
+        for (std::size_t m = 0; m < lanes; m += kDoubles) {
+          const DoubleLanes a(gain + m, stdx::vector_aligned);
+          const DoubleLanes x(partial_phase.data() + m, stdx::element_aligned);
+          (a * SineOfUnitPhase(x)).copy_to(lane_pair_sin.data() + m, stdx::element_aligned);
+          (a * SineOfUnitPhase(x + 0.25)).copy_to(lane_pair_cos.data() + m, stdx::element_aligned);
+        }
+      }
+      // The values carry their partial's amplitude over the norm, so the sum is the output. The
+      // change to the next value is 2 sin(pi step) cos(2 pi (phase + step / 2)) times the same.
+      using FloatPair = stdx::fixed_size_simd<float, kDoubles>;
+      for (std::size_t m = 0; m < lanes; m += kDoubles) {
+        const DoubleLanes s(lane_pair_sin.data() + m, stdx::element_aligned);
+        const DoubleLanes co(lane_pair_cos.data() + m, stdx::element_aligned);
+        const DoubleLanes hs(partial_half_sin.data() + m, stdx::element_aligned);
+        const DoubleLanes hc(partial_half_cos.data() + m, stdx::element_aligned);
+        stdx::static_simd_cast<FloatPair>(s).copy_to(lane_value.data() + m, stdx::element_aligned);
+        stdx::static_simd_cast<FloatPair>((2.0 * hs) * (co * hc - s * hs))
+            .copy_to(lane_change.data() + m, stdx::element_aligned);
+      }
       phasor_steps_left = kPhasorRun;
       lane_pairs_valid = true;
     }
     const std::size_t length = std::min<std::size_t>(n - r, phasor_steps_left);
-    // Up to four groups of partials turn side by side: each turn waits on the one before it in
-    // its own group, so several groups keep the arithmetic busy while one waits.
-    const auto turn_groups = [&](std::size_t first, auto count) {
+    // Up to six groups of partials run side by side in registers: each step waits on the one
+    // before it in its own group, so several groups keep the arithmetic busy while one waits. The
+    // first pass over the groups writes the sums, later ones add to them.
+    const auto run_groups = [&](std::size_t first, auto count, auto adding) {
       constexpr std::size_t kGroups = decltype(count)::value;
-      FloatLanes s[kGroups];
-      FloatLanes co[kGroups];
-      FloatLanes ts[kGroups];
-      FloatLanes tc[kGroups];
+      FloatLanes u[kGroups];
+      FloatLanes d[kGroups];
       for (std::size_t g = 0; g < kGroups; ++g) {
         const std::size_t o = (first + g) * kLanes;
-        s[g].copy_from(lane_sin.data() + o, stdx::vector_aligned);
-        co[g].copy_from(lane_cos.data() + o, stdx::vector_aligned);
-        ts[g].copy_from(lane_turn_sin.data() + o, stdx::vector_aligned);
-        tc[g].copy_from(lane_turn_cos.data() + o, stdx::vector_aligned);
+        u[g].copy_from(lane_value.data() + o, stdx::vector_aligned);
+        d[g].copy_from(lane_change.data() + o, stdx::vector_aligned);
       }
       for (std::size_t j = 0; j < length; ++j) {
-        FloatLanes heard = s[0];
-        for (std::size_t g = 1; g < kGroups; ++g) heard += s[g];
-        sum[r + j] += heard;
+        FloatLanes heard = u[0];
+        for (std::size_t g = 1; g < kGroups; ++g) heard += u[g];
+        if constexpr (decltype(adding)::value) {
+          heard += FloatLanes(sum[r + j], stdx::vector_aligned);
+        }
+        heard.copy_to(sum[r + j], stdx::vector_aligned);
         for (std::size_t g = 0; g < kGroups; ++g) {
-          const FloatLanes turned = s[g] * tc[g] + co[g] * ts[g];
-          co[g] = co[g] * tc[g] - s[g] * ts[g];
-          s[g] = turned;
+          u[g] += d[g];
+          d[g] -= FloatLanes(lane_curve.data() + (first + g) * kLanes, stdx::vector_aligned) * u[g];
         }
       }
       for (std::size_t g = 0; g < kGroups; ++g) {
         const std::size_t o = (first + g) * kLanes;
-        s[g].copy_to(lane_sin.data() + o, stdx::vector_aligned);
-        co[g].copy_to(lane_cos.data() + o, stdx::vector_aligned);
+        u[g].copy_to(lane_value.data() + o, stdx::vector_aligned);
+        d[g].copy_to(lane_change.data() + o, stdx::vector_aligned);
       }
     };
-    std::size_t g = 0;
-    for (; g + 4 <= groups; g += 4) turn_groups(g, std::integral_constant<std::size_t, 4>{});
-    if (g + 2 <= groups) {
-      turn_groups(g, std::integral_constant<std::size_t, 2>{});
-      g += 2;
+    const auto run_pass = [&](std::size_t first, std::size_t count, auto adding) {
+      switch (count) {
+        case 0:  // no partial runs below the limit
+          for (std::size_t j = 0; j < length; ++j) {
+            FloatLanes(0.0f).copy_to(sum[r + j], stdx::vector_aligned);
+          }
+          return;
+        case 1:
+          return run_groups(first, std::integral_constant<std::size_t, 1>{}, adding);
+        case 2:
+          return run_groups(first, std::integral_constant<std::size_t, 2>{}, adding);
+        case 3:
+          return run_groups(first, std::integral_constant<std::size_t, 3>{}, adding);
+        case 4:
+          return run_groups(first, std::integral_constant<std::size_t, 4>{}, adding);
+        case 5:
+          return run_groups(first, std::integral_constant<std::size_t, 5>{}, adding);
+        default:
+          return run_groups(first, std::integral_constant<std::size_t, 6>{}, adding);
+      }
+    };
+    constexpr std::size_t kPass = 6;
+    run_pass(0, std::min(groups, kPass), std::false_type{});
+    for (std::size_t g = kPass; g < groups; g += kPass) {
+      run_pass(g, std::min(groups - g, kPass), std::true_type{});
     }
-    if (g < groups) turn_groups(g, std::integral_constant<std::size_t, 1>{});
     lane_steps_owed += static_cast<std::uint32_t>(length);
     phasor_steps_left -= static_cast<std::uint32_t>(length);
     r += length;
   }
-  if (k != norm_count) {
-    norm = partial_sum[k] > 0.000000001 ? std::sqrt(0.65 * partial_sum[k]) : 0.0;
-    norm_count = k;
-  }
-  if (!(norm > 0.0)) {
-    std::fill_n(out, n, 0.0f);
-    return;
-  }
-  const double scale = 1.0 / norm;
   // The lanes of a sub-sample's sum are added in one fixed order on every build, lane l to lane
   // kLanes - 1 - l and so on down (for four lanes (0 + 3) + (1 + 2)), a sub-sample per vector
-  // lane.
+  // lane. A short chunk pads its sums with 0, so the loops have a fixed length and vectorise
+  // whole.
+  for (std::size_t r = n; r < kChunk; ++r) {
+    FloatLanes(0.0f).copy_to(sum[r], stdx::vector_aligned);
+  }
   alignas(64) float lane_sum[kLanes][kChunk];
-  for (std::size_t r = 0; r < n; ++r) {
+  for (std::size_t r = 0; r < kChunk; ++r) {
     for (std::size_t l = 0; l < kLanes; ++l) lane_sum[l][r] = sum[r][l];
   }
-  for (std::size_t width = kLanes; width > 1; width /= 2) {
+  for (std::size_t width = kLanes; width > 2; width /= 2) {
     for (std::size_t l = 0; l < width / 2; ++l) {
-      for (std::size_t r = 0; r < n; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
+      for (std::size_t r = 0; r < kChunk; ++r) lane_sum[l][r] += lane_sum[width - 1 - l][r];
     }
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    out[r] = static_cast<float>(static_cast<double>(lane_sum[0][r]) * scale);
-  }
+  static_assert(kLanes >= 2);
+  for (std::size_t r = 0; r < n; ++r) out[r] = lane_sum[0][r] + lane_sum[1][r];
 }
 
 void Voice::SettlePartialPhases() {
   if (lane_steps_owed != 0) {
+    namespace stdx = std::experimental;
+    constexpr std::size_t kDoubles = DoubleLanes::size();
     const double steps = static_cast<double>(lane_steps_owed);
-    for (std::size_t m = 0; m < additive_count; ++m) {
+    std::size_t m = 0;
+    // WrapPhase side by side, without the rounding call: for a phase in 0..2^51 the nearest
+    // integer, less 1 where it lies above the phase, is the floor, and the fraction is exact and
+    // in 0..1. Anything else (never while the partials run) takes WrapPhase itself.
+    for (; m + kDoubles <= additive_count; m += kDoubles) {
+      const DoubleLanes phase =
+          DoubleLanes(partial_phase.data() + m, stdx::element_aligned) +
+          steps * DoubleLanes(partial_increment.data() + m, stdx::element_aligned);
+      if (!stdx::all_of(phase >= 0.0) || !stdx::all_of(phase < 4503599627370496.0)) break;
+      DoubleLanes floor = RoundToInteger(phase);
+      stdx::where(floor > phase, floor) -= 1.0;
+      (phase - floor).copy_to(partial_phase.data() + m, stdx::element_aligned);
+    }
+    for (; m < additive_count; ++m) {
       partial_phase[m] = WrapPhase(partial_phase[m] + steps * partial_increment[m]);
     }
     lane_steps_owed = 0;

@@ -458,6 +458,56 @@ TEST(ChunkedSources, AdditivePartialsFollowTheirExactSines) {
   }
 }
 
+// A long held note restarts the recurrence thousands of times from pairs turned run by run while
+// the phases owe their steps: the last second must still follow the exact sines of the partials'
+// phases, and so must the note after a silent stretch, which starts again from the phases.
+TEST(ChunkedSources, AdditivePartialsStayOnTheirSinesThroughALongNote) {
+  struct Case {
+    std::uint32_t partials;
+    float hz;
+    std::size_t run;
+  };
+  const Case cases[] = {{24, 110.0f, 64}, {9, 1500.0f, 37}};
+  constexpr std::size_t kFrames = 480000;  // ten seconds, over 3700 restarts
+  constexpr std::size_t kChecked = 48000;
+  constexpr std::size_t kSilent = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.partials);
+    Patch p = PlainSourcePatch(Architecture::Additive);
+    p.add.partials = c.partials;
+    p.add.stretch = 0.03f;
+    Patch off = p;
+    off.mix.engine[2].enabled = false;
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, c.hz, 0.9f, p, 1, 1, 1, {});
+    const double f0 = voice->note_hz;
+    // The exact sum of the partials over kChecked frames from frame `first` on.
+    const auto reference = [&](std::size_t first) {
+      std::vector<double> sum(kChecked, 0.0);
+      for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
+        const double increment = voice->partial_ratio[k] * f0 / kRate;
+        for (std::size_t i = 0; i < kChecked; ++i) {
+          const double phase = static_cast<double>(first + i) * increment;
+          sum[i] += voice->partial_amplitude[k] *
+                    std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+        }
+      }
+      return sum;
+    };
+    const std::vector<float> rendered =
+        RenderedInRuns<Architecture::Additive>(*voice, p, kFrames, c.run);
+    const std::vector<float> last(rendered.end() - kChecked, rendered.end());
+    EXPECT_LT(WorstMismatchAtBestGain(last, reference(kFrames - kChecked)), 2e-5);
+    voice->RefreshStatic(off, 2);
+    RenderedInRuns<Architecture::Additive>(*voice, off, kSilent, c.run);
+    voice->RefreshStatic(p, 3);
+    const std::vector<float> again =
+        RenderedInRuns<Architecture::Additive>(*voice, p, kChecked, c.run);
+    EXPECT_LT(WorstMismatchAtBestGain(again, reference(kFrames + kSilent)), 2e-5);
+  }
+}
+
 // A switched-off additive source keeps its partials turning: switched on again mid-note, it
 // plays the partials at the phases they would have had all along, whatever the run lengths.
 TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
