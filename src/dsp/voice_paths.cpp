@@ -374,8 +374,11 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       WavetableRun(p, c, monos[count]);
       take(4, w.wavetable, true);
     }
-    InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
-                  main_pending);
+    const SourceMix mix{weights, w.norm, bus.left, bus.right};
+    if (InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
+                      main_pending, &mix)) {
+      return;
+    }
     // One pass over the bus: each sub-sample adds the sources in their order to a zero, then
     // takes the norm out, as separate passes over a cleared bus would.
     namespace stdx = std::experimental;
@@ -1338,10 +1341,10 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
   InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active, false);
 }
 
-void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
+bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
                           const std::size_t* sources, float* const* mono, float* const* left,
                           float* const* right, float* const (&send)[kSends],
-                          std::uint8_t* amp_active, bool main_pending) {
+                          std::uint8_t* amp_active, bool main_pending, const SourceMix* mix) {
   constexpr std::size_t kMost = kSourceCount;
   constexpr std::size_t kLanes = SelectableFilter::kSideBySide;
   constexpr std::size_t kVector = FloatLanes::size();
@@ -1421,12 +1424,20 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];
     // A tone of exactly 0 (the usual setting) leaves the samples and the state alone.
-    const bool tone = p.mix.engine[s].tone != 0.0f;
+    if (p.mix.engine[s].tone == 0.0f) continue;
     if (mono[i] == nullptr) {
-      if (tone) InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
-      continue;
+      InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
+    } else {
+      InsertToneRun(p.mix.engine[s], s, n, mono[i], nullptr);
     }
-    if (tone) InsertToneRun(p.mix.engine[s], s, n, mono[i], nullptr);
+  }
+  if (mix != nullptr &&
+      MixHeldSources(p, n, count, sources, mono, left, right, deferred, *mix, send, amp_active)) {
+    return true;
+  }
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    if (!deferred[i] || mono[i] == nullptr) continue;
+    const std::size_t s = sources[i];
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
     std::size_t r = 0;
@@ -1450,6 +1461,179 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     InsertOutputRun(m, s, n, left[i], right[i], send, amp_active);
   }
+  return false;
+}
+
+bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
+                           const std::size_t* sources, float* const* mono, float* const* left,
+                           float* const* right, const bool* deferred, const SourceMix& mix,
+                           float* const (&send)[kSends], std::uint8_t* amp_active) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kMost = kSourceCount;
+  constexpr std::size_t kVector = FloatLanes::size();
+  if (count > kMost) return false;
+  // A source's output, as InsertOutputRun gives it with a steady envelope and nothing held:
+  // (input * pan) * gain, where a mono source still in its one channel takes its pan gains here
+  // and a stereo pair (or a source already panned) takes 1, which changes nothing.
+  struct Factors {
+    FloatLanes pan_left, pan_right, gain, delay, reverb, weight;
+  };
+  Factors k[kMost];
+  const float* in_left[kMost] = {};
+  const float* in_right[kMost] = {};
+  const bool with_delay = count > 0 && p.mix.engine[sources[0]].delay_send_enabled;
+  const bool with_reverb = count > 0 && p.mix.engine[sources[0]].reverb_send_enabled;
+  bool mirrored = with_delay && with_reverb;
+  std::uint8_t active = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    const CurvedAdsr& amp = amp_envelope[s];
+    if (!m.enabled || !amp.Steady() || held_level[1 + s] >= 0.0f || m.drive > 0.00001f ||
+        m.delay_send_enabled != with_delay || m.reverb_send_enabled != with_reverb) {
+      return false;
+    }
+    if (amp.Active()) active = static_cast<std::uint8_t>(active | (1u << s));
+    const bool one_channel = deferred[i] && mono[i] != nullptr;
+    in_left[i] = one_channel ? mono[i] : left[i];
+    in_right[i] = one_channel ? mono[i] : right[i];
+    const float delay = with_delay ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+    const float reverb = with_reverb ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+    mirrored = mirrored && delay == reverb;
+    k[i] = {FloatLanes(one_channel ? insert_mono_left[s] : 1.0f),
+            FloatLanes(one_channel ? insert_mono_right[s] : 1.0f),
+            FloatLanes(amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f)),
+            FloatLanes(delay),
+            FloatLanes(reverb),
+            FloatLanes(mix.weights[i])};
+  }
+  // The peaks: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
+  // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
+  for (std::size_t i = 0; i < count; ++i) {
+    FloatLanes largest(0.0f);
+    const auto take = [&](const float* x, std::size_t length) {
+      std::size_t r = 0;
+      for (; r + kVector <= length; r += kVector) {
+        const FloatLanes magnitude = stdx::abs(FloatLanes(x + r, stdx::element_aligned));
+        stdx::where(largest < magnitude, largest) = magnitude;
+      }
+      for (; r < length; ++r) {
+        if (largest[0] < std::fabs(x[r])) largest[0] = std::fabs(x[r]);
+      }
+    };
+    const auto take_both = [&](std::size_t length) {
+      take(in_left[i], length);
+      if (in_right[i] != in_left[i]) take(in_right[i], length);
+    };
+    // A whole chunk (the usual length) runs with a fixed count.
+    n == kChunk ? take_both(kChunk) : take_both(n);
+    float a = largest[0];
+    for (std::size_t l = 1; l < kVector; ++l) {
+      if (a < largest[l]) a = largest[l];
+    }
+    const float gain = std::fabs(k[i].gain[0]);
+    const float peak_left = a * std::fabs(k[i].pan_left[0]) * gain;
+    const float peak_right = a * std::fabs(k[i].pan_right[0]) * gain;
+    float& peak = source_level[sources[i]];
+    if (peak < peak_left) peak = peak_left;
+    if (peak < peak_right) peak = peak_right;
+  }
+  if (active != 0) {
+    const auto mark = [&](std::size_t length) {
+      for (std::size_t r = 0; r < length; ++r) {
+        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | active);
+      }
+    };
+    n == kChunk ? mark(kChunk) : mark(n);
+  }
+  // One pass: each sub-sample adds the sources in their order to the sends and to the mix, with
+  // the operations of the output stage and of the mix, then takes the norm out.
+  const FloatLanes norm(mix.norm);
+  const auto run = [&](auto delay_on, auto reverb_on, auto mirror) {
+    constexpr bool kDelay = decltype(delay_on)::value;
+    constexpr bool kReverb = decltype(reverb_on)::value;
+    constexpr bool kMirror = decltype(mirror)::value;
+    std::size_t r = 0;
+    for (; r + kVector <= n; r += kVector) {
+      FloatLanes mix_left(0.0f);
+      FloatLanes mix_right(0.0f);
+      FloatLanes send_left(0.0f);
+      FloatLanes send_right(0.0f);
+      FloatLanes reverb_left(0.0f);
+      FloatLanes reverb_right(0.0f);
+      for (std::size_t i = 0; i < count; ++i) {
+        const Factors& f = k[i];
+        const FloatLanes out_left =
+            FloatLanes(in_left[i] + r, stdx::element_aligned) * f.pan_left * f.gain;
+        const FloatLanes out_right =
+            FloatLanes(in_right[i] + r, stdx::element_aligned) * f.pan_right * f.gain;
+        if constexpr (kDelay) {
+          send_left = send_left + out_left * f.delay;
+          send_right = send_right + out_right * f.delay;
+        }
+        if constexpr (kReverb && !kMirror) {
+          reverb_left = reverb_left + out_left * f.reverb;
+          reverb_right = reverb_right + out_right * f.reverb;
+        }
+        mix_left = mix_left + out_left * f.weight;
+        mix_right = mix_right + out_right * f.weight;
+      }
+      if constexpr (kMirror) {
+        reverb_left = send_left;
+        reverb_right = send_right;
+      }
+      if constexpr (kDelay) {
+        send_left.copy_to(send[0] + r, stdx::element_aligned);
+        send_right.copy_to(send[1] + r, stdx::element_aligned);
+      }
+      if constexpr (kReverb) {
+        reverb_left.copy_to(send[2] + r, stdx::element_aligned);
+        reverb_right.copy_to(send[3] + r, stdx::element_aligned);
+      }
+      (mix_left / norm).copy_to(mix.left + r, stdx::element_aligned);
+      (mix_right / norm).copy_to(mix.right + r, stdx::element_aligned);
+    }
+    for (; r < n; ++r) {
+      float mix_left = 0.0f;
+      float mix_right = 0.0f;
+      float sends[kSends] = {};
+      for (std::size_t i = 0; i < count; ++i) {
+        const Factors& f = k[i];
+        const float out_left = in_left[i][r] * f.pan_left[0] * f.gain[0];
+        const float out_right = in_right[i][r] * f.pan_right[0] * f.gain[0];
+        if constexpr (kDelay) {
+          sends[0] = sends[0] + out_left * f.delay[0];
+          sends[1] = sends[1] + out_right * f.delay[0];
+        }
+        if constexpr (kReverb) {
+          sends[2] = sends[2] + out_left * f.reverb[0];
+          sends[3] = sends[3] + out_right * f.reverb[0];
+        }
+        mix_left = mix_left + out_left * f.weight[0];
+        mix_right = mix_right + out_right * f.weight[0];
+      }
+      if constexpr (kDelay) {
+        send[0][r] = sends[0];
+        send[1][r] = sends[1];
+      }
+      if constexpr (kReverb) {
+        send[2][r] = sends[2];
+        send[3][r] = sends[3];
+      }
+      mix.left[r] = mix_left / mix.norm;
+      mix.right[r] = mix_right / mix.norm;
+    }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  if (mirrored) {
+    run(Yes{}, Yes{}, Yes{});
+  } else if (with_delay) {
+    with_reverb ? run(Yes{}, Yes{}, No{}) : run(Yes{}, No{}, No{});
+  } else {
+    with_reverb ? run(No{}, Yes{}, No{}) : run(No{}, No{}, No{});
+  }
+  return true;
 }
 
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
