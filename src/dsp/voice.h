@@ -509,9 +509,9 @@ class Voice {
   // Filter and tone of an enabled mono source into `left` and `right`, the one-channel part in
   // place in `mono`. Returns true, with the filter set, when the source runs as one channel
   // through a settled state-variable filter: the caller then runs the filter and the tone in
-  // `mono`, and the panning.
-  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c, float* mono,
-                       float* left, float* right);
+  // `mono`, and the panning. `held_pan`: every sub-sample's pan gains equal the first one's.
+  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
+                       bool held_pan, float* mono, float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
   // A source filter's cutoff for filter envelope level `fe`.

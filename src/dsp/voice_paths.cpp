@@ -1365,6 +1365,31 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     lane_channels[slot] = samples;
     lane_count = std::max(lane_count, slot + 1);
   };
+  // Whether every sub-sample's pan gains equal the first one's, told once for the mono sources.
+  int pan_held = -1;
+  const auto held_pan = [&] {
+    if (pan_held < 0) {
+      const float first_left = c.pan_left[0];
+      const float first_right = c.pan_right[0];
+      const auto held_over = [&](std::size_t length) {
+        FloatLanes::mask_type held(true);
+        std::size_t r = 0;
+        for (; r + kVector <= length; r += kVector) {
+          const FloatLanes pan_left(c.pan_left + r, std::experimental::element_aligned);
+          const FloatLanes pan_right(c.pan_right + r, std::experimental::element_aligned);
+          held = held && pan_left == first_left && pan_right == first_right;
+        }
+        bool all = std::experimental::all_of(held);
+        for (; r < length; ++r) {
+          all = all && c.pan_left[r] == first_left && c.pan_right[r] == first_right;
+        }
+        return all;
+      };
+      // A whole chunk (the usual length) is told with a fixed count.
+      pan_held = (n == kChunk ? held_over(kChunk) : held_over(n)) ? 1 : 0;
+    }
+    return pan_held == 1;
+  };
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     const std::size_t s = sources[i];
     const EngineMix& m = p.mix.engine[s];
@@ -1380,7 +1405,8 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
     if (mono[i] != nullptr) {
       const std::size_t slot = free_slot();
-      deferred[i] = slot < kLanes && InsertMonoFront(m, s, c, mono[i], left[i], right[i]);
+      deferred[i] =
+          slot < kLanes && InsertMonoFront(m, s, c, held_pan(), mono[i], left[i], right[i]);
       if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
       continue;
     }
@@ -1637,7 +1663,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
 }
 
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
-                            float* mono, float* left, float* right) {
+                            bool held_pan, float* mono, float* left, float* right) {
   const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
@@ -1650,8 +1676,10 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     }
     const float gain_left = insert_mono_left[source];
     const float gain_right = insert_mono_right[source];
-    // Held pan gains (the usual case) are told a vector of sub-samples at a time.
+    // Pan gains held over the chunk at the channel's values (the usual case) are told at once;
+    // otherwise a vector of sub-samples at a time.
     constexpr std::size_t kVector = FloatLanes::size();
+    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) k = n;
     while (k + kVector <= n) {
       const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
       const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
