@@ -1575,7 +1575,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   // One pass: each sub-sample adds the sources in their order to the sends and to the mix, with
   // the operations of the output stage and of the mix, then takes the norm out.
   const FloatLanes norm(mix.norm);
-  const auto run = [&](auto delay_on, auto reverb_on, auto mirror) {
+  const auto run = [&](auto delay_on, auto reverb_on, auto mirror, auto sources_count) {
     constexpr bool kDelay = decltype(delay_on)::value;
     constexpr bool kReverb = decltype(reverb_on)::value;
     constexpr bool kMirror = decltype(mirror)::value;
@@ -1587,7 +1587,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       FloatLanes send_right(0.0f);
       FloatLanes reverb_left(0.0f);
       FloatLanes reverb_right(0.0f);
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
         const FloatLanes out_left =
             FloatLanes(in_left[i] + r, stdx::element_aligned) * f.pan_left * f.gain;
@@ -1623,7 +1623,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       float mix_left = 0.0f;
       float mix_right = 0.0f;
       float sends[kSends] = {};
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
         const float out_left = in_left[i][r] * f.pan_left[0] * f.gain[0];
         const float out_right = in_right[i][r] * f.pan_right[0] * f.gain[0];
@@ -1652,12 +1652,17 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   };
   using Yes = std::true_type;
   using No = std::false_type;
-  if (mirrored) {
-    run(Yes{}, Yes{}, Yes{});
+  // The usual counts (three or four sources, equal sends) run with the count fixed.
+  if (mirrored && count == 4) {
+    run(Yes{}, Yes{}, Yes{}, std::integral_constant<std::size_t, 4>{});
+  } else if (mirrored && count == 3) {
+    run(Yes{}, Yes{}, Yes{}, std::integral_constant<std::size_t, 3>{});
+  } else if (mirrored) {
+    run(Yes{}, Yes{}, Yes{}, count);
   } else if (with_delay) {
-    with_reverb ? run(Yes{}, Yes{}, No{}) : run(Yes{}, No{}, No{});
+    with_reverb ? run(Yes{}, Yes{}, No{}, count) : run(Yes{}, No{}, No{}, count);
   } else {
-    with_reverb ? run(No{}, Yes{}, No{}) : run(No{}, No{}, No{});
+    with_reverb ? run(No{}, Yes{}, No{}, count) : run(No{}, No{}, No{}, count);
   }
   return true;
 }

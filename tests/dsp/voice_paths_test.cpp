@@ -589,18 +589,21 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
     bool silent_delay;   // the silent send of the twin is the delay send (else the reverb send)
     std::size_t source;  // the source whose send is silent
     std::size_t run;     // frames per RenderRun call
+    float wavetable;     // the wavetable source's hybrid weight (0: three sources)
   };
   const Case cases[] = {
-      {"equal sends, mono source", 0.6f, 0.6f, true, 1, 64},
-      {"equal sends, stereo source, short runs", 0.6f, 0.6f, false, 0, 5},
-      {"different sends", 0.8f, 0.3f, true, 2, 7},
-      {"different sends, reverb silent", 0.8f, 0.3f, false, 4, 64},
+      {"equal sends, mono source", 0.6f, 0.6f, true, 1, 64, 0.5f},
+      {"equal sends, stereo source, short runs", 0.6f, 0.6f, false, 0, 5, 0.5f},
+      {"equal sends, three sources", 0.6f, 0.6f, true, 2, 64, 0.0f},
+      {"different sends", 0.8f, 0.3f, true, 2, 7, 0.5f},
+      {"different sends, reverb silent", 0.8f, 0.3f, false, 4, 64, 0.5f},
   };
   constexpr int kFrames = 20000;  // past the FM filter envelope's decay
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Patch p = MonoSourcesPatch();
     p.mix.engine[4].drive = 0.0f;
+    p.hybrid.wavetable = c.wavetable;
     for (EngineMix& m : p.mix.engine) {
       m.delay_send = c.delay;
       m.reverb_send = c.reverb;
