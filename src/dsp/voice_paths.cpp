@@ -1510,32 +1510,36 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   const bool with_delay = count > 0 && p.mix.engine[sources[0]].delay_send_enabled;
   const bool with_reverb = count > 0 && p.mix.engine[sources[0]].reverb_send_enabled;
   bool mirrored = with_delay && with_reverb;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled || !amp_envelope[s].Steady() || held_level[1 + s] >= 0.0f ||
+        m.drive > 0.00001f || m.delay_send_enabled != with_delay ||
+        m.reverb_send_enabled != with_reverb) {
+      return false;
+    }
+  }
   std::uint8_t active = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t s = sources[i];
     const EngineMix& m = p.mix.engine[s];
     const CurvedAdsr& amp = amp_envelope[s];
-    if (!m.enabled || !amp.Steady() || held_level[1 + s] >= 0.0f || m.drive > 0.00001f ||
-        m.delay_send_enabled != with_delay || m.reverb_send_enabled != with_reverb) {
-      return false;
-    }
     if (amp.Active()) active = static_cast<std::uint8_t>(active | (1u << s));
     const bool one_channel = deferred[i] && mono[i] != nullptr;
-    in_left[i] = one_channel ? mono[i] : left[i];
-    in_right[i] = one_channel ? mono[i] : right[i];
+    const float* const x_left = one_channel ? mono[i] : left[i];
+    const float* const x_right = one_channel ? mono[i] : right[i];
+    in_left[i] = x_left;
+    in_right[i] = x_right;
     const float delay = with_delay ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
     const float reverb = with_reverb ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
     mirrored = mirrored && delay == reverb;
-    k[i] = {FloatLanes(one_channel ? insert_mono_left[s] : 1.0f),
-            FloatLanes(one_channel ? insert_mono_right[s] : 1.0f),
-            FloatLanes(amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f)),
-            FloatLanes(delay),
-            FloatLanes(reverb),
-            FloatLanes(mix.weights[i])};
-  }
-  // The peaks: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
-  // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
-  for (std::size_t i = 0; i < count; ++i) {
+    const float pan_left = one_channel ? insert_mono_left[s] : 1.0f;
+    const float pan_right = one_channel ? insert_mono_right[s] : 1.0f;
+    const float gain = amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
+    k[i] = {FloatLanes(pan_left), FloatLanes(pan_right), FloatLanes(gain),
+            FloatLanes(delay),    FloatLanes(reverb),    FloatLanes(mix.weights[i])};
+    // The peak: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
+    // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
     FloatLanes largest(0.0f);
     const auto take = [&](const float* x, std::size_t length) {
       std::size_t r = 0;
@@ -1548,8 +1552,8 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       }
     };
     const auto take_both = [&](std::size_t length) {
-      take(in_left[i], length);
-      if (in_right[i] != in_left[i]) take(in_right[i], length);
+      take(x_left, length);
+      if (x_right != x_left) take(x_right, length);
     };
     // A whole chunk (the usual length) runs with a fixed count.
     n == kChunk ? take_both(kChunk) : take_both(n);
@@ -1557,10 +1561,9 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
     for (std::size_t l = 1; l < kVector; ++l) {
       if (a < largest[l]) a = largest[l];
     }
-    const float gain = std::fabs(k[i].gain[0]);
-    const float peak_left = a * std::fabs(k[i].pan_left[0]) * gain;
-    const float peak_right = a * std::fabs(k[i].pan_right[0]) * gain;
-    float& peak = source_level[sources[i]];
+    const float peak_left = a * std::fabs(pan_left) * std::fabs(gain);
+    const float peak_right = a * std::fabs(pan_right) * std::fabs(gain);
+    float& peak = source_level[s];
     if (peak < peak_left) peak = peak_left;
     if (peak < peak_right) peak = peak_right;
   }
