@@ -1410,7 +1410,8 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
       if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
       continue;
     }
-    SplitMonoInsert(s);
+    // Nothing to split once the source runs as the pair (every chunk after its first).
+    if (insert_mono[s] != 0) SplitMonoInsert(s);
     CurvedAdsr& filter_env = filter_envelope[s];
     if (m.filter_enabled && filter_env.Steady()) {
       // Set once for the chunk; a settled state-variable pair joins the lanes.
