@@ -652,6 +652,7 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
                                                    frames, target);
       }
       ASSERT_EQ(voices[0]->source_level, voices[1]->source_level) << "at frame " << frame;
+      ASSERT_EQ(voices[0]->tail, voices[1]->tail) << "at frame " << frame;
       frame += static_cast<int>(frames);
     }
     float peak = 0.0f;
