@@ -181,6 +181,15 @@ struct ChunkBus {
   std::uint8_t amp_active[kChunk] = {};
 };
 
+// The hybrid path's mix of a chunk's sources: `weights[i]` for source i, the weighted sum divided
+// by `norm` into `left` and `right`. The sends it goes with arrive cleared.
+struct SourceMix {
+  const float* weights = nullptr;
+  float norm = 1.0f;
+  float* left = nullptr;
+  float* right = nullptr;
+};
+
 // Where a voice adds its output: `frames` base samples of the dry pair and the four sends.
 struct VoiceOutput {
   float* left = nullptr;
@@ -493,17 +502,25 @@ class Voice {
   // (scratch the insert runs in) into left[i] and right[i], or, with mono[i] null, a stereo source
   // in place in left[i] and right[i]. Their settled state-variable filters run side by side in
   // lanes. With `main_pending`, the stereo source has been through FilterStereoFront, whose pair is
-  // still to run ahead of its insert.
-  void InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
+  // still to run ahead of its insert. Given a `mix`, it may add the sources' outputs into the mix
+  // itself, without writing left[i] and right[i]: it returns true when it did.
+  bool InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
                      const std::size_t* sources, float* const* mono, float* const* left,
                      float* const* right, float* const (&send)[kSends], std::uint8_t* amp_active,
-                     bool main_pending);
+                     bool main_pending, const SourceMix* mix = nullptr);
+  // The output stage of InsertSources' sources and the mix in one pass, where every source holds
+  // still: enabled, a steady amplitude envelope, no drive, no held level, and the same send
+  // switches. Returns false, having done nothing, otherwise.
+  bool MixHeldSources(const Patch& p, std::size_t n, std::size_t count, const std::size_t* sources,
+                      float* const* mono, float* const* left, float* const* right,
+                      const bool* deferred, const SourceMix& mix, float* const (&send)[kSends],
+                      std::uint8_t* amp_active);
   // Filter and tone of an enabled mono source into `left` and `right`, the one-channel part in
   // place in `mono`. Returns true, with the filter set, when the source runs as one channel
   // through a settled state-variable filter: the caller then runs the filter and the tone in
-  // `mono`, and the panning.
-  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c, float* mono,
-                       float* left, float* right);
+  // `mono`, and the panning. `held_pan`: every sub-sample's pan gains equal the first one's.
+  bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
+                       bool held_pan, float* mono, float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
   // A source filter's cutoff for filter envelope level `fe`.

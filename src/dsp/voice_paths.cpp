@@ -374,8 +374,11 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       WavetableRun(p, c, monos[count]);
       take(4, w.wavetable, true);
     }
-    InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
-                  main_pending);
+    const SourceMix mix{weights, w.norm, bus.left, bus.right};
+    if (InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
+                      main_pending, &mix)) {
+      return;
+    }
     // One pass over the bus: each sub-sample adds the sources in their order to a zero, then
     // takes the norm out, as separate passes over a cleared bus would.
     namespace stdx = std::experimental;
@@ -1537,10 +1540,10 @@ void Voice::InsertMonoRun(const Patch& p, std::size_t source, const ChunkControl
   InsertSources(p, c, 1, &source, monos, lefts, rights, send, amp_active, false);
 }
 
-void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
+bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t count,
                           const std::size_t* sources, float* const* mono, float* const* left,
                           float* const* right, float* const (&send)[kSends],
-                          std::uint8_t* amp_active, bool main_pending) {
+                          std::uint8_t* amp_active, bool main_pending, const SourceMix* mix) {
   constexpr std::size_t kMost = kSourceCount;
   constexpr std::size_t kLanes = SelectableFilter::kSideBySide;
   constexpr std::size_t kVector = FloatLanes::size();
@@ -1561,6 +1564,31 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     lane_channels[slot] = samples;
     lane_count = std::max(lane_count, slot + 1);
   };
+  // Whether every sub-sample's pan gains equal the first one's, told once for the mono sources.
+  int pan_held = -1;
+  const auto held_pan = [&] {
+    if (pan_held < 0) {
+      const float first_left = c.pan_left[0];
+      const float first_right = c.pan_right[0];
+      const auto held_over = [&](std::size_t length) {
+        FloatLanes::mask_type held(true);
+        std::size_t r = 0;
+        for (; r + kVector <= length; r += kVector) {
+          const FloatLanes pan_left(c.pan_left + r, std::experimental::element_aligned);
+          const FloatLanes pan_right(c.pan_right + r, std::experimental::element_aligned);
+          held = held && pan_left == first_left && pan_right == first_right;
+        }
+        bool all = std::experimental::all_of(held);
+        for (; r < length; ++r) {
+          all = all && c.pan_left[r] == first_left && c.pan_right[r] == first_right;
+        }
+        return all;
+      };
+      // A whole chunk (the usual length) is told with a fixed count.
+      pan_held = (n == kChunk ? held_over(kChunk) : held_over(n)) ? 1 : 0;
+    }
+    return pan_held == 1;
+  };
   for (std::size_t i = 0; i < count && i < kMost; ++i) {
     const std::size_t s = sources[i];
     const EngineMix& m = p.mix.engine[s];
@@ -1576,11 +1604,13 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     sources_used = static_cast<std::uint8_t>(sources_used | (1u << s));
     if (mono[i] != nullptr) {
       const std::size_t slot = free_slot();
-      deferred[i] = slot < kLanes && InsertMonoFront(m, s, c, mono[i], left[i], right[i]);
+      deferred[i] =
+          slot < kLanes && InsertMonoFront(m, s, c, held_pan(), mono[i], left[i], right[i]);
       if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
       continue;
     }
-    SplitMonoInsert(s);
+    // Nothing to split once the source runs as the pair (every chunk after its first).
+    if (insert_mono[s] != 0) SplitMonoInsert(s);
     CurvedAdsr& filter_env = filter_envelope[s];
     if (m.filter_enabled && filter_env.Steady()) {
       // Set once for the chunk; a settled state-variable pair joins the lanes.
@@ -1620,12 +1650,20 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];
     // A tone of exactly 0 (the usual setting) leaves the samples and the state alone.
-    const bool tone = p.mix.engine[s].tone != 0.0f;
+    if (p.mix.engine[s].tone == 0.0f) continue;
     if (mono[i] == nullptr) {
-      if (tone) InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
-      continue;
+      InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
+    } else {
+      InsertToneRun(p.mix.engine[s], s, n, mono[i], nullptr);
     }
-    if (tone) InsertToneRun(p.mix.engine[s], s, n, mono[i], nullptr);
+  }
+  if (mix != nullptr &&
+      MixHeldSources(p, n, count, sources, mono, left, right, deferred, *mix, send, amp_active)) {
+    return true;
+  }
+  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+    if (!deferred[i] || mono[i] == nullptr) continue;
+    const std::size_t s = sources[i];
     const float gain_left = insert_mono_left[s];
     const float gain_right = insert_mono_right[s];
     std::size_t r = 0;
@@ -1649,10 +1687,191 @@ void Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     InsertOutputRun(m, s, n, left[i], right[i], send, amp_active);
   }
+  return false;
+}
+
+bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
+                           const std::size_t* sources, float* const* mono, float* const* left,
+                           float* const* right, const bool* deferred, const SourceMix& mix,
+                           float* const (&send)[kSends], std::uint8_t* amp_active) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kMost = kSourceCount;
+  constexpr std::size_t kVector = FloatLanes::size();
+  if (count > kMost) return false;
+  // A source's output, as InsertOutputRun gives it with a steady envelope and nothing held:
+  // (input * pan) * gain, where a mono source still in its one channel takes its pan gains here
+  // and a stereo pair (or a source already panned) takes 1, which changes nothing.
+  struct Factors {
+    FloatLanes pan_left, pan_right, gain, delay, reverb, weight;
+  };
+  Factors k[kMost];
+  const float* in_left[kMost] = {};
+  const float* in_right[kMost] = {};
+  const bool with_delay = count > 0 && p.mix.engine[sources[0]].delay_send_enabled;
+  const bool with_reverb = count > 0 && p.mix.engine[sources[0]].reverb_send_enabled;
+  bool mirrored = with_delay && with_reverb;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    if (!m.enabled || !amp_envelope[s].Steady() || held_level[1 + s] >= 0.0f ||
+        m.drive > 0.00001f || m.delay_send_enabled != with_delay ||
+        m.reverb_send_enabled != with_reverb) {
+      return false;
+    }
+  }
+  std::uint8_t active = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t s = sources[i];
+    const EngineMix& m = p.mix.engine[s];
+    const CurvedAdsr& amp = amp_envelope[s];
+    if (amp.Active()) active = static_cast<std::uint8_t>(active | (1u << s));
+    const bool one_channel = deferred[i] && mono[i] != nullptr;
+    const float* const x_left = one_channel ? mono[i] : left[i];
+    const float* const x_right = one_channel ? mono[i] : right[i];
+    in_left[i] = x_left;
+    in_right[i] = x_right;
+    const float delay = with_delay ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+    const float reverb = with_reverb ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+    mirrored = mirrored && delay == reverb;
+    const float pan_left = one_channel ? insert_mono_left[s] : 1.0f;
+    const float pan_right = one_channel ? insert_mono_right[s] : 1.0f;
+    const float gain = amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
+    k[i] = {FloatLanes(pan_left), FloatLanes(pan_right), FloatLanes(gain),
+            FloatLanes(delay),    FloatLanes(reverb),    FloatLanes(mix.weights[i])};
+    // The peak: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
+    // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
+    FloatLanes largest(0.0f);
+    const auto take = [&](const float* x, std::size_t length) {
+      std::size_t r = 0;
+      for (; r + kVector <= length; r += kVector) {
+        const FloatLanes magnitude = stdx::abs(FloatLanes(x + r, stdx::element_aligned));
+        stdx::where(largest < magnitude, largest) = magnitude;
+      }
+      for (; r < length; ++r) {
+        if (largest[0] < std::fabs(x[r])) largest[0] = std::fabs(x[r]);
+      }
+    };
+    const auto take_both = [&](std::size_t length) {
+      take(x_left, length);
+      if (x_right != x_left) take(x_right, length);
+    };
+    // A whole chunk (the usual length) runs with a fixed count.
+    n == kChunk ? take_both(kChunk) : take_both(n);
+    float a = largest[0];
+    for (std::size_t l = 1; l < kVector; ++l) {
+      if (a < largest[l]) a = largest[l];
+    }
+    const float peak_left = a * std::fabs(pan_left) * std::fabs(gain);
+    const float peak_right = a * std::fabs(pan_right) * std::fabs(gain);
+    float& peak = source_level[s];
+    if (peak < peak_left) peak = peak_left;
+    if (peak < peak_right) peak = peak_right;
+  }
+  if (active != 0) {
+    const auto mark = [&](std::size_t length) {
+      for (std::size_t r = 0; r < length; ++r) {
+        amp_active[r] = static_cast<std::uint8_t>(amp_active[r] | active);
+      }
+    };
+    n == kChunk ? mark(kChunk) : mark(n);
+  }
+  // One pass: each sub-sample adds the sources in their order to the sends and to the mix, with
+  // the operations of the output stage and of the mix, then takes the norm out.
+  const FloatLanes norm(mix.norm);
+  const auto run = [&](auto delay_on, auto reverb_on, auto mirror, auto sources_count) {
+    constexpr bool kDelay = decltype(delay_on)::value;
+    constexpr bool kReverb = decltype(reverb_on)::value;
+    constexpr bool kMirror = decltype(mirror)::value;
+    std::size_t r = 0;
+    for (; r + kVector <= n; r += kVector) {
+      FloatLanes mix_left(0.0f);
+      FloatLanes mix_right(0.0f);
+      FloatLanes send_left(0.0f);
+      FloatLanes send_right(0.0f);
+      FloatLanes reverb_left(0.0f);
+      FloatLanes reverb_right(0.0f);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
+        const Factors& f = k[i];
+        const FloatLanes out_left =
+            FloatLanes(in_left[i] + r, stdx::element_aligned) * f.pan_left * f.gain;
+        const FloatLanes out_right =
+            FloatLanes(in_right[i] + r, stdx::element_aligned) * f.pan_right * f.gain;
+        if constexpr (kDelay) {
+          send_left = send_left + out_left * f.delay;
+          send_right = send_right + out_right * f.delay;
+        }
+        if constexpr (kReverb && !kMirror) {
+          reverb_left = reverb_left + out_left * f.reverb;
+          reverb_right = reverb_right + out_right * f.reverb;
+        }
+        mix_left = mix_left + out_left * f.weight;
+        mix_right = mix_right + out_right * f.weight;
+      }
+      if constexpr (kMirror) {
+        reverb_left = send_left;
+        reverb_right = send_right;
+      }
+      if constexpr (kDelay) {
+        send_left.copy_to(send[0] + r, stdx::element_aligned);
+        send_right.copy_to(send[1] + r, stdx::element_aligned);
+      }
+      if constexpr (kReverb) {
+        reverb_left.copy_to(send[2] + r, stdx::element_aligned);
+        reverb_right.copy_to(send[3] + r, stdx::element_aligned);
+      }
+      (mix_left / norm).copy_to(mix.left + r, stdx::element_aligned);
+      (mix_right / norm).copy_to(mix.right + r, stdx::element_aligned);
+    }
+    for (; r < n; ++r) {
+      float mix_left = 0.0f;
+      float mix_right = 0.0f;
+      float sends[kSends] = {};
+      for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
+        const Factors& f = k[i];
+        const float out_left = in_left[i][r] * f.pan_left[0] * f.gain[0];
+        const float out_right = in_right[i][r] * f.pan_right[0] * f.gain[0];
+        if constexpr (kDelay) {
+          sends[0] = sends[0] + out_left * f.delay[0];
+          sends[1] = sends[1] + out_right * f.delay[0];
+        }
+        if constexpr (kReverb) {
+          sends[2] = sends[2] + out_left * f.reverb[0];
+          sends[3] = sends[3] + out_right * f.reverb[0];
+        }
+        mix_left = mix_left + out_left * f.weight[0];
+        mix_right = mix_right + out_right * f.weight[0];
+      }
+      if constexpr (kDelay) {
+        send[0][r] = sends[0];
+        send[1][r] = sends[1];
+      }
+      if constexpr (kReverb) {
+        send[2][r] = sends[2];
+        send[3][r] = sends[3];
+      }
+      mix.left[r] = mix_left / mix.norm;
+      mix.right[r] = mix_right / mix.norm;
+    }
+  };
+  using Yes = std::true_type;
+  using No = std::false_type;
+  // The usual counts (three or four sources, equal sends) run with the count fixed.
+  if (mirrored && count == 4) {
+    run(Yes{}, Yes{}, Yes{}, std::integral_constant<std::size_t, 4>{});
+  } else if (mirrored && count == 3) {
+    run(Yes{}, Yes{}, Yes{}, std::integral_constant<std::size_t, 3>{});
+  } else if (mirrored) {
+    run(Yes{}, Yes{}, Yes{}, count);
+  } else if (with_delay) {
+    with_reverb ? run(Yes{}, Yes{}, No{}, count) : run(Yes{}, No{}, No{}, count);
+  } else {
+    with_reverb ? run(No{}, Yes{}, No{}, count) : run(No{}, No{}, No{}, count);
+  }
+  return true;
 }
 
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
-                            float* mono, float* left, float* right) {
+                            bool held_pan, float* mono, float* left, float* right) {
   const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
@@ -1665,8 +1884,10 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     }
     const float gain_left = insert_mono_left[source];
     const float gain_right = insert_mono_right[source];
-    // Held pan gains (the usual case) are told a vector of sub-samples at a time.
+    // Pan gains held over the chunk at the channel's values (the usual case) are told at once;
+    // otherwise a vector of sub-samples at a time.
     constexpr std::size_t kVector = FloatLanes::size();
+    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) k = n;
     while (k + kVector <= n) {
       const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
       const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);

@@ -689,6 +689,94 @@ TEST(MainFilter, HoldsOnlyWhileEverySubSampleOfTheChunkRepeatsTheFirst) {
         }
       }
     }
+
+// Held notes run every source's output stage and the hybrid mix in one pass. A twin voice whose
+// one silent send is switched off instead of set to 0 (which changes no sample) takes the general
+// path: both must give the same samples, sends and source peaks, in runs of many lengths.
+TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
+  struct Case {
+    const char* name;
+    float delay;
+    float reverb;
+    bool silent_delay;   // the silent send of the twin is the delay send (else the reverb send)
+    std::size_t source;  // the source whose send is silent
+    std::size_t run;     // frames per RenderRun call
+    float wavetable;     // the wavetable source's hybrid weight (0: three sources)
+  };
+  const Case cases[] = {
+      {"equal sends, mono source", 0.6f, 0.6f, true, 1, 64, 0.5f},
+      {"equal sends, stereo source, short runs", 0.6f, 0.6f, false, 0, 5, 0.5f},
+      {"equal sends, three sources", 0.6f, 0.6f, true, 2, 64, 0.0f},
+      {"different sends", 0.8f, 0.3f, true, 2, 7, 0.5f},
+      {"different sends, reverb silent", 0.8f, 0.3f, false, 4, 64, 0.5f},
+  };
+  constexpr int kFrames = 20000;  // past the FM filter envelope's decay
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = MonoSourcesPatch();
+    p.mix.engine[4].drive = 0.0f;
+    p.hybrid.wavetable = c.wavetable;
+    for (EngineMix& m : p.mix.engine) {
+      m.delay_send = c.delay;
+      m.reverb_send = c.reverb;
+    }
+    Patch twin = p;
+    if (c.silent_delay) {
+      p.mix.engine[c.source].delay_send = 0.0f;
+      twin.mix.engine[c.source].delay_send_enabled = false;
+      // Equal sends stay equal only with the reverb silent too.
+      if (c.delay == c.reverb) {
+        p.mix.engine[c.source].reverb_send = 0.0f;
+        twin.mix.engine[c.source].reverb_send_enabled = false;
+      }
+    } else {
+      p.mix.engine[c.source].reverb_send = 0.0f;
+      twin.mix.engine[c.source].reverb_send_enabled = false;
+      if (c.delay == c.reverb) {
+        p.mix.engine[c.source].delay_send = 0.0f;
+        twin.mix.engine[c.source].delay_send_enabled = false;
+      }
+    }
+    const Patch* patches[2] = {&p, &twin};
+    std::unique_ptr<Voice> voices[2] = {std::make_unique<Voice>(), std::make_unique<Voice>()};
+    for (int v = 0; v < 2; ++v) {
+      voices[v]->Prepare(kRate, 2);
+      VoiceExpression expression;
+      expression.pan = 0.3f;
+      voices[v]->Start(57, 220.0f, 0.9f, *patches[v], 1, 1, 1, expression);
+    }
+    MidiControls controllers{};
+    RhythmControls rhythm;
+    RouteValues engine_values{};
+    std::vector<float> out[2][6];
+    for (auto& voice_out : out) {
+      for (auto& channel : voice_out) channel.assign(kFrames, 0.0f);
+    }
+    for (int frame = 0; frame < kFrames;) {
+      const std::size_t frames =
+          std::min<std::size_t>(c.run, static_cast<std::size_t>(kFrames - frame));
+      for (int v = 0; v < 2; ++v) {
+        const VoiceOutput target{
+            &out[v][0][frame],
+            &out[v][1][frame],
+            {&out[v][2][frame], &out[v][3][frame], &out[v][4][frame], &out[v][5][frame]}};
+        voices[v]->RenderRun<Architecture::Hybrid>(*patches[v], controllers, rhythm, engine_values,
+                                                   frames, target);
+      }
+      ASSERT_EQ(voices[0]->source_level, voices[1]->source_level) << "at frame " << frame;
+      ASSERT_EQ(voices[0]->tail, voices[1]->tail) << "at frame " << frame;
+      frame += static_cast<int>(frames);
+    }
+    float peak = 0.0f;
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(k);
+      for (int n = 0; n < kFrames; ++n) {
+        peak = std::max(peak, std::fabs(out[0][k][n]));
+        ASSERT_EQ(out[0][k][n], out[1][k][n]) << "at frame " << n;
+      }
+    }
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_GT(voices[0]->source_level[c.source], 0.0f);
   }
 }
 
