@@ -74,7 +74,8 @@ class FrameDecimator {
   }
 
   // Pushes `length` sub-samples of every channel, channel c's from x[c]: each phase row takes
-  // every factor-th input.
+  // every factor-th input. Every one of the N inputs of each channel is read (those past
+  // `length` must hold numbers) and may be stored past the pushed ones.
   template <std::size_t N>
   void PushRun(const float (&x)[Channels][N], std::size_t length) {
     ForFactor([&](auto f) { PushRunAt<decltype(f)::value>(x, length); });
@@ -125,15 +126,17 @@ class FrameDecimator {
   void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
     constexpr auto kFactor = static_cast<std::size_t>(Factor);
     if constexpr (N % kFactor == 0) {
-      // A whole run from the start of a base sample: fixed counts the compiler can vectorise.
-      if (phase == 0 && length == N) {
+      // Whole base samples from the start of one: the whole arrays move in fixed counts the
+      // compiler can vectorise. The inputs past `length` land past the new write position, where
+      // the next push overwrites them before anything reads them.
+      if (phase == 0 && length % kFactor == 0 &&
+          write + static_cast<std::ptrdiff_t>(N / kFactor) <= kCapacity) {
         for (std::size_t c = 0; c < Channels; ++c) {
-          for (std::size_t p = 0; p < kFactor; ++p) {
-            float* row = rows[c][p] + write;
-            for (std::size_t i = 0; i < N / kFactor; ++i) row[i] = x[c][p + kFactor * i];
+          for (std::size_t i = 0; i < N / kFactor; ++i) {
+            for (std::size_t p = 0; p < kFactor; ++p) rows[c][p][write + i] = x[c][p + kFactor * i];
           }
         }
-        write += static_cast<std::ptrdiff_t>(N / kFactor);
+        write += static_cast<std::ptrdiff_t>(length / kFactor);
         return;
       }
     }

@@ -231,8 +231,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
 
     const float held = held_level[0];
     const bool main_counts = !(released && held >= 0.0f);
+    // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
+    // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
     float pushed[kDecimated][kChunk];
-    for (std::size_t r = 0; r < length; ++r) {
+    for (std::size_t r = 0; r < kChunk; ++r) {
       const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
       const float a = held >= 0.0f ? held : c.envelope[r];
       // The sends carry each source's own amplitude envelope already, so no main envelope here.
