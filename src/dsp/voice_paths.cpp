@@ -274,18 +274,17 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       }
     }
     // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-    bool equal = true;
-    std::size_t compared = 0;
-    for (; compared + kLanes <= length; compared += kLanes) {
-      const auto lane = [&](std::size_t k) {
-        return Lanes(pushed[k] + compared, stdx::element_aligned);
-      };
-      equal = equal && stdx::all_of(lane(4) == lane(2) && lane(5) == lane(3));
+    // Compared over the whole arrays in one mask, the sub-samples past the length counting as
+    // equal: no branch per lane group and no element-by-element end.
+    static_assert(kChunk % kLanes == 0);
+    Lanes::mask_type same(true);
+    const Lanes past_length(static_cast<float>(length));
+    for (std::size_t i = 0; i < kChunk; i += kLanes) {
+      const auto lane = [&](std::size_t k) { return Lanes(pushed[k] + i, stdx::element_aligned); };
+      const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+      same = same && ((lane(4) == lane(2) && lane(5) == lane(3)) || index >= past_length);
     }
-    for (; compared < length; ++compared) {
-      equal = equal && pushed[4][compared] == pushed[2][compared] &&
-              pushed[5][compared] == pushed[3][compared];
-    }
+    const bool equal = stdx::all_of(same);
     if (equal) {
       const std::uint64_t before = mirrored_sends;
       if (before + first_end + 1 >= decimator.taps) {
