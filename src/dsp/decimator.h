@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <experimental/simd>
-#include <type_traits>
 #include <utility>
 
 namespace vantorel::dsp {
@@ -78,7 +77,22 @@ class FrameDecimator {
   // `length` must hold numbers) and may be stored past the pushed ones.
   template <std::size_t N>
   void PushRun(const float (&x)[Channels][N], std::size_t length) {
-    ForFactor([&](auto f) { PushRunAt<decltype(f)::value>(x, length); });
+    // The factor as a compile-time constant, as for Output; so spelled, the push loops inline
+    // into the voice's run.
+    switch (factor) {
+      case 2:
+        PushRunAt<2>(x, length);
+        break;
+      case 3:
+        PushRunAt<3>(x, length);
+        break;
+      case 4:
+        PushRunAt<4>(x, length);
+        break;
+      default:
+        PushRunAt<1>(x, length);
+        break;
+    }
   }
 
   // Sub-samples of the base sample being filled pushed so far.
@@ -90,7 +104,22 @@ class FrameDecimator {
   // The outputs of the next kLanes base samples (those past the pending ones hold nothing of
   // use) for the first `used` channels (an even count), in pairs of channels.
   void Output(Lanes (&out)[Channels], std::size_t used) const {
-    ForFactor([&](auto f) { OutputAt<decltype(f)::value>(out, used); });
+    // The factor as a compile-time constant, so each factor gets loops of its own. A plain switch
+    // (not a call through a lambda) passes the arguments in registers.
+    switch (factor) {
+      case 2:
+        OutputAt<2>(out, used);
+        break;
+      case 3:
+        OutputAt<3>(out, used);
+        break;
+      case 4:
+        OutputAt<4>(out, used);
+        break;
+      default:
+        OutputAt<1>(out, used);
+        break;
+    }
   }
 
   // Marks `count` pending base samples as output.
@@ -101,27 +130,6 @@ class FrameDecimator {
   float coefficients[kDecimatorMaxTaps] = {1.0f};
 
  private:
-  // Calls `run` with the factor as a compile-time constant, so each factor gets loops of its own.
-  // `run` (a lambda of references) is taken by value: so taken, the push loops still inline into
-  // the voice's run.
-  template <typename Run>
-  void ForFactor(Run run) const {
-    switch (factor) {
-      case 2:
-        run(std::integral_constant<std::uint32_t, 2>{});
-        break;
-      case 3:
-        run(std::integral_constant<std::uint32_t, 3>{});
-        break;
-      case 4:
-        run(std::integral_constant<std::uint32_t, 4>{});
-        break;
-      default:
-        run(std::integral_constant<std::uint32_t, 1>{});
-        break;
-    }
-  }
-
   template <std::uint32_t Factor, std::size_t N>
   void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
     constexpr auto kFactor = static_cast<std::size_t>(Factor);
