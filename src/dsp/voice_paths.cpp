@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <type_traits>
@@ -28,6 +30,28 @@ HybridWeights WeighSources(const HybridParams& h) {
 }
 
 constexpr float kSourceRunsAbove = 0.0001f;
+
+// Whether the first `length` flags of a chunk are all set, compared eight at a time as words
+// (a set bool is the byte 1). The wanted bytes come from a table, so the byte order of the words
+// does not matter.
+bool AllSet(const bool (&flags)[kChunk], std::size_t length) {
+  static_assert(kChunk % 8 == 0);
+  constexpr std::size_t kWords = kChunk / 8;
+  static constexpr auto kWanted = [] {
+    std::array<std::array<std::uint8_t, kChunk>, kChunk + 1> wanted{};
+    for (std::size_t n = 0; n <= kChunk; ++n) {
+      for (std::size_t r = 0; r < n; ++r) wanted[n][r] = 1;
+    }
+    return wanted;
+  }();
+  std::uint64_t got[kWords];
+  std::uint64_t want[kWords];
+  std::memcpy(got, flags, kChunk);
+  std::memcpy(want, kWanted[std::min(length, kChunk)].data(), kChunk);
+  bool all = true;
+  for (std::size_t w = 0; w < kWords; ++w) all = all && (got[w] & want[w]) == want[w];
+  return all;
+}
 
 StereoFrame operator+(StereoFrame a, StereoFrame b) {
   return {a.left + b.left, a.right + b.right};
@@ -252,19 +276,9 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     const auto envelopes_active = [&](std::size_t r) {
       return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
     };
-    // Mostly an envelope is active after every sub-sample of the chunk, so at every end too:
-    // one vector test instead of one per base sample.
-    const bool always_active = [&] {
-      using Bytes = stdx::fixed_size_simd<std::uint8_t, kChunk>;
-      std::uint8_t main_active[kChunk];
-      std::memcpy(main_active, c.main_active, kChunk);
-      const Bytes main_on = Bytes(main_active, stdx::element_aligned) &
-                            Bytes(static_cast<std::uint8_t>(main_counts ? 1 : 0));
-      const Bytes source_on = Bytes(bus.amp_active, stdx::element_aligned) & Bytes(sources_used);
-      const Bytes index([](auto i) { return static_cast<std::uint8_t>(i); });
-      return stdx::all_of(main_on != 0 || source_on != 0 ||
-                          index >= Bytes(static_cast<std::uint8_t>(length)));
-    }();
+    // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
+    // every end too: a few word tests instead of one per base sample.
+    const bool always_active = main_counts && AllSet(c.main_active, length);
     if (always_active) {
       pending_active |= ended;
     } else {
