@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <experimental/simd>
-#include <type_traits>
 #include <utility>
 
 namespace vantorel::dsp {
@@ -74,10 +73,26 @@ class FrameDecimator {
   }
 
   // Pushes `length` sub-samples of every channel, channel c's from x[c]: each phase row takes
-  // every factor-th input.
+  // every factor-th input. Every one of the N inputs of each channel is read (those past
+  // `length` must hold numbers) and may be stored past the pushed ones.
   template <std::size_t N>
   void PushRun(const float (&x)[Channels][N], std::size_t length) {
-    ForFactor([&](auto f) { PushRunAt<decltype(f)::value>(x, length); });
+    // The factor as a compile-time constant, as for Output; so spelled, the push loops inline
+    // into the voice's run.
+    switch (factor) {
+      case 2:
+        PushRunAt<2>(x, length);
+        break;
+      case 3:
+        PushRunAt<3>(x, length);
+        break;
+      case 4:
+        PushRunAt<4>(x, length);
+        break;
+      default:
+        PushRunAt<1>(x, length);
+        break;
+    }
   }
 
   // Sub-samples of the base sample being filled pushed so far.
@@ -89,7 +104,22 @@ class FrameDecimator {
   // The outputs of the next kLanes base samples (those past the pending ones hold nothing of
   // use) for the first `used` channels (an even count), in pairs of channels.
   void Output(Lanes (&out)[Channels], std::size_t used) const {
-    ForFactor([&](auto f) { OutputAt<decltype(f)::value>(out, used); });
+    // The factor as a compile-time constant, so each factor gets loops of its own. A plain switch
+    // (not a call through a lambda) passes the arguments in registers.
+    switch (factor) {
+      case 2:
+        OutputAt<2>(out, used);
+        break;
+      case 3:
+        OutputAt<3>(out, used);
+        break;
+      case 4:
+        OutputAt<4>(out, used);
+        break;
+      default:
+        OutputAt<1>(out, used);
+        break;
+    }
   }
 
   // Marks `count` pending base samples as output.
@@ -100,40 +130,21 @@ class FrameDecimator {
   float coefficients[kDecimatorMaxTaps] = {1.0f};
 
  private:
-  // Calls `run` with the factor as a compile-time constant, so each factor gets loops of its own.
-  // `run` (a lambda of references) is taken by value: so taken, the push loops still inline into
-  // the voice's run.
-  template <typename Run>
-  void ForFactor(Run run) const {
-    switch (factor) {
-      case 2:
-        run(std::integral_constant<std::uint32_t, 2>{});
-        break;
-      case 3:
-        run(std::integral_constant<std::uint32_t, 3>{});
-        break;
-      case 4:
-        run(std::integral_constant<std::uint32_t, 4>{});
-        break;
-      default:
-        run(std::integral_constant<std::uint32_t, 1>{});
-        break;
-    }
-  }
-
   template <std::uint32_t Factor, std::size_t N>
   void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
     constexpr auto kFactor = static_cast<std::size_t>(Factor);
     if constexpr (N % kFactor == 0) {
-      // A whole run from the start of a base sample: fixed counts the compiler can vectorise.
-      if (phase == 0 && length == N) {
+      // Whole base samples from the start of one: the whole arrays move in fixed counts the
+      // compiler can vectorise. The inputs past `length` land past the new write position, where
+      // the next push overwrites them before anything reads them.
+      if (phase == 0 && length % kFactor == 0 &&
+          write + static_cast<std::ptrdiff_t>(N / kFactor) <= kCapacity) {
         for (std::size_t c = 0; c < Channels; ++c) {
-          for (std::size_t p = 0; p < kFactor; ++p) {
-            float* row = rows[c][p] + write;
-            for (std::size_t i = 0; i < N / kFactor; ++i) row[i] = x[c][p + kFactor * i];
+          for (std::size_t i = 0; i < N / kFactor; ++i) {
+            for (std::size_t p = 0; p < kFactor; ++p) rows[c][p][write + i] = x[c][p + kFactor * i];
           }
         }
-        write += static_cast<std::ptrdiff_t>(N / kFactor);
+        write += static_cast<std::ptrdiff_t>(length / kFactor);
         return;
       }
     }
@@ -164,44 +175,59 @@ class FrameDecimator {
 
   template <std::uint32_t Factor>
   void OutputAt(Lanes (&out)[Channels], std::size_t used) const {
+    OutputPairs<Factor>(out, used, std::make_index_sequence<Channels / 2>{});
+  }
+
+  // The pairs of channels spelled out rather than looped over: so every read lands at a fixed
+  // offset from the object and `done`, and the coefficients stay operands of the multiplies
+  // instead of addresses held (and spilled) across a loop.
+  template <std::uint32_t Factor, std::size_t... C>
+  void OutputPairs(Lanes (&out)[Channels], std::size_t used, std::index_sequence<C...>) const {
     namespace stdx = std::experimental;
-    for (std::size_t c = 0; c + 1 < Channels && c < used; c += 2) {
-      const float* a = rows[c][0] + done;
-      const float* b = rows[c + 1][0] + done;
-      if constexpr (Factor == 1) {
-        out[c] = Lanes(a, stdx::element_aligned);
-        out[c + 1] = Lanes(b, stdx::element_aligned);
-      } else {
-        // 31 taps at 2x, 47 at 3x and 4x: 15 or 23 pairs around the middle tap.
-        constexpr std::uint64_t kPairs = Factor == 2 ? 15 : 23;
-        SymmetricSum<Factor>(a, b, out[c], out[c + 1],
-                             std::make_integer_sequence<std::uint64_t, kPairs>{});
-      }
-    }
+    (
+        [&] {
+          constexpr std::size_t c = 2 * C;
+          if (c >= used) return;
+          const float* a = rows[c][0] + done;
+          const float* b = rows[c + 1][0] + done;
+          if constexpr (Factor == 1) {
+            out[c] = Lanes(a, stdx::element_aligned);
+            out[c + 1] = Lanes(b, stdx::element_aligned);
+          } else {
+            // 31 taps at 2x, 47 at 3x and 4x: 15 or 23 pairs around the middle tap. The outermost
+            // pair is left out: the window is zero at its ends, and their coefficients hold only
+            // rounding residue (near 1e-19), far below what a float sum of the others resolves.
+            constexpr std::uint64_t kPairs = Factor == 2 ? 15 : 23;
+            SymmetricSum<Factor, kPairs>(a, b, out[c], out[c + 1],
+                                         std::make_integer_sequence<std::uint64_t, kPairs - 5>{});
+          }
+        }(),
+        ...);
   }
 
   // Two channels' outputs in one pass over the taps: tap k and tap taps - 1 - k share
-  // coefficient k (pair k adds into running sum k % 4), and the middle tap stands alone. The
-  // pairs are spelled out one by one (K runs over them) so every read lands at a fixed offset.
-  template <std::uint32_t Factor, std::uint64_t... K>
+  // coefficient k (pair k adds into running sum k % 4), and the middle tap stands alone. Pairs 1
+  // to 4 start the running sums; the rest (pair 5 + K) are spelled out one by one so every read
+  // lands at a fixed offset.
+  template <std::uint32_t Factor, std::uint64_t kPairs, std::uint64_t... K>
   void SymmetricSum(const float* a, const float* b, Lanes& out_a, Lanes& out_b,
                     std::integer_sequence<std::uint64_t, K...>) const {
     namespace stdx = std::experimental;
-    constexpr std::uint64_t kTaps = sizeof...(K) * 2 + 1;
+    constexpr std::uint64_t kTaps = kPairs * 2 + 1;
     const auto at = [](const float* x, std::ptrdiff_t offset) {
       return Lanes(x + offset, stdx::element_aligned);
     };
     const auto coefficient = [&](std::uint64_t k) {
       return Lanes(lane_coefficients[k], stdx::vector_aligned);
     };
-    Lanes sum_a[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
-    Lanes sum_b[4] = {Lanes(0.0f), Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
-    ((sum_a[K % 4] +=
-      coefficient(K) * (at(a, Place(Factor, K)) + at(a, Place(Factor, kTaps - 1 - K))),
-      sum_b[K % 4] +=
-      coefficient(K) * (at(b, Place(Factor, K)) + at(b, Place(Factor, kTaps - 1 - K)))),
-     ...);
-    constexpr std::uint64_t kMiddle = sizeof...(K);
+    const auto pair = [&](const float* x, std::uint64_t k) {
+      return coefficient(k) * (at(x, Place(Factor, k)) + at(x, Place(Factor, kTaps - 1 - k)));
+    };
+    // Pair 4 lands in running sum 0, then 1, 2 and 3 in the sums of their own number.
+    Lanes sum_a[4] = {pair(a, 4), pair(a, 1), pair(a, 2), pair(a, 3)};
+    Lanes sum_b[4] = {pair(b, 4), pair(b, 1), pair(b, 2), pair(b, 3)};
+    ((sum_a[(5 + K) % 4] += pair(a, 5 + K), sum_b[(5 + K) % 4] += pair(b, 5 + K)), ...);
+    constexpr std::uint64_t kMiddle = kPairs;
     sum_a[3] += coefficient(kMiddle) * at(a, Place(Factor, kMiddle));
     sum_b[3] += coefficient(kMiddle) * at(b, Place(Factor, kMiddle));
     out_a = (sum_a[0] + sum_a[1]) + (sum_a[2] + sum_a[3]);

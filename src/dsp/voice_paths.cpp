@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <type_traits>
@@ -27,6 +30,28 @@ HybridWeights WeighSources(const HybridParams& h) {
 }
 
 constexpr float kSourceRunsAbove = 0.0001f;
+
+// Whether the first `length` flags of a chunk are all set, compared eight at a time as words
+// (a set bool is the byte 1). The wanted bytes come from a table, so the byte order of the words
+// does not matter.
+bool AllSet(const bool (&flags)[kChunk], std::size_t length) {
+  static_assert(kChunk % 8 == 0);
+  constexpr std::size_t kWords = kChunk / 8;
+  static constexpr auto kWanted = [] {
+    std::array<std::array<std::uint8_t, kChunk>, kChunk + 1> wanted{};
+    for (std::size_t n = 0; n <= kChunk; ++n) {
+      for (std::size_t r = 0; r < n; ++r) wanted[n][r] = 1;
+    }
+    return wanted;
+  }();
+  std::uint64_t got[kWords];
+  std::uint64_t want[kWords];
+  std::memcpy(got, flags, kChunk);
+  std::memcpy(want, kWanted[std::min(length, kChunk)].data(), kChunk);
+  bool all = true;
+  for (std::size_t w = 0; w < kWords; ++w) all = all && (got[w] & want[w]) == want[w];
+  return all;
+}
 
 StereoFrame operator+(StereoFrame a, StereoFrame b) {
   return {a.left + b.left, a.right + b.right};
@@ -150,17 +175,17 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
-  constexpr std::uint8_t kEnvelopesActive = 1;
-  constexpr std::uint8_t kMirrored = 2;
-  // Per pending base sample: whether an envelope was active at its end, and whether the reverb
-  // pair equalled the delay pair over its whole window. Fewer than kLanes are left over from a
-  // chunk, and a chunk adds at most kChunk.
-  std::uint8_t pending[kChunk + kLanes] = {};
+  // Bit j for pending base sample j: whether an envelope was active at its end, and whether the
+  // reverb pair equalled the delay pair over its whole window. Fewer than kLanes are left over
+  // from a chunk, and a chunk adds at most kChunk, so the bits fit.
+  static_assert(kChunk + kLanes <= 32);
+  std::uint32_t pending_active = 0;
+  std::uint32_t pending_mirrored = 0;
   std::size_t frame = 0;
   // Outputs `count` (at most kLanes) pending base samples, lane by lane.
   const auto emit = [&](std::size_t count) {
-    bool mirrored = true;
-    for (std::size_t j = 0; j < count; ++j) mirrored = mirrored && (pending[j] & kMirrored) != 0;
+    const std::uint32_t group = (std::uint32_t{1} << count) - 1;
+    const bool mirrored = (pending_mirrored & group) == group;
     Lanes lanes[kDecimated];
     // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
     decimator.Output(lanes, mirrored ? 4 : 6);
@@ -169,21 +194,22 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       lanes[4] = lanes[2];
       lanes[5] = lanes[3];
     }
-    for (std::size_t j = 0; j < count; ++j) {
-      if ((pending[j] & kEnvelopesActive) != 0) {
-        tail = kTailSamples;
-      } else if (tail > 0) {
-        --tail;
-      }
+    // Each base sample with an active envelope restarts the tail, each other one counts it down:
+    // after the group it stands at its length less the samples since the last active one.
+    const std::uint32_t active = pending_active & group;
+    const auto group_size = static_cast<std::uint32_t>(count);
+    if (active != 0) {
+      tail = kTailSamples - (group_size - static_cast<std::uint32_t>(std::bit_width(active)));
+    } else {
+      tail = tail > group_size ? tail - group_size : 0;
     }
+    pending_active >>= count;
+    pending_mirrored >>= count;
     if (transition_remaining == 0) {
-      // No transition: the frames pass as they are; only the peak follows them one by one.
-      const auto larger = [](Lanes x, Lanes y) {
-        stdx::where(x < y, x) = y;
-        return x;
-      };
-      Lanes m = larger(stdx::abs(lanes[0]), stdx::abs(lanes[1]));
-      for (std::size_t k = 2; k < kDecimated; ++k) m = larger(m, stdx::abs(lanes[k]));
+      // No transition: the frames pass as they are; only the peak follows them one by one. Each
+      // lane keeps the larger magnitude (the earlier when neither is larger): a max instruction.
+      Lanes m = stdx::abs(lanes[0]);
+      for (std::size_t k = 1; k < kDecimated; ++k) m = stdx::max(stdx::abs(lanes[k]), m);
       float level = peak_level;
       for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
       peak_level = level;
@@ -215,8 +241,6 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       }
     }
     frame += count;
-    const std::size_t left = decimator.Pending();
-    for (std::size_t j = 0; j < left; ++j) pending[j] = pending[count + j];
   };
 
   for (std::size_t done = 0; done < total;) {
@@ -231,8 +255,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
 
     const float held = held_level[0];
     const bool main_counts = !(released && held >= 0.0f);
+    // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
+    // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
     float pushed[kDecimated][kChunk];
-    for (std::size_t r = 0; r < length; ++r) {
+    for (std::size_t r = 0; r < kChunk; ++r) {
       const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
       const float a = held >= 0.0f ? held : c.envelope[r];
       // The sends carry each source's own amplitude envelope already, so no main envelope here.
@@ -242,35 +268,52 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     }
     decimator.Reserve(length);
     const std::uint32_t phase = decimator.Phase();
-    std::size_t ready = decimator.Pending();
+    const std::size_t ready = decimator.Pending();
     decimator.PushRun(pushed, length);
-    const auto note = [&](std::size_t r, bool mirrored) {
-      const bool envelopes_active =
-          (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
-      pending[ready++] = static_cast<std::uint8_t>((envelopes_active ? kEnvelopesActive : 0) |
-                                                   (mirrored ? kMirrored : 0));
+    // The base samples this chunk completes: their bits, and the sub-sample that ends the first.
+    const std::size_t first_end = oversampling - 1 - phase;
+    const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
+    const auto envelopes_active = [&](std::size_t r) {
+      return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
     };
+    // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
+    // every end too: a few word tests instead of one per base sample.
+    const bool always_active = main_counts && AllSet(c.main_active, length);
+    if (always_active) {
+      pending_active |= ended;
+    } else {
+      std::size_t at = ready;
+      for (std::size_t r = first_end; r < length; r += oversampling) {
+        pending_active |= std::uint32_t{envelopes_active(r)} << at++;
+      }
+    }
     // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-    bool equal = true;
-    std::size_t compared = 0;
-    for (; compared + kLanes <= length; compared += kLanes) {
-      const auto lane = [&](std::size_t k) {
-        return Lanes(pushed[k] + compared, stdx::element_aligned);
-      };
-      equal = equal && stdx::all_of(lane(4) == lane(2) && lane(5) == lane(3));
+    // Compared over the whole arrays in one mask, the sub-samples past the length counting as
+    // equal: no branch per lane group and no element-by-element end.
+    static_assert(kChunk % kLanes == 0);
+    Lanes::mask_type same(true);
+    const Lanes past_length(static_cast<float>(length));
+    for (std::size_t i = 0; i < kChunk; i += kLanes) {
+      const auto lane = [&](std::size_t k) { return Lanes(pushed[k] + i, stdx::element_aligned); };
+      const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+      same = same && ((lane(4) == lane(2) && lane(5) == lane(3)) || index >= past_length);
     }
-    for (; compared < length; ++compared) {
-      equal = equal && pushed[4][compared] == pushed[2][compared] &&
-              pushed[5][compared] == pushed[3][compared];
-    }
+    const bool equal = stdx::all_of(same);
     if (equal) {
       const std::uint64_t before = mirrored_sends;
-      for (std::size_t r = oversampling - 1 - phase; r < length; r += oversampling) {
-        note(r, before + r + 1 >= decimator.taps);
+      if (before + first_end + 1 >= decimator.taps) {
+        // Equal over the whole window already at the first end, so at every later one.
+        pending_mirrored |= ended;
+      } else {
+        std::size_t at = ready;
+        for (std::size_t r = first_end; r < length; r += oversampling) {
+          pending_mirrored |= std::uint32_t{before + r + 1 >= decimator.taps} << at++;
+        }
       }
       mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
     } else {
-      std::size_t end = oversampling - 1 - phase;  // the next sub-sample that ends a base sample
+      std::size_t end = first_end;  // the next sub-sample that ends a base sample
+      std::size_t at = ready;
       for (std::size_t r = 0; r < length; ++r) {
         if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
           if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
@@ -278,7 +321,7 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
           mirrored_sends = 0;
         }
         if (r == end) {
-          note(r, mirrored_sends >= decimator.taps);
+          pending_mirrored |= std::uint32_t{mirrored_sends >= decimator.taps} << at++;
           end += oversampling;
         }
       }

@@ -36,12 +36,13 @@ struct Reference {
   }
 
   // The lane sum's own float operations, one lane at a time: pair k (taps k and taps - 1 - k)
-  // adds into running sum k % 4, the middle tap into sum 3, then (0 + 1) + (2 + 3).
+  // adds into running sum k % 4, the middle tap into sum 3, then (0 + 1) + (2 + 3). The end pair
+  // (pair 0, window residue) is left out.
   float InLaneOrder(const std::vector<float>& x, std::size_t t) const {
     if (taps == 1) return At(x, t, 0);
     const std::uint64_t pairs = taps / 2;
     float sum[4] = {};
-    for (std::uint64_t k = 0; k < pairs; ++k) {
+    for (std::uint64_t k = 1; k < pairs; ++k) {
       sum[k % 4] += coefficients[k] * (At(x, t, k) + At(x, t, taps - 1 - k));
     }
     sum[3] += coefficients[pairs] * At(x, t, pairs);
@@ -231,6 +232,23 @@ TEST(FrameDecimator, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
       }
     }
     EXPECT_LT(worst, 1e-6);
+  }
+}
+
+// The lane sums leave the end pair out: the window is zero at both ends, so their stored
+// coefficients must be rounding residue that no float sum of the other taps can resolve.
+TEST(FrameDecimator, EndCoefficientsAreOnlyWindowResidue) {
+  for (const std::uint32_t factor : {2u, 3u, 4u}) {
+    SCOPED_TRACE(factor);
+    float coefficients[kDecimatorMaxTaps] = {};
+    const std::uint64_t taps = DesignDecimatorFilter(factor, coefficients);
+    ASSERT_GT(taps, 2u);
+    const float middle = coefficients[taps / 2];
+    EXPECT_GT(middle, 0.2f);
+    EXPECT_LT(std::fabs(coefficients[0]), 1e-15f * middle);
+    EXPECT_LT(std::fabs(coefficients[taps - 1]), 1e-15f * middle);
+    // The next pair in is what the sums start from, and it is not negligible.
+    EXPECT_GT(std::fabs(coefficients[1]), 1e-7f * middle);
   }
 }
 

@@ -154,6 +154,84 @@ TEST(Voice, AdditiveSinesStayOnTheirPhasesThroughAHeldNote) {
   EXPECT_LT(worst, 1e-6);
 }
 
+// Renders one voice in runs of varying length and another a base sample at a time, through a
+// release at 1500 samples that also sets the reverb sends of both to `reverb_send_later`, and
+// checks after every run that the samples, the sends, the peak and the tail agree.
+template <Architecture A>
+void ExpectRunsMatchSingleSamples(Patch p, float reverb_send, float reverb_send_later) {
+  p.env.release = 0.01f;
+  for (auto& engine : p.mix.engine) {
+    engine.reverb_send = reverb_send;
+    engine.amp_env.release = 0.004f;
+  }
+  auto single = PreparedVoice();
+  auto runs = PreparedVoice();
+  single->Start(60, 261.0f, 0.8f, p, 1, 1, 1, {});
+  runs->Start(60, 261.0f, 0.8f, p, 1, 1, 1, {});
+  Renderer r;
+  std::size_t rendered = 0;
+  std::uint32_t tail = Voice::kTailSamples;
+  for (std::size_t run = 0; rendered < 4000; ++run) {
+    if (rendered >= 1500 && !runs->released) {
+      for (Voice* voice : {single.get(), runs.get()}) {
+        for (auto& engine : voice->working.mix.engine) engine.reverb_send = reverb_send_later;
+        voice->Release();
+      }
+    }
+    const std::size_t frames = 1 + (run * 13) % 40;
+    float left[64] = {};
+    float right[64] = {};
+    float sends[4][64] = {};
+    runs->RenderRun<A>(p, r.controllers, r.rhythm, r.engine_values, frames,
+                       {left, right, {sends[0], sends[1], sends[2], sends[3]}});
+    for (std::size_t n = 0; n < frames; ++n) {
+      float one[6] = {};
+      single->RenderRun<A>(p, r.controllers, r.rhythm, r.engine_values, 1,
+                           {&one[0], &one[1], {&one[2], &one[3], &one[4], &one[5]}});
+      ASSERT_EQ(left[n], one[0]) << rendered + n;
+      ASSERT_EQ(right[n], one[1]) << rendered + n;
+      for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(sends[k][n], one[2 + k]) << rendered + n;
+    }
+    rendered += frames;
+    ASSERT_EQ(runs->peak_level, single->peak_level) << rendered;
+    ASSERT_EQ(runs->tail, single->tail) << rendered;
+    // Held, the tail stays full; once the envelopes have ended it counts down one a sample.
+    if (!runs->released) {
+      ASSERT_EQ(runs->tail, Voice::kTailSamples) << rendered;
+    }
+    if (tail < Voice::kTailSamples) {
+      ASSERT_EQ(runs->tail, tail > frames ? tail - frames : 0) << rendered;
+    }
+    tail = runs->tail;
+    ASSERT_EQ(runs->Active(), single->Active()) << rendered;
+  }
+  EXPECT_FALSE(runs->Active());
+}
+
+// A voice rendered in runs of any length matches one rendered a base sample at a time through
+// its release and its end, with the reverb sends equal to the delay sends, different, or
+// turning equal or different part way.
+TEST(Voice, RunsOfAnyLengthKeepThePeakAndTailOfSingleSamples) {
+  struct Case {
+    const char* name;
+    float reverb_send;  // the delay send stays at 1
+    float reverb_send_later;
+  };
+  const Case cases[] = {
+      {"equal sends", 1.0f, 1.0f},
+      {"different sends", 0.5f, 0.5f},
+      {"sends turning equal", 0.5f, 1.0f},
+      {"sends turning different", 1.0f, 0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRunsMatchSingleSamples<Architecture::Subtractive>(
+        ResolvedPatch(Architecture::Subtractive), c.reverb_send, c.reverb_send_later);
+    ExpectRunsMatchSingleSamples<Architecture::Hybrid>(ResolvedPatch(Architecture::Hybrid),
+                                                       c.reverb_send, c.reverb_send_later);
+  }
+}
+
 TEST(Voice, ReleaseWithoutAMainStageHoldsTheLevelUntilTheSourceEnds) {
   Patch p = ResolvedPatch(Architecture::Subtractive);
   p.release_enabled = {false, true, false, false, false, false};
