@@ -246,8 +246,8 @@ constexpr std::size_t kSineStages = std::size(kSineTaylor) - 1;
 // One block of MixRun from its steps (n of them, the rest padded). The sine's polynomial runs
 // stage by stage across all the block's vectors, and the integrator's steps go between the stages:
 // both are chains of dependent steps, and interleaved each fills the time the other waits.
-void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m, float width,
-              float mean, float& integrator, float* out) {
+void MixBlock(const Steps& s, std::size_t n, bool held, const BandlimitedOscillator::Mix& m,
+              float width, float mean, float& integrator, float* out) {
   alignas(16) float edge[kBlock];
   alignas(16) float pulse[kBlock];
   alignas(16) float triangle[kBlock];
@@ -263,9 +263,14 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   alignas(16) float gain[kBlock];
   alignas(16) float drive[kBlock];
   alignas(16) float levels[kBlock];
-  for (std::size_t k = 0; k < kVectors; ++k) {
-    Rounded(4.0 * Lanes(s.increment + k * kLanes))
-        .copy_to(gain + k * kLanes, stdx::element_aligned);
+  if (held) {
+    // One increment for the whole block, so one gain (the padding's drive is never used).
+    std::fill_n(gain, kBlock, static_cast<float>(4.0 * s.increment[0]));
+  } else {
+    for (std::size_t k = 0; k < kVectors; ++k) {
+      Rounded(4.0 * Lanes(s.increment + k * kLanes))
+          .copy_to(gain + k * kLanes, stdx::element_aligned);
+    }
   }
   for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
     ((FloatLanes(pulse + r, stdx::element_aligned) - mean) *
@@ -309,31 +314,49 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   }
   if (stdx::none_of(unguarded)) {
     level = levels[n - 1];
-    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
-      FloatLanes v(levels + r, stdx::element_aligned);
-      stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
-      stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
-      v.copy_to(triangle + r, stdx::element_aligned);
+    if (m.triangle != 0.0f) {
+      for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+        FloatLanes v(levels + r, stdx::element_aligned);
+        stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
+        stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
+        v.copy_to(triangle + r, stdx::element_aligned);
+      }
     }
   } else {
     level = integrator;
     for (std::size_t r = 0; r < n; ++r) triangle[r] = Integrate(level, pulse[r], mean, gain[r]);
+    std::fill(triangle + n, triangle + kBlock, 0.0f);
   }
   integrator = level;
+  // The shapes are added four floats at a time: the ramp's double lanes are rounded into a row
+  // first, so the saw's float steps fill whole vectors.
   if (m.saw != 0.0f) {
-    // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
+    alignas(16) float ramp[kBlock];
     for (std::size_t k = 0; k < kVectors; ++k) {
-      const FloatsOfLanes saw = Rounded(2.0 * Lanes(s.phase + k * kLanes) - 1.0) -
-                                FloatsOfLanes(edge + k * kLanes, stdx::element_aligned);
-      (FloatsOfLanes(y + k * kLanes, stdx::element_aligned) + m.saw * saw)
-          .copy_to(y + k * kLanes, stdx::element_aligned);
+      Rounded(2.0 * Lanes(s.phase + k * kLanes) - 1.0)
+          .copy_to(ramp + k * kLanes, stdx::element_aligned);
+    }
+    // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      const FloatLanes saw =
+          FloatLanes(ramp + r, stdx::element_aligned) - FloatLanes(edge + r, stdx::element_aligned);
+      (FloatLanes(y + r, stdx::element_aligned) + m.saw * saw)
+          .copy_to(y + r, stdx::element_aligned);
     }
   }
   if (m.square != 0.0f) {
-    for (std::size_t r = 0; r < kBlock; ++r) y[r] += m.square * pulse[r];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      (FloatLanes(y + r, stdx::element_aligned) +
+       m.square * FloatLanes(pulse + r, stdx::element_aligned))
+          .copy_to(y + r, stdx::element_aligned);
+    }
   }
   if (m.triangle != 0.0f) {
-    for (std::size_t r = 0; r < n; ++r) y[r] += m.triangle * triangle[r];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      (FloatLanes(y + r, stdx::element_aligned) +
+       m.triangle * FloatLanes(triangle + r, stdx::element_aligned))
+          .copy_to(y + r, stdx::element_aligned);
+    }
   }
   CopyOut(y, n, out);
 }
@@ -393,7 +416,7 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
     const std::size_t n = std::min(kBlock, length - start);
     Steps s;
     TakeSteps(*this, frequencies != nullptr ? frequencies + start : nullptr, n, s);
-    MixBlock(s, n, m, width, mean, level, out + start);
+    MixBlock(s, n, frequencies == nullptr, m, width, mean, level, out + start);
   }
   integrator = level;
 }
