@@ -1,5 +1,6 @@
 #include "dsp/wavetables.h"
 
+#include "dsp/oscillators.h"
 #include "dsp/voice_math.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ double HarmonicAmplitude(std::size_t table, double k, double s) {
 
 // Runs go in blocks of this many samples, so their scratch arrays stay small and on the stack.
 constexpr std::size_t kRunBlock = 16;
+
+// Copies a run's results out: a whole block as one fixed-size copy (a few vector moves), where a
+// copy of variable length would call the library.
+void CopyOut(const float* results, std::size_t length, float* out) {
+  if (length == kRunBlock) {
+    std::copy_n(results, kRunBlock, out);
+  } else {
+    std::copy_n(results, length, out);
+  }
+}
 
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
@@ -336,8 +347,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     if (position == target_position_limited) {
       // The glide has arrived: every sample reads the same frames.
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-      std::fill_n(frame, padded, static_cast<std::int32_t>(point.f0));
-      std::fill_n(frame_fraction, padded, point.fraction);
+      std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
+      std::fill_n(frame_fraction, kRunBlock, point.fraction);
       frames_held = true;
     } else {
       alignas(64) float glide[kRunBlock];
@@ -363,12 +374,23 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     }
     alignas(64) double start[kRunBlock];
     const double increment = static_cast<double>(f0) / sample_rate;
-    for (std::size_t r = 0; r < length; ++r) {
-      start[r] = phase;
-      phase = WrapPhase(phase + increment);
+    // Inside one binade below 1 the steps need no wrap and skip their chain of additions, as the
+    // oscillators' held steps do.
+    const double stride =
+        increment >= 0.0 ? BandlimitedOscillator::HeldStride(phase, increment, length) : -1.0;
+    if (stride >= 0.0) {
+      for (std::size_t r = 0; r < kRunBlock; ++r) {
+        start[r] = phase + static_cast<double>(r) * stride;
+      }
+      phase += static_cast<double>(length) * stride;
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        start[r] = phase;
+        phase = WrapPhase(phase + increment);
+      }
     }
-    std::fill(start + length, start + padded, 0.0);
-    for (std::size_t r = 0; r < padded; ++r) {
+    std::fill(start + length, start + kRunBlock, 0.0);
+    for (std::size_t r = 0; r < kRunBlock; ++r) {
       // Every start lies in 0..1, where WrapPhase leaves it as it is.
       const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
       const std::int32_t i = std::min(static_cast<std::int32_t>(scaled), kLastSample);
@@ -376,8 +398,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       cycle_fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
     }
     const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
-    std::fill_n(heard, padded, audible);
-    std::fill_n(level_at, padded, level);
+    std::fill_n(heard, kRunBlock, audible);
+    std::fill_n(level_at, kRunBlock, level);
     first = 0;
   } else {
     // The step of the last frequency seen, so a frequency that repeats is not divided again.
@@ -484,7 +506,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
         weigh(r, at + m * (next - at), lane_out);
       }
-      std::copy_n(lane_out, length, out);
+      CopyOut(lane_out, length, out);
       return;
     }
   } else {
@@ -522,7 +544,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
         weigh(r, at + m * (next - at), lane_out);
       }
-      std::copy_n(lane_out, length, out);
+      CopyOut(lane_out, length, out);
       return;
     }
   }
@@ -547,7 +569,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
                                      {samples[1][1][0], samples[1][1][1]}};
     weigh(r, WavetableBank::Blend(level0, level1, m, fp, mip.fraction), lane_out);
   }
-  std::copy_n(lane_out, length, out);
+  CopyOut(lane_out, length, out);
 }
 
 }  // namespace vantorel::dsp
