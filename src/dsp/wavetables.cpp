@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -223,11 +224,15 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
   // (at 1, or stuck a rounding short of it after a crossfade), every weight step leaves the
   // weights as they are.
   const float settled_weight = weights[current];
-  bool settled = settled_weight > 1e-7f &&
-                 settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
-  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
-    if (i != current && weights[i] != 0.0f) settled = false;
-  }
+  // The other weights' bits without their signs are all 0 exactly when each of them equals 0 (a
+  // NaN keeps bits), so one OR over the table checks them without a branch per table.
+  std::array<std::uint32_t, WavetableBank::kTables> bits{};
+  std::memcpy(bits.data(), weights, sizeof(weights));
+  bits[current] = 0;
+  std::uint32_t others = 0;
+  for (const std::uint32_t b : bits) others |= b & 0x7fffffffu;
+  const bool settled = others == 0 && settled_weight > 1e-7f &&
+                       settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
   if (settled) {
     for (std::size_t start = 0; start < length; start += kRunBlock) {
       const std::size_t n = std::min(kRunBlock, length - start);
@@ -306,8 +311,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         if (key == row_key) {
           // The held row gives the same values as a read of the eight samples.
           const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
-          const float here = held_row[at.i];
-          out[r] = 0.0f + weight * (here + at.m * (held_row[at.i + 1] - here));
+          const float* point = held_row[at.i];
+          out[r] = 0.0f + weight * (point[0] + at.m * point[1]);
         } else if (RowKey{key.base, key.frame, 0.0f, key.fl} == level_key) {
           // So do the level rows.
           const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
@@ -491,9 +496,13 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const float* l0f1 = l0f0 + kFrameStride;
         const float* l1f0 = l0f0 + kNextLevel;
         const float* l1f1 = l0f1 + kNextLevel;
-        for (std::size_t i = 0; i < WavetableBank::kLevelLength; ++i) {
-          held_row[i] =
+        for (std::size_t i = 0; i < WavetableBank::kCycle; ++i) {
+          const float here =
               WavetableBank::BlendPoint<float>(l0f0[i], l0f1[i], l1f0[i], l1f1[i], key.fp, key.fl);
+          const float next = WavetableBank::BlendPoint<float>(l0f0[i + 1], l0f1[i + 1], l1f0[i + 1],
+                                                              l1f1[i + 1], key.fp, key.fl);
+          held_row[i][0] = here;
+          held_row[i][1] = next - here;
         }
         row_key = key;
       }
@@ -501,10 +510,10 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     if (key == row_key) {
       alignas(64) float lane_out[kRunBlock];
       for (std::size_t r = 0; r < length; r += kLanes) {
-        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]]; });
-        const FloatLanes next([&](auto l) { return held_row[cycle_index[r + l] + 1]; });
+        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });
+        const FloatLanes step([&](auto l) { return held_row[cycle_index[r + l]][1]; });
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
-        weigh(r, at + m * (next - at), lane_out);
+        weigh(r, at + m * step, lane_out);
       }
       CopyOut(lane_out, length, out);
       return;
