@@ -307,8 +307,12 @@ void MixBlock(const Steps& s, std::size_t n, bool held, const BandlimitedOscilla
   FloatLanes::mask_type unguarded(false);
   for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
     const FloatLanes size = stdx::abs(FloatLanes(levels + r, stdx::element_aligned));
-    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
-    unguarded |= index < static_cast<float>(n) && !(size >= 1e-20f && size < 1e30f);
+    FloatLanes::mask_type out_of_range = !(size >= 1e-20f && size < 1e30f);
+    if (n < kBlock) {  // a whole block counts every lane
+      const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+      out_of_range = out_of_range && index < static_cast<float>(n);
+    }
+    unguarded |= out_of_range;
   }
   if (stdx::none_of(unguarded)) {
     level = levels[n - 1];

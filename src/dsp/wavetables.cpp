@@ -340,8 +340,13 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   const std::size_t padded = (length + kLanes - 1) / kLanes * kLanes;
   const float f0 = frequency[0];
   // Counted without a branch per sample, so the check is a few vector compares.
-  std::int32_t unlike = 0;
-  for (std::size_t r = 0; r < length; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  const auto count_unlike = [&](std::size_t count) {
+    std::int32_t unlike = 0;
+    for (std::size_t r = 0; r < count; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+    return unlike;
+  };
+  // A whole block counts with a fixed trip count: a few vectors, no remainder loop.
+  const std::int32_t unlike = length == kRunBlock ? count_unlike(kRunBlock) : count_unlike(length);
   const bool steady = unlike == 0 && std::isfinite(f0) && phase >= 0.0 && phase < 1.0;
   if (steady) {
     // One finite frequency for the block: its level is decided once and the phase steps by one
