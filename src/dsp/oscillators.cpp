@@ -61,12 +61,6 @@ DoubleLanes Lanes(const double* values) {
   return DoubleLanes(values, stdx::element_aligned);
 }
 
-// Whether steps of `increment` from `phase` stay in the range where Advanced is the plain
-// AdvanceUnitPhase (a phase in 0..1, a step below one cycle), which needs no branch per step.
-bool UnitSteps(double phase, double increment) {
-  return phase >= 0.0 && phase < 1.0 && increment >= 0.0 && increment < 1.0;
-}
-
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
@@ -88,24 +82,14 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     s.largest_increment = std::max(0.0, increment);
   } else {
     double largest_increment = 0.0;
-    if (frequencies == nullptr && UnitSteps(phase, increment)) {
-      // A held step across a binade's edge or the wrap: only the phase's own chain is left.
-      std::fill_n(s.increment, kBlock, increment);
-      for (std::size_t r = 0; r < n; ++r) {
-        s.phase[r] = phase;
-        phase = AdvanceUnitPhase(phase, increment);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (frequencies != nullptr) {
+        increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
       }
-      largest_increment = increment;
-    } else {
-      for (std::size_t r = 0; r < n; ++r) {
-        if (frequencies != nullptr) {
-          increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
-        }
-        s.phase[r] = phase;
-        s.increment[r] = increment;
-        largest_increment = std::max(largest_increment, increment);
-        phase = BandlimitedOscillator::Advanced(phase, increment);
-      }
+      s.phase[r] = phase;
+      s.increment[r] = increment;
+      largest_increment = std::max(largest_increment, increment);
+      phase = BandlimitedOscillator::Advanced(phase, increment);
     }
     osc.phase = phase;
     osc.increment = increment;
@@ -432,8 +416,6 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
       const double stride = HeldStride(p, increment, length);
       if (stride >= 0.0) {
         p += static_cast<double>(length) * stride;
-      } else if (UnitSteps(p, increment)) {
-        for (std::size_t r = 0; r < length; ++r) p = AdvanceUnitPhase(p, increment);
       } else {
         for (std::size_t r = 0; r < length; ++r) p = Advanced(p, increment);
       }

@@ -393,13 +393,6 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         start[r] = phase + static_cast<double>(r) * stride;
       }
       phase += static_cast<double>(length) * stride;
-    } else if (increment >= 0.0 && increment < 1.0) {
-      // From a phase in 0..1 by less than one cycle the wrap is AdvanceUnitPhase's, without a
-      // branch per step.
-      for (std::size_t r = 0; r < length; ++r) {
-        start[r] = phase;
-        phase = AdvanceUnitPhase(phase, increment);
-      }
     } else {
       for (std::size_t r = 0; r < length; ++r) {
         start[r] = phase;
