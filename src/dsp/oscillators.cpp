@@ -427,8 +427,8 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
     }
     phase = p;
     if (length == kBlock) {
-      std::fill_n(out, kBlock,
-                  0.0f);  // a few vector stores, where a variable fill calls the library
+      // A whole block clears with a few vector stores, where a variable fill calls the library.
+      std::fill_n(out, kBlock, 0.0f);
     } else {
       std::fill_n(out, length, 0.0f);
     }
