@@ -61,31 +61,13 @@ DoubleLanes Lanes(const double* values) {
   return DoubleLanes(values, stdx::element_aligned);
 }
 
-// The stride of `n` steps of a held increment from `phase` when they can skip their chain of
-// dependent additions, else -1. Inside one binade [2^e, 2^(e+1)) every phase is a whole multiple
-// of u = 2^(e - 52), and phase + increment rounds to phase + d for one multiple d of u, the same
-// for every phase there, unless the increment lies exactly halfway between two multiples (then the
-// rounding follows the phase's last bit). So while the steps stay inside the binade (which lies
-// below 1, so without a wrap) the r-th phase is phase + r d, exactly what Advanced gives step by
-// step. Phase 0 and the subnormals have no such binade and take the chain.
-double HeldStride(double phase, double increment, std::size_t n) {
-  constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
-  const double bottom = std::bit_cast<double>(std::bit_cast<std::uint64_t>(phase) & kExponent);
-  const double top = 2.0 * bottom;
-  const double next = phase + increment;
-  const double stride = next - phase;  // exact inside one binade
-  const double half_unit = bottom * 0x1p-53;
-  const bool inside = phase >= bottom && next < top && std::fabs(increment - stride) < half_unit &&
-                      phase + static_cast<double>(n) * stride < top;
-  return inside ? stride : -1.0;
-}
-
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
   double phase = osc.phase;
   double increment = osc.increment;
-  const double stride = frequencies == nullptr ? HeldStride(phase, increment, n) : -1.0;
+  const double stride =
+      frequencies == nullptr ? BandlimitedOscillator::HeldStride(phase, increment, n) : -1.0;
   if (stride >= 0.0) {
     // Every phase at once, rising through the block.
     const DoubleLanes first([](auto k) { return static_cast<double>(k); });
@@ -246,8 +228,8 @@ constexpr std::size_t kSineStages = std::size(kSineTaylor) - 1;
 // One block of MixRun from its steps (n of them, the rest padded). The sine's polynomial runs
 // stage by stage across all the block's vectors, and the integrator's steps go between the stages:
 // both are chains of dependent steps, and interleaved each fills the time the other waits.
-void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m, float width,
-              float mean, float& integrator, float* out) {
+void MixBlock(const Steps& s, std::size_t n, bool held, const BandlimitedOscillator::Mix& m,
+              float width, float mean, float& integrator, float* out) {
   alignas(16) float edge[kBlock];
   alignas(16) float pulse[kBlock];
   alignas(16) float triangle[kBlock];
@@ -263,9 +245,14 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   alignas(16) float gain[kBlock];
   alignas(16) float drive[kBlock];
   alignas(16) float levels[kBlock];
-  for (std::size_t k = 0; k < kVectors; ++k) {
-    Rounded(4.0 * Lanes(s.increment + k * kLanes))
-        .copy_to(gain + k * kLanes, stdx::element_aligned);
+  if (held) {
+    // One increment for the whole block, so one gain (the padding's drive is never used).
+    std::fill_n(gain, kBlock, static_cast<float>(4.0 * s.increment[0]));
+  } else {
+    for (std::size_t k = 0; k < kVectors; ++k) {
+      Rounded(4.0 * Lanes(s.increment + k * kLanes))
+          .copy_to(gain + k * kLanes, stdx::element_aligned);
+    }
   }
   for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
     ((FloatLanes(pulse + r, stdx::element_aligned) - mean) *
@@ -304,36 +291,58 @@ void MixBlock(const Steps& s, std::size_t n, const BandlimitedOscillator::Mix& m
   FloatLanes::mask_type unguarded(false);
   for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
     const FloatLanes size = stdx::abs(FloatLanes(levels + r, stdx::element_aligned));
-    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
-    unguarded |= index < static_cast<float>(n) && !(size >= 1e-20f && size < 1e30f);
+    FloatLanes::mask_type out_of_range = !(size >= 1e-20f && size < 1e30f);
+    if (n < kBlock) {  // a whole block counts every lane
+      const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+      out_of_range = out_of_range && index < static_cast<float>(n);
+    }
+    unguarded |= out_of_range;
   }
   if (stdx::none_of(unguarded)) {
     level = levels[n - 1];
-    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
-      FloatLanes v(levels + r, stdx::element_aligned);
-      stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
-      stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
-      v.copy_to(triangle + r, stdx::element_aligned);
+    if (m.triangle != 0.0f) {
+      for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+        FloatLanes v(levels + r, stdx::element_aligned);
+        stdx::where(v < -1.1f, v) = FloatLanes(-1.1f);
+        stdx::where(v > 1.1f, v) = FloatLanes(1.1f);
+        v.copy_to(triangle + r, stdx::element_aligned);
+      }
     }
   } else {
     level = integrator;
     for (std::size_t r = 0; r < n; ++r) triangle[r] = Integrate(level, pulse[r], mean, gain[r]);
+    std::fill(triangle + n, triangle + kBlock, 0.0f);
   }
   integrator = level;
+  // The shapes are added four floats at a time: the ramp's double lanes are rounded into a row
+  // first, so the saw's float steps fill whole vectors.
   if (m.saw != 0.0f) {
-    // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
+    alignas(16) float ramp[kBlock];
     for (std::size_t k = 0; k < kVectors; ++k) {
-      const FloatsOfLanes saw = Rounded(2.0 * Lanes(s.phase + k * kLanes) - 1.0) -
-                                FloatsOfLanes(edge + k * kLanes, stdx::element_aligned);
-      (FloatsOfLanes(y + k * kLanes, stdx::element_aligned) + m.saw * saw)
-          .copy_to(y + k * kLanes, stdx::element_aligned);
+      Rounded(2.0 * Lanes(s.phase + k * kLanes) - 1.0)
+          .copy_to(ramp + k * kLanes, stdx::element_aligned);
+    }
+    // Clear of the ramp's step the edge is 0, as the saw's own correction is there.
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      const FloatLanes saw =
+          FloatLanes(ramp + r, stdx::element_aligned) - FloatLanes(edge + r, stdx::element_aligned);
+      (FloatLanes(y + r, stdx::element_aligned) + m.saw * saw)
+          .copy_to(y + r, stdx::element_aligned);
     }
   }
   if (m.square != 0.0f) {
-    for (std::size_t r = 0; r < kBlock; ++r) y[r] += m.square * pulse[r];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      (FloatLanes(y + r, stdx::element_aligned) +
+       m.square * FloatLanes(pulse + r, stdx::element_aligned))
+          .copy_to(y + r, stdx::element_aligned);
+    }
   }
   if (m.triangle != 0.0f) {
-    for (std::size_t r = 0; r < n; ++r) y[r] += m.triangle * triangle[r];
+    for (std::size_t r = 0; r < kBlock; r += kFloatLanes) {
+      (FloatLanes(y + r, stdx::element_aligned) +
+       m.triangle * FloatLanes(triangle + r, stdx::element_aligned))
+          .copy_to(y + r, stdx::element_aligned);
+    }
   }
   CopyOut(y, n, out);
 }
@@ -393,7 +402,7 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
     const std::size_t n = std::min(kBlock, length - start);
     Steps s;
     TakeSteps(*this, frequencies != nullptr ? frequencies + start : nullptr, n, s);
-    MixBlock(s, n, m, width, mean, level, out + start);
+    MixBlock(s, n, frequencies == nullptr, m, width, mean, level, out + start);
   }
   integrator = level;
 }
@@ -417,7 +426,12 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
       }
     }
     phase = p;
-    std::fill_n(out, length, 0.0f);
+    if (length == kBlock) {
+      // A whole block clears with a few vector stores, where a variable fill calls the library.
+      std::fill_n(out, kBlock, 0.0f);
+    } else {
+      std::fill_n(out, length, 0.0f);
+    }
     return;
   }
   if (length < kShortRun) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "dsp/voice_math.h"
 
@@ -69,6 +71,25 @@ class BandlimitedOscillator {
     const double wrapped =
         next >= 0.0 && next < 2.0 ? (next >= 1.0 ? next - 1.0 : next) : next - std::floor(next);
     return wrapped < 1.0 ? wrapped : 0.0;
+  }
+  // The stride of `n` steps of a held increment from `phase` when they can skip their chain of
+  // dependent additions, else -1. Inside one binade [2^e, 2^(e+1)) every phase is a whole
+  // multiple of u = 2^(e - 52), and phase + increment rounds to phase + d for one multiple d of u,
+  // the same for every phase there, unless the increment lies exactly halfway between two
+  // multiples (then the rounding follows the phase's last bit). So while the steps stay inside the
+  // binade (which lies below 1, so without a wrap) the r-th phase is phase + r d, exactly what
+  // Advanced gives step by step. Phase 0 and the subnormals have no such binade and take the chain.
+  static double HeldStride(double phase, double increment, std::size_t n) {
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000u;
+    const double bottom = std::bit_cast<double>(std::bit_cast<std::uint64_t>(phase) & kExponent);
+    const double top = 2.0 * bottom;
+    const double next = phase + increment;
+    const double stride = next - phase;  // exact inside one binade
+    const double half_unit = bottom * 0x1p-53;
+    const bool inside = phase >= bottom && next < top &&
+                        std::fabs(increment - stride) < half_unit &&
+                        phase + static_cast<double>(n) * stride < top;
+    return inside ? stride : -1.0;
   }
 
   // ---- runs: `length` samples in one call, each read at the current phase and followed by

@@ -626,9 +626,14 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
       right[r] += x * c.pan_right[r];
     }
   }
-  for (std::size_t r = 0; r < n; ++r) {
-    left[r] *= unison_gain;
-    right[r] *= unison_gain;
+  // A gain of 1 changes no sample (x times 1 is x), so a single voice skips the pass; a local
+  // copy keeps the loop from reloading the member through the output pointers.
+  const float stack_gain = unison_gain;
+  if (stack_gain != 1.0f) {
+    for (std::size_t r = 0; r < n; ++r) {
+      left[r] *= stack_gain;
+      right[r] *= stack_gain;
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 #include "dsp/wavetables.h"
 
+#include "dsp/oscillators.h"
 #include "dsp/voice_math.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -64,6 +66,16 @@ double HarmonicAmplitude(std::size_t table, double k, double s) {
 
 // Runs go in blocks of this many samples, so their scratch arrays stay small and on the stack.
 constexpr std::size_t kRunBlock = 16;
+
+// Copies a run's results out: a whole block as one fixed-size copy (a few vector moves), where a
+// copy of variable length would call the library.
+void CopyOut(const float* results, std::size_t length, float* out) {
+  if (length == kRunBlock) {
+    std::copy_n(results, kRunBlock, out);
+  } else {
+    std::copy_n(results, length, out);
+  }
+}
 
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
@@ -212,11 +224,15 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
   // (at 1, or stuck a rounding short of it after a crossfade), every weight step leaves the
   // weights as they are.
   const float settled_weight = weights[current];
-  bool settled = settled_weight > 1e-7f &&
-                 settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
-  for (std::size_t i = 0; i < WavetableBank::kTables; ++i) {
-    if (i != current && weights[i] != 0.0f) settled = false;
-  }
+  // The other weights' bits without their signs are all 0 exactly when each of them equals 0 (a
+  // NaN keeps bits), so one OR over the table checks them without a branch per table.
+  std::array<std::uint32_t, WavetableBank::kTables> bits{};
+  std::memcpy(bits.data(), weights, sizeof(weights));
+  bits[current] = 0;
+  std::uint32_t others = 0;
+  for (const std::uint32_t b : bits) others |= b & 0x7fffffffu;
+  const bool settled = others == 0 && settled_weight > 1e-7f &&
+                       settled_weight + smoothing * (1.0f - settled_weight) == settled_weight;
   if (settled) {
     for (std::size_t start = 0; start < length; start += kRunBlock) {
       const std::size_t n = std::min(kRunBlock, length - start);
@@ -295,8 +311,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         if (key == row_key) {
           // The held row gives the same values as a read of the eight samples.
           const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
-          const float here = held_row[at.i];
-          out[r] = 0.0f + weight * (here + at.m * (held_row[at.i + 1] - here));
+          const float* point = held_row[at.i];
+          out[r] = 0.0f + weight * (point[0] + at.m * point[1]);
         } else if (RowKey{key.base, key.frame, 0.0f, key.fl} == level_key) {
           // So do the level rows.
           const WavetableBank::CyclePoint at = WavetableBank::CycleAt(phase);
@@ -324,8 +340,13 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
   const std::size_t padded = (length + kLanes - 1) / kLanes * kLanes;
   const float f0 = frequency[0];
   // Counted without a branch per sample, so the check is a few vector compares.
-  std::int32_t unlike = 0;
-  for (std::size_t r = 0; r < length; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  const auto count_unlike = [&](std::size_t count) {
+    std::int32_t unlike = 0;
+    for (std::size_t r = 0; r < count; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+    return unlike;
+  };
+  // A whole block counts with a fixed trip count: a few vectors, no remainder loop.
+  const std::int32_t unlike = length == kRunBlock ? count_unlike(kRunBlock) : count_unlike(length);
   const bool steady = unlike == 0 && std::isfinite(f0) && phase >= 0.0 && phase < 1.0;
   if (steady) {
     // One finite frequency for the block: its level is decided once and the phase steps by one
@@ -336,8 +357,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     if (position == target_position_limited) {
       // The glide has arrived: every sample reads the same frames.
       const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-      std::fill_n(frame, padded, static_cast<std::int32_t>(point.f0));
-      std::fill_n(frame_fraction, padded, point.fraction);
+      std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
+      std::fill_n(frame_fraction, kRunBlock, point.fraction);
       frames_held = true;
     } else {
       alignas(64) float glide[kRunBlock];
@@ -363,12 +384,23 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     }
     alignas(64) double start[kRunBlock];
     const double increment = static_cast<double>(f0) / sample_rate;
-    for (std::size_t r = 0; r < length; ++r) {
-      start[r] = phase;
-      phase = WrapPhase(phase + increment);
+    // Inside one binade below 1 the steps need no wrap and skip their chain of additions, as the
+    // oscillators' held steps do.
+    const double stride =
+        increment >= 0.0 ? BandlimitedOscillator::HeldStride(phase, increment, length) : -1.0;
+    if (stride >= 0.0) {
+      for (std::size_t r = 0; r < kRunBlock; ++r) {
+        start[r] = phase + static_cast<double>(r) * stride;
+      }
+      phase += static_cast<double>(length) * stride;
+    } else {
+      for (std::size_t r = 0; r < length; ++r) {
+        start[r] = phase;
+        phase = WrapPhase(phase + increment);
+      }
     }
-    std::fill(start + length, start + padded, 0.0);
-    for (std::size_t r = 0; r < padded; ++r) {
+    std::fill(start + length, start + kRunBlock, 0.0);
+    for (std::size_t r = 0; r < kRunBlock; ++r) {
       // Every start lies in 0..1, where WrapPhase leaves it as it is.
       const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
       const std::int32_t i = std::min(static_cast<std::int32_t>(scaled), kLastSample);
@@ -376,8 +408,8 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       cycle_fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
     }
     const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
-    std::fill_n(heard, padded, audible);
-    std::fill_n(level_at, padded, level);
+    std::fill_n(heard, kRunBlock, audible);
+    std::fill_n(level_at, kRunBlock, level);
     first = 0;
   } else {
     // The step of the last frequency seen, so a frequency that repeats is not divided again.
@@ -469,9 +501,13 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const float* l0f1 = l0f0 + kFrameStride;
         const float* l1f0 = l0f0 + kNextLevel;
         const float* l1f1 = l0f1 + kNextLevel;
-        for (std::size_t i = 0; i < WavetableBank::kLevelLength; ++i) {
-          held_row[i] =
+        for (std::size_t i = 0; i < WavetableBank::kCycle; ++i) {
+          const float here =
               WavetableBank::BlendPoint<float>(l0f0[i], l0f1[i], l1f0[i], l1f1[i], key.fp, key.fl);
+          const float next = WavetableBank::BlendPoint<float>(l0f0[i + 1], l0f1[i + 1], l1f0[i + 1],
+                                                              l1f1[i + 1], key.fp, key.fl);
+          held_row[i][0] = here;
+          held_row[i][1] = next - here;
         }
         row_key = key;
       }
@@ -479,12 +515,12 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     if (key == row_key) {
       alignas(64) float lane_out[kRunBlock];
       for (std::size_t r = 0; r < length; r += kLanes) {
-        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]]; });
-        const FloatLanes next([&](auto l) { return held_row[cycle_index[r + l] + 1]; });
+        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });
+        const FloatLanes step([&](auto l) { return held_row[cycle_index[r + l]][1]; });
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
-        weigh(r, at + m * (next - at), lane_out);
+        weigh(r, at + m * step, lane_out);
       }
-      std::copy_n(lane_out, length, out);
+      CopyOut(lane_out, length, out);
       return;
     }
   } else {
@@ -522,7 +558,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
         weigh(r, at + m * (next - at), lane_out);
       }
-      std::copy_n(lane_out, length, out);
+      CopyOut(lane_out, length, out);
       return;
     }
   }
@@ -547,7 +583,7 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
                                      {samples[1][1][0], samples[1][1][1]}};
     weigh(r, WavetableBank::Blend(level0, level1, m, fp, mip.fraction), lane_out);
   }
-  std::copy_n(lane_out, length, out);
+  CopyOut(lane_out, length, out);
 }
 
 }  // namespace vantorel::dsp

@@ -169,8 +169,9 @@ class WavetableOscillator {
                   std::size_t length, float* out);
 
   // While the morph position and the level hold, each point of the cycle blended across the two
-  // frames and the two levels once (by the same operations as a read), so a read loads two
-  // points instead of eight. Built only after the same frames and level have held for
+  // frames and the two levels once (by the same operations as a read) and kept beside its step to
+  // the next point (the difference a read takes), so a read loads one pair instead of eight
+  // points. Built only after the same frames and level have held for
   // kRowAfterRuns runs: a gliding or vibrating voice would rebuild it too often to gain. The key
   // is the first row read (table and level), the frame and the two fractions.
   static constexpr std::uint32_t kRowAfterRuns = 8;
@@ -184,7 +185,7 @@ class WavetableOscillator {
   RowKey row_key;   // what `held_row` holds; base nullptr while it holds nothing
   RowKey seen_key;  // the key of the last runs that held their frames and level
   std::uint32_t seen_runs = 0;
-  alignas(64) float held_row[WavetableBank::kLevelLength] = {};
+  alignas(64) float held_row[WavetableBank::kCycle][2] = {};  // each point and its step to the next
   // While the position glides inside one frame pair at a held level: the two frames' points
   // blended across the levels (key fp unused), so a read loads four points instead of eight.
   RowKey level_key;
