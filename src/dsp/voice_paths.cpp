@@ -62,6 +62,19 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          bool modulates, ChunkControls& c) {
   c.length = length;
   if (length == 0) return;
+  // Besides the output gain and the main filter, only the modulation routes (an envelope or an
+  // expression source) and the routed path read the main envelope: without them it only scales
+  // audio after the operators, and its curve may be approximate. A held envelope stays held over
+  // the chunk and draws no curve.
+  if (!envelope.Steady()) {
+    bool envelope_read = has_typed_routes;
+    for (std::size_t a = 0; a < active_route_count; ++a) {
+      const ModSourceKind source = patch.mod.route[active_routes[a]].source;
+      envelope_read =
+          envelope_read || source == ModSourceKind::Envelope || source == ModSourceKind::Expression;
+    }
+    envelope.approximate_curve = !envelope_read;
+  }
   // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
   // ends before the next update), and the modulation reads its envelope and expression values.
   {

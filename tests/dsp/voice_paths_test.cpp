@@ -499,6 +499,61 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
   }
 }
 
+// Route 3 from `source` to the cutoff.
+void RouteFrom(Patch& p, ModSourceKind source) {
+  p.mod.route[3].enabled = true;
+  p.mod.route[3].source = source;
+  p.mod.route[3].destination = kControlCutoff;
+}
+
+// The main envelope may take the approximate curve only while nothing but the output gain and
+// the main filter reads it: a route with an envelope or expression source, or the routed path,
+// keeps it exact.
+TEST(CurveApproximation, TheMainEnvelopeIsApproximateOnlyWhileNoRouteReadsIt) {
+  struct Case {
+    const char* name;
+    void (*edit)(Patch&);
+    bool approximate;
+  };
+  const Case cases[] = {
+      {"no route", [](Patch&) {}, true},
+      {"an lfo route", [](Patch& p) { RouteFrom(p, ModSourceKind::Lfo1); }, true},
+      {"an envelope route", [](Patch& p) { RouteFrom(p, ModSourceKind::Envelope); }, false},
+      {"an expression route", [](Patch& p) { RouteFrom(p, ModSourceKind::Expression); }, false},
+      {"a disabled envelope route",
+       [](Patch& p) {
+         RouteFrom(p, ModSourceKind::Envelope);
+         p.mod.route[3].enabled = false;
+       },
+       true},
+      {"a typed route",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::Velocity;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = testing::DefaultPatch(Architecture::Fm);
+    c.edit(p);
+    ResolveReleaseStages(p);
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+    voice->envelope.approximate_curve = !c.approximate;
+    MidiControls controllers{};
+    RhythmControls rhythm;
+    RouteValues engine_values{};
+    voice->ProcessArchitecture<Architecture::Fm>(p, controllers, rhythm, engine_values);
+    EXPECT_EQ(voice->envelope.approximate_curve, c.approximate);
+  }
+}
+
 // The mono sources run their linear filters and tone once and are panned after; the result must
 // match the stereo pair the former way (a copy of the voice held to the pair) to float rounding,
 // before and after the pan moves and after a filter turns into the ladder.
