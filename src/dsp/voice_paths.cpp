@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -431,12 +432,19 @@ VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
   // With every depth and every target at 0 an update changes nothing: the depths stay 0 and the
-  // ratios 1.
-  bool resting = true;
+  // ratios 1. Only an update moves the state away from that rest (a note start puts it back), so
+  // a rest this function found holds until then: the targets alone need a look. A target is 0 of
+  // either sign exactly when its bits without the sign are 0.
+  std::uint32_t target_bits = 0;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
-    resting = resting && vibrato_depth[s] == 0.0f && p.mix.engine[s].vibrato_depth == 0.0f &&
-              vibrato_ratio[s] == 1.0f;
+    target_bits |= std::bit_cast<std::uint32_t>(p.mix.engine[s].vibrato_depth) << 1;
   }
+  if (target_bits == 0 && vibrato_resting) return;
+  bool resting = target_bits == 0;
+  for (std::size_t s = 0; s < kSourceCount; ++s) {
+    resting = resting && vibrato_depth[s] == 0.0f && vibrato_ratio[s] == 1.0f;
+  }
+  vibrato_resting = resting;
   if (resting) return;
   const double step = 16.0 / oversampled_rate;
   for (std::size_t s = 0; s < kSourceCount; ++s) {

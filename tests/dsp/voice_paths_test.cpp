@@ -499,6 +499,40 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
   }
 }
 
+// A vibrato whose target drops to 0 comes to rest at a ratio of exactly 1 and stays there; a
+// target that rises again wakes it, however long it rested.
+TEST(Vibrato, RestsAtItsTargetOfZeroAndWakesWhenTheTargetRises) {
+  Patch moving = PlainSourcePatch(Architecture::Fm);
+  moving.mix.engine[1].vibrato_depth = 40.0f;
+  moving.mix.engine[1].vibrato_rate = 6.0f;
+  Patch still = moving;
+  still.mix.engine[1].vibrato_depth = 0.0f;
+  auto voice = std::make_unique<Voice>();
+  voice->Prepare(kRate, 1);
+  voice->Start(57, 220.0f, 0.9f, moving, 1, 1, 1, {});
+  // Tracks the ratio over `frames` in runs of 16: whether it left 1, and where it ended.
+  const auto play = [&](const Patch& p, std::size_t frames) {
+    bool moved = false;
+    for (std::size_t done = 0; done < frames; done += 16) {
+      RenderedInRuns<Architecture::Fm>(*voice, p, 16, 16);
+      moved = moved || voice->vibrato_ratio[1] != 1.0f;
+    }
+    return moved;
+  };
+  EXPECT_TRUE(play(moving, 9600));
+  std::uint64_t generation = 2;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    voice->RefreshStatic(still, generation++);
+    play(still, 48000);
+    EXPECT_EQ(voice->vibrato_depth[1], 0.0f);
+    EXPECT_EQ(voice->vibrato_ratio[1], 1.0f);
+    EXPECT_FALSE(play(still, 9600));
+    voice->RefreshStatic(moving, generation++);
+    EXPECT_TRUE(play(moving, 9600));
+  }
+}
+
 // Route 3 from `source` to the cutoff.
 void RouteFrom(Patch& p, ModSourceKind source) {
   p.mod.route[3].enabled = true;
