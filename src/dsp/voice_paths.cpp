@@ -78,12 +78,22 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   }
   // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
   // ends before the next update), and the modulation reads its envelope and expression values.
-  {
-    const float e = envelope.Next();
-    envelope_value = e;
-    c.envelope[0] = e;
+  // The main envelope is the exception: the modulation changes only its settings, which a stage
+  // entry reads. So a held envelope fills the chunk at once, and so does a run that stays inside
+  // its segment (none of its steps is the segment's last).
+  const bool held = envelope.Steady();
+  const bool inside = !held && envelope.length - envelope.elapsed > length;
+  if (held) {
+    // Fixed counts fill in a few vector stores; nothing reads past the length.
+    std::fill_n(c.envelope, kChunk, envelope.SteadyLevel());
+    std::fill_n(c.main_active, kChunk, envelope.Active());
+  } else if (inside) {
+    envelope.NextRun(c.envelope, c.main_active, length);
+  } else {
+    c.envelope[0] = envelope.Next();
     c.main_active[0] = envelope.Active();
   }
+  envelope_value = c.envelope[0];
   Smoother* const expression[4] = {&bend_smoother, &pressure_smoother, &timbre_smoother,
                                    &pan_smoother};
   for (Smoother* s : expression) s->Step();
@@ -114,13 +124,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
   // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
   const std::size_t rest = length - 1;
-  if (envelope.Steady()) {
-    // A held level fills fixed counts in a few vector stores; nothing reads past the length.
-    std::fill_n(c.envelope + 1, kChunk - 1, envelope.SteadyLevel());
-    std::fill_n(c.main_active + 1, kChunk - 1, envelope.Active());
-  } else {
-    envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
-  }
+  if (!held && !inside) envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
   envelope_value = c.envelope[length - 1];
   vibrato_counter += static_cast<std::uint32_t>(rest);
   bool arrived = true;

@@ -533,6 +533,38 @@ TEST(Vibrato, RestsAtItsTargetOfZeroAndWakesWhenTheTargetRises) {
   }
 }
 
+// The main envelope runs a whole chunk at once while no step of it ends its segment; where one
+// does, the stage entry must see the settings the chunk's modulation update wrote. Runs of every
+// length give the same samples while a route moves the sustain and decays end inside chunks.
+TEST(MainEnvelope, ChunksGiveTheSamplesOfSingleStepsWhileTheModulationMovesItsSettings) {
+  for (const float decay : {0.0101f, 0.0137f, 0.0173f}) {
+    SCOPED_TRACE(decay);
+    Patch p = PlainSourcePatch(Architecture::Fm);
+    p.env = {0.0013f, decay, 0.5f, 0.02f, -0.35f, -0.55f, -0.55f};
+    p.mod.lfo[0].rate = 7.0f;
+    p.mod.lfo[0].depth = 1.0f;
+    ModRoute& route = p.mod.route[0];
+    route.enabled = true;
+    route.source = ModSourceKind::Lfo1;
+    route.destination = static_cast<ControlId>(16);  // the main envelope's sustain
+    route.depth = 0.4f;
+    ResolveReleaseStages(p);
+    std::vector<float> single;
+    for (const std::size_t run : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+      SCOPED_TRACE(run);
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 2);
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      const std::vector<float> rendered = RenderedInRuns<Architecture::Fm>(*voice, p, 2400, run);
+      if (run == 1) {
+        single = rendered;
+      } else {
+        ASSERT_EQ(rendered, single);
+      }
+    }
+  }
+}
+
 // Route 3 from `source` to the cutoff.
 void RouteFrom(Patch& p, ModSourceKind source) {
   p.mod.route[3].enabled = true;
