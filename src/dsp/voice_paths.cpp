@@ -119,6 +119,19 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   follow_bend();
   c.hz[0] = hz;
   UpdateVibrato(working);
+  // An operator that no matrix cell and no feedback reads only adds its output to the sound: its
+  // envelope then only scales audio, and its curve may be approximate. The routed path can turn
+  // the sound into control changes, so there every operator's curve stays exact. The modulation
+  // has just updated the working patch, which holds still over the chunk, and so does a held
+  // envelope, which draws no curve.
+  const FmParams& fm = working.fm;
+  for (std::size_t j = 0; j < operator_envelope.size(); ++j) {
+    CurvedAdsr& e = operator_envelope[j];
+    if (e.Steady()) continue;
+    bool read = has_typed_routes || fm.op[j].feedback != 0.0f;
+    for (std::size_t m = 0; m < 4; ++m) read = read || (m != j && fm.matrix[4 * m + j] != 0.0f);
+    e.approximate_curve = !read;
+  }
   if (length == 1) return;
 
   // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds

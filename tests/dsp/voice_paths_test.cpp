@@ -565,6 +565,66 @@ TEST(MainEnvelope, ChunksGiveTheSamplesOfSingleStepsWhileTheModulationMovesItsSe
   }
 }
 
+// An operator's envelope may take the approximate curve only while the operator feeds nothing:
+// no matrix cell reads it, it has no feedback, and no routed path turns the sound into control.
+TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope) {
+  struct Case {
+    const char* name;
+    void (*edit)(Patch&);
+    std::array<bool, 4> approximate;
+  };
+  const Case cases[] = {
+      {"the second operator modulates the first", [](Patch&) {}, {true, false, true, true}},
+      {"feedback on the first operator",
+       [](Patch& p) { p.fm.op[0].feedback = 0.5f; },
+       {false, false, true, true}},
+      {"the first operator feeds the third",
+       [](Patch& p) { p.fm.matrix[4 * 2 + 0] = 0.7f; },
+       {false, false, true, true}},
+      {"a chain of four",
+       [](Patch& p) {
+         p.fm.matrix[4 * 1 + 2] = 1.0f;
+         p.fm.matrix[4 * 2 + 3] = 1.0f;
+       },
+       {true, false, false, false}},
+      {"a cell on the diagonal is no input",
+       [](Patch& p) { p.fm.matrix[4 * 3 + 3] = 1.0f; },
+       {true, false, true, true}},
+      {"a typed route",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::FmAudio;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = testing::DefaultPatch(Architecture::Fm);
+    p.fm.matrix = {};
+    p.fm.matrix[4 * 0 + 1] = 1.5f;
+    for (FmOperator& op : p.fm.op) {
+      op.feedback = 0.0f;
+      op.env = {0.0f, 2.0f, 0.2f, 0.5f, 0.0f, -0.55f, -0.55f};  // decaying through the test
+    }
+    c.edit(p);
+    ResolveReleaseStages(p);
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+    for (std::size_t j = 0; j < 4; ++j)
+      voice->operator_envelope[j].approximate_curve = !c.approximate[j];
+    RenderedInRuns<Architecture::Fm>(*voice, p, 64, 16);
+    for (std::size_t j = 0; j < 4; ++j) {
+      EXPECT_FALSE(voice->operator_envelope[j].Steady()) << j;
+      EXPECT_EQ(voice->operator_envelope[j].approximate_curve, c.approximate[j]) << j;
+    }
+  }
+}
+
 // Route 3 from `source` to the cutoff.
 void RouteFrom(Patch& p, ModSourceKind source) {
   p.mod.route[3].enabled = true;
