@@ -7,6 +7,11 @@
 
 namespace vantorel::dsp {
 
+// x^exponent for x in (0, 1] and an exponent in [1/8, 8], a few float steps from std::pow: plain
+// float operations without a call, so a run of them vectorises. Only for a level that merely scales
+// audio on its way out; anything an operator or a modulation route reads takes std::pow.
+float CurvePower(float x, float exponent);
+
 // Attack-decay-sustain-release envelope with a shaped curve per segment, stepped once per sample.
 class CurvedAdsr {
  public:
@@ -64,6 +69,10 @@ class CurvedAdsr {
   double sample_rate = 48000.0;
   EnvelopeParams params{};
   Stage stage = Stage::Idle;
+  // Set by the owner while the level only scales audio (no operator input and no modulation reads
+  // it): the curve then takes CurvePower. Next and NextRun read it alike, so however a stretch is
+  // split into runs, each sample gets the same value.
+  bool approximate_curve = false;
   float level = 0.0f;
   float start_level = 0.0f;
   float target_level = 0.0f;
@@ -76,6 +85,8 @@ class CurvedAdsr {
   static constexpr std::size_t kWholeChunk = 16;
 
   void NextRunMoving(float* out, bool* active, std::size_t n);
+  // The `count` levels after `elapsed` inside the running segment (none of them its last step).
+  void ShapeRun(float* out, std::size_t count) const;
   float NextInSegment();
 };
 

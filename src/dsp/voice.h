@@ -423,6 +423,7 @@ class Voice {
   std::array<float, kSourceCount> vibrato_depth{};
   std::array<float, kSourceCount> vibrato_ratio = {1, 1, 1, 1, 1};
   std::uint32_t vibrato_counter = 0;
+  bool vibrato_resting = false;  // every depth 0 and every ratio 1, as UpdateVibrato last found
   float vibrato_coefficient = 0.0f;
   RouteValues route_output{};
   RouteValues route_value{};

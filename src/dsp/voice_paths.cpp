@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -87,14 +88,37 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
                          bool modulates, ChunkControls& c) {
   c.length = length;
   if (length == 0) return;
+  // Besides the output gain and the main filter, only the modulation routes (an envelope or an
+  // expression source) and the routed path read the main envelope: without them it only scales
+  // audio after the operators, and its curve may be approximate. A held envelope stays held over
+  // the chunk and draws no curve.
+  if (!envelope.Steady()) {
+    bool envelope_read = has_typed_routes;
+    for (std::size_t a = 0; a < active_route_count; ++a) {
+      const ModSourceKind source = patch.mod.route[active_routes[a]].source;
+      envelope_read =
+          envelope_read || source == ModSourceKind::Envelope || source == ModSourceKind::Expression;
+    }
+    envelope.approximate_curve = !envelope_read;
+  }
   // The first sub-sample in full: only it can update the modulation and the vibrato (a chunk
   // ends before the next update), and the modulation reads its envelope and expression values.
-  {
-    const float e = envelope.Next();
-    envelope_value = e;
-    c.envelope[0] = e;
+  // The main envelope is the exception: the modulation changes only its settings, which a stage
+  // entry reads. So a held envelope fills the chunk at once, and so does a run that stays inside
+  // its segment (none of its steps is the segment's last).
+  const bool held = envelope.Steady();
+  const bool inside = !held && envelope.length - envelope.elapsed > length;
+  if (held) {
+    // Fixed counts fill in a few vector stores; nothing reads past the length.
+    std::fill_n(c.envelope, kChunk, envelope.SteadyLevel());
+    std::fill_n(c.main_active, kChunk, envelope.Active());
+  } else if (inside) {
+    envelope.NextRun(c.envelope, c.main_active, length);
+  } else {
+    c.envelope[0] = envelope.Next();
     c.main_active[0] = envelope.Active();
   }
+  envelope_value = c.envelope[0];
   Smoother* const expression[4] = {&bend_smoother, &pressure_smoother, &timbre_smoother,
                                    &pan_smoother};
   for (Smoother* s : expression) s->Step();
@@ -120,18 +144,25 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   follow_bend();
   c.hz[0] = hz;
   UpdateVibrato(working);
+  // An operator that no matrix cell and no feedback reads only adds its output to the sound: its
+  // envelope then only scales audio, and its curve may be approximate. The routed path can turn
+  // the sound into control changes, so there every operator's curve stays exact. The modulation
+  // has just updated the working patch, which holds still over the chunk, and so does a held
+  // envelope, which draws no curve.
+  const FmParams& fm = working.fm;
+  for (std::size_t j = 0; j < operator_envelope.size(); ++j) {
+    CurvedAdsr& e = operator_envelope[j];
+    if (e.Steady()) continue;
+    bool read = has_typed_routes || fm.op[j].feedback != 0.0f;
+    for (std::size_t m = 0; m < 4; ++m) read = read || (m != j && fm.matrix[4 * m + j] != 0.0f);
+    e.approximate_curve = !read;
+  }
   if (length == 1) return;
 
   // The rest of the chunk. A smoother that has arrived stays exactly where it is (its step adds
   // a coefficient times 0), so the expression values and the pitch are filled, not stepped.
   const std::size_t rest = length - 1;
-  if (envelope.Steady()) {
-    // A held level fills fixed counts in a few vector stores; nothing reads past the length.
-    std::fill_n(c.envelope + 1, kChunk - 1, envelope.SteadyLevel());
-    std::fill_n(c.main_active + 1, kChunk - 1, envelope.Active());
-  } else {
-    envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
-  }
+  if (!held && !inside) envelope.NextRun(c.envelope + 1, c.main_active + 1, rest);
   envelope_value = c.envelope[length - 1];
   vibrato_counter += static_cast<std::uint32_t>(rest);
   bool arrived = true;
@@ -464,12 +495,19 @@ VANTOREL_VOICE_ARCHITECTURE(Architecture::Hybrid)
 void Voice::UpdateVibrato(const Patch& p) {
   if (vibrato_counter++ % 16 != 0) return;
   // With every depth and every target at 0 an update changes nothing: the depths stay 0 and the
-  // ratios 1.
-  bool resting = true;
+  // ratios 1. Only an update moves the state away from that rest (a note start puts it back), so
+  // a rest this function found holds until then: the targets alone need a look. A target is 0 of
+  // either sign exactly when its bits without the sign are 0.
+  std::uint32_t target_bits = 0;
   for (std::size_t s = 0; s < kSourceCount; ++s) {
-    resting = resting && vibrato_depth[s] == 0.0f && p.mix.engine[s].vibrato_depth == 0.0f &&
-              vibrato_ratio[s] == 1.0f;
+    target_bits |= std::bit_cast<std::uint32_t>(p.mix.engine[s].vibrato_depth) << 1;
   }
+  if (target_bits == 0 && vibrato_resting) return;
+  bool resting = target_bits == 0;
+  for (std::size_t s = 0; s < kSourceCount; ++s) {
+    resting = resting && vibrato_depth[s] == 0.0f && vibrato_ratio[s] == 1.0f;
+  }
+  vibrato_resting = resting;
   if (resting) return;
   const double step = 16.0 / oversampled_rate;
   for (std::size_t s = 0; s < kSourceCount; ++s) {

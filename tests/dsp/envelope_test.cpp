@@ -162,43 +162,127 @@ TEST(CurvedAdsr, RunsGiveExactlyTheValuesOfSingleSteps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::size_t run :
-         {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{16}}) {
-      SCOPED_TRACE(run);
-      CurvedAdsr single = Make(48000.0, c.params);
-      CurvedAdsr runs = Make(48000.0, c.params);
-      single.NoteOn();
-      runs.NoteOn();
-      std::size_t steps = 0;
-      // Held for 100 steps, released, and retriggered during the release.
-      const auto play = [&](std::size_t until) {
-        while (steps < until) {
-          const std::size_t n = std::min(run, until - steps);
-          float values[16];
-          bool active[16];
-          runs.NextRun(values, active, n);
-          for (std::size_t i = 0; i < n; ++i) {
-            ASSERT_EQ(values[i], single.Next()) << "step " << steps + i;
-            ASSERT_EQ(active[i], single.Active()) << "step " << steps + i;
+    // Runs of 20 cross a whole vector of positions and leave a part of one.
+    for (const bool approximate : {false, true}) {
+      for (const std::size_t run :
+           {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{16}, std::size_t{20}}) {
+        SCOPED_TRACE(run);
+        SCOPED_TRACE(approximate);
+        CurvedAdsr single = Make(48000.0, c.params);
+        CurvedAdsr runs = Make(48000.0, c.params);
+        single.approximate_curve = approximate;
+        runs.approximate_curve = approximate;
+        single.NoteOn();
+        runs.NoteOn();
+        std::size_t steps = 0;
+        // Held for 100 steps, released, and retriggered during the release.
+        const auto play = [&](std::size_t until) {
+          while (steps < until) {
+            const std::size_t n = std::min(run, until - steps);
+            float values[20];
+            bool active[20];
+            runs.NextRun(values, active, n);
+            for (std::size_t i = 0; i < n; ++i) {
+              ASSERT_EQ(values[i], single.Next()) << "step " << steps + i;
+              ASSERT_EQ(active[i], single.Active()) << "step " << steps + i;
+            }
+            ASSERT_EQ(runs.level, single.level);
+            ASSERT_EQ(runs.stage, single.stage);
+            steps += n;
           }
-          ASSERT_EQ(runs.level, single.level);
-          ASSERT_EQ(runs.stage, single.stage);
-          steps += n;
-        }
-      };
-      play(100);
-      single.NoteOff();
-      runs.NoteOff();
-      play(115);
-      single.NoteOn();
-      runs.NoteOn();
-      play(140);
-      single.NoteOff();
-      runs.NoteOff();
-      play(200);
-      EXPECT_FALSE(runs.Active());
+        };
+        play(100);
+        single.NoteOff();
+        runs.NoteOff();
+        play(115);
+        single.NoteOn();
+        runs.NoteOn();
+        play(140);
+        single.NoteOff();
+        runs.NoteOff();
+        play(200);
+        EXPECT_FALSE(runs.Active());
+      }
     }
   }
+}
+
+// Past 2^24 samples into a segment the positions are converted one by one; a run that crosses
+// that count still gives the values of single steps.
+TEST(CurvedAdsr, RunsGiveTheValuesOfSingleStepsDeepIntoALongSegment) {
+  for (const bool approximate : {false, true}) {
+    SCOPED_TRACE(approximate);
+    const EnvelopeParams params = {0.001f, 400.0f, 0.2f, 0.1f, 0.0f, -0.55f, 0.0f};
+    CurvedAdsr single = Make(48000.0, params);
+    single.approximate_curve = approximate;
+    single.level = 1.0f;  // as at the end of the attack
+    single.Enter(Stage::Decay);
+    ASSERT_GT(single.length, (std::uint64_t{1} << 24) + 100);
+    single.elapsed = (std::uint64_t{1} << 24) - 37;
+    CurvedAdsr runs = single;
+    for (int block = 0; block < 10; ++block) {
+      float values[16];
+      runs.NextRun(values, nullptr, 16);
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(values[i], single.Next()) << block << " " << i;
+    }
+    EXPECT_EQ(runs.elapsed, single.elapsed);
+    EXPECT_LT(runs.level, 1.0f);
+    EXPECT_GT(runs.level, 0.2f);
+  }
+}
+
+// The approximate power stays within two float steps at full scale of the exact one, over every
+// curve and over segments from a few samples to minutes, and reaches 1 exactly at the end.
+TEST(CurvePower, StaysWithinTwoFloatStepsOfTheExactPower) {
+  for (const float curve : {-1.0f, -0.55f, -0.35f, -0.1f, 0.2f, 0.45f, 0.8f, 1.0f}) {
+    SCOPED_TRACE(curve);
+    const float exponent = std::exp2(2.5f * curve);
+    for (const int length : {3, 480, 134400, 20000000}) {
+      SCOPED_TRACE(length);
+      const int stride = std::max(1, length / 100000);
+      double worst = 0.0;
+      for (int k = 1; k < length; k += stride) {
+        const float x = static_cast<float>(k) / static_cast<float>(length);
+        const double exact = std::pow(static_cast<double>(x), static_cast<double>(exponent));
+        worst = std::max(worst, std::fabs(static_cast<double>(CurvePower(x, exponent)) - exact));
+      }
+      EXPECT_LT(worst, 2.5e-7);
+    }
+    EXPECT_EQ(CurvePower(1.0f, exponent), 1.0f);
+  }
+  // A power below 1e-37 is 0, not a wrapped exponent.
+  EXPECT_EQ(CurvePower(1.0e-15f, 8.0f), 0.0f);
+  EXPECT_GT(CurvePower(1.0e-15f, 0.5f), 0.0f);
+}
+
+// An approximate curve follows the exact one through a whole note, stage by stage.
+TEST(CurvedAdsr, ApproximateCurveFollowsTheExactOne) {
+  const EnvelopeParams params = {0.01f, 0.2f, 0.4f, 0.15f, -0.35f, 0.6f, -1.0f};
+  CurvedAdsr exact = Make(96000.0, params);
+  CurvedAdsr approximate = Make(96000.0, params);
+  approximate.approximate_curve = true;
+  exact.NoteOn();
+  approximate.NoteOn();
+  double worst = 0.0;
+  bool curved = false;
+  float values[16];
+  float references[16];
+  for (int block = 0; block < 4000; ++block) {
+    if (block == 2000) {
+      exact.NoteOff();
+      approximate.NoteOff();
+    }
+    exact.NextRun(references, nullptr, 16);
+    approximate.NextRun(values, nullptr, 16);
+    for (int i = 0; i < 16; ++i) {
+      worst = std::max(worst, static_cast<double>(std::fabs(values[i] - references[i])));
+      curved = curved || values[i] != references[i];
+    }
+    ASSERT_EQ(approximate.stage, exact.stage);
+  }
+  EXPECT_LT(worst, 2.5e-7);
+  EXPECT_TRUE(curved);  // the approximate path did run
+  EXPECT_FALSE(approximate.Active());
 }
 
 }  // namespace

@@ -549,6 +549,187 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
   }
 }
 
+// A vibrato whose target drops to 0 comes to rest at a ratio of exactly 1 and stays there; a
+// target that rises again wakes it, however long it rested.
+TEST(Vibrato, RestsAtItsTargetOfZeroAndWakesWhenTheTargetRises) {
+  Patch moving = PlainSourcePatch(Architecture::Fm);
+  moving.mix.engine[1].vibrato_depth = 40.0f;
+  moving.mix.engine[1].vibrato_rate = 6.0f;
+  Patch still = moving;
+  still.mix.engine[1].vibrato_depth = 0.0f;
+  auto voice = std::make_unique<Voice>();
+  voice->Prepare(kRate, 1);
+  voice->Start(57, 220.0f, 0.9f, moving, 1, 1, 1, {});
+  // Tracks the ratio over `frames` in runs of 16: whether it left 1, and where it ended.
+  const auto play = [&](const Patch& p, std::size_t frames) {
+    bool moved = false;
+    for (std::size_t done = 0; done < frames; done += 16) {
+      RenderedInRuns<Architecture::Fm>(*voice, p, 16, 16);
+      moved = moved || voice->vibrato_ratio[1] != 1.0f;
+    }
+    return moved;
+  };
+  EXPECT_TRUE(play(moving, 9600));
+  std::uint64_t generation = 2;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    voice->RefreshStatic(still, generation++);
+    play(still, 48000);
+    EXPECT_EQ(voice->vibrato_depth[1], 0.0f);
+    EXPECT_EQ(voice->vibrato_ratio[1], 1.0f);
+    EXPECT_FALSE(play(still, 9600));
+    voice->RefreshStatic(moving, generation++);
+    EXPECT_TRUE(play(moving, 9600));
+  }
+}
+
+// The main envelope runs a whole chunk at once while no step of it ends its segment; where one
+// does, the stage entry must see the settings the chunk's modulation update wrote. Runs of every
+// length give the same samples while a route moves the sustain and decays end inside chunks.
+TEST(MainEnvelope, ChunksGiveTheSamplesOfSingleStepsWhileTheModulationMovesItsSettings) {
+  for (const float decay : {0.0101f, 0.0137f, 0.0173f}) {
+    SCOPED_TRACE(decay);
+    Patch p = PlainSourcePatch(Architecture::Fm);
+    p.env = {0.0013f, decay, 0.5f, 0.02f, -0.35f, -0.55f, -0.55f};
+    p.mod.lfo[0].rate = 7.0f;
+    p.mod.lfo[0].depth = 1.0f;
+    ModRoute& route = p.mod.route[0];
+    route.enabled = true;
+    route.source = ModSourceKind::Lfo1;
+    route.destination = static_cast<ControlId>(16);  // the main envelope's sustain
+    route.depth = 0.4f;
+    ResolveReleaseStages(p);
+    std::vector<float> single;
+    for (const std::size_t run : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+      SCOPED_TRACE(run);
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 2);
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      const std::vector<float> rendered = RenderedInRuns<Architecture::Fm>(*voice, p, 2400, run);
+      if (run == 1) {
+        single = rendered;
+      } else {
+        ASSERT_EQ(rendered, single);
+      }
+    }
+  }
+}
+
+// An operator's envelope may take the approximate curve only while the operator feeds nothing:
+// no matrix cell reads it, it has no feedback, and no routed path turns the sound into control.
+TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope) {
+  struct Case {
+    const char* name;
+    void (*edit)(Patch&);
+    std::array<bool, 4> approximate;
+  };
+  const Case cases[] = {
+      {"the second operator modulates the first", [](Patch&) {}, {true, false, true, true}},
+      {"feedback on the first operator",
+       [](Patch& p) { p.fm.op[0].feedback = 0.5f; },
+       {false, false, true, true}},
+      {"the first operator feeds the third",
+       [](Patch& p) { p.fm.matrix[4 * 2 + 0] = 0.7f; },
+       {false, false, true, true}},
+      {"a chain of four",
+       [](Patch& p) {
+         p.fm.matrix[4 * 1 + 2] = 1.0f;
+         p.fm.matrix[4 * 2 + 3] = 1.0f;
+       },
+       {true, false, false, false}},
+      {"a cell on the diagonal is no input",
+       [](Patch& p) { p.fm.matrix[4 * 3 + 3] = 1.0f; },
+       {true, false, true, true}},
+      {"a typed route",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::FmAudio;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = testing::DefaultPatch(Architecture::Fm);
+    p.fm.matrix = {};
+    p.fm.matrix[4 * 0 + 1] = 1.5f;
+    for (FmOperator& op : p.fm.op) {
+      op.feedback = 0.0f;
+      op.env = {0.0f, 2.0f, 0.2f, 0.5f, 0.0f, -0.55f, -0.55f};  // decaying through the test
+    }
+    c.edit(p);
+    ResolveReleaseStages(p);
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+    for (std::size_t j = 0; j < 4; ++j)
+      voice->operator_envelope[j].approximate_curve = !c.approximate[j];
+    RenderedInRuns<Architecture::Fm>(*voice, p, 64, 16);
+    for (std::size_t j = 0; j < 4; ++j) {
+      EXPECT_FALSE(voice->operator_envelope[j].Steady()) << j;
+      EXPECT_EQ(voice->operator_envelope[j].approximate_curve, c.approximate[j]) << j;
+    }
+  }
+}
+
+// Route 3 from `source` to the cutoff.
+void RouteFrom(Patch& p, ModSourceKind source) {
+  p.mod.route[3].enabled = true;
+  p.mod.route[3].source = source;
+  p.mod.route[3].destination = kControlCutoff;
+}
+
+// The main envelope may take the approximate curve only while nothing but the output gain and
+// the main filter reads it: a route with an envelope or expression source, or the routed path,
+// keeps it exact.
+TEST(CurveApproximation, TheMainEnvelopeIsApproximateOnlyWhileNoRouteReadsIt) {
+  struct Case {
+    const char* name;
+    void (*edit)(Patch&);
+    bool approximate;
+  };
+  const Case cases[] = {
+      {"no route", [](Patch&) {}, true},
+      {"an lfo route", [](Patch& p) { RouteFrom(p, ModSourceKind::Lfo1); }, true},
+      {"an envelope route", [](Patch& p) { RouteFrom(p, ModSourceKind::Envelope); }, false},
+      {"an expression route", [](Patch& p) { RouteFrom(p, ModSourceKind::Expression); }, false},
+      {"a disabled envelope route",
+       [](Patch& p) {
+         RouteFrom(p, ModSourceKind::Envelope);
+         p.mod.route[3].enabled = false;
+       },
+       true},
+      {"a typed route",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::Velocity;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = testing::DefaultPatch(Architecture::Fm);
+    c.edit(p);
+    ResolveReleaseStages(p);
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+    voice->envelope.approximate_curve = !c.approximate;
+    MidiControls controllers{};
+    RhythmControls rhythm;
+    RouteValues engine_values{};
+    voice->ProcessArchitecture<Architecture::Fm>(p, controllers, rhythm, engine_values);
+    EXPECT_EQ(voice->envelope.approximate_curve, c.approximate);
+  }
+}
+
 // The mono sources run their linear filters and tone once and are panned after; the result must
 // match the stereo pair the former way (a copy of the voice held to the pair) to float rounding,
 // before and after the pan moves and after a filter turns into the ladder.
