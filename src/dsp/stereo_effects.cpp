@@ -75,6 +75,13 @@ class LineReader {
   std::size_t length_;
 };
 
+// RationalTanh of lanes, its clamp as max then min: the same values, in two instructions.
+FloatLanes ClampedTanh(FloatLanes x) {
+  namespace stdx = std::experimental;
+  constexpr float kLimit = 7.99881172180175781f;
+  return TanhRatio(stdx::min(FloatLanes(kLimit), stdx::max(FloatLanes(-kLimit), x)));
+}
+
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
   return LineReader(line).Read(write_position, delay);
 }
@@ -481,9 +488,20 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       drive = c;
       drive_tanh = std::tanh(c);
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      left[j] = std::tanh(c * left[j]) / drive_tanh;
-      right[j] = std::tanh(c * right[j]) / drive_tanh;
+    // The rational tanh (within 4e-7) in lanes instead of a library call per sample.
+    namespace stdx = std::experimental;
+    constexpr std::size_t kLanes = FloatLanes::size();
+    const float norm = drive_tanh;
+    std::size_t j = 0;
+    for (; j + kLanes <= n; j += kLanes) {
+      const FloatLanes x_left(left + j, stdx::element_aligned);
+      const FloatLanes x_right(right + j, stdx::element_aligned);
+      (ClampedTanh(c * x_left) / norm).copy_to(left + j, stdx::element_aligned);
+      (ClampedTanh(c * x_right) / norm).copy_to(right + j, stdx::element_aligned);
+    }
+    for (; j < n; ++j) {
+      left[j] = RationalTanh(c * left[j]) / norm;
+      right[j] = RationalTanh(c * right[j]) / norm;
     }
   }
 
@@ -499,7 +517,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       for (std::size_t j = 0; j < n; ++j) {
         const float dry_l = left[j];
         const float dry_r = right[j];
-        const double s = std::sin(2.0 * std::numbers::pi * chorus_phase);
+        const double s = SineOfCyclesShort(chorus_phase);  // inline, within 1e-11
         const float wet_l =
             chorus.Read(chorus_position, static_cast<float>(depth * (0.5 + 0.5 * s) + base));
         const float wet_r =
