@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dsp/voice_math.h"
@@ -33,6 +34,8 @@ float Limit(float v, float lo, float hi, float fallback) {
 float FiniteOr(float v, float fallback) {
   return std::isfinite(v) ? v : fallback;
 }
+
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 // Recursive states must not decay into subnormals nor keep a non-finite value for ever.
 float Flush(float state) {
@@ -331,22 +334,12 @@ void OutputWarmth::Reset() {
   amount_target = 0.0f;
 }
 
-float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) const {
-  if (!std::isfinite(x)) {
-    channel = Channel{};
-    return 0.0f;
-  }
-  for (int k = 0; k < 2; ++k) {
-    channel.low[k] = Flush(channel.low[k] + coefficients[k] * (x - channel.low[k]));
-  }
-  const float y = x + 0.035f * channel.low[0] - 0.08f * (x - channel.low[1]);
-  const double p = channel.previous;
-  channel.previous = y;
-  if (!(amount_now >= 0.000001f)) return x;
+namespace {
 
-  // Drive 1.7 and bias 0.08 into t - t^3/3 (flat at +-2/3 beyond |t| = 1), anti-aliased through
-  // its antiderivative over the step from the previous input.
-  const double u = 1.7 * static_cast<double>(y) + 0.08;
+// Drive 1.7 and bias 0.08 into t - t^3/3 (flat at +-2/3 beyond |t| = 1), anti-aliased through
+// its antiderivative over the step from the previous input `p` to `y`.
+double WarmthShape(double y, double p) {
+  const double u = 1.7 * y + 0.08;
   const double v = 1.7 * p + 0.08;
   const auto shaper_integral = [](double t) {
     const double a = std::fabs(t);
@@ -365,8 +358,125 @@ float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) 
   }
   // Removes the bias's offset f(0.08) and divides by the slope at rest, 1.7 (1 - 0.08^2), so small
   // signals pass at unit gain.
-  const double w = (m - 0.07982933333333334) * 0.5920242493132519;
+  return (m - 0.07982933333333334) * 0.5920242493132519;
+}
+
+}  // namespace
+
+float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) const {
+  if (!std::isfinite(x)) {
+    channel = Channel{};
+    return 0.0f;
+  }
+  for (int k = 0; k < 2; ++k) {
+    channel.low[k] = Flush(channel.low[k] + coefficients[k] * (x - channel.low[k]));
+  }
+  const float y = x + 0.035f * channel.low[0] - 0.08f * (x - channel.low[1]);
+  const double p = channel.previous;
+  channel.previous = y;
+  if (!(amount_now >= 0.000001f)) return x;
+  const double w = WarmthShape(static_cast<double>(y), p);
   return x + amount_now * (static_cast<float>(w) - x);
+}
+
+void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kPiece = 64;
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  constexpr std::size_t kFloats = FloatLanes::size();
+  static_assert(kPiece % kLanes == 0);
+  for (std::size_t k = 0; k < n; k += kPiece) {
+    const std::size_t piece = std::min(kPiece, n - k);
+    // The amount does not depend on the samples: its glide first, then channel after channel.
+    float amounts[kPiece];
+    bool shaping = false;
+    for (std::size_t j = 0; j < piece; ++j) {
+      amount = amount_target + amount_coefficient * (amount - amount_target);
+      amounts[j] = amount;
+      shaping = shaping || amount >= 0.000001f;
+    }
+    for (const auto& [samples, channel] :
+         {std::pair{left + k, &this->left}, std::pair{right + k, &this->right}}) {
+      float* const x = samples;
+      // A NaN fails the comparison as an infinity does.
+      bool finite = true;
+      std::size_t f = 0;
+      for (; f + kFloats <= piece; f += kFloats) {
+        const FloatLanes four(x + f, stdx::element_aligned);
+        finite = finite && stdx::all_of(stdx::abs(four) <= kLargestFloat);
+      }
+      for (; f < piece; ++f) finite = finite && std::fabs(x[f]) <= kLargestFloat;
+      if (!finite) {
+        // A broken sample resets the channel: the rare path, sample by sample.
+        for (std::size_t j = 0; j < piece; ++j) x[j] = ProcessChannel(x[j], amounts[j], *channel);
+        continue;
+      }
+      // The filters step one sample at a time; the shaper then works along the samples in lanes.
+      // Entry 0 is the previous input, so a sample's v is the u of the one before it and each
+      // antiderivative is taken once. The pieces are padded to whole lanes with the last input.
+      alignas(16) double u[kPiece + kLanes];
+      alignas(16) double integral[kPiece + kLanes];
+      alignas(16) float shaped[kPiece];
+      u[0] = channel->previous;
+      float low0 = channel->low[0];
+      float low1 = channel->low[1];
+      for (std::size_t j = 0; j < piece; ++j) {
+        low0 = Flush(low0 + coefficients[0] * (x[j] - low0));
+        low1 = Flush(low1 + coefficients[1] * (x[j] - low1));
+        u[j + 1] = x[j] + 0.035f * low0 - 0.08f * (x[j] - low1);
+      }
+      channel->low[0] = low0;
+      channel->low[1] = low1;
+      channel->previous = u[piece];
+      // Off (the amount below the threshold throughout), the input passes once the filters moved.
+      if (!shaping) continue;
+      const std::size_t padded = (piece + 1 + kLanes - 1) / kLanes * kLanes;
+      for (std::size_t j = piece + 1; j < padded; ++j) u[j] = u[piece];
+      for (std::size_t j = 0; j < padded; j += kLanes) {
+        const DoubleLanes t = 1.7 * DoubleLanes(u + j, stdx::vector_aligned) + 0.08;
+        t.copy_to(u + j, stdx::vector_aligned);
+        // t^2 / 2 - t^4 / 12 within |t| <= 1, 2 |t| / 3 - 1/4 beyond (and for a NaN).
+        const DoubleLanes t2 = t * t;
+        DoubleLanes f = t2 / 2.0 - t2 * t2 / 12.0;
+        const auto beyond = !(stdx::abs(t) <= 1.0);
+        if (stdx::any_of(beyond)) stdx::where(beyond, f) = 2.0 * stdx::abs(t) / 3.0 - 0.25;
+        f.copy_to(integral + j, stdx::vector_aligned);
+      }
+      for (std::size_t j = 0; j < piece; j += kLanes) {
+        const DoubleLanes now(u + j + 1, stdx::element_aligned);
+        const DoubleLanes before(u + j, stdx::vector_aligned);
+        const DoubleLanes step = now - before;
+        DoubleLanes m = (DoubleLanes(integral + j + 1, stdx::element_aligned) -
+                         DoubleLanes(integral + j, stdx::vector_aligned)) /
+                        step;
+        const auto close = !(stdx::abs(step) > 0.00001);
+        if (stdx::any_of(close)) {
+          // Too short a step for the quotient: the shaper at the midpoint.
+          const DoubleLanes t = (now + before) / 2.0;
+          DoubleLanes mid = t - t * t * t / 3.0;
+          stdx::where(t < -1.0, mid) = DoubleLanes(-2.0 / 3.0);
+          stdx::where(t > 1.0, mid) = DoubleLanes(2.0 / 3.0);
+          stdx::where(close, m) = mid;
+        }
+        const DoubleLanes w = (m - 0.07982933333333334) * 0.5920242493132519;
+        stdx::static_simd_cast<stdx::rebind_simd_t<float, DoubleLanes>>(w).copy_to(
+            shaped + j, stdx::vector_aligned);
+      }
+      // Below the threshold the input passes.
+      std::size_t j = 0;
+      for (; j + kFloats <= piece; j += kFloats) {
+        FloatLanes samples(x + j, stdx::element_aligned);
+        const FloatLanes a(amounts + j, stdx::element_aligned);
+        const FloatLanes blended =
+            samples + a * (FloatLanes(shaped + j, stdx::element_aligned) - samples);
+        stdx::where(a >= 0.000001f, samples) = blended;
+        samples.copy_to(x + j, stdx::element_aligned);
+      }
+      for (; j < piece; ++j) {
+        if (amounts[j] >= 0.000001f) x[j] = x[j] + amounts[j] * (shaped[j] - x[j]);
+      }
+    }
+  }
 }
 
 // ---- OutputBrightness
@@ -390,6 +500,42 @@ void OutputBrightness::Reset() {
   wet = 0.0f;
   wet_target = 0.0f;
   counter = 0;
+}
+
+void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutoff_hz,
+                                  float resonance) {
+  const float f = Limit(cutoff_hz, 20.0f, kOffHz, kOffHz);
+  if (f == kOffHz) {
+    // Fading out or bypassed: the rare path, sample by sample.
+    for (std::size_t j = 0; j < n; ++j) Process(l[j], r[j], cutoff_hz, resonance);
+    return;
+  }
+  wet_target = 1.0f;
+  std::size_t j = 0;
+  while (j < n) {
+    if (counter % 16 == 0) {
+      log_cutoff_target = std::log2(f);
+      log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
+      const float hz = std::exp2(log_cutoff);
+      left_filter.Set(hz, resonance);
+      right_filter.Set(hz, resonance);
+    }
+    // Up to the next cutoff step, on copies the samples cannot alias.
+    const std::size_t length = std::min<std::size_t>(n - j, 16 - counter % 16);
+    TptStateVariableFilter lf = left_filter;
+    TptStateVariableFilter rf = right_filter;
+    float w = wet;
+    for (std::size_t k = j; k < j + length; ++k) {
+      w = 1.0f + wet_coefficient * (w - 1.0f);
+      l[k] = l[k] + w * (lf.ProcessLow(l[k]) - l[k]);
+      r[k] = r[k] + w * (rf.ProcessLow(r[k]) - r[k]);
+    }
+    left_filter = lf;
+    right_filter = rf;
+    wet = w;
+    counter += static_cast<std::uint32_t>(length);
+    j += length;
+  }
 }
 
 void OutputBrightness::Process(float& l, float& r, float cutoff_hz, float resonance) {
@@ -574,12 +720,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
 
   warmth.amount_target =
       std::isfinite(params.warmth) ? std::clamp(params.warmth, 0.0f, 1.0f) : 0.0f;
-  for (std::size_t j = 0; j < n; ++j) {
-    warmth.amount =
-        warmth.amount_target + warmth.amount_coefficient * (warmth.amount - warmth.amount_target);
-    left[j] = warmth.ProcessChannel(left[j], warmth.amount, warmth.left);
-    right[j] = warmth.ProcessChannel(right[j], warmth.amount, warmth.right);
-  }
+  warmth.ProcessRun(left, right, n);
 
   // Fully faded out at the off cutoff, the stage passes every sample unchanged.
   const bool bright_off = Limit(params.brightness, 20.0f, OutputBrightness::kOffHz,
@@ -588,9 +729,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   if (bright_off) {
     brightness_stage.wet_target = 1.0f;
   } else {
-    for (std::size_t j = 0; j < n; ++j) {
-      brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
-    }
+    brightness_stage.ProcessRun(left, right, n, params.brightness, params.resonance);
   }
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);

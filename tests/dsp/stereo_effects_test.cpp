@@ -346,6 +346,107 @@ TEST(OutputWarmth, NonFiniteInputGivesZeroAndClearsTheChannel) {
   EXPECT_EQ(channel.previous, 0.0);
 }
 
+// The run gives exactly the samples of per-sample steps: a gliding amount that crosses the
+// threshold, loud stretches beyond the shaper's knee, held values (too short a step for the
+// quotient) and a NaN that resets one channel, in runs of several lengths.
+TEST(OutputWarmth, RunMatchesChannelSteps) {
+  struct Case {
+    const char* name;
+    float target;
+    float level;
+    std::size_t run;
+  };
+  const Case cases[] = {
+      {"rising amount, quiet", 1.0f, 0.2f, 64},
+      {"loud, odd runs", 0.7f, 3.0f, 37},
+      {"amount below the threshold", 0.0000001f, 1.0f, 64},
+      {"single samples", 0.5f, 1.5f, 1},
+      {"long runs", 0.4f, 0.9f, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StereoEffects fx;
+    fx.Prepare(kRate, 512);
+    OutputWarmth run = fx.warmth;
+    OutputWarmth steps = fx.warmth;
+    run.amount_target = c.target;
+    steps.amount_target = c.target;
+    XorShift32 random{7};
+    constexpr std::size_t kTotal = 3000;
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      // Every 500 samples a held stretch of 40.
+      const bool held = n % 500 >= 460 && n > 0;
+      left[n] = held ? left[n - 1] : c.level * random.Bipolar();
+      right[n] = held ? right[n - 1] : c.level * random.Bipolar();
+    }
+    left[1234] = std::numeric_limits<float>::quiet_NaN();
+    right[2001] = std::numeric_limits<float>::infinity();
+    std::vector<float> expected_left = left;
+    std::vector<float> expected_right = right;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      steps.amount =
+          steps.amount_target + steps.amount_coefficient * (steps.amount - steps.amount_target);
+      expected_left[n] = steps.ProcessChannel(expected_left[n], steps.amount, steps.left);
+      expected_right[n] = steps.ProcessChannel(expected_right[n], steps.amount, steps.right);
+    }
+    for (std::size_t done = 0; done < kTotal; done += c.run) {
+      const std::size_t length = std::min(c.run, kTotal - done);
+      run.ProcessRun(left.data() + done, right.data() + done, length);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != expected_left[n] || right[n] != expected_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run.left.previous, steps.left.previous);
+    EXPECT_EQ(run.right.low[1], steps.right.low[1]);
+    EXPECT_EQ(run.amount, steps.amount);
+  }
+}
+
+// The run gives exactly the samples of per-sample steps, across cutoff updates and a fade-out.
+TEST(OutputBrightness, RunMatchesSampleSteps) {
+  for (const std::size_t run_length : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+    SCOPED_TRACE(run_length);
+    StereoEffects fx;
+    fx.Prepare(kRate, 512);
+    OutputBrightness run = fx.brightness_stage;
+    OutputBrightness steps = fx.brightness_stage;
+    XorShift32 random{21};
+    constexpr std::size_t kTotal = 4000;
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      left[n] = 0.5f * random.Bipolar();
+      right[n] = 0.5f * random.Bipolar();
+    }
+    std::vector<float> expected_left = left;
+    std::vector<float> expected_right = right;
+    const auto cutoff_at = [](std::size_t n) {
+      return n < 1500 ? 900.0f : (n < 3000 ? 5000.0f : OutputBrightness::kOffHz);
+    };
+    for (std::size_t done = 0; done < kTotal; done += run_length) {
+      const std::size_t length = std::min(run_length, kTotal - done);
+      // One setting per run, as the effect chain gives it.
+      const float cutoff = cutoff_at(done);
+      for (std::size_t n = done; n < done + length; ++n) {
+        steps.Process(expected_left[n], expected_right[n], cutoff, 0.6f);
+      }
+      run.ProcessRun(left.data() + done, right.data() + done, length, cutoff, 0.6f);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != expected_left[n] || right[n] != expected_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run.wet, steps.wet);
+    EXPECT_EQ(run.counter, steps.counter);
+    EXPECT_NE(left[1000], 0.0f);
+  }
+}
+
 TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
   EffectsParams p;
   p.saturation = 1.0f;
