@@ -78,11 +78,22 @@ class LineReader {
   std::size_t length_;
 };
 
-// RationalTanh of lanes, its clamp as max then min: the same values, in two instructions.
-FloatLanes ClampedTanh(FloatLanes x) {
+// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) in lanes instead
+// of a library call per sample. Its clamp as max then min gives RationalTanh's values in two
+// instructions. A function of its own, so the shaper is inlined into one small loop.
+void SaturateRun(float* x, std::size_t n, float drive, float norm) {
   namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
   constexpr float kLimit = 7.99881172180175781f;
-  return TanhRatio(stdx::min(FloatLanes(kLimit), stdx::max(FloatLanes(-kLimit), x)));
+  const FloatLanes low(-kLimit);
+  const FloatLanes high(kLimit);
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const FloatLanes driven = drive * FloatLanes(x + j, stdx::element_aligned);
+    (TanhRatio(stdx::min(high, stdx::max(low, driven))) / norm)
+        .copy_to(x + j, stdx::element_aligned);
+  }
+  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j]) / norm;
 }
 
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
@@ -634,21 +645,8 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       drive = c;
       drive_tanh = std::tanh(c);
     }
-    // The rational tanh (within 4e-7) in lanes instead of a library call per sample.
-    namespace stdx = std::experimental;
-    constexpr std::size_t kLanes = FloatLanes::size();
-    const float norm = drive_tanh;
-    std::size_t j = 0;
-    for (; j + kLanes <= n; j += kLanes) {
-      const FloatLanes x_left(left + j, stdx::element_aligned);
-      const FloatLanes x_right(right + j, stdx::element_aligned);
-      (ClampedTanh(c * x_left) / norm).copy_to(left + j, stdx::element_aligned);
-      (ClampedTanh(c * x_right) / norm).copy_to(right + j, stdx::element_aligned);
-    }
-    for (; j < n; ++j) {
-      left[j] = RationalTanh(c * left[j]) / norm;
-      right[j] = RationalTanh(c * right[j]) / norm;
-    }
+    SaturateRun(left, n, c, drive_tanh);
+    SaturateRun(right, n, c, drive_tanh);
   }
 
   if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
@@ -671,7 +669,8 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
         left[j] = dry_l * (1.0f - w) + w * wet_l;
         right[j] = dry_r * (1.0f - w) + w * wet_r;
         chorus_phase += advance;
-        chorus_phase -= std::floor(chorus_phase);
+        // Below 1 the floor is 0 and takes nothing away.
+        if (chorus_phase >= 1.0) chorus_phase -= std::floor(chorus_phase);
         WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
       }
     }
@@ -734,15 +733,26 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);
   const float trim_target = FiniteOr(params.trim, 1.0f);
+  // DcBlocker::Process inline on local states the samples cannot alias.
+  DcBlocker dc_l = dc_left;
+  DcBlocker dc_r = dc_right;
+  const auto block_dc = [](DcBlocker& dc, float x) {
+    const float y = (x - dc.last_input) + dc.pole * dc.last_output;
+    dc.last_input = std::isfinite(x) ? x : 0.0f;
+    dc.last_output = FlushState(y);
+    return dc.last_output;
+  };
   for (std::size_t j = 0; j < n; ++j) {
-    const float l = dc_left.Process(left[j]);
-    const float r = dc_right.Process(right[j]);
+    const float l = block_dc(dc_l, left[j]);
+    const float r = block_dc(dc_r, right[j]);
     const float width_now = stereo_width.Step(width_target);
     const float gain = trim.Step(trim_target);
     const float side = (l - r) / 2.0f * (width_now - 1.0f);
     left[j] = gain * (l + side);
     right[j] = gain * (r - side);
   }
+  dc_left = dc_l;
+  dc_right = dc_r;
 }
 
 }  // namespace vantorel::dsp
