@@ -200,6 +200,9 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
 
     const EffectsParams& fx = linked ? rhythm_patch.fx : output_patch.fx;
     const float gain_offset = rhythm_controls.offsets[kControlGain];
+    // The gain glides one sample at a time; the six runs then take it along the samples, in
+    // vector lanes.
+    float gains[kSegment];
     for (std::size_t j = 0; j < length; ++j) {
       gain = gain_target + gain_coefficient * (gain - gain_target);
       float g = gain;
@@ -207,9 +210,10 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
         const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
         g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
       }
-      left[j] *= g;
-      right[j] *= g;
-      for (std::size_t k = 0; k < Voice::kSends; ++k) send[k][j] *= g;
+      gains[j] = g;
+    }
+    for (float* const run : {left, right, send[0], send[1], send[2], send[3]}) {
+      for (std::size_t j = 0; j < length; ++j) run[j] *= gains[j];
     }
     effects.ProcessRun(left, right, {send[0], send[1], send[2], send[3]}, length, fx);
     const float scale = rhythm_controls.scales[kControlGain];
