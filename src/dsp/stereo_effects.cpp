@@ -43,6 +43,27 @@ float Flush(float state) {
   return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
 }
 
+// Whether Flush gives back each of the `n` values bit for bit: within its range, or +0 (a -0
+// would come back as +0).
+bool FlushKeepsAll(const float* x, std::size_t n) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  std::size_t j = 0;
+  bool kept = true;
+  for (; j + kLanes <= n; j += kLanes) {
+    const FloatLanes v(x + j, stdx::element_aligned);
+    const FloatLanes magnitude = stdx::abs(v);
+    kept = kept && stdx::all_of((magnitude >= 1e-20f && magnitude <= 3.0e38f) ||
+                                (v == 0.0f && !stdx::signbit(v)));
+  }
+  for (; j < n; ++j) {
+    const float magnitude = std::fabs(x[j]);
+    kept = kept &&
+           ((magnitude >= 1e-20f && magnitude <= 3.0e38f) || (x[j] == 0.0f && !std::signbit(x[j])));
+  }
+  return kept;
+}
+
 // What goes into a delay line comes back for seconds; a non-finite sample would silence it.
 float Storable(float x) {
   return std::isfinite(x) ? x : 0.0f;
@@ -269,10 +290,22 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
           k = k + 1 == line_length ? 0 : k + 1;
         }
       }
+      // The one-pole without its flush first: where Flush would keep every state as it is (the
+      // usual case) the states are the same, else the flushed steps are taken over again.
       float state = damping_states[i];
+      float damped[kStretch];
       for (std::size_t j = 0; j < length; ++j) {
-        state = Flush(out[j] * (1.0f - p) + p * state);
-        out[j] = state;
+        state = out[j] * (1.0f - p) + p * state;
+        damped[j] = state;
+      }
+      if (FlushKeepsAll(damped, length)) {
+        std::copy_n(damped, length, out);
+      } else {
+        state = damping_states[i];
+        for (std::size_t j = 0; j < length; ++j) {
+          state = Flush(out[j] * (1.0f - p) + p * state);
+          out[j] = state;
+        }
       }
       damping_states[i] = state;
     }

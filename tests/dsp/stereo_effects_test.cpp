@@ -447,6 +447,42 @@ TEST(OutputBrightness, RunMatchesSampleSteps) {
   }
 }
 
+// A tail that decays into the range the damping flushes to zero still gives exactly the samples
+// of per-sample steps, and ends in silence.
+TEST(FdnReverb, RunMatchesSampleStepsWhileTheTailFlushes) {
+  EffectsParams p;
+  p.reverb_size = 0.1f;
+  p.reverb_decay = 0.15f;
+  p.reverb_damping = 0.2f;
+  FdnReverb run;
+  FdnReverb steps;
+  run.Prepare(kRate);
+  steps.Prepare(kRate);
+  constexpr std::size_t kTotal = 96000;  // 2 s: far more than the 400 dB down to 1e-20
+  std::vector<float> input(kTotal, 0.0f);
+  input[0] = 1.0f;
+  input[1] = -0.5f;
+  std::vector<float> run_left(kTotal);
+  std::vector<float> run_right(kTotal);
+  std::size_t differing = 0;
+  for (std::size_t done = 0; done < kTotal; done += 64) {
+    run.ProcessRun(input.data() + done, input.data() + done, run_left.data() + done,
+                   run_right.data() + done, 64, p);
+  }
+  for (std::size_t n = 0; n < kTotal; ++n) {
+    const StereoFrame wet = steps.Process(input[n], input[n], p);
+    if (wet.left != run_left[n] || wet.right != run_right[n]) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  float loudest = 0.0f;
+  for (const float x : run_left) loudest = std::max(loudest, std::fabs(x));
+  EXPECT_GT(loudest, 0.001f);
+  for (std::size_t i = 0; i < FdnReverb::kLines; ++i) {
+    EXPECT_EQ(run.damping_states[i], steps.damping_states[i]);
+    EXPECT_EQ(run.damping_states[i], 0.0f);
+  }
+}
+
 TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
   EffectsParams p;
   p.saturation = 1.0f;
