@@ -44,24 +44,39 @@ float Flush(float state) {
 }
 
 // Whether Flush gives back each of the `n` values bit for bit: within its range, or +0 (a -0
-// would come back as +0).
+// would come back as +0). The lanes only gather the smallest and largest magnitude and, through
+// v - v, whether any value is not finite; the rare runs outside the range (silence included) go
+// through the exact test value by value.
 bool FlushKeepsAll(const float* x, std::size_t n) {
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   std::size_t j = 0;
   bool kept = true;
-  for (; j + kLanes <= n; j += kLanes) {
-    const FloatLanes v(x + j, stdx::element_aligned);
-    const FloatLanes magnitude = stdx::abs(v);
-    kept = kept && stdx::all_of((magnitude >= 1e-20f && magnitude <= 3.0e38f) ||
-                                (v == 0.0f && !stdx::signbit(v)));
+  if (n >= kLanes) {
+    FloatLanes smallest(std::numeric_limits<float>::infinity());
+    FloatLanes largest(0.0f);
+    FloatLanes not_finite(0.0f);
+    for (; j + kLanes <= n; j += kLanes) {
+      const FloatLanes v(x + j, stdx::element_aligned);
+      const FloatLanes magnitude = stdx::abs(v);
+      smallest = stdx::min(smallest, magnitude);
+      largest = stdx::max(largest, magnitude);
+      not_finite += v - v;
+    }
+    kept = stdx::hmin(smallest) >= 1e-20f && stdx::hmax(largest) <= 3.0e38f &&
+           stdx::all_of(not_finite == 0.0f);
   }
   for (; j < n; ++j) {
     const float magnitude = std::fabs(x[j]);
-    kept = kept &&
-           ((magnitude >= 1e-20f && magnitude <= 3.0e38f) || (x[j] == 0.0f && !std::signbit(x[j])));
+    kept = kept && magnitude >= 1e-20f && magnitude <= 3.0e38f;
   }
-  return kept;
+  if (kept) return true;
+  for (j = 0; j < n; ++j) {
+    const float magnitude = std::fabs(x[j]);
+    const bool within = magnitude >= 1e-20f && magnitude <= 3.0e38f;
+    if (!within && !(x[j] == 0.0f && !std::signbit(x[j]))) return false;
+  }
+  return true;
 }
 
 // What goes into a delay line comes back for seconds; a non-finite sample would silence it.
@@ -462,12 +477,29 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
       alignas(16) double integral[kPiece + kLanes];
       alignas(16) float shaped[kPiece];
       u[0] = channel->previous;
+      // The filters without their flush first: where Flush would keep every state as it is (the
+      // usual case) the states are the same, else the flushed steps are taken over again.
+      float lows[2][kPiece];
       float low0 = channel->low[0];
       float low1 = channel->low[1];
       for (std::size_t j = 0; j < piece; ++j) {
-        low0 = Flush(low0 + coefficients[0] * (x[j] - low0));
-        low1 = Flush(low1 + coefficients[1] * (x[j] - low1));
-        u[j + 1] = x[j] + 0.035f * low0 - 0.08f * (x[j] - low1);
+        low0 = low0 + coefficients[0] * (x[j] - low0);
+        low1 = low1 + coefficients[1] * (x[j] - low1);
+        lows[0][j] = low0;
+        lows[1][j] = low1;
+      }
+      if (!FlushKeepsAll(lows[0], piece) || !FlushKeepsAll(lows[1], piece)) {
+        low0 = channel->low[0];
+        low1 = channel->low[1];
+        for (std::size_t j = 0; j < piece; ++j) {
+          low0 = Flush(low0 + coefficients[0] * (x[j] - low0));
+          low1 = Flush(low1 + coefficients[1] * (x[j] - low1));
+          lows[0][j] = low0;
+          lows[1][j] = low1;
+        }
+      }
+      for (std::size_t j = 0; j < piece; ++j) {
+        u[j + 1] = x[j] + 0.035f * lows[0][j] - 0.08f * (x[j] - lows[1][j]);
       }
       channel->low[0] = low0;
       channel->low[1] = low1;

@@ -355,13 +355,15 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
     float target;
     float level;
     std::size_t run;
+    std::size_t sounding;  // samples before silence, in which the filters decay to their flush
   };
   const Case cases[] = {
-      {"rising amount, quiet", 1.0f, 0.2f, 64},
-      {"loud, odd runs", 0.7f, 3.0f, 37},
-      {"amount below the threshold", 0.0000001f, 1.0f, 64},
-      {"single samples", 0.5f, 1.5f, 1},
-      {"long runs", 0.4f, 0.9f, 300},
+      {"rising amount, quiet", 1.0f, 0.2f, 64, 3000},
+      {"loud, odd runs", 0.7f, 3.0f, 37, 3000},
+      {"amount below the threshold", 0.0000001f, 1.0f, 64, 3000},
+      {"single samples", 0.5f, 1.5f, 1, 3000},
+      {"long runs", 0.4f, 0.9f, 300, 3000},
+      {"decaying into silence", 0.6f, 0.8f, 64, 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,9 +382,12 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
       const bool held = n % 500 >= 460 && n > 0;
       left[n] = held ? left[n - 1] : c.level * random.Bipolar();
       right[n] = held ? right[n - 1] : c.level * random.Bipolar();
+      if (n >= c.sounding) left[n] = right[n] = 0.0f;
     }
-    left[1234] = std::numeric_limits<float>::quiet_NaN();
-    right[2001] = std::numeric_limits<float>::infinity();
+    if (c.sounding == kTotal) {
+      left[1234] = std::numeric_limits<float>::quiet_NaN();
+      right[2001] = std::numeric_limits<float>::infinity();
+    }
     std::vector<float> expected_left = left;
     std::vector<float> expected_right = right;
     for (std::size_t n = 0; n < kTotal; ++n) {
@@ -402,6 +407,7 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(run.left.previous, steps.left.previous);
     EXPECT_EQ(run.right.low[1], steps.right.low[1]);
+    EXPECT_EQ(run.left.low[0], steps.left.low[0]);
     EXPECT_EQ(run.amount, steps.amount);
   }
 }
