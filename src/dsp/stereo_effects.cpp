@@ -79,6 +79,25 @@ bool FlushKeepsAll(const float* x, std::size_t n) {
   return true;
 }
 
+// The one-pole low-pass state += coefficient (x - state) over `n` inputs, its flushed states
+// stored at `states`. Stepped without the flush first: where Flush would keep every state as it
+// is (the usual case) the states are the same, else the flushed steps are taken over again.
+void OnePoleRun(float& state, float coefficient, const float* x, float* states, std::size_t n) {
+  float s = state;
+  for (std::size_t j = 0; j < n; ++j) {
+    s = s + coefficient * (x[j] - s);
+    states[j] = s;
+  }
+  if (!FlushKeepsAll(states, n)) {
+    s = state;
+    for (std::size_t j = 0; j < n; ++j) {
+      s = Flush(s + coefficient * (x[j] - s));
+      states[j] = s;
+    }
+  }
+  state = s;
+}
+
 // What goes into a delay line comes back for seconds; a non-finite sample would silence it.
 float Storable(float x) {
   return std::isfinite(x) ? x : 0.0f;
@@ -690,17 +709,23 @@ float StereoEffects::ReadChorusDelay(float delay) const {
 void StereoEffects::ProcessRun(float* left, float* right, const float* const (&sends)[4],
                                std::size_t n, const EffectsParams& params) {
   if (delay_line.empty()) return;
+  constexpr std::size_t kPiece = 64;  // the stages that keep per-sample values work in pieces
   // Stage after stage over the whole run: each stage's state still sees the samples in order, so
   // every sample takes the same steps as through Process.
   const float t = Limit(params.tone, -1.0f, 1.0f, 0.0f);
   const bool tilt = params.tone_enabled && std::fabs(t) > 1e-5f;
   const float tilt_weight = t < 0.0f ? 1.0f + t : 1.0f + 1.25f * t;
-  for (std::size_t j = 0; j < n; ++j) {
-    tone_left = Flush(tone_left + tone_coefficient * (left[j] - tone_left));
-    tone_right = Flush(tone_right + tone_coefficient * (right[j] - tone_right));
+  for (std::size_t k = 0; k < n; k += kPiece) {
+    const std::size_t piece = std::min(kPiece, n - k);
+    float low_left[kPiece];
+    float low_right[kPiece];
+    OnePoleRun(tone_left, tone_coefficient, left + k, low_left, piece);
+    OnePoleRun(tone_right, tone_coefficient, right + k, low_right, piece);
     if (tilt) {
-      left[j] = tone_left + tilt_weight * (left[j] - tone_left);
-      right[j] = tone_right + tilt_weight * (right[j] - tone_right);
+      for (std::size_t j = 0; j < piece; ++j) {
+        left[k + j] = low_left[j] + tilt_weight * (left[k + j] - low_left[j]);
+        right[k + j] = low_right[j] + tilt_weight * (right[k + j] - low_right[j]);
+      }
     }
   }
 
@@ -759,7 +784,6 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float m = std::min(params.reverb_mix, 1.0f);
     if (m > 1e-4f) {
       const float gain = std::sqrt(m);
-      constexpr std::size_t kPiece = 64;
       for (std::size_t k = 0; k < n; k += kPiece) {
         const std::size_t piece = std::min(kPiece, n - k);
         float wet_left[kPiece];
@@ -774,12 +798,18 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   }
 
   const float post = FiniteOr(params.postTone, 0.0f);
-  for (std::size_t j = 0; j < n; ++j) {
-    const float b = post_tone.Step(post);
-    post_tone_left = Flush(post_tone_left + tone_coefficient * (left[j] - post_tone_left));
-    post_tone_right = Flush(post_tone_right + tone_coefficient * (right[j] - post_tone_right));
-    left[j] = left[j] + b * (left[j] - post_tone_left);
-    right[j] = right[j] + b * (right[j] - post_tone_right);
+  for (std::size_t k = 0; k < n; k += kPiece) {
+    const std::size_t piece = std::min(kPiece, n - k);
+    float amounts[kPiece];
+    for (std::size_t j = 0; j < piece; ++j) amounts[j] = post_tone.Step(post);
+    float low_left[kPiece];
+    float low_right[kPiece];
+    OnePoleRun(post_tone_left, tone_coefficient, left + k, low_left, piece);
+    OnePoleRun(post_tone_right, tone_coefficient, right + k, low_right, piece);
+    for (std::size_t j = 0; j < piece; ++j) {
+      left[k + j] = left[k + j] + amounts[j] * (left[k + j] - low_left[j]);
+      right[k + j] = right[k + j] + amounts[j] * (right[k + j] - low_right[j]);
+    }
   }
 
   warmth.amount_target =

@@ -489,6 +489,47 @@ TEST(FdnReverb, RunMatchesSampleStepsWhileTheTailFlushes) {
   }
 }
 
+// As sound dies away the recursive states go to exactly 0 once they fall below the flush level,
+// never lingering at tiny (subnormal-bound) values, whatever the run length.
+TEST(StereoEffects, StatesFlushToZeroInsteadOfTinyValues) {
+  for (const std::size_t run_length : {std::size_t{1}, std::size_t{64}}) {
+    SCOPED_TRACE(run_length);
+    EffectsParams p = AllOff();
+    p.tone_enabled = true;
+    p.tone = 0.4f;
+    p.postTone = 0.3f;
+    p.warmth = 0.5f;
+    auto fx = Prepared();
+    XorShift32 random{5};
+    constexpr std::size_t kTotal = 24000;
+    const auto tiny = [](float state) { return state != 0.0f && std::fabs(state) < 1e-20f; };
+    std::size_t tiny_states = 0;
+    float loudest_state = 0.0f;
+    const float nothing[64] = {};
+    const float* const sends[4] = {nothing, nothing, nothing, nothing};
+    for (std::size_t done = 0; done < kTotal; done += run_length) {
+      float left[64];
+      float right[64];
+      for (std::size_t j = 0; j < run_length; ++j) {
+        const bool sounding = done + j < 2000;
+        left[j] = sounding ? 0.5f * random.Bipolar() : 0.0f;
+        right[j] = sounding ? 0.5f * random.Bipolar() : 0.0f;
+      }
+      fx->ProcessRun(left, right, sends, run_length, p);
+      for (const float state :
+           {fx->tone_left, fx->tone_right, fx->post_tone_left, fx->post_tone_right,
+            fx->warmth.left.low[0], fx->warmth.left.low[1], fx->warmth.right.low[1]}) {
+        if (tiny(state)) ++tiny_states;
+        loudest_state = std::max(loudest_state, std::fabs(state));
+      }
+    }
+    EXPECT_EQ(tiny_states, 0u);
+    EXPECT_GT(loudest_state, 0.01f);
+    EXPECT_EQ(fx->tone_left, 0.0f);
+    EXPECT_EQ(fx->post_tone_right, 0.0f);
+  }
+}
+
 TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
   EffectsParams p;
   p.saturation = 1.0f;
