@@ -43,35 +43,48 @@ float Flush(float state) {
   return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
 }
 
-// Whether Flush gives back each of the `n` values bit for bit: within its range, or +0 (a -0
-// would come back as +0). The lanes only gather the smallest and largest magnitude and, through
-// v - v, whether any value is not finite; the rare runs outside the range (silence included) go
-// through the exact test value by value.
-bool FlushKeepsAll(const float* x, std::size_t n) {
-  namespace stdx = std::experimental;
-  constexpr std::size_t kLanes = FloatLanes::size();
-  std::size_t j = 0;
-  bool kept = true;
-  if (n >= kLanes) {
-    FloatLanes smallest(std::numeric_limits<float>::infinity());
-    FloatLanes largest(0.0f);
-    FloatLanes not_finite(0.0f);
+// The magnitude range of runs of values, gathered in lanes with v - v marking a value that is
+// not finite: whether Flush would give back every one of them unchanged. A 0 falls outside it
+// and needs FlushKeepsAll's exact test.
+class FlushRange {
+ public:
+  void Add(const float* x, std::size_t n) {
+    namespace stdx = std::experimental;
+    std::size_t j = 0;
     for (; j + kLanes <= n; j += kLanes) {
       const FloatLanes v(x + j, stdx::element_aligned);
       const FloatLanes magnitude = stdx::abs(v);
-      smallest = stdx::min(smallest, magnitude);
-      largest = stdx::max(largest, magnitude);
-      not_finite += v - v;
+      smallest_ = stdx::min(smallest_, magnitude);
+      largest_ = stdx::max(largest_, magnitude);
+      not_finite_ += v - v;
     }
-    kept = stdx::hmin(smallest) >= 1e-20f && stdx::hmax(largest) <= 3.0e38f &&
-           stdx::all_of(not_finite == 0.0f);
+    for (; j < n; ++j) {
+      const float magnitude = std::fabs(x[j]);
+      tail_within_ = tail_within_ && magnitude >= 1e-20f && magnitude <= 3.0e38f;
+    }
   }
-  for (; j < n; ++j) {
-    const float magnitude = std::fabs(x[j]);
-    kept = kept && magnitude >= 1e-20f && magnitude <= 3.0e38f;
+  bool Within() const {
+    namespace stdx = std::experimental;
+    return tail_within_ && stdx::hmin(smallest_) >= 1e-20f && stdx::hmax(largest_) <= 3.0e38f &&
+           stdx::all_of(not_finite_ == 0.0f);
   }
-  if (kept) return true;
-  for (j = 0; j < n; ++j) {
+
+ private:
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  FloatLanes smallest_{std::numeric_limits<float>::infinity()};
+  FloatLanes largest_{0.0f};
+  FloatLanes not_finite_{0.0f};
+  bool tail_within_ = true;
+};
+
+// Whether Flush gives back each of the `n` values bit for bit: within its range, or +0 (a -0
+// would come back as +0). The rare runs outside the range (silence included) go through the
+// exact test value by value.
+bool FlushKeepsAll(const float* x, std::size_t n) {
+  FlushRange range;
+  range.Add(x, n);
+  if (range.Within()) return true;
+  for (std::size_t j = 0; j < n; ++j) {
     const float magnitude = std::fabs(x[j]);
     const bool within = magnitude >= 1e-20f && magnitude <= 3.0e38f;
     if (!within && !(x[j] == 0.0f && !std::signbit(x[j]))) return false;
@@ -119,8 +132,9 @@ class LineReader {
   float Read(std::uint64_t write_position, float delay) const {
     if (length_ < 4) return 0.0f;
     const float d = Limit(delay, 1.0f, static_cast<float>(length_ - 3), 1.0f);
-    // d is at least 1, so truncation is its floor.
-    const auto whole = static_cast<std::size_t>(d);
+    // d is at least 1, so truncation is its floor; through a signed integer, which converts in
+    // one instruction where an unsigned one needs a range check.
+    const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
     const float fraction = d - static_cast<float>(whole);
     const std::size_t i =
         write_position >= whole ? write_position - whole : write_position + length_ - whole;
@@ -305,13 +319,17 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
     const float p = 0.08f + 0.9f * damp * damp;
     // Line by line over the stretch: the reads, sums, writes and outputs run along the samples
     // (in vector lanes where the line does not wrap), only the damping steps one at a time.
+    // The one-poles without their flush first: where Flush would keep every state as it is (the
+    // usual case) the states are the same, else a line's flushed steps are taken over again.
+    float read_values[kLines][kStretch];
     float y[kLines][kStretch];
+    FlushRange range;
     for (std::size_t i = 0; i < kLines; ++i) {
       const std::vector<float>& line = lines[i];
       const std::size_t line_length = line.size();
       const float f = fraction[i];
       const std::size_t at = read[i];
-      float* const out = y[i];
+      float* const out = read_values[i];
       if (at >= 1 && at + length <= line_length) {
         const float* const newer = line.data() + at;
         const float* const older = newer - 1;
@@ -324,24 +342,23 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
           k = k + 1 == line_length ? 0 : k + 1;
         }
       }
-      // The one-pole without its flush first: where Flush would keep every state as it is (the
-      // usual case) the states are the same, else the flushed steps are taken over again.
       float state = damping_states[i];
-      float damped[kStretch];
       for (std::size_t j = 0; j < length; ++j) {
         state = out[j] * (1.0f - p) + p * state;
-        damped[j] = state;
+        y[i][j] = state;
       }
-      if (FlushKeepsAll(damped, length)) {
-        std::copy_n(damped, length, out);
-      } else {
-        state = damping_states[i];
+      range.Add(y[i], length);
+    }
+    const bool kept = range.Within();
+    for (std::size_t i = 0; i < kLines; ++i) {
+      if (!kept && !FlushKeepsAll(y[i], length)) {
+        float state = damping_states[i];
         for (std::size_t j = 0; j < length; ++j) {
-          state = Flush(out[j] * (1.0f - p) + p * state);
-          out[j] = state;
+          state = Flush(read_values[i][j] * (1.0f - p) + p * state);
+          y[i][j] = state;
         }
       }
-      damping_states[i] = state;
+      damping_states[i] = y[i][length - 1];
     }
     float quarter[kStretch];
     for (std::size_t j = 0; j < length; ++j) {
