@@ -632,19 +632,62 @@ void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutof
       left_filter.Set(hz, resonance);
       right_filter.Set(hz, resonance);
     }
-    // Up to the next cutoff step, on copies the samples cannot alias.
+    // Up to the next cutoff step. The filters step first without their flush (ProcessLow's
+    // operations otherwise): where FlushState would keep every state as it is (the usual case)
+    // the values are the same, else the flushed steps are taken over again.
     const std::size_t length = std::min<std::size_t>(n - j, 16 - counter % 16);
-    TptStateVariableFilter lf = left_filter;
-    TptStateVariableFilter rf = right_filter;
+    float wets[16];
     float w = wet;
-    for (std::size_t k = j; k < j + length; ++k) {
+    for (std::size_t k = 0; k < length; ++k) {
       w = 1.0f + wet_coefficient * (w - 1.0f);
-      l[k] = l[k] + w * (lf.ProcessLow(l[k]) - l[k]);
-      r[k] = r[k] + w * (rf.ProcessLow(r[k]) - r[k]);
+      wets[k] = w;
     }
-    left_filter = lf;
-    right_filter = rf;
     wet = w;
+    float lows[2][16];
+    float states[4][16];
+    const auto unflushed = [length](const TptStateVariableFilter& filter, const float* x,
+                                    float* low, float* band_states, float* low_states) {
+      float ic1eq = filter.ic1eq;
+      float ic2eq = filter.ic2eq;
+      for (std::size_t k = 0; k < length; ++k) {
+        const float e = x[k] - ic2eq;
+        const float band = filter.a1 * ic1eq + filter.a2 * e;
+        low[k] = ic2eq + filter.a2 * ic1eq + filter.a3 * e;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low[k] - ic2eq;
+        band_states[k] = ic1eq;
+        low_states[k] = ic2eq;
+      }
+    };
+    unflushed(left_filter, l + j, lows[0], states[0], states[1]);
+    unflushed(right_filter, r + j, lows[1], states[2], states[3]);
+    FlushRange range;
+    for (const float* const run : states) range.Add(run, length);
+    bool kept = range.Within();
+    if (!kept) {
+      kept = true;
+      for (const float* const run : states) kept = kept && FlushKeepsAll(run, length);
+    }
+    if (kept) {
+      left_filter.ic1eq = states[0][length - 1];
+      left_filter.ic2eq = states[1][length - 1];
+      right_filter.ic1eq = states[2][length - 1];
+      right_filter.ic2eq = states[3][length - 1];
+      for (std::size_t k = 0; k < length; ++k) {
+        l[j + k] = l[j + k] + wets[k] * (lows[0][k] - l[j + k]);
+        r[j + k] = r[j + k] + wets[k] * (lows[1][k] - r[j + k]);
+      }
+    } else {
+      // On copies the samples cannot alias.
+      TptStateVariableFilter lf = left_filter;
+      TptStateVariableFilter rf = right_filter;
+      for (std::size_t k = 0; k < length; ++k) {
+        l[j + k] = l[j + k] + wets[k] * (lf.ProcessLow(l[j + k]) - l[j + k]);
+        r[j + k] = r[j + k] + wets[k] * (rf.ProcessLow(r[j + k]) - r[j + k]);
+      }
+      left_filter = lf;
+      right_filter = rf;
+    }
     counter += static_cast<std::uint32_t>(length);
     j += length;
   }

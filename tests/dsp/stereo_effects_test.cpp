@@ -425,8 +425,10 @@ TEST(OutputBrightness, RunMatchesSampleSteps) {
     std::vector<float> left(kTotal);
     std::vector<float> right(kTotal);
     for (std::size_t n = 0; n < kTotal; ++n) {
-      left[n] = 0.5f * random.Bipolar();
-      right[n] = 0.5f * random.Bipolar();
+      // Silence from 1500 on lets the filters ring down into their flush.
+      const bool silent = n >= 1500 && n < 3000;
+      left[n] = silent ? 0.0f : 0.5f * random.Bipolar();
+      right[n] = silent ? 0.0f : 0.5f * random.Bipolar();
     }
     std::vector<float> expected_left = left;
     std::vector<float> expected_right = right;
@@ -438,9 +440,9 @@ TEST(OutputBrightness, RunMatchesSampleSteps) {
       // One setting per run, as the effect chain gives it.
       const float cutoff = cutoff_at(done);
       for (std::size_t n = done; n < done + length; ++n) {
-        steps.Process(expected_left[n], expected_right[n], cutoff, 0.6f);
+        steps.Process(expected_left[n], expected_right[n], cutoff, 0.1f);
       }
-      run.ProcessRun(left.data() + done, right.data() + done, length, cutoff, 0.6f);
+      run.ProcessRun(left.data() + done, right.data() + done, length, cutoff, 0.1f);
     }
     std::size_t differing = 0;
     for (std::size_t n = 0; n < kTotal; ++n) {
