@@ -888,26 +888,49 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);
   const float trim_target = FiniteOr(params.trim, 1.0f);
-  // DcBlocker::Process inline on local states the samples cannot alias.
-  DcBlocker dc_l = dc_left;
-  DcBlocker dc_r = dc_right;
-  const auto block_dc = [](DcBlocker& dc, float x) {
-    const float y = (x - dc.last_input) + dc.pole * dc.last_output;
-    dc.last_input = std::isfinite(x) ? x : 0.0f;
-    dc.last_output = FlushState(y);
-    return dc.last_output;
+  // DcBlocker::Process's steps over a piece: the differences against the previous (finite)
+  // input along the samples, then the recursion, without its flush first where FlushState would
+  // keep every output as it is (the usual case), else with it again.
+  const auto block_dc = [](DcBlocker& dc, const float* x, float* y, std::size_t count) {
+    float kept_inputs[kPiece];
+    for (std::size_t j = 0; j < count; ++j) kept_inputs[j] = std::isfinite(x[j]) ? x[j] : 0.0f;
+    float steps[kPiece];
+    steps[0] = x[0] - dc.last_input;
+    for (std::size_t j = 1; j < count; ++j) steps[j] = x[j] - kept_inputs[j - 1];
+    float out = dc.last_output;
+    for (std::size_t j = 0; j < count; ++j) {
+      out = steps[j] + dc.pole * out;
+      y[j] = out;
+    }
+    if (!FlushKeepsAll(y, count)) {
+      out = dc.last_output;
+      for (std::size_t j = 0; j < count; ++j) {
+        out = FlushState(steps[j] + dc.pole * out);
+        y[j] = out;
+      }
+    }
+    dc.last_output = out;
+    dc.last_input = kept_inputs[count - 1];
   };
-  for (std::size_t j = 0; j < n; ++j) {
-    const float l = block_dc(dc_l, left[j]);
-    const float r = block_dc(dc_r, right[j]);
-    const float width_now = stereo_width.Step(width_target);
-    const float gain = trim.Step(trim_target);
-    const float side = (l - r) / 2.0f * (width_now - 1.0f);
-    left[j] = gain * (l + side);
-    right[j] = gain * (r - side);
+  for (std::size_t k = 0; k < n; k += kPiece) {
+    const std::size_t piece = std::min(kPiece, n - k);
+    float widths[kPiece];
+    float gains[kPiece];
+    for (std::size_t j = 0; j < piece; ++j) {
+      widths[j] = stereo_width.Step(width_target);
+      gains[j] = trim.Step(trim_target);
+    }
+    float blocked[2][kPiece];
+    block_dc(dc_left, left + k, blocked[0], piece);
+    block_dc(dc_right, right + k, blocked[1], piece);
+    for (std::size_t j = 0; j < piece; ++j) {
+      const float l = blocked[0][j];
+      const float r = blocked[1][j];
+      const float side = (l - r) / 2.0f * (widths[j] - 1.0f);
+      left[k + j] = gains[j] * (l + side);
+      right[k + j] = gains[j] * (r - side);
+    }
   }
-  dc_left = dc_l;
-  dc_right = dc_r;
 }
 
 }  // namespace vantorel::dsp

@@ -503,7 +503,7 @@ TEST(StereoEffects, StatesFlushToZeroInsteadOfTinyValues) {
     p.warmth = 0.5f;
     auto fx = Prepared();
     XorShift32 random{5};
-    constexpr std::size_t kTotal = 24000;
+    constexpr std::size_t kTotal = 120000;  // the 5 Hz DC blockers take the longest
     const auto tiny = [](float state) { return state != 0.0f && std::fabs(state) < 1e-20f; };
     std::size_t tiny_states = 0;
     float loudest_state = 0.0f;
@@ -520,7 +520,8 @@ TEST(StereoEffects, StatesFlushToZeroInsteadOfTinyValues) {
       fx->ProcessRun(left, right, sends, run_length, p);
       for (const float state :
            {fx->tone_left, fx->tone_right, fx->post_tone_left, fx->post_tone_right,
-            fx->warmth.left.low[0], fx->warmth.left.low[1], fx->warmth.right.low[1]}) {
+            fx->warmth.left.low[0], fx->warmth.left.low[1], fx->warmth.right.low[1],
+            fx->dc_left.last_output, fx->dc_right.last_output}) {
         if (tiny(state)) ++tiny_states;
         loudest_state = std::max(loudest_state, std::fabs(state));
       }
@@ -529,6 +530,7 @@ TEST(StereoEffects, StatesFlushToZeroInsteadOfTinyValues) {
     EXPECT_GT(loudest_state, 0.01f);
     EXPECT_EQ(fx->tone_left, 0.0f);
     EXPECT_EQ(fx->post_tone_right, 0.0f);
+    EXPECT_EQ(fx->dc_left.last_output, 0.0f);
   }
 }
 
