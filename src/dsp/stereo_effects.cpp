@@ -808,20 +808,41 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       const double advance =
           static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
       const LineReader chorus(chorus_line);
-      for (std::size_t j = 0; j < n; ++j) {
-        const float dry_l = left[j];
-        const float dry_r = right[j];
-        const double s = SineOfCyclesShort(chorus_phase);  // inline, within 1e-11
-        const float wet_l =
-            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 + 0.5 * s) + base));
-        const float wet_r =
-            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 - 0.5 * s) + base));
-        left[j] = dry_l * (1.0f - w) + w * wet_l;
-        right[j] = dry_r * (1.0f - w) + w * wet_r;
-        chorus_phase += advance;
-        // Below 1 the floor is 0 and takes nothing away.
-        if (chorus_phase >= 1.0) chorus_phase -= std::floor(chorus_phase);
-        WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
+      namespace stdx = std::experimental;
+      constexpr std::size_t kDoubles = DoubleLanes::size();
+      static_assert(kPiece % kDoubles == 0);
+      for (std::size_t k = 0; k < n; k += kPiece) {
+        const std::size_t piece = std::min(kPiece, n - k);
+        // The sweep's phases step one sample at a time; its sines (the inline one, within
+        // 1e-11) and the two delays then run in lanes, padded with the last phase.
+        alignas(16) double phases[kPiece];
+        for (std::size_t j = 0; j < piece; ++j) {
+          phases[j] = chorus_phase;
+          chorus_phase += advance;
+          // Below 1 the floor is 0 and takes nothing away.
+          if (chorus_phase >= 1.0) chorus_phase -= std::floor(chorus_phase);
+        }
+        const std::size_t padded = (piece + kDoubles - 1) / kDoubles * kDoubles;
+        for (std::size_t j = piece; j < padded; ++j) phases[j] = phases[piece - 1];
+        alignas(16) float delays[2][kPiece];
+        for (std::size_t j = 0; j < padded; j += kDoubles) {
+          const DoubleLanes sine = SineOfCyclesShort(DoubleLanes(phases + j, stdx::vector_aligned));
+          const DoubleLanes to_left = depth * (0.5 + 0.5 * sine) + base;
+          const DoubleLanes to_right = depth * (0.5 - 0.5 * sine) + base;
+          for (std::size_t m = 0; m < kDoubles; ++m) {
+            delays[0][j + m] = static_cast<float>(to_left[m]);
+            delays[1][j + m] = static_cast<float>(to_right[m]);
+          }
+        }
+        for (std::size_t j = 0; j < piece; ++j) {
+          const float dry_l = left[k + j];
+          const float dry_r = right[k + j];
+          const float wet_l = chorus.Read(chorus_position, delays[0][j]);
+          const float wet_r = chorus.Read(chorus_position, delays[1][j]);
+          left[k + j] = dry_l * (1.0f - w) + w * wet_l;
+          right[k + j] = dry_r * (1.0f - w) + w * wet_r;
+          WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
+        }
       }
     }
   }
