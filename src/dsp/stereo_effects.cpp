@@ -853,11 +853,37 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float mix = std::min(params.delay_mix, 0.95f);
     const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
     const LineReader echoes(delay_line);
-    for (std::size_t j = 0; j < n; ++j) {
-      const float echo = echoes.Read(delay_position, delay);
-      left[j] += echo * mix;
-      right[j] += echo * mix;
-      WriteLine(delay_line, delay_position, echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
+    const std::size_t line_length = delay_line.size();
+    // The read offset as LineReader::Read takes it, for the pieces that neither wrap nor read
+    // what they write themselves: their echoes are read along the samples in lanes.
+    const float d = Limit(delay, 1.0f, static_cast<float>(line_length - 3), 1.0f);
+    const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
+    const float fraction = d - static_cast<float>(whole);
+    for (std::size_t k = 0; k < n; k += kPiece) {
+      const std::size_t piece = std::min(kPiece, n - k);
+      const auto w = static_cast<std::size_t>(delay_position);
+      if (line_length >= 4 && whole >= piece && w >= whole + 1 && w + piece <= line_length) {
+        const float* const newer = delay_line.data() + (w - whole);
+        const float* const older = newer - 1;
+        float echo[kPiece];
+        for (std::size_t j = 0; j < piece; ++j) {
+          echo[j] = newer[j] * (1.0f - fraction) + fraction * older[j];
+        }
+        float* const to = delay_line.data() + w;
+        for (std::size_t j = 0; j < piece; ++j) {
+          left[k + j] += echo[j] * mix;
+          right[k + j] += echo[j] * mix;
+          to[j] = Storable(echo[j] * feedback + (sends[0][k + j] + sends[1][k + j]) / 2.0f);
+        }
+        delay_position = w + piece == line_length ? 0 : w + piece;
+        continue;
+      }
+      for (std::size_t j = k; j < k + piece; ++j) {
+        const float echo = echoes.Read(delay_position, delay);
+        left[j] += echo * mix;
+        right[j] += echo * mix;
+        WriteLine(delay_line, delay_position, echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
+      }
     }
   }
 

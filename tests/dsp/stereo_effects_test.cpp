@@ -612,6 +612,60 @@ TEST(StereoEffects, ResetSilencesTheTailsAndRestoresTheOutputStages) {
   EXPECT_EQ(loudest, 0.0f);
 }
 
+// Echoes shorter than a run take the sample-by-sample path; one-sample runs read them along the
+// line. Both give the same samples, with the line wrapping around on a low rate too.
+TEST(StereoEffects, ShortEchoesMatchAcrossRunLengths) {
+  struct Case {
+    const char* name;
+    double rate;
+    float seconds;
+  };
+  const Case cases[] = {
+      {"echo shorter than a run", kRate, 0.001f},
+      {"echo longer than a run", kRate, 0.01f},
+      {"low rate, wrapping line", 400.0, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectsParams p = AllOff();
+    p.delay_enabled = true;
+    p.delay_mix = 0.5f;
+    p.delay_time = c.seconds;
+    p.delay_feedback = 0.8f;
+    auto one = std::make_unique<StereoEffects>();
+    auto run = std::make_unique<StereoEffects>();
+    one->Prepare(c.rate, 512);
+    run->Prepare(c.rate, 512);
+    XorShift32 random{11};
+    constexpr std::size_t kTotal = 6400;  // whole runs of 64
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    std::vector<float> send(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      left[n] = 0.2f * random.Bipolar();
+      right[n] = 0.2f * random.Bipolar();
+      send[n] = n % 700 < 50 ? 0.5f * random.Bipolar() : 0.0f;
+    }
+    std::vector<float> one_left = left;
+    std::vector<float> one_right = right;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      Step(*one, one_left[n], one_right[n], {send[n], send[n]}, {}, p);
+    }
+    const std::vector<float> silent(kTotal, 0.0f);
+    for (std::size_t done = 0; done < kTotal; done += 64) {
+      const float* const sends[4] = {send.data() + done, send.data() + done, silent.data() + done,
+                                     silent.data() + done};
+      run->ProcessRun(left.data() + done, right.data() + done, sends, 64, p);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != one_left[n] || right[n] != one_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run->delay_position, one->delay_position);
+  }
+}
+
 // A run gives exactly the samples of one-sample runs, whatever the run lengths, with settings
 // that hold still and with settings that glide (the reverb's smoothers move).
 TEST(StereoEffects, RunsMatchSampleBySampleProcessing) {
