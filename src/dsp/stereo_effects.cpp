@@ -476,16 +476,16 @@ float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) 
 
 void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
   namespace stdx = std::experimental;
-  constexpr std::size_t kPiece = 64;
+  constexpr std::size_t kBatch = 64;
   constexpr std::size_t kLanes = DoubleLanes::size();
   constexpr std::size_t kFloats = FloatLanes::size();
-  static_assert(kPiece % kLanes == 0);
-  for (std::size_t k = 0; k < n; k += kPiece) {
-    const std::size_t piece = std::min(kPiece, n - k);
+  static_assert(kBatch % kLanes == 0);
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
     // The amount does not depend on the samples: its glide first, then channel after channel.
-    float amounts[kPiece];
+    float amounts[kBatch];
     bool shaping = false;
-    for (std::size_t j = 0; j < piece; ++j) {
+    for (std::size_t j = 0; j < batch; ++j) {
       amount = amount_target + amount_coefficient * (amount - amount_target);
       amounts[j] = amount;
       shaping = shaping || amount >= 0.000001f;
@@ -496,54 +496,54 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
       // A NaN fails the comparison as an infinity does.
       bool finite = true;
       std::size_t f = 0;
-      for (; f + kFloats <= piece; f += kFloats) {
+      for (; f + kFloats <= batch; f += kFloats) {
         const FloatLanes four(x + f, stdx::element_aligned);
         finite = finite && stdx::all_of(stdx::abs(four) <= kLargestFloat);
       }
-      for (; f < piece; ++f) finite = finite && std::fabs(x[f]) <= kLargestFloat;
+      for (; f < batch; ++f) finite = finite && std::fabs(x[f]) <= kLargestFloat;
       if (!finite) {
         // A broken sample resets the channel: the rare path, sample by sample.
-        for (std::size_t j = 0; j < piece; ++j) x[j] = ProcessChannel(x[j], amounts[j], *channel);
+        for (std::size_t j = 0; j < batch; ++j) x[j] = ProcessChannel(x[j], amounts[j], *channel);
         continue;
       }
       // The filters step one sample at a time; the shaper then works along the samples in lanes.
       // Entry 0 is the previous input, so a sample's v is the u of the one before it and each
-      // antiderivative is taken once. The pieces are padded to whole lanes with the last input.
-      alignas(16) double u[kPiece + kLanes];
-      alignas(16) double integral[kPiece + kLanes];
-      alignas(16) float shaped[kPiece];
+      // antiderivative is taken once. The batches are padded to whole lanes with the last input.
+      alignas(16) double u[kBatch + kLanes];
+      alignas(16) double integral[kBatch + kLanes];
+      alignas(16) float shaped[kBatch];
       u[0] = channel->previous;
       // The filters without their flush first: where Flush would keep every state as it is (the
       // usual case) the states are the same, else the flushed steps are taken over again.
-      float lows[2][kPiece];
+      float lows[2][kBatch];
       float low0 = channel->low[0];
       float low1 = channel->low[1];
-      for (std::size_t j = 0; j < piece; ++j) {
+      for (std::size_t j = 0; j < batch; ++j) {
         low0 = low0 + coefficients[0] * (x[j] - low0);
         low1 = low1 + coefficients[1] * (x[j] - low1);
         lows[0][j] = low0;
         lows[1][j] = low1;
       }
-      if (!FlushKeepsAll(lows[0], piece) || !FlushKeepsAll(lows[1], piece)) {
+      if (!FlushKeepsAll(lows[0], batch) || !FlushKeepsAll(lows[1], batch)) {
         low0 = channel->low[0];
         low1 = channel->low[1];
-        for (std::size_t j = 0; j < piece; ++j) {
+        for (std::size_t j = 0; j < batch; ++j) {
           low0 = Flush(low0 + coefficients[0] * (x[j] - low0));
           low1 = Flush(low1 + coefficients[1] * (x[j] - low1));
           lows[0][j] = low0;
           lows[1][j] = low1;
         }
       }
-      for (std::size_t j = 0; j < piece; ++j) {
+      for (std::size_t j = 0; j < batch; ++j) {
         u[j + 1] = x[j] + 0.035f * lows[0][j] - 0.08f * (x[j] - lows[1][j]);
       }
       channel->low[0] = low0;
       channel->low[1] = low1;
-      channel->previous = u[piece];
+      channel->previous = u[batch];
       // Off (the amount below the threshold throughout), the input passes once the filters moved.
       if (!shaping) continue;
-      const std::size_t padded = (piece + 1 + kLanes - 1) / kLanes * kLanes;
-      for (std::size_t j = piece + 1; j < padded; ++j) u[j] = u[piece];
+      const std::size_t padded = (batch + 1 + kLanes - 1) / kLanes * kLanes;
+      for (std::size_t j = batch + 1; j < padded; ++j) u[j] = u[batch];
       for (std::size_t j = 0; j < padded; j += kLanes) {
         const DoubleLanes t = 1.7 * DoubleLanes(u + j, stdx::vector_aligned) + 0.08;
         t.copy_to(u + j, stdx::vector_aligned);
@@ -554,7 +554,7 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
         if (stdx::any_of(beyond)) stdx::where(beyond, f) = 2.0 * stdx::abs(t) / 3.0 - 0.25;
         f.copy_to(integral + j, stdx::vector_aligned);
       }
-      for (std::size_t j = 0; j < piece; j += kLanes) {
+      for (std::size_t j = 0; j < batch; j += kLanes) {
         const DoubleLanes now(u + j + 1, stdx::element_aligned);
         const DoubleLanes before(u + j, stdx::vector_aligned);
         const DoubleLanes step = now - before;
@@ -576,7 +576,7 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
       }
       // Below the threshold the input passes.
       std::size_t j = 0;
-      for (; j + kFloats <= piece; j += kFloats) {
+      for (; j + kFloats <= batch; j += kFloats) {
         FloatLanes samples(x + j, stdx::element_aligned);
         const FloatLanes a(amounts + j, stdx::element_aligned);
         const FloatLanes blended =
@@ -584,7 +584,7 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
         stdx::where(a >= 0.000001f, samples) = blended;
         samples.copy_to(x + j, stdx::element_aligned);
       }
-      for (; j < piece; ++j) {
+      for (; j < batch; ++j) {
         if (amounts[j] >= 0.000001f) x[j] = x[j] + amounts[j] * (shaped[j] - x[j]);
       }
     }
@@ -769,20 +769,20 @@ float StereoEffects::ReadChorusDelay(float delay) const {
 void StereoEffects::ProcessRun(float* left, float* right, const float* const (&sends)[4],
                                std::size_t n, const EffectsParams& params) {
   if (delay_line.empty()) return;
-  constexpr std::size_t kPiece = 64;  // the stages that keep per-sample values work in pieces
+  constexpr std::size_t kBatch = 64;  // the stages that keep per-sample values work in batches
   // Stage after stage over the whole run: each stage's state still sees the samples in order, so
   // every sample takes the same steps as through Process.
   const float t = Limit(params.tone, -1.0f, 1.0f, 0.0f);
   const bool tilt = params.tone_enabled && std::fabs(t) > 1e-5f;
   const float tilt_weight = t < 0.0f ? 1.0f + t : 1.0f + 1.25f * t;
-  for (std::size_t k = 0; k < n; k += kPiece) {
-    const std::size_t piece = std::min(kPiece, n - k);
-    float low_left[kPiece];
-    float low_right[kPiece];
-    OnePoleRun(tone_left, tone_coefficient, left + k, low_left, piece);
-    OnePoleRun(tone_right, tone_coefficient, right + k, low_right, piece);
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float low_left[kBatch];
+    float low_right[kBatch];
+    OnePoleRun(tone_left, tone_coefficient, left + k, low_left, batch);
+    OnePoleRun(tone_right, tone_coefficient, right + k, low_right, batch);
     if (tilt) {
-      for (std::size_t j = 0; j < piece; ++j) {
+      for (std::size_t j = 0; j < batch; ++j) {
         left[k + j] = low_left[j] + tilt_weight * (left[k + j] - low_left[j]);
         right[k + j] = low_right[j] + tilt_weight * (right[k + j] - low_right[j]);
       }
@@ -810,21 +810,21 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       const LineReader chorus(chorus_line);
       namespace stdx = std::experimental;
       constexpr std::size_t kDoubles = DoubleLanes::size();
-      static_assert(kPiece % kDoubles == 0);
-      for (std::size_t k = 0; k < n; k += kPiece) {
-        const std::size_t piece = std::min(kPiece, n - k);
+      static_assert(kBatch % kDoubles == 0);
+      for (std::size_t k = 0; k < n; k += kBatch) {
+        const std::size_t batch = std::min(kBatch, n - k);
         // The sweep's phases step one sample at a time; its sines (the inline one, within
         // 1e-11) and the two delays then run in lanes, padded with the last phase.
-        alignas(16) double phases[kPiece];
-        for (std::size_t j = 0; j < piece; ++j) {
+        alignas(16) double phases[kBatch];
+        for (std::size_t j = 0; j < batch; ++j) {
           phases[j] = chorus_phase;
           chorus_phase += advance;
           // Below 1 the floor is 0 and takes nothing away.
           if (chorus_phase >= 1.0) chorus_phase -= std::floor(chorus_phase);
         }
-        const std::size_t padded = (piece + kDoubles - 1) / kDoubles * kDoubles;
-        for (std::size_t j = piece; j < padded; ++j) phases[j] = phases[piece - 1];
-        alignas(16) float delays[2][kPiece];
+        const std::size_t padded = (batch + kDoubles - 1) / kDoubles * kDoubles;
+        for (std::size_t j = batch; j < padded; ++j) phases[j] = phases[batch - 1];
+        alignas(16) float delays[2][kBatch];
         for (std::size_t j = 0; j < padded; j += kDoubles) {
           const DoubleLanes sine = SineOfCyclesShort(DoubleLanes(phases + j, stdx::vector_aligned));
           const DoubleLanes to_left = depth * (0.5 + 0.5 * sine) + base;
@@ -834,7 +834,7 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
             delays[1][j + m] = static_cast<float>(to_right[m]);
           }
         }
-        for (std::size_t j = 0; j < piece; ++j) {
+        for (std::size_t j = 0; j < batch; ++j) {
           const float dry_l = left[k + j];
           const float dry_r = right[k + j];
           const float wet_l = chorus.Read(chorus_position, delays[0][j]);
@@ -854,31 +854,31 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
     const LineReader echoes(delay_line);
     const std::size_t line_length = delay_line.size();
-    // The read offset as LineReader::Read takes it, for the pieces that neither wrap nor read
+    // The read offset as LineReader::Read takes it, for the batches that neither wrap nor read
     // what they write themselves: their echoes are read along the samples in lanes.
     const float d = Limit(delay, 1.0f, static_cast<float>(line_length - 3), 1.0f);
     const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
     const float fraction = d - static_cast<float>(whole);
-    for (std::size_t k = 0; k < n; k += kPiece) {
-      const std::size_t piece = std::min(kPiece, n - k);
+    for (std::size_t k = 0; k < n; k += kBatch) {
+      const std::size_t batch = std::min(kBatch, n - k);
       const auto w = static_cast<std::size_t>(delay_position);
-      if (line_length >= 4 && whole >= piece && w >= whole + 1 && w + piece <= line_length) {
+      if (line_length >= 4 && whole >= batch && w >= whole + 1 && w + batch <= line_length) {
         const float* const newer = delay_line.data() + (w - whole);
         const float* const older = newer - 1;
-        float echo[kPiece];
-        for (std::size_t j = 0; j < piece; ++j) {
+        float echo[kBatch];
+        for (std::size_t j = 0; j < batch; ++j) {
           echo[j] = newer[j] * (1.0f - fraction) + fraction * older[j];
         }
         float* const to = delay_line.data() + w;
-        for (std::size_t j = 0; j < piece; ++j) {
+        for (std::size_t j = 0; j < batch; ++j) {
           left[k + j] += echo[j] * mix;
           right[k + j] += echo[j] * mix;
           to[j] = Storable(echo[j] * feedback + (sends[0][k + j] + sends[1][k + j]) / 2.0f);
         }
-        delay_position = w + piece == line_length ? 0 : w + piece;
+        delay_position = w + batch == line_length ? 0 : w + batch;
         continue;
       }
-      for (std::size_t j = k; j < k + piece; ++j) {
+      for (std::size_t j = k; j < k + batch; ++j) {
         const float echo = echoes.Read(delay_position, delay);
         left[j] += echo * mix;
         right[j] += echo * mix;
@@ -891,12 +891,12 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float m = std::min(params.reverb_mix, 1.0f);
     if (m > 1e-4f) {
       const float gain = std::sqrt(m);
-      for (std::size_t k = 0; k < n; k += kPiece) {
-        const std::size_t piece = std::min(kPiece, n - k);
-        float wet_left[kPiece];
-        float wet_right[kPiece];
-        reverb.ProcessRun(sends[2] + k, sends[3] + k, wet_left, wet_right, piece, params);
-        for (std::size_t j = 0; j < piece; ++j) {
+      for (std::size_t k = 0; k < n; k += kBatch) {
+        const std::size_t batch = std::min(kBatch, n - k);
+        float wet_left[kBatch];
+        float wet_right[kBatch];
+        reverb.ProcessRun(sends[2] + k, sends[3] + k, wet_left, wet_right, batch, params);
+        for (std::size_t j = 0; j < batch; ++j) {
           left[k + j] += wet_left[j] * gain;
           right[k + j] += wet_right[j] * gain;
         }
@@ -905,15 +905,15 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   }
 
   const float post = FiniteOr(params.postTone, 0.0f);
-  for (std::size_t k = 0; k < n; k += kPiece) {
-    const std::size_t piece = std::min(kPiece, n - k);
-    float amounts[kPiece];
-    for (std::size_t j = 0; j < piece; ++j) amounts[j] = post_tone.Step(post);
-    float low_left[kPiece];
-    float low_right[kPiece];
-    OnePoleRun(post_tone_left, tone_coefficient, left + k, low_left, piece);
-    OnePoleRun(post_tone_right, tone_coefficient, right + k, low_right, piece);
-    for (std::size_t j = 0; j < piece; ++j) {
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float amounts[kBatch];
+    for (std::size_t j = 0; j < batch; ++j) amounts[j] = post_tone.Step(post);
+    float low_left[kBatch];
+    float low_right[kBatch];
+    OnePoleRun(post_tone_left, tone_coefficient, left + k, low_left, batch);
+    OnePoleRun(post_tone_right, tone_coefficient, right + k, low_right, batch);
+    for (std::size_t j = 0; j < batch; ++j) {
       left[k + j] = left[k + j] + amounts[j] * (left[k + j] - low_left[j]);
       right[k + j] = right[k + j] + amounts[j] * (right[k + j] - low_right[j]);
     }
@@ -935,13 +935,13 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);
   const float trim_target = FiniteOr(params.trim, 1.0f);
-  // DcBlocker::Process's steps over a piece: the differences against the previous (finite)
+  // DcBlocker::Process's steps over a batch: the differences against the previous (finite)
   // input along the samples, then the recursion, without its flush first where FlushState would
   // keep every output as it is (the usual case), else with it again.
   const auto block_dc = [](DcBlocker& dc, const float* x, float* y, std::size_t count) {
-    float kept_inputs[kPiece];
+    float kept_inputs[kBatch];
     for (std::size_t j = 0; j < count; ++j) kept_inputs[j] = std::isfinite(x[j]) ? x[j] : 0.0f;
-    float steps[kPiece];
+    float steps[kBatch];
     steps[0] = x[0] - dc.last_input;
     for (std::size_t j = 1; j < count; ++j) steps[j] = x[j] - kept_inputs[j - 1];
     float out = dc.last_output;
@@ -959,18 +959,18 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     dc.last_output = out;
     dc.last_input = kept_inputs[count - 1];
   };
-  for (std::size_t k = 0; k < n; k += kPiece) {
-    const std::size_t piece = std::min(kPiece, n - k);
-    float widths[kPiece];
-    float gains[kPiece];
-    for (std::size_t j = 0; j < piece; ++j) {
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float widths[kBatch];
+    float gains[kBatch];
+    for (std::size_t j = 0; j < batch; ++j) {
       widths[j] = stereo_width.Step(width_target);
       gains[j] = trim.Step(trim_target);
     }
-    float blocked[2][kPiece];
-    block_dc(dc_left, left + k, blocked[0], piece);
-    block_dc(dc_right, right + k, blocked[1], piece);
-    for (std::size_t j = 0; j < piece; ++j) {
+    float blocked[2][kBatch];
+    block_dc(dc_left, left + k, blocked[0], batch);
+    block_dc(dc_right, right + k, blocked[1], batch);
+    for (std::size_t j = 0; j < batch; ++j) {
       const float l = blocked[0][j];
       const float r = blocked[1][j];
       const float side = (l - r) / 2.0f * (widths[j] - 1.0f);
