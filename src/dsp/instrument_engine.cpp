@@ -200,6 +200,9 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
 
     const EffectsParams& fx = linked ? rhythm_patch.fx : output_patch.fx;
     const float gain_offset = rhythm_controls.offsets[kControlGain];
+    // The gain glides one sample at a time; the six runs then take it along the samples, in
+    // vector lanes.
+    float gains[kSegment];
     for (std::size_t j = 0; j < length; ++j) {
       gain = gain_target + gain_coefficient * (gain - gain_target);
       float g = gain;
@@ -207,36 +210,78 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
         const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
         g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
       }
-      left[j] *= g;
-      right[j] *= g;
-      for (std::size_t k = 0; k < Voice::kSends; ++k) send[k][j] *= g;
+      gains[j] = g;
+    }
+    for (float* const run : {left, right, send[0], send[1], send[2], send[3]}) {
+      for (std::size_t j = 0; j < length; ++j) run[j] *= gains[j];
     }
     effects.ProcessRun(left, right, {send[0], send[1], send[2], send[3]}, length, fx);
     const float scale = rhythm_controls.scales[kControlGain];
+    // Only the limiter's gain steps one sample at a time: its targets before it and the outputs
+    // after it run along the samples in vector lanes, with the same operations.
+    namespace stdx = std::experimental;
+    constexpr std::size_t kFloats = FloatLanes::size();
+    constexpr std::size_t kDoubles = DoubleLanes::size();
+    static_assert(kSegment % kFloats == 0 && kFloats % kDoubles == 0);
+    const std::size_t padded = (length + kFloats - 1) / kFloats * kFloats;
+    for (std::size_t j = length; j < padded; ++j) left[j] = right[j] = 0.0f;
+    for (std::size_t j = 0; j < padded; j += kFloats) {
+      for (float* const run : {left + j, right + j}) {
+        FloatLanes v = FloatLanes(run, stdx::element_aligned) * scale;
+        stdx::where(!(stdx::abs(v) <= std::numeric_limits<float>::max()), v) = FloatLanes(0.0f);
+        v.copy_to(run, stdx::element_aligned);
+      }
+    }
+    alignas(16) double targets[kSegment];
+    for (std::size_t j = 0; j < padded; j += kDoubles) {
+      const DoubleLanes l([&](auto k) { return static_cast<double>(left[j + k]); });
+      const DoubleLanes r([&](auto k) { return static_cast<double>(right[j + k]); });
+      const DoubleLanes peak = stdx::max(stdx::abs(l), stdx::abs(r));
+      DoubleLanes w(1.0);
+      stdx::where(peak > kLimiterThreshold, w) = kLimiterCeiling / peak;
+      w.copy_to(targets + j, stdx::vector_aligned);
+    }
+    alignas(16) double limiter_gains[kSegment];
     for (std::size_t j = 0; j < length; ++j) {
-      float l = left[j] * scale;
-      float r = right[j] * scale;
-      if (!std::isfinite(l)) l = 0.0f;
-      if (!std::isfinite(r)) r = 0.0f;
-
-      const double peak =
-          std::max(std::fabs(static_cast<double>(l)), std::fabs(static_cast<double>(r)));
-      const double w = peak > kLimiterThreshold ? kLimiterCeiling / peak : 1.0;
+      const double w = targets[j];
       if (w < limiter_gain) {
         limiter_gain = w;
       } else {
         limiter_gain += limiter_release * (w - limiter_gain);
         if (1.0 - limiter_gain < 0.0001 && w == 1.0) limiter_gain = 1.0;
       }
-      const float out_left = static_cast<float>(l * limiter_gain);
-      const float out_right = static_cast<float>(r * limiter_gain);
-      block.left[i + j] += out_left;
-      block.right[i + j] += out_right;
-
-      meters.left = std::max(meters.left, std::fabs(out_left));
-      meters.right = std::max(meters.right, std::fabs(out_right));
-      if (std::fabs(out_left) > 1.0f || std::fabs(out_right) > 1.0f) meters.clipped = true;
+      limiter_gains[j] = limiter_gain;
     }
+    alignas(16) float out_left[kSegment];
+    alignas(16) float out_right[kSegment];
+    for (std::size_t j = 0; j < length; ++j) {
+      out_left[j] = static_cast<float>(static_cast<double>(left[j]) * limiter_gains[j]);
+      out_right[j] = static_cast<float>(static_cast<double>(right[j]) * limiter_gains[j]);
+    }
+    FloatLanes loudest_left(0.0f);
+    FloatLanes loudest_right(0.0f);
+    std::size_t j = 0;
+    for (; j + kFloats <= length; j += kFloats) {
+      const FloatLanes l(out_left + j, stdx::vector_aligned);
+      const FloatLanes r(out_right + j, stdx::vector_aligned);
+      (FloatLanes(block.left.data() + i + j, stdx::element_aligned) + l)
+          .copy_to(block.left.data() + i + j, stdx::element_aligned);
+      (FloatLanes(block.right.data() + i + j, stdx::element_aligned) + r)
+          .copy_to(block.right.data() + i + j, stdx::element_aligned);
+      loudest_left = stdx::max(loudest_left, stdx::abs(l));
+      loudest_right = stdx::max(loudest_right, stdx::abs(r));
+    }
+    float peak_left = stdx::hmax(loudest_left);
+    float peak_right = stdx::hmax(loudest_right);
+    for (; j < length; ++j) {
+      block.left[i + j] += out_left[j];
+      block.right[i + j] += out_right[j];
+      peak_left = std::max(peak_left, std::fabs(out_left[j]));
+      peak_right = std::max(peak_right, std::fabs(out_right[j]));
+    }
+    meters.left = std::max(meters.left, peak_left);
+    meters.right = std::max(meters.right, peak_right);
+    if (peak_left > 1.0f || peak_right > 1.0f) meters.clipped = true;
     i += length;
   }
   peaks = meters;

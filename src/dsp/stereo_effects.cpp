@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dsp/voice_math.h"
@@ -34,10 +35,80 @@ float FiniteOr(float v, float fallback) {
   return std::isfinite(v) ? v : fallback;
 }
 
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+
 // Recursive states must not decay into subnormals nor keep a non-finite value for ever.
 float Flush(float state) {
   const float magnitude = std::fabs(state);
   return magnitude >= 1e-20f && magnitude <= 3.0e38f ? state : 0.0f;
+}
+
+// The magnitude range of runs of values, gathered in lanes with v - v marking a value that is
+// not finite: whether Flush would give back every one of them unchanged. A 0 falls outside it
+// and needs FlushKeepsAll's exact test.
+class FlushRange {
+ public:
+  void Add(const float* x, std::size_t n) {
+    namespace stdx = std::experimental;
+    std::size_t j = 0;
+    for (; j + kLanes <= n; j += kLanes) {
+      const FloatLanes v(x + j, stdx::element_aligned);
+      const FloatLanes magnitude = stdx::abs(v);
+      smallest_ = stdx::min(smallest_, magnitude);
+      largest_ = stdx::max(largest_, magnitude);
+      not_finite_ += v - v;
+    }
+    for (; j < n; ++j) {
+      const float magnitude = std::fabs(x[j]);
+      tail_within_ = tail_within_ && magnitude >= 1e-20f && magnitude <= 3.0e38f;
+    }
+  }
+  bool Within() const {
+    namespace stdx = std::experimental;
+    return tail_within_ && stdx::hmin(smallest_) >= 1e-20f && stdx::hmax(largest_) <= 3.0e38f &&
+           stdx::all_of(not_finite_ == 0.0f);
+  }
+
+ private:
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  FloatLanes smallest_{std::numeric_limits<float>::infinity()};
+  FloatLanes largest_{0.0f};
+  FloatLanes not_finite_{0.0f};
+  bool tail_within_ = true;
+};
+
+// Whether Flush gives back each of the `n` values bit for bit: within its range, or +0 (a -0
+// would come back as +0). The rare runs outside the range (silence included) go through the
+// exact test value by value.
+bool FlushKeepsAll(const float* x, std::size_t n) {
+  FlushRange range;
+  range.Add(x, n);
+  if (range.Within()) return true;
+  for (std::size_t j = 0; j < n; ++j) {
+    const float magnitude = std::fabs(x[j]);
+    const bool within = magnitude >= 1e-20f && magnitude <= 3.0e38f;
+    if (!within && !(x[j] == 0.0f && !std::signbit(x[j]))) return false;
+  }
+  return true;
+}
+
+// The one-pole low-pass state += coefficient (x - state) over `n` inputs, its flushed states
+// stored at `states`. Stepped without the flush first: where Flush would keep every state as it
+// is (the usual case) the states are the same, else the flushed steps are taken over again.
+void OnePoleRun(float& state, float coefficient, const float* x, float* states, std::size_t n) {
+  float s = state;
+  for (std::size_t j = 0; j < n; ++j) {
+    s = s + coefficient * (x[j] - s);
+    states[j] = s;
+  }
+  if (!FlushKeepsAll(states, n)) {
+    s = state;
+    for (std::size_t j = 0; j < n; ++j) {
+      s = Flush(s + coefficient * (x[j] - s));
+      states[j] = s;
+    }
+  }
+  state = s;
 }
 
 // What goes into a delay line comes back for seconds; a non-finite sample would silence it.
@@ -61,8 +132,9 @@ class LineReader {
   float Read(std::uint64_t write_position, float delay) const {
     if (length_ < 4) return 0.0f;
     const float d = Limit(delay, 1.0f, static_cast<float>(length_ - 3), 1.0f);
-    // d is at least 1, so truncation is its floor.
-    const auto whole = static_cast<std::size_t>(d);
+    // d is at least 1, so truncation is its floor; through a signed integer, which converts in
+    // one instruction where an unsigned one needs a range check.
+    const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
     const float fraction = d - static_cast<float>(whole);
     const std::size_t i =
         write_position >= whole ? write_position - whole : write_position + length_ - whole;
@@ -74,6 +146,24 @@ class LineReader {
   const float* data_;
   std::size_t length_;
 };
+
+// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) in lanes instead
+// of a library call per sample. Its clamp as max then min gives RationalTanh's values in two
+// instructions. A function of its own, so the shaper is inlined into one small loop.
+void SaturateRun(float* x, std::size_t n, float drive, float norm) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  constexpr float kLimit = 7.99881172180175781f;
+  const FloatLanes low(-kLimit);
+  const FloatLanes high(kLimit);
+  std::size_t j = 0;
+  for (; j + kLanes <= n; j += kLanes) {
+    const FloatLanes driven = drive * FloatLanes(x + j, stdx::element_aligned);
+    (TanhRatio(stdx::min(high, stdx::max(low, driven))) / norm)
+        .copy_to(x + j, stdx::element_aligned);
+  }
+  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j]) / norm;
+}
 
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
   return LineReader(line).Read(write_position, delay);
@@ -229,13 +319,17 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
     const float p = 0.08f + 0.9f * damp * damp;
     // Line by line over the stretch: the reads, sums, writes and outputs run along the samples
     // (in vector lanes where the line does not wrap), only the damping steps one at a time.
+    // The one-poles without their flush first: where Flush would keep every state as it is (the
+    // usual case) the states are the same, else a line's flushed steps are taken over again.
+    float read_values[kLines][kStretch];
     float y[kLines][kStretch];
+    FlushRange range;
     for (std::size_t i = 0; i < kLines; ++i) {
       const std::vector<float>& line = lines[i];
       const std::size_t line_length = line.size();
       const float f = fraction[i];
       const std::size_t at = read[i];
-      float* const out = y[i];
+      float* const out = read_values[i];
       if (at >= 1 && at + length <= line_length) {
         const float* const newer = line.data() + at;
         const float* const older = newer - 1;
@@ -250,10 +344,21 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
       }
       float state = damping_states[i];
       for (std::size_t j = 0; j < length; ++j) {
-        state = Flush(out[j] * (1.0f - p) + p * state);
-        out[j] = state;
+        state = out[j] * (1.0f - p) + p * state;
+        y[i][j] = state;
       }
-      damping_states[i] = state;
+      range.Add(y[i], length);
+    }
+    const bool kept = range.Within();
+    for (std::size_t i = 0; i < kLines; ++i) {
+      if (!kept && !FlushKeepsAll(y[i], length)) {
+        float state = damping_states[i];
+        for (std::size_t j = 0; j < length; ++j) {
+          state = Flush(read_values[i][j] * (1.0f - p) + p * state);
+          y[i][j] = state;
+        }
+      }
+      damping_states[i] = y[i][length - 1];
     }
     float quarter[kStretch];
     for (std::size_t j = 0; j < length; ++j) {
@@ -324,22 +429,12 @@ void OutputWarmth::Reset() {
   amount_target = 0.0f;
 }
 
-float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) const {
-  if (!std::isfinite(x)) {
-    channel = Channel{};
-    return 0.0f;
-  }
-  for (int k = 0; k < 2; ++k) {
-    channel.low[k] = Flush(channel.low[k] + coefficients[k] * (x - channel.low[k]));
-  }
-  const float y = x + 0.035f * channel.low[0] - 0.08f * (x - channel.low[1]);
-  const double p = channel.previous;
-  channel.previous = y;
-  if (!(amount_now >= 0.000001f)) return x;
+namespace {
 
-  // Drive 1.7 and bias 0.08 into t - t^3/3 (flat at +-2/3 beyond |t| = 1), anti-aliased through
-  // its antiderivative over the step from the previous input.
-  const double u = 1.7 * static_cast<double>(y) + 0.08;
+// Drive 1.7 and bias 0.08 into t - t^3/3 (flat at +-2/3 beyond |t| = 1), anti-aliased through
+// its antiderivative over the step from the previous input `p` to `y`.
+double WarmthShape(double y, double p) {
+  const double u = 1.7 * y + 0.08;
   const double v = 1.7 * p + 0.08;
   const auto shaper_integral = [](double t) {
     const double a = std::fabs(t);
@@ -358,8 +453,142 @@ float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) 
   }
   // Removes the bias's offset f(0.08) and divides by the slope at rest, 1.7 (1 - 0.08^2), so small
   // signals pass at unit gain.
-  const double w = (m - 0.07982933333333334) * 0.5920242493132519;
+  return (m - 0.07982933333333334) * 0.5920242493132519;
+}
+
+}  // namespace
+
+float OutputWarmth::ProcessChannel(float x, float amount_now, Channel& channel) const {
+  if (!std::isfinite(x)) {
+    channel = Channel{};
+    return 0.0f;
+  }
+  for (int k = 0; k < 2; ++k) {
+    channel.low[k] = Flush(channel.low[k] + coefficients[k] * (x - channel.low[k]));
+  }
+  const float y = x + 0.035f * channel.low[0] - 0.08f * (x - channel.low[1]);
+  const double p = channel.previous;
+  channel.previous = y;
+  if (!(amount_now >= 0.000001f)) return x;
+  const double w = WarmthShape(static_cast<double>(y), p);
   return x + amount_now * (static_cast<float>(w) - x);
+}
+
+void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kBatch = 64;
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  constexpr std::size_t kFloats = FloatLanes::size();
+  static_assert(kBatch % kLanes == 0);
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    // The amount does not depend on the samples: its glide first, then channel after channel.
+    float amounts[kBatch];
+    bool shaping = false;
+    for (std::size_t j = 0; j < batch; ++j) {
+      amount = amount_target + amount_coefficient * (amount - amount_target);
+      amounts[j] = amount;
+      shaping = shaping || amount >= 0.000001f;
+    }
+    for (const auto& [samples, channel] :
+         {std::pair{left + k, &this->left}, std::pair{right + k, &this->right}}) {
+      float* const x = samples;
+      // A NaN fails the comparison as an infinity does.
+      bool finite = true;
+      std::size_t f = 0;
+      for (; f + kFloats <= batch; f += kFloats) {
+        const FloatLanes four(x + f, stdx::element_aligned);
+        finite = finite && stdx::all_of(stdx::abs(four) <= kLargestFloat);
+      }
+      for (; f < batch; ++f) finite = finite && std::fabs(x[f]) <= kLargestFloat;
+      if (!finite) {
+        // A broken sample resets the channel: the rare path, sample by sample.
+        for (std::size_t j = 0; j < batch; ++j) x[j] = ProcessChannel(x[j], amounts[j], *channel);
+        continue;
+      }
+      // The filters step one sample at a time; the shaper then works along the samples in lanes.
+      // Entry 0 is the previous input, so a sample's v is the u of the one before it and each
+      // antiderivative is taken once. The batches are padded to whole lanes with the last input.
+      alignas(16) double u[kBatch + kLanes];
+      alignas(16) double integral[kBatch + kLanes];
+      alignas(16) float shaped[kBatch];
+      u[0] = channel->previous;
+      // The filters without their flush first: where Flush would keep every state as it is (the
+      // usual case) the states are the same, else the flushed steps are taken over again.
+      float lows[2][kBatch];
+      float low0 = channel->low[0];
+      float low1 = channel->low[1];
+      for (std::size_t j = 0; j < batch; ++j) {
+        low0 = low0 + coefficients[0] * (x[j] - low0);
+        low1 = low1 + coefficients[1] * (x[j] - low1);
+        lows[0][j] = low0;
+        lows[1][j] = low1;
+      }
+      if (!FlushKeepsAll(lows[0], batch) || !FlushKeepsAll(lows[1], batch)) {
+        low0 = channel->low[0];
+        low1 = channel->low[1];
+        for (std::size_t j = 0; j < batch; ++j) {
+          low0 = Flush(low0 + coefficients[0] * (x[j] - low0));
+          low1 = Flush(low1 + coefficients[1] * (x[j] - low1));
+          lows[0][j] = low0;
+          lows[1][j] = low1;
+        }
+      }
+      for (std::size_t j = 0; j < batch; ++j) {
+        u[j + 1] = x[j] + 0.035f * lows[0][j] - 0.08f * (x[j] - lows[1][j]);
+      }
+      channel->low[0] = low0;
+      channel->low[1] = low1;
+      channel->previous = u[batch];
+      // Off (the amount below the threshold throughout), the input passes once the filters moved.
+      if (!shaping) continue;
+      const std::size_t padded = (batch + 1 + kLanes - 1) / kLanes * kLanes;
+      for (std::size_t j = batch + 1; j < padded; ++j) u[j] = u[batch];
+      for (std::size_t j = 0; j < padded; j += kLanes) {
+        const DoubleLanes t = 1.7 * DoubleLanes(u + j, stdx::vector_aligned) + 0.08;
+        t.copy_to(u + j, stdx::vector_aligned);
+        // t^2 / 2 - t^4 / 12 within |t| <= 1, 2 |t| / 3 - 1/4 beyond (and for a NaN).
+        const DoubleLanes t2 = t * t;
+        DoubleLanes f = t2 / 2.0 - t2 * t2 / 12.0;
+        const auto beyond = !(stdx::abs(t) <= 1.0);
+        if (stdx::any_of(beyond)) stdx::where(beyond, f) = 2.0 * stdx::abs(t) / 3.0 - 0.25;
+        f.copy_to(integral + j, stdx::vector_aligned);
+      }
+      for (std::size_t j = 0; j < batch; j += kLanes) {
+        const DoubleLanes now(u + j + 1, stdx::element_aligned);
+        const DoubleLanes before(u + j, stdx::vector_aligned);
+        const DoubleLanes step = now - before;
+        DoubleLanes m = (DoubleLanes(integral + j + 1, stdx::element_aligned) -
+                         DoubleLanes(integral + j, stdx::vector_aligned)) /
+                        step;
+        const auto close = !(stdx::abs(step) > 0.00001);
+        if (stdx::any_of(close)) {
+          // Too short a step for the quotient: the shaper at the midpoint.
+          const DoubleLanes t = (now + before) / 2.0;
+          DoubleLanes mid = t - t * t * t / 3.0;
+          stdx::where(t < -1.0, mid) = DoubleLanes(-2.0 / 3.0);
+          stdx::where(t > 1.0, mid) = DoubleLanes(2.0 / 3.0);
+          stdx::where(close, m) = mid;
+        }
+        const DoubleLanes w = (m - 0.07982933333333334) * 0.5920242493132519;
+        stdx::static_simd_cast<stdx::rebind_simd_t<float, DoubleLanes>>(w).copy_to(
+            shaped + j, stdx::vector_aligned);
+      }
+      // Below the threshold the input passes.
+      std::size_t j = 0;
+      for (; j + kFloats <= batch; j += kFloats) {
+        FloatLanes samples(x + j, stdx::element_aligned);
+        const FloatLanes a(amounts + j, stdx::element_aligned);
+        const FloatLanes blended =
+            samples + a * (FloatLanes(shaped + j, stdx::element_aligned) - samples);
+        stdx::where(a >= 0.000001f, samples) = blended;
+        samples.copy_to(x + j, stdx::element_aligned);
+      }
+      for (; j < batch; ++j) {
+        if (amounts[j] >= 0.000001f) x[j] = x[j] + amounts[j] * (shaped[j] - x[j]);
+      }
+    }
+  }
 }
 
 // ---- OutputBrightness
@@ -383,6 +612,85 @@ void OutputBrightness::Reset() {
   wet = 0.0f;
   wet_target = 0.0f;
   counter = 0;
+}
+
+void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutoff_hz,
+                                  float resonance) {
+  const float f = Limit(cutoff_hz, 20.0f, kOffHz, kOffHz);
+  if (f == kOffHz) {
+    // Fading out or bypassed: the rare path, sample by sample.
+    for (std::size_t j = 0; j < n; ++j) Process(l[j], r[j], cutoff_hz, resonance);
+    return;
+  }
+  wet_target = 1.0f;
+  std::size_t j = 0;
+  while (j < n) {
+    if (counter % 16 == 0) {
+      log_cutoff_target = std::log2(f);
+      log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
+      const float hz = std::exp2(log_cutoff);
+      left_filter.Set(hz, resonance);
+      right_filter.Set(hz, resonance);
+    }
+    // Up to the next cutoff step. The filters step first without their flush (ProcessLow's
+    // operations otherwise): where FlushState would keep every state as it is (the usual case)
+    // the values are the same, else the flushed steps are taken over again.
+    const std::size_t length = std::min<std::size_t>(n - j, 16 - counter % 16);
+    float wets[16];
+    float w = wet;
+    for (std::size_t k = 0; k < length; ++k) {
+      w = 1.0f + wet_coefficient * (w - 1.0f);
+      wets[k] = w;
+    }
+    wet = w;
+    float lows[2][16];
+    float states[4][16];
+    const auto unflushed = [length](const TptStateVariableFilter& filter, const float* x,
+                                    float* low, float* band_states, float* low_states) {
+      float ic1eq = filter.ic1eq;
+      float ic2eq = filter.ic2eq;
+      for (std::size_t k = 0; k < length; ++k) {
+        const float e = x[k] - ic2eq;
+        const float band = filter.a1 * ic1eq + filter.a2 * e;
+        low[k] = ic2eq + filter.a2 * ic1eq + filter.a3 * e;
+        ic1eq = 2.0f * band - ic1eq;
+        ic2eq = 2.0f * low[k] - ic2eq;
+        band_states[k] = ic1eq;
+        low_states[k] = ic2eq;
+      }
+    };
+    unflushed(left_filter, l + j, lows[0], states[0], states[1]);
+    unflushed(right_filter, r + j, lows[1], states[2], states[3]);
+    FlushRange range;
+    for (const float* const run : states) range.Add(run, length);
+    bool kept = range.Within();
+    if (!kept) {
+      kept = true;
+      for (const float* const run : states) kept = kept && FlushKeepsAll(run, length);
+    }
+    if (kept) {
+      left_filter.ic1eq = states[0][length - 1];
+      left_filter.ic2eq = states[1][length - 1];
+      right_filter.ic1eq = states[2][length - 1];
+      right_filter.ic2eq = states[3][length - 1];
+      for (std::size_t k = 0; k < length; ++k) {
+        l[j + k] = l[j + k] + wets[k] * (lows[0][k] - l[j + k]);
+        r[j + k] = r[j + k] + wets[k] * (lows[1][k] - r[j + k]);
+      }
+    } else {
+      // On copies the samples cannot alias.
+      TptStateVariableFilter lf = left_filter;
+      TptStateVariableFilter rf = right_filter;
+      for (std::size_t k = 0; k < length; ++k) {
+        l[j + k] = l[j + k] + wets[k] * (lf.ProcessLow(l[j + k]) - l[j + k]);
+        r[j + k] = r[j + k] + wets[k] * (rf.ProcessLow(r[j + k]) - r[j + k]);
+      }
+      left_filter = lf;
+      right_filter = rf;
+    }
+    counter += static_cast<std::uint32_t>(length);
+    j += length;
+  }
 }
 
 void OutputBrightness::Process(float& l, float& r, float cutoff_hz, float resonance) {
@@ -461,17 +769,23 @@ float StereoEffects::ReadChorusDelay(float delay) const {
 void StereoEffects::ProcessRun(float* left, float* right, const float* const (&sends)[4],
                                std::size_t n, const EffectsParams& params) {
   if (delay_line.empty()) return;
+  constexpr std::size_t kBatch = 64;  // the stages that keep per-sample values work in batches
   // Stage after stage over the whole run: each stage's state still sees the samples in order, so
   // every sample takes the same steps as through Process.
   const float t = Limit(params.tone, -1.0f, 1.0f, 0.0f);
   const bool tilt = params.tone_enabled && std::fabs(t) > 1e-5f;
   const float tilt_weight = t < 0.0f ? 1.0f + t : 1.0f + 1.25f * t;
-  for (std::size_t j = 0; j < n; ++j) {
-    tone_left = Flush(tone_left + tone_coefficient * (left[j] - tone_left));
-    tone_right = Flush(tone_right + tone_coefficient * (right[j] - tone_right));
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float low_left[kBatch];
+    float low_right[kBatch];
+    OnePoleRun(tone_left, tone_coefficient, left + k, low_left, batch);
+    OnePoleRun(tone_right, tone_coefficient, right + k, low_right, batch);
     if (tilt) {
-      left[j] = tone_left + tilt_weight * (left[j] - tone_left);
-      right[j] = tone_right + tilt_weight * (right[j] - tone_right);
+      for (std::size_t j = 0; j < batch; ++j) {
+        left[k + j] = low_left[j] + tilt_weight * (left[k + j] - low_left[j]);
+        right[k + j] = low_right[j] + tilt_weight * (right[k + j] - low_right[j]);
+      }
     }
   }
 
@@ -481,10 +795,8 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       drive = c;
       drive_tanh = std::tanh(c);
     }
-    for (std::size_t j = 0; j < n; ++j) {
-      left[j] = std::tanh(c * left[j]) / drive_tanh;
-      right[j] = std::tanh(c * right[j]) / drive_tanh;
-    }
+    SaturateRun(left, n, c, drive_tanh);
+    SaturateRun(right, n, c, drive_tanh);
   }
 
   if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
@@ -496,19 +808,41 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       const double advance =
           static_cast<double>(Limit(params.chorus_rate, 0.01f, 20.0f, 0.01f)) / sample_rate;
       const LineReader chorus(chorus_line);
-      for (std::size_t j = 0; j < n; ++j) {
-        const float dry_l = left[j];
-        const float dry_r = right[j];
-        const double s = std::sin(2.0 * std::numbers::pi * chorus_phase);
-        const float wet_l =
-            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 + 0.5 * s) + base));
-        const float wet_r =
-            chorus.Read(chorus_position, static_cast<float>(depth * (0.5 - 0.5 * s) + base));
-        left[j] = dry_l * (1.0f - w) + w * wet_l;
-        right[j] = dry_r * (1.0f - w) + w * wet_r;
-        chorus_phase += advance;
-        chorus_phase -= std::floor(chorus_phase);
-        WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
+      namespace stdx = std::experimental;
+      constexpr std::size_t kDoubles = DoubleLanes::size();
+      static_assert(kBatch % kDoubles == 0);
+      for (std::size_t k = 0; k < n; k += kBatch) {
+        const std::size_t batch = std::min(kBatch, n - k);
+        // The sweep's phases step one sample at a time; its sines (the inline one, within
+        // 1e-11) and the two delays then run in lanes, padded with the last phase.
+        alignas(16) double phases[kBatch];
+        for (std::size_t j = 0; j < batch; ++j) {
+          phases[j] = chorus_phase;
+          chorus_phase += advance;
+          // Below 1 the floor is 0 and takes nothing away.
+          if (chorus_phase >= 1.0) chorus_phase -= std::floor(chorus_phase);
+        }
+        const std::size_t padded = (batch + kDoubles - 1) / kDoubles * kDoubles;
+        for (std::size_t j = batch; j < padded; ++j) phases[j] = phases[batch - 1];
+        alignas(16) float delays[2][kBatch];
+        for (std::size_t j = 0; j < padded; j += kDoubles) {
+          const DoubleLanes sine = SineOfCyclesShort(DoubleLanes(phases + j, stdx::vector_aligned));
+          const DoubleLanes to_left = depth * (0.5 + 0.5 * sine) + base;
+          const DoubleLanes to_right = depth * (0.5 - 0.5 * sine) + base;
+          for (std::size_t m = 0; m < kDoubles; ++m) {
+            delays[0][j + m] = static_cast<float>(to_left[m]);
+            delays[1][j + m] = static_cast<float>(to_right[m]);
+          }
+        }
+        for (std::size_t j = 0; j < batch; ++j) {
+          const float dry_l = left[k + j];
+          const float dry_r = right[k + j];
+          const float wet_l = chorus.Read(chorus_position, delays[0][j]);
+          const float wet_r = chorus.Read(chorus_position, delays[1][j]);
+          left[k + j] = dry_l * (1.0f - w) + w * wet_l;
+          right[k + j] = dry_r * (1.0f - w) + w * wet_r;
+          WriteLine(chorus_line, chorus_position, (dry_l + dry_r) / 2.0f);
+        }
       }
     }
   }
@@ -519,11 +853,37 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float mix = std::min(params.delay_mix, 0.95f);
     const float feedback = Limit(params.delay_feedback, 0.0f, 0.92f, 0.0f);
     const LineReader echoes(delay_line);
-    for (std::size_t j = 0; j < n; ++j) {
-      const float echo = echoes.Read(delay_position, delay);
-      left[j] += echo * mix;
-      right[j] += echo * mix;
-      WriteLine(delay_line, delay_position, echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
+    const std::size_t line_length = delay_line.size();
+    // The read offset as LineReader::Read takes it, for the batches that neither wrap nor read
+    // what they write themselves: their echoes are read along the samples in lanes.
+    const float d = Limit(delay, 1.0f, static_cast<float>(line_length - 3), 1.0f);
+    const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
+    const float fraction = d - static_cast<float>(whole);
+    for (std::size_t k = 0; k < n; k += kBatch) {
+      const std::size_t batch = std::min(kBatch, n - k);
+      const auto w = static_cast<std::size_t>(delay_position);
+      if (line_length >= 4 && whole >= batch && w >= whole + 1 && w + batch <= line_length) {
+        const float* const newer = delay_line.data() + (w - whole);
+        const float* const older = newer - 1;
+        float echo[kBatch];
+        for (std::size_t j = 0; j < batch; ++j) {
+          echo[j] = newer[j] * (1.0f - fraction) + fraction * older[j];
+        }
+        float* const to = delay_line.data() + w;
+        for (std::size_t j = 0; j < batch; ++j) {
+          left[k + j] += echo[j] * mix;
+          right[k + j] += echo[j] * mix;
+          to[j] = Storable(echo[j] * feedback + (sends[0][k + j] + sends[1][k + j]) / 2.0f);
+        }
+        delay_position = w + batch == line_length ? 0 : w + batch;
+        continue;
+      }
+      for (std::size_t j = k; j < k + batch; ++j) {
+        const float echo = echoes.Read(delay_position, delay);
+        left[j] += echo * mix;
+        right[j] += echo * mix;
+        WriteLine(delay_line, delay_position, echo * feedback + (sends[0][j] + sends[1][j]) / 2.0f);
+      }
     }
   }
 
@@ -531,13 +891,12 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const float m = std::min(params.reverb_mix, 1.0f);
     if (m > 1e-4f) {
       const float gain = std::sqrt(m);
-      constexpr std::size_t kPiece = 64;
-      for (std::size_t k = 0; k < n; k += kPiece) {
-        const std::size_t piece = std::min(kPiece, n - k);
-        float wet_left[kPiece];
-        float wet_right[kPiece];
-        reverb.ProcessRun(sends[2] + k, sends[3] + k, wet_left, wet_right, piece, params);
-        for (std::size_t j = 0; j < piece; ++j) {
+      for (std::size_t k = 0; k < n; k += kBatch) {
+        const std::size_t batch = std::min(kBatch, n - k);
+        float wet_left[kBatch];
+        float wet_right[kBatch];
+        reverb.ProcessRun(sends[2] + k, sends[3] + k, wet_left, wet_right, batch, params);
+        for (std::size_t j = 0; j < batch; ++j) {
           left[k + j] += wet_left[j] * gain;
           right[k + j] += wet_right[j] * gain;
         }
@@ -546,22 +905,23 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   }
 
   const float post = FiniteOr(params.postTone, 0.0f);
-  for (std::size_t j = 0; j < n; ++j) {
-    const float b = post_tone.Step(post);
-    post_tone_left = Flush(post_tone_left + tone_coefficient * (left[j] - post_tone_left));
-    post_tone_right = Flush(post_tone_right + tone_coefficient * (right[j] - post_tone_right));
-    left[j] = left[j] + b * (left[j] - post_tone_left);
-    right[j] = right[j] + b * (right[j] - post_tone_right);
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float amounts[kBatch];
+    for (std::size_t j = 0; j < batch; ++j) amounts[j] = post_tone.Step(post);
+    float low_left[kBatch];
+    float low_right[kBatch];
+    OnePoleRun(post_tone_left, tone_coefficient, left + k, low_left, batch);
+    OnePoleRun(post_tone_right, tone_coefficient, right + k, low_right, batch);
+    for (std::size_t j = 0; j < batch; ++j) {
+      left[k + j] = left[k + j] + amounts[j] * (left[k + j] - low_left[j]);
+      right[k + j] = right[k + j] + amounts[j] * (right[k + j] - low_right[j]);
+    }
   }
 
   warmth.amount_target =
       std::isfinite(params.warmth) ? std::clamp(params.warmth, 0.0f, 1.0f) : 0.0f;
-  for (std::size_t j = 0; j < n; ++j) {
-    warmth.amount =
-        warmth.amount_target + warmth.amount_coefficient * (warmth.amount - warmth.amount_target);
-    left[j] = warmth.ProcessChannel(left[j], warmth.amount, warmth.left);
-    right[j] = warmth.ProcessChannel(right[j], warmth.amount, warmth.right);
-  }
+  warmth.ProcessRun(left, right, n);
 
   // Fully faded out at the off cutoff, the stage passes every sample unchanged.
   const bool bright_off = Limit(params.brightness, 20.0f, OutputBrightness::kOffHz,
@@ -570,21 +930,53 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   if (bright_off) {
     brightness_stage.wet_target = 1.0f;
   } else {
-    for (std::size_t j = 0; j < n; ++j) {
-      brightness_stage.Process(left[j], right[j], params.brightness, params.resonance);
-    }
+    brightness_stage.ProcessRun(left, right, n, params.brightness, params.resonance);
   }
 
   const float width_target = FiniteOr(params.stereoWidth, 1.0f);
   const float trim_target = FiniteOr(params.trim, 1.0f);
-  for (std::size_t j = 0; j < n; ++j) {
-    const float l = dc_left.Process(left[j]);
-    const float r = dc_right.Process(right[j]);
-    const float width_now = stereo_width.Step(width_target);
-    const float gain = trim.Step(trim_target);
-    const float side = (l - r) / 2.0f * (width_now - 1.0f);
-    left[j] = gain * (l + side);
-    right[j] = gain * (r - side);
+  // DcBlocker::Process's steps over a batch: the differences against the previous (finite)
+  // input along the samples, then the recursion, without its flush first where FlushState would
+  // keep every output as it is (the usual case), else with it again.
+  const auto block_dc = [](DcBlocker& dc, const float* x, float* y, std::size_t count) {
+    float kept_inputs[kBatch];
+    for (std::size_t j = 0; j < count; ++j) kept_inputs[j] = std::isfinite(x[j]) ? x[j] : 0.0f;
+    float steps[kBatch];
+    steps[0] = x[0] - dc.last_input;
+    for (std::size_t j = 1; j < count; ++j) steps[j] = x[j] - kept_inputs[j - 1];
+    float out = dc.last_output;
+    for (std::size_t j = 0; j < count; ++j) {
+      out = steps[j] + dc.pole * out;
+      y[j] = out;
+    }
+    if (!FlushKeepsAll(y, count)) {
+      out = dc.last_output;
+      for (std::size_t j = 0; j < count; ++j) {
+        out = FlushState(steps[j] + dc.pole * out);
+        y[j] = out;
+      }
+    }
+    dc.last_output = out;
+    dc.last_input = kept_inputs[count - 1];
+  };
+  for (std::size_t k = 0; k < n; k += kBatch) {
+    const std::size_t batch = std::min(kBatch, n - k);
+    float widths[kBatch];
+    float gains[kBatch];
+    for (std::size_t j = 0; j < batch; ++j) {
+      widths[j] = stereo_width.Step(width_target);
+      gains[j] = trim.Step(trim_target);
+    }
+    float blocked[2][kBatch];
+    block_dc(dc_left, left + k, blocked[0], batch);
+    block_dc(dc_right, right + k, blocked[1], batch);
+    for (std::size_t j = 0; j < batch; ++j) {
+      const float l = blocked[0][j];
+      const float r = blocked[1][j];
+      const float side = (l - r) / 2.0f * (widths[j] - 1.0f);
+      left[k + j] = gains[j] * (l + side);
+      right[k + j] = gains[j] * (r - side);
+    }
   }
 }
 

@@ -71,6 +71,8 @@ class OutputWarmth {
   void Reset();
   // Advances the channel's filters even at amount 0, so raising it later starts settled.
   float ProcessChannel(float input, float amount, Channel& channel) const;
+  // `n` pairs in place, the amount gliding to amount_target: the samples ProcessChannel gives.
+  void ProcessRun(float* left, float* right, std::size_t n);
 
   Channel left;
   Channel right;
@@ -88,6 +90,8 @@ class OutputBrightness {
   void Prepare(double rate);
   void Reset();
   void Process(float& left, float& right, float cutoff_hz, float resonance);
+  // `n` pairs in place at one setting: the samples of `n` calls of Process.
+  void ProcessRun(float* left, float* right, std::size_t n, float cutoff_hz, float resonance);
 
   TptStateVariableFilter left_filter;
   TptStateVariableFilter right_filter;

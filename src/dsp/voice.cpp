@@ -35,12 +35,21 @@ void Saturation::ProcessRun(float* left, float* right, std::size_t length, float
   constexpr std::size_t kLanes = FloatLanes::size();
   // A local copy: the stores below may not reload it.
   const float n = norm;
+  // RationalTanh's clamp as max(-limit, x) then min(limit, x): the same values (NaN and signed
+  // zeros pass as there), which the compiler turns into two min/max instructions instead of
+  // compare-and-blend sequences.
+  constexpr float kLimit = 7.99881172180175781f;
+  const FloatLanes low(-kLimit);
+  const FloatLanes high(kLimit);
+  const auto shape = [&](FloatLanes x) {
+    return TanhRatio(stdx::min(high, stdx::max(low, x * d))) / n;
+  };
   std::size_t i = 0;
   for (; i + kLanes <= length; i += kLanes) {
     const FloatLanes x_left(left + i, stdx::element_aligned);
     const FloatLanes x_right(right + i, stdx::element_aligned);
-    (RationalTanh(x_left * d) / n).copy_to(left + i, stdx::element_aligned);
-    (RationalTanh(x_right * d) / n).copy_to(right + i, stdx::element_aligned);
+    shape(x_left).copy_to(left + i, stdx::element_aligned);
+    shape(x_right).copy_to(right + i, stdx::element_aligned);
   }
   for (; i < length; ++i) {
     left[i] = RationalTanh(left[i] * d) / n;

@@ -248,6 +248,30 @@ TEST(InstrumentEngine, LimiterCatchesAPeakInTheSameSample) {
   EXPECT_FALSE(engine->Meters().clipped);
 }
 
+// The meters hold each block's loudest output sample, whatever the block size (runs of lanes and
+// the samples left over), while the limiter works.
+TEST(InstrumentEngine, MetersHoldTheBlocksLoudestOutputSamples) {
+  Patch p = DefaultPatch(Architecture::Subtractive);
+  p.gain = 1.0f;
+  p.fx.trim = 2.0f;
+  SanitizePatch(p);
+  for (const std::size_t size : {std::size_t{37}, std::size_t{64}, std::size_t{3}}) {
+    SCOPED_TRACE(size);
+    auto engine = MakeEngine(p);
+    for (std::uint8_t note = 40; note < 56; note += 3) engine->NoteOn(note, 1.0f);
+    std::vector<float> left(size);
+    std::vector<float> right(size);
+    for (int b = 0; b < 400; ++b) {
+      std::fill(left.begin(), left.end(), 0.0f);
+      std::fill(right.begin(), right.end(), 0.0f);
+      engine->Process({{left.data(), size}, {right.data(), size}});
+      ASSERT_EQ(engine->Meters().left, PeakOf(left)) << b;
+      ASSERT_EQ(engine->Meters().right, PeakOf(right)) << b;
+    }
+    EXPECT_GT(PeakOf(left), 0.1f);
+  }
+}
+
 // ---- voice allocation ---------------------------------------------------------------------
 
 std::unique_ptr<InstrumentEngine> EngineWithLimit(std::uint8_t limit) {

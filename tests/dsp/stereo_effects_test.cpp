@@ -346,6 +346,194 @@ TEST(OutputWarmth, NonFiniteInputGivesZeroAndClearsTheChannel) {
   EXPECT_EQ(channel.previous, 0.0);
 }
 
+// The run gives exactly the samples of per-sample steps: a gliding amount that crosses the
+// threshold, loud stretches beyond the shaper's knee, held values (too short a step for the
+// quotient) and a NaN that resets one channel, in runs of several lengths.
+TEST(OutputWarmth, RunMatchesChannelSteps) {
+  struct Case {
+    const char* name;
+    float target;
+    float level;
+    std::size_t run;
+    std::size_t sounding;  // samples before silence, in which the filters decay to their flush
+  };
+  const Case cases[] = {
+      {"rising amount, quiet", 1.0f, 0.2f, 64, 3000},
+      {"loud, odd runs", 0.7f, 3.0f, 37, 3000},
+      {"amount below the threshold", 0.0000001f, 1.0f, 64, 3000},
+      {"single samples", 0.5f, 1.5f, 1, 3000},
+      {"long runs", 0.4f, 0.9f, 300, 3000},
+      {"decaying into silence", 0.6f, 0.8f, 64, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StereoEffects fx;
+    fx.Prepare(kRate, 512);
+    OutputWarmth run = fx.warmth;
+    OutputWarmth steps = fx.warmth;
+    run.amount_target = c.target;
+    steps.amount_target = c.target;
+    XorShift32 random{7};
+    constexpr std::size_t kTotal = 3000;
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      // Every 500 samples a held stretch of 40.
+      const bool held = n % 500 >= 460 && n > 0;
+      left[n] = held ? left[n - 1] : c.level * random.Bipolar();
+      right[n] = held ? right[n - 1] : c.level * random.Bipolar();
+      if (n >= c.sounding) left[n] = right[n] = 0.0f;
+    }
+    if (c.sounding == kTotal) {
+      left[1234] = std::numeric_limits<float>::quiet_NaN();
+      right[2001] = std::numeric_limits<float>::infinity();
+    }
+    std::vector<float> expected_left = left;
+    std::vector<float> expected_right = right;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      steps.amount =
+          steps.amount_target + steps.amount_coefficient * (steps.amount - steps.amount_target);
+      expected_left[n] = steps.ProcessChannel(expected_left[n], steps.amount, steps.left);
+      expected_right[n] = steps.ProcessChannel(expected_right[n], steps.amount, steps.right);
+    }
+    for (std::size_t done = 0; done < kTotal; done += c.run) {
+      const std::size_t length = std::min(c.run, kTotal - done);
+      run.ProcessRun(left.data() + done, right.data() + done, length);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != expected_left[n] || right[n] != expected_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run.left.previous, steps.left.previous);
+    EXPECT_EQ(run.right.low[1], steps.right.low[1]);
+    EXPECT_EQ(run.left.low[0], steps.left.low[0]);
+    EXPECT_EQ(run.amount, steps.amount);
+  }
+}
+
+// The run gives exactly the samples of per-sample steps, across cutoff updates and a fade-out.
+TEST(OutputBrightness, RunMatchesSampleSteps) {
+  for (const std::size_t run_length : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+    SCOPED_TRACE(run_length);
+    StereoEffects fx;
+    fx.Prepare(kRate, 512);
+    OutputBrightness run = fx.brightness_stage;
+    OutputBrightness steps = fx.brightness_stage;
+    XorShift32 random{21};
+    constexpr std::size_t kTotal = 4000;
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      // Silence from 1500 on lets the filters ring down into their flush.
+      const bool silent = n >= 1500 && n < 3000;
+      left[n] = silent ? 0.0f : 0.5f * random.Bipolar();
+      right[n] = silent ? 0.0f : 0.5f * random.Bipolar();
+    }
+    std::vector<float> expected_left = left;
+    std::vector<float> expected_right = right;
+    const auto cutoff_at = [](std::size_t n) {
+      return n < 1500 ? 900.0f : (n < 3000 ? 5000.0f : OutputBrightness::kOffHz);
+    };
+    for (std::size_t done = 0; done < kTotal; done += run_length) {
+      const std::size_t length = std::min(run_length, kTotal - done);
+      // One setting per run, as the effect chain gives it.
+      const float cutoff = cutoff_at(done);
+      for (std::size_t n = done; n < done + length; ++n) {
+        steps.Process(expected_left[n], expected_right[n], cutoff, 0.1f);
+      }
+      run.ProcessRun(left.data() + done, right.data() + done, length, cutoff, 0.1f);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != expected_left[n] || right[n] != expected_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run.wet, steps.wet);
+    EXPECT_EQ(run.counter, steps.counter);
+    EXPECT_NE(left[1000], 0.0f);
+  }
+}
+
+// A tail that decays into the range the damping flushes to zero still gives exactly the samples
+// of per-sample steps, and ends in silence.
+TEST(FdnReverb, RunMatchesSampleStepsWhileTheTailFlushes) {
+  EffectsParams p;
+  p.reverb_size = 0.1f;
+  p.reverb_decay = 0.15f;
+  p.reverb_damping = 0.2f;
+  FdnReverb run;
+  FdnReverb steps;
+  run.Prepare(kRate);
+  steps.Prepare(kRate);
+  constexpr std::size_t kTotal = 96000;  // 2 s: far more than the 400 dB down to 1e-20
+  std::vector<float> input(kTotal, 0.0f);
+  input[0] = 1.0f;
+  input[1] = -0.5f;
+  std::vector<float> run_left(kTotal);
+  std::vector<float> run_right(kTotal);
+  std::size_t differing = 0;
+  for (std::size_t done = 0; done < kTotal; done += 64) {
+    run.ProcessRun(input.data() + done, input.data() + done, run_left.data() + done,
+                   run_right.data() + done, 64, p);
+  }
+  for (std::size_t n = 0; n < kTotal; ++n) {
+    const StereoFrame wet = steps.Process(input[n], input[n], p);
+    if (wet.left != run_left[n] || wet.right != run_right[n]) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  float loudest = 0.0f;
+  for (const float x : run_left) loudest = std::max(loudest, std::fabs(x));
+  EXPECT_GT(loudest, 0.001f);
+  for (std::size_t i = 0; i < FdnReverb::kLines; ++i) {
+    EXPECT_EQ(run.damping_states[i], steps.damping_states[i]);
+    EXPECT_EQ(run.damping_states[i], 0.0f);
+  }
+}
+
+// As sound dies away the recursive states go to exactly 0 once they fall below the flush level,
+// never lingering at tiny (subnormal-bound) values, whatever the run length.
+TEST(StereoEffects, StatesFlushToZeroInsteadOfTinyValues) {
+  for (const std::size_t run_length : {std::size_t{1}, std::size_t{64}}) {
+    SCOPED_TRACE(run_length);
+    EffectsParams p = AllOff();
+    p.tone_enabled = true;
+    p.tone = 0.4f;
+    p.postTone = 0.3f;
+    p.warmth = 0.5f;
+    auto fx = Prepared();
+    XorShift32 random{5};
+    constexpr std::size_t kTotal = 120000;  // the 5 Hz DC blockers take the longest
+    const auto tiny = [](float state) { return state != 0.0f && std::fabs(state) < 1e-20f; };
+    std::size_t tiny_states = 0;
+    float loudest_state = 0.0f;
+    const float nothing[64] = {};
+    const float* const sends[4] = {nothing, nothing, nothing, nothing};
+    for (std::size_t done = 0; done < kTotal; done += run_length) {
+      float left[64];
+      float right[64];
+      for (std::size_t j = 0; j < run_length; ++j) {
+        const bool sounding = done + j < 2000;
+        left[j] = sounding ? 0.5f * random.Bipolar() : 0.0f;
+        right[j] = sounding ? 0.5f * random.Bipolar() : 0.0f;
+      }
+      fx->ProcessRun(left, right, sends, run_length, p);
+      for (const float state :
+           {fx->tone_left, fx->tone_right, fx->post_tone_left, fx->post_tone_right,
+            fx->warmth.left.low[0], fx->warmth.left.low[1], fx->warmth.right.low[1],
+            fx->dc_left.last_output, fx->dc_right.last_output}) {
+        if (tiny(state)) ++tiny_states;
+        loudest_state = std::max(loudest_state, std::fabs(state));
+      }
+    }
+    EXPECT_EQ(tiny_states, 0u);
+    EXPECT_GT(loudest_state, 0.01f);
+    EXPECT_EQ(fx->tone_left, 0.0f);
+    EXPECT_EQ(fx->post_tone_right, 0.0f);
+    EXPECT_EQ(fx->dc_left.last_output, 0.0f);
+  }
+}
+
 TEST(StereoEffects, ExtremeSettingsNeverProduceNonFiniteOutput) {
   EffectsParams p;
   p.saturation = 1.0f;
@@ -422,6 +610,60 @@ TEST(StereoEffects, ResetSilencesTheTailsAndRestoresTheOutputStages) {
     loudest = std::max({loudest, std::fabs(l), std::fabs(r)});
   }
   EXPECT_EQ(loudest, 0.0f);
+}
+
+// Echoes shorter than a run take the sample-by-sample path; one-sample runs read them along the
+// line. Both give the same samples, with the line wrapping around on a low rate too.
+TEST(StereoEffects, ShortEchoesMatchAcrossRunLengths) {
+  struct Case {
+    const char* name;
+    double rate;
+    float seconds;
+  };
+  const Case cases[] = {
+      {"echo shorter than a run", kRate, 0.001f},
+      {"echo longer than a run", kRate, 0.01f},
+      {"low rate, wrapping line", 400.0, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectsParams p = AllOff();
+    p.delay_enabled = true;
+    p.delay_mix = 0.5f;
+    p.delay_time = c.seconds;
+    p.delay_feedback = 0.8f;
+    auto one = std::make_unique<StereoEffects>();
+    auto run = std::make_unique<StereoEffects>();
+    one->Prepare(c.rate, 512);
+    run->Prepare(c.rate, 512);
+    XorShift32 random{11};
+    constexpr std::size_t kTotal = 6400;  // whole runs of 64
+    std::vector<float> left(kTotal);
+    std::vector<float> right(kTotal);
+    std::vector<float> send(kTotal);
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      left[n] = 0.2f * random.Bipolar();
+      right[n] = 0.2f * random.Bipolar();
+      send[n] = n % 700 < 50 ? 0.5f * random.Bipolar() : 0.0f;
+    }
+    std::vector<float> one_left = left;
+    std::vector<float> one_right = right;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      Step(*one, one_left[n], one_right[n], {send[n], send[n]}, {}, p);
+    }
+    const std::vector<float> silent(kTotal, 0.0f);
+    for (std::size_t done = 0; done < kTotal; done += 64) {
+      const float* const sends[4] = {send.data() + done, send.data() + done, silent.data() + done,
+                                     silent.data() + done};
+      run->ProcessRun(left.data() + done, right.data() + done, sends, 64, p);
+    }
+    std::size_t differing = 0;
+    for (std::size_t n = 0; n < kTotal; ++n) {
+      if (left[n] != one_left[n] || right[n] != one_right[n]) ++differing;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(run->delay_position, one->delay_position);
+  }
 }
 
 // A run gives exactly the samples of one-sample runs, whatever the run lengths, with settings
