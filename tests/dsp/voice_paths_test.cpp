@@ -870,6 +870,8 @@ TEST(MainFilter, HoldsOnlyWhileEverySubSampleOfTheChunkRepeatsTheFirst) {
         }
       }
     }
+  }
+}
 
 // Held notes run every source's output stage and the hybrid mix in one pass. A twin voice whose
 // one silent send is switched off instead of set to 0 (which changes no sample) takes the general
