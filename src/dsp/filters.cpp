@@ -427,12 +427,21 @@ inline void Transpose(FloatLanes (&rows)[FloatLanes::size()]) {
 struct StateVariableGroup {
   FloatLanes c1, c2, c3, damping, responses, s1, s2;
 
-  // Lanes i..i + kLanes of the filters' coefficients and states, as laid out by the caller.
+  // Lanes i..i + kLanes of the filters' coefficients and states, as laid out by the caller. The
+  // low response reads neither the damping nor the choice of response, so OnlyLow leaves their
+  // rows unread and the lanes at 0.
+  template <bool OnlyLow>
   static StateVariableGroup Load(const float* const (&rows)[7], std::size_t i) {
     namespace stdx = std::experimental;
     StateVariableGroup q;
     FloatLanes* const fields[7] = {&q.c1, &q.c2, &q.c3, &q.damping, &q.responses, &q.s1, &q.s2};
-    for (std::size_t f = 0; f < 7; ++f) fields[f]->copy_from(rows[f] + i, stdx::vector_aligned);
+    for (std::size_t f = 0; f < 7; ++f) {
+      if (OnlyLow && (f == 3 || f == 4)) {
+        *fields[f] = FloatLanes(0.0f);
+      } else {
+        fields[f]->copy_from(rows[f] + i, stdx::vector_aligned);
+      }
+    }
     return q;
   }
 
@@ -480,41 +489,50 @@ void StateVariableLanes(SelectableFilter* const* filters, const float* const* in
   static_assert(!Fed || Groups == 2);
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr std::size_t kWidth = Groups * kLanes;
+  constexpr std::size_t kBlock = 16;
+  alignas(64) const float idle_input[kBlock] = {};
+  alignas(64) float idle_output[kBlock];
   // An idle lane holds both states at 1 (band = s1 and low = s2 whatever its input of 0), a value
   // the flush keeps, so it never asks for the flush.
   alignas(64) float fields[7][kWidth];
   alignas(64) float fed_lane[kWidth];
+  // The first block's samples of each lane, found in the same pass: an idle or fed lane reads
+  // zeros and an idle lane writes to a scratch block.
+  const float* in[kWidth];
+  float* out[kWidth];
   for (std::size_t i = 0; i < kWidth; ++i) {
     const SelectableFilter* f = filters[i];
     const bool idle = f == nullptr;
+    const bool takes = Fed && !idle && fed[i];
     fields[0][i] = idle ? 1.0f : f->svf.a1;
     fields[1][i] = idle ? 0.0f : f->svf.a2;
     fields[2][i] = idle ? 0.0f : f->svf.a3;
-    // The low response reads neither the damping nor the choice of response.
-    fields[3][i] = OnlyLow || idle ? 0.0f : f->svf.k;
-    fields[4][i] = OnlyLow || idle ? 0.0f : static_cast<float>(f->active);
+    if constexpr (!OnlyLow) {
+      fields[3][i] = idle ? 0.0f : f->svf.k;
+      fields[4][i] = idle ? 0.0f : static_cast<float>(f->active);
+    }
     fields[5][i] = idle ? 1.0f : f->svf.ic1eq;
     fields[6][i] = idle ? 1.0f : f->svf.ic2eq;
-    fed_lane[i] = Fed && !idle && fed[i] ? 1.0f : 0.0f;
+    fed_lane[i] = takes ? 1.0f : 0.0f;
+    in[i] = idle || takes ? idle_input : inputs[i];
+    out[i] = idle ? idle_output : outputs[i];
   }
   const float* const rows[7] = {fields[0], fields[1], fields[2], fields[3],
                                 fields[4], fields[5], fields[6]};
-  StateVariableGroup first = StateVariableGroup::Load(rows, 0);
+  StateVariableGroup first = StateVariableGroup::Load<OnlyLow>(rows, 0);
   StateVariableGroup second = first;
-  if constexpr (Groups == 2) second = StateVariableGroup::Load(rows, kLanes);
+  if constexpr (Groups == 2) second = StateVariableGroup::Load<OnlyLow>(rows, kLanes);
   const FloatLanes::mask_type takes_feed =
       FloatLanes(fed_lane + (Groups - 1) * kLanes, stdx::vector_aligned) == 1.0f;
-  constexpr std::size_t kBlock = 16;
-  alignas(64) const float idle_input[kBlock] = {};
-  alignas(64) float idle_output[kBlock];
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
     const std::size_t n = std::min(kBlock, length - begin);
-    const float* in[kWidth];
-    float* out[kWidth];
-    for (std::size_t i = 0; i < kWidth; ++i) {
-      const bool idle = filters[i] == nullptr;
-      in[i] = idle || fed_lane[i] != 0.0f ? idle_input : inputs[i] + begin;
-      out[i] = idle ? idle_output : outputs[i] + begin;
+    if (begin != 0) {
+      // The lanes that read or write samples move on to this block; the others stay on zeros
+      // and scratch.
+      for (std::size_t i = 0; i < kWidth; ++i) {
+        if (in[i] != idle_input) in[i] += kBlock;
+        if (out[i] != idle_output) out[i] += kBlock;
+      }
     }
     // The block's inputs, a row of lanes per sample: each step then loads its lanes at once.
     // Every input is read before any output is written, as the steps would: a step reads only

@@ -568,12 +568,14 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
     const char* name;
     std::size_t feeder;    // slot whose output feeds the last slot
     Response feeder_type;  // the ladder makes the run fall back to one filter after the other
+    int run;               // samples per call; more than 16 spans blocks of the lanes
   };
   const Case cases[] = {
-      {"feeder in the first vector", 0, LowPass},
-      {"feeder in the same lane of the first vector", kVector - 1, LowPass},
-      {"feeder in the same vector (one by one)", kVector, BandPass},
-      {"a ladder among them (one by one)", 1, Ladder},
+      {"feeder in the first vector", 0, LowPass, 16},
+      {"feeder in the same lane of the first vector", kVector - 1, LowPass, 16},
+      {"feeder in the same lane, runs over several blocks", kVector - 1, LowPass, 37},
+      {"feeder in the same vector (one by one)", kVector, BandPass, 16},
+      {"a ladder among them (one by one)", 1, Ladder, 16},
   };
   constexpr int kLength = 600;
   for (const Case& c : cases) {
@@ -610,11 +612,12 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
       float* samples = i == fed ? want[c.feeder].data() : want[i].data();
       for (int n = 0; n < kLength; ++n) samples[n] = steps[i].Process(samples[n]);
     }
-    for (int begin = 0; begin < kLength; begin += 16) {
+    for (int begin = 0; begin < kLength; begin += c.run) {
       float* offset[kSlots];
       for (std::size_t i = 0; i < kSlots; ++i) offset[i] = channels[i] + begin;
       SelectableFilter::ProcessSideBySide(
-          filters, offset, kSlots, static_cast<std::size_t>(std::min(16, kLength - begin)), feed);
+          filters, offset, kSlots, static_cast<std::size_t>(std::min(c.run, kLength - begin)),
+          feed);
     }
     for (std::size_t i = 0; i < kSlots; ++i) {
       if (i == empty || i == fed) continue;
