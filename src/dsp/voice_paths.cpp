@@ -2042,20 +2042,30 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
-float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
-  float c = m.filter_cutoff *
-            source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
+namespace {
+
+// A source filter's cutoff: the envelope's octaves from the sustain level, clamped to the range.
+inline float SourceCutoffOf(const EngineMix& m, Exp2Cache& octaves, float limit, float fe) {
+  float c = m.filter_cutoff * octaves((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
   if (!(c >= 18.0f)) c = 18.0f;
-  if (c > source_cutoff_limit) c = source_cutoff_limit;
+  if (c > limit) c = limit;
   return c;
 }
 
+}  // namespace
+
+float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
+  return SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+}
+
 void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
-  const float c = SourceCutoff(m, source, fe);
+  const float c = SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
-  // single channel sets the left filter alone.
+  // single channel sets the left filter alone. A held note's settled filter (the usual case)
+  // is told unchanged before anything is set up to change it.
   SelectableFilter& left_filter = source_filter_left[source];
+  if (!left_filter.Changes(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode)) return;
   if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr) &&
       pair) {
     source_filter_right[source].Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode,
