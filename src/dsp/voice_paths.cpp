@@ -2060,12 +2060,20 @@ float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
 
 void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
   const float c = SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+  // A held note's settled filter (the usual case) is told unchanged here, in a few steps the
+  // callers take in line; only a change goes on to the setting.
+  if (!source_filter_left[source].Changes(c, m.filter_resonance, 0.0f, m.filter_model,
+                                          m.filter_mode)) {
+    return;
+  }
+  ChangeSourceFilter(m, source, c, pair);
+}
+
+void Voice::ChangeSourceFilter(const EngineMix& m, std::size_t source, float c, bool pair) {
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
-  // single channel sets the left filter alone. A held note's settled filter (the usual case)
-  // is told unchanged before anything is set up to change it.
+  // single channel sets the left filter alone.
   SelectableFilter& left_filter = source_filter_left[source];
-  if (!left_filter.Changes(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode)) return;
   if (left_filter.Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode, nullptr) &&
       pair) {
     source_filter_right[source].Set(c, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode,
