@@ -1955,13 +1955,24 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   return true;
 }
 
+namespace {
+
+// LinearInsert's test on the source's left filter, in line where the chunk asks it.
+inline bool LinearFilter(const EngineMix& m, const SelectableFilter& f) {
+  if (!m.filter_enabled) return true;
+  return FilterTypeFor(m.filter_model, m.filter_mode) != FilterType::Ladder && f.active != 4 &&
+         f.weights[4] == 0.0f && f.steps[4] == 0.0f;
+}
+
+}  // namespace
+
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
                             bool held_pan, float* mono, float* left, float* right) {
   const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
   std::size_t k = 0;
-  if (insert_mono[source] != 0 && LinearInsert(m, source)) {
+  if (insert_mono[source] != 0 && LinearFilter(m, source_filter_left[source])) {
     if (insert_mono[source] == 1 && n > 0) {
       insert_mono_left[source] = c.pan_left[0];
       insert_mono_right[source] = c.pan_right[0];
@@ -2012,10 +2023,7 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
 }
 
 bool Voice::LinearInsert(const EngineMix& m, std::size_t source) const {
-  if (!m.filter_enabled) return true;
-  const SelectableFilter& f = source_filter_left[source];
-  return FilterTypeFor(m.filter_model, m.filter_mode) != FilterType::Ladder && f.active != 4 &&
-         f.weights[4] == 0.0f && f.steps[4] == 0.0f;
+  return LinearFilter(m, source_filter_left[source]);
 }
 
 void Voice::SplitMonoInsert(std::size_t source) {
