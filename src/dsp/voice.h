@@ -524,6 +524,8 @@ class Voice {
                        bool held_pan, float* mono, float* left, float* right);
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
+  // SetSourceFilter's setting, for cutoff `c`, once the filter is known to change.
+  void ChangeSourceFilter(const EngineMix& m, std::size_t source, float c, bool pair);
   // A source filter's cutoff for filter envelope level `fe`.
   float SourceCutoff(const EngineMix& m, std::size_t source, float fe);
   // The filter and tone stay linear, so a mono source may run them as one channel.

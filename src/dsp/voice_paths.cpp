@@ -1955,13 +1955,24 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   return true;
 }
 
+namespace {
+
+// LinearInsert's test on the source's left filter, in line where the chunk asks it.
+inline bool LinearFilter(const EngineMix& m, const SelectableFilter& f) {
+  if (!m.filter_enabled) return true;
+  return FilterTypeFor(m.filter_model, m.filter_mode) != FilterType::Ladder && f.active != 4 &&
+         f.weights[4] == 0.0f && f.steps[4] == 0.0f;
+}
+
+}  // namespace
+
 bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
                             bool held_pan, float* mono, float* left, float* right) {
   const std::size_t n = c.length;
   // Sub-samples that run as one channel: while the pan gains hold the values the channel was
   // started with and the filter stays linear.
   std::size_t k = 0;
-  if (insert_mono[source] != 0 && LinearInsert(m, source)) {
+  if (insert_mono[source] != 0 && LinearFilter(m, source_filter_left[source])) {
     if (insert_mono[source] == 1 && n > 0) {
       insert_mono_left[source] = c.pan_left[0];
       insert_mono_right[source] = c.pan_right[0];
@@ -2012,10 +2023,7 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
 }
 
 bool Voice::LinearInsert(const EngineMix& m, std::size_t source) const {
-  if (!m.filter_enabled) return true;
-  const SelectableFilter& f = source_filter_left[source];
-  return FilterTypeFor(m.filter_model, m.filter_mode) != FilterType::Ladder && f.active != 4 &&
-         f.weights[4] == 0.0f && f.steps[4] == 0.0f;
+  return LinearFilter(m, source_filter_left[source]);
 }
 
 void Voice::SplitMonoInsert(std::size_t source) {
@@ -2042,16 +2050,34 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
-float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
-  float c = m.filter_cutoff *
-            source_cutoff_octaves[source]((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
+namespace {
+
+// A source filter's cutoff: the envelope's octaves from the sustain level, clamped to the range.
+inline float SourceCutoffOf(const EngineMix& m, Exp2Cache& octaves, float limit, float fe) {
+  float c = m.filter_cutoff * octaves((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
   if (!(c >= 18.0f)) c = 18.0f;
-  if (c > source_cutoff_limit) c = source_cutoff_limit;
+  if (c > limit) c = limit;
   return c;
 }
 
+}  // namespace
+
+float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
+  return SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+}
+
 void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
-  const float c = SourceCutoff(m, source, fe);
+  const float c = SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+  // A held note's settled filter (the usual case) is told unchanged here, in a few steps the
+  // callers take in line; only a change goes on to the setting.
+  if (!source_filter_left[source].Changes(c, m.filter_resonance, 0.0f, m.filter_model,
+                                          m.filter_mode)) {
+    return;
+  }
+  ChangeSourceFilter(m, source, c, pair);
+}
+
+void Voice::ChangeSourceFilter(const EngineMix& m, std::size_t source, float c, bool pair) {
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
   // single channel sets the left filter alone.
