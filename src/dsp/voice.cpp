@@ -15,11 +15,36 @@ void PanGains::Move(float p) {
   right = std::sin(a);
 }
 
+namespace {
+
+// The clamp and TanhRatio's coefficients as lanes, built once: a short run reads each from memory
+// where it uses it, instead of first broadcasting them all into registers on every call (more of
+// them than the registers hold beside the samples).
+struct TanhRatioLanes {
+  FloatLanes low;
+  FloatLanes high;
+  FloatLanes term[11];
+};
+const TanhRatioLanes kTanhRatioLanes = [] {
+  constexpr float kLimit = 7.99881172180175781f;
+  TanhRatioLanes lanes;
+  lanes.low = FloatLanes(-kLimit);
+  lanes.high = FloatLanes(kLimit);
+  for (std::size_t i = 0; i < 11; ++i) lanes.term[i] = FloatLanes(kTanhRatioTerms[i]);
+  return lanes;
+}();
+
+}  // namespace
+
+void Saturation::SetDrive(float d) {
+  drive = d;
+  norm = Tanh(d);
+  drive_lanes = FloatLanes(d);
+  norm_lanes = FloatLanes(norm);
+}
+
 void Saturation::Shape(float& left, float& right, float d) {
-  if (d != drive) {
-    drive = d;
-    norm = Tanh(d);
-  }
+  if (d != drive) SetDrive(d);
   left = RationalTanh(left * d) / norm;
   right = RationalTanh(right * d) / norm;
 }
@@ -27,22 +52,15 @@ void Saturation::Shape(float& left, float& right, float d) {
 void Saturation::ProcessRun(float* left, float* right, std::size_t length, float amount) {
   if (!(amount > 0.00001f) || length == 0) return;
   const float d = 1.0f + 10.0f * std::min(amount, 1.0f);
-  if (d != drive) {
-    drive = d;
-    norm = Tanh(d);
-  }
+  if (d != drive) SetDrive(d);
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
-  // A local copy: the stores below may not reload it.
-  const float n = norm;
   // RationalTanh's clamp as max(-limit, x) then min(limit, x): the same values (NaN and signed
   // zeros pass as there), which the compiler turns into two min/max instructions instead of
   // compare-and-blend sequences.
-  constexpr float kLimit = 7.99881172180175781f;
-  const FloatLanes low(-kLimit);
-  const FloatLanes high(kLimit);
+  const TanhRatioLanes& k = kTanhRatioLanes;
   const auto shape = [&](FloatLanes x) {
-    return TanhRatio(stdx::min(high, stdx::max(low, x * d))) / n;
+    return TanhRatio(stdx::min(k.high, stdx::max(k.low, x * drive_lanes)), k.term) / norm_lanes;
   };
   std::size_t i = 0;
   for (; i + kLanes <= length; i += kLanes) {
@@ -51,6 +69,7 @@ void Saturation::ProcessRun(float* left, float* right, std::size_t length, float
     shape(x_left).copy_to(left + i, stdx::element_aligned);
     shape(x_right).copy_to(right + i, stdx::element_aligned);
   }
+  const float n = norm;
   for (; i < length; ++i) {
     left[i] = RationalTanh(left[i] * d) / n;
     right[i] = RationalTanh(right[i] * d) / n;

@@ -126,6 +126,10 @@ struct PanGains {
 struct Saturation {
   float drive = 0.0f;
   float norm = 1.0f;
+  // The two as lanes, set with them: a run reads them from memory where it uses them instead of
+  // broadcasting them into registers every call.
+  FloatLanes drive_lanes = FloatLanes(0.0f);
+  FloatLanes norm_lanes = FloatLanes(1.0f);
 
   void Process(float& left, float& right, float amount) {
     if (!(amount > 0.00001f)) return;
@@ -136,6 +140,7 @@ struct Saturation {
 
  private:
   void Shape(float& left, float& right, float d);
+  void SetDrive(float d);
 };
 
 // The hybrid architecture's source weights (negative ones as 0) and their equal-power norm.

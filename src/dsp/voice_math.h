@@ -145,22 +145,34 @@ inline T SineOfQuarterTurn(T t) {
   return t * ((c01 + c23 * t4) + (c45 + c67 * t4) * t8);
 }
 
-// The odd rational function behind RationalTanh, for x already clamped to its limit; one body
-// for a float and for lanes of them.
-template <typename T>
-inline T TanhRatio(T x) {
+// The coefficients of TanhRatio: the numerator's over x^0, x^2 .. x^12, then the denominator's
+// over x^0, x^2 .. x^6.
+inline constexpr float kTanhRatioTerms[11] = {
+    4.89352455891786e-03f,  6.37261928875436e-04f, 1.48572235717979e-05f,  5.12229709037114e-08f,
+    -8.60467152213735e-11f, 2.00018790482477e-13f, -2.76076847742355e-16f, 4.89352518554385e-03f,
+    2.26843463243900e-03f,  1.18534705686654e-04f, 1.19825839466702e-06f};
+
+// TanhRatio with its coefficients read from `k`: floats, or lanes of them built once, which a
+// short loop reads from memory instead of broadcasting all eleven into registers each call.
+template <typename T, typename K>
+inline T TanhRatio(T x, const K (&k)[11]) {
   // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
   const T x2 = x * x;
   const T x4 = x2 * x2;
   const T x8 = x4 * x4;
-  const T p01 = 4.89352455891786e-03f + 6.37261928875436e-04f * x2;
-  const T p23 = 1.48572235717979e-05f + 5.12229709037114e-08f * x2;
-  const T p45 = -8.60467152213735e-11f + 2.00018790482477e-13f * x2;
-  const float p6 = -2.76076847742355e-16f;
-  const T p = (p01 + p23 * x4) + (p45 + p6 * x4) * x8;
-  const T q = (4.89352518554385e-03f + 2.26843463243900e-03f * x2) +
-              (1.18534705686654e-04f + 1.19825839466702e-06f * x2) * x4;
+  const T p01 = k[0] + k[1] * x2;
+  const T p23 = k[2] + k[3] * x2;
+  const T p45 = k[4] + k[5] * x2;
+  const T p = (p01 + p23 * x4) + (p45 + k[6] * x4) * x8;
+  const T q = (k[7] + k[8] * x2) + (k[9] + k[10] * x2) * x4;
   return x * p / q;
+}
+
+// The odd rational function behind RationalTanh, for x already clamped to its limit; one body
+// for a float and for lanes of them.
+template <typename T>
+inline T TanhRatio(T x) {
+  return TanhRatio(x, kTanhRatioTerms);
 }
 
 // sin(2 pi x phase) for any finite phase in cycles (below 2^51), within 1e-11 of the exact value:

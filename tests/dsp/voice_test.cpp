@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "dsp/control_access.h"
 #include "dsp/engine_render.h"
@@ -300,6 +301,52 @@ TEST(Voice, PanAndSaturationLaws) {
   float other = 0.3f;
   drive.Process(untouched, other, 0.000005f);
   EXPECT_EQ(untouched, 0.3f);
+}
+
+TEST(Voice, SaturationRunGivesTheSamplesOfTheSampleBySampleDrive) {
+  // Each step runs a stretch either as a run or sample by sample on one stage; a second stage
+  // takes every stretch sample by sample. A drive set by the sample-by-sample path must reach
+  // the run that follows at the same drive.
+  struct Step {
+    float amount;
+    bool by_sample;
+  };
+  struct Case {
+    std::size_t length;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {16, {{0.3f, false}, {0.3f, false}}},
+      {16, {{0.3f, false}, {0.8f, true}, {0.8f, false}}},
+      {16, {{0.8f, true}, {0.8f, false}, {0.3f, false}}},
+      {19, {{0.2f, false}, {1.5f, false}, {0.2f, true}, {0.2f, false}}},
+      {3, {{0.6f, false}, {0.0f, false}, {0.6f, false}}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    Saturation run;
+    Saturation reference;
+    float base = 0.0f;
+    for (std::size_t s = 0; s < cases[c].steps.size(); ++s) {
+      const Step step = cases[c].steps[s];
+      const std::size_t n = cases[c].length;
+      std::vector<float> left(n), right(n), expected_left(n), expected_right(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        base += 0.37f;
+        left[i] = expected_left[i] = 1.5f * std::sin(base);
+        right[i] = expected_right[i] = -0.9f * std::cos(1.7f * base);
+      }
+      if (step.by_sample) {
+        for (std::size_t i = 0; i < n; ++i) run.Process(left[i], right[i], step.amount);
+      } else {
+        run.ProcessRun(left.data(), right.data(), n, step.amount);
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        reference.Process(expected_left[i], expected_right[i], step.amount);
+        ASSERT_EQ(left[i], expected_left[i]) << "case " << c << " step " << s << " sample " << i;
+        ASSERT_EQ(right[i], expected_right[i]) << "case " << c << " step " << s << " sample " << i;
+      }
+    }
+  }
 }
 
 TEST(Voice, HybridWithOnlySubtractiveWeightEqualsTheSubtractivePath) {
