@@ -346,6 +346,10 @@ class Voice {
   // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
   // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
   std::uint64_t mirrored_sends = kDecimatorMaxTaps;
+  // A run's chunk values and stage outputs. Kept here, not cleared per run: each chunk writes
+  // what it reads, and what lies past its length only reaches the decimator's spare room.
+  ChunkControls chunk_controls;
+  ChunkBus chunk_bus;
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;

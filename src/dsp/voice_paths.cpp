@@ -200,8 +200,8 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   source_level.fill(0.0f);
   const bool modulates = has_modulation || rhythm.count > 0;
   const std::size_t total = frames * oversampling;
-  ChunkControls c;
-  ChunkBus bus;
+  ChunkControls& c = chunk_controls;
+  ChunkBus& bus = chunk_bus;
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
