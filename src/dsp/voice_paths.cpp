@@ -212,8 +212,9 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   std::uint32_t pending_active = 0;
   std::uint32_t pending_mirrored = 0;
   std::size_t frame = 0;
-  // Outputs `count` (at most kLanes) pending base samples, lane by lane.
-  const auto emit = [&](std::size_t count) {
+  // Outputs `count` (at most kLanes) pending base samples, lane by lane; `last` marks the run's
+  // last group, the only one whose final frame and sends outlive the run.
+  const auto emit = [&](std::size_t count, bool last) {
     const std::uint32_t group = (std::uint32_t{1} << count) - 1;
     const bool mirrored = (pending_mirrored & group) == group;
     Lanes lanes[kDecimated];
@@ -243,8 +244,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       float level = peak_level;
       for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
       peak_level = level;
-      last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
-      for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+      if (last) {
+        last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
+        for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+      }
     } else {
       float values[kDecimated][kLanes];
       for (std::size_t k = 0; k < kDecimated; ++k) {
@@ -356,10 +359,14 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
         }
       }
     }
-    while (decimator.Pending() >= kLanes) emit(kLanes);
+    // The run's last chunk: its last whole group is the run's last unless a partial one follows.
+    const bool final_chunk = done + length == total;
+    while (decimator.Pending() >= kLanes) {
+      emit(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
+    }
     done += length;
   }
-  if (decimator.Pending() > 0) emit(decimator.Pending());
+  if (decimator.Pending() > 0) emit(decimator.Pending(), true);
 }
 
 template <Architecture A>
