@@ -240,8 +240,11 @@ class Voice {
   StereoFrame ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                   const RhythmControls& rhythm, const RouteValues& engine_values);
   // How many of `wanted` base samples the voice may render in one run: it is sure to stay
-  // active over them (it can end only once its tail has counted down).
+  // active over them (it can end only once its tail has counted down). Until its release, the
+  // main envelope leaves no stage but the release for idle, and every base sample restarts the
+  // tail: the voice stays active over any run.
   std::size_t RunLength(std::size_t wanted) const {
+    if (!released && envelope.Active()) return wanted;
     return std::min<std::size_t>(wanted, std::max<std::uint32_t>(tail, 1));
   }
   // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and
