@@ -245,8 +245,11 @@ class Voice {
   StereoFrame ProcessArchitecture(const Patch& patch, const MidiControls& controllers,
                                   const RhythmControls& rhythm, const RouteValues& engine_values);
   // How many of `wanted` base samples the voice may render in one run: it is sure to stay
-  // active over them (it can end only once its tail has counted down).
+  // active over them (it can end only once its tail has counted down). Until its release, the
+  // main envelope leaves no stage but the release for idle, and every base sample restarts the
+  // tail: the voice stays active over any run.
   std::size_t RunLength(std::size_t wanted) const {
+    if (!released && envelope.Active()) return wanted;
     return std::min<std::size_t>(wanted, std::max<std::uint32_t>(tail, 1));
   }
   // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and
@@ -351,6 +354,10 @@ class Voice {
   // Consecutive send frames, up to the longest filter, whose reverb pair equalled the delay pair:
   // once it covers the filter, the reverb outputs are the delay outputs and need no sum.
   std::uint64_t mirrored_sends = kDecimatorMaxTaps;
+  // A run's chunk values and stage outputs. Kept here, not cleared per run: each chunk writes
+  // what it reads, and what lies past its length only reaches the decimator's spare room.
+  ChunkControls chunk_controls;
+  ChunkBus chunk_bus;
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;

@@ -200,8 +200,8 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   source_level.fill(0.0f);
   const bool modulates = has_modulation || rhythm.count > 0;
   const std::size_t total = frames * oversampling;
-  ChunkControls c;
-  ChunkBus bus;
+  ChunkControls& c = chunk_controls;
+  ChunkBus& bus = chunk_bus;
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
@@ -212,8 +212,9 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
   std::uint32_t pending_active = 0;
   std::uint32_t pending_mirrored = 0;
   std::size_t frame = 0;
-  // Outputs `count` (at most kLanes) pending base samples, lane by lane.
-  const auto emit = [&](std::size_t count) {
+  // Outputs `count` (at most kLanes) pending base samples, lane by lane; `last` marks the run's
+  // last group, the only one whose final frame and sends outlive the run.
+  const auto emit = [&](std::size_t count, bool last) {
     const std::uint32_t group = (std::uint32_t{1} << count) - 1;
     const bool mirrored = (pending_mirrored & group) == group;
     Lanes lanes[kDecimated];
@@ -243,8 +244,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       float level = peak_level;
       for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
       peak_level = level;
-      last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
-      for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+      if (last) {
+        last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
+        for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+      }
     } else {
       float values[kDecimated][kLanes];
       for (std::size_t k = 0; k < kDecimated; ++k) {
@@ -273,10 +276,16 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     frame += count;
   };
 
+  // Chunks also end where runs bounded by the tail would end (the tail first, then its full
+  // length each time), so one long run renders exactly the samples of those shorter runs.
+  const std::size_t tail_span = std::size_t{kTailSamples} * oversampling;
+  std::size_t tail_end = std::size_t{std::max<std::uint32_t>(tail, 1)} * oversampling;
   for (std::size_t done = 0; done < total;) {
+    if (done == tail_end) tail_end += tail_span;
     // A chunk ends before the next modulation or vibrato update, so the working patch and the
     // vibrato hold still inside it.
-    std::size_t length = std::min<std::size_t>(total - done, kChunk - vibrato_counter % kChunk);
+    std::size_t length =
+        std::min<std::size_t>(std::min(total, tail_end) - done, kChunk - vibrato_counter % kChunk);
     if (modulates) {
       length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
     }
@@ -356,10 +365,14 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
         }
       }
     }
-    while (decimator.Pending() >= kLanes) emit(kLanes);
+    // The run's last chunk: its last whole group is the run's last unless a partial one follows.
+    const bool final_chunk = done + length == total;
+    while (decimator.Pending() >= kLanes) {
+      emit(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
+    }
     done += length;
   }
-  if (decimator.Pending() > 0) emit(decimator.Pending());
+  if (decimator.Pending() > 0) emit(decimator.Pending(), true);
 }
 
 template <Architecture A>

@@ -963,5 +963,43 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
   }
 }
 
+// A run leaves the voice's last frame and sends (which a stolen voice crossfades from) exactly
+// where as many single frames leave them, whatever the run's length against the lane groups.
+TEST(VoiceRun, LeavesTheLastFrameAndSendsOfItsFinalSample) {
+  Patch p = testing::DefaultPatch(Architecture::Hybrid);
+  p.hybrid = {1.0f, 1.0f, 0.0f, 0.0f};
+  p.mix.engine[0].reverb_send = 0.5f;  // the reverb pair differs from the delay pair
+  auto by_run = std::make_unique<Voice>();
+  auto by_frame = std::make_unique<Voice>();
+  for (Voice* v : {by_run.get(), by_frame.get()}) {
+    v->Prepare(kRate, 2);
+    v->Start(57, 220.0f, 0.9f, p, 1, 1, 1, VoiceExpression{});
+  }
+  MidiControls controllers{};
+  RhythmControls rhythm;
+  RouteValues engine_values{};
+  float left[64] = {};
+  float right[64] = {};
+  float send[4][64] = {};
+  const VoiceOutput out{left, right, {send[0], send[1], send[2], send[3]}};
+  bool sounded = false;
+  for (const std::size_t frames : {1u, 4u, 3u, 8u, 13u, 16u, 5u, 32u, 47u, 2u, 12u, 7u}) {
+    SCOPED_TRACE(frames);
+    ASSERT_EQ(by_run->RunLength(frames), frames);
+    by_run->RenderRun<Architecture::Hybrid>(p, controllers, rhythm, engine_values, frames, out);
+    for (std::size_t i = 0; i < frames; ++i) {
+      by_frame->ProcessArchitecture<Architecture::Hybrid>(p, controllers, rhythm, engine_values);
+    }
+    EXPECT_EQ(by_run->last_frame.left, by_frame->last_frame.left);
+    EXPECT_EQ(by_run->last_frame.right, by_frame->last_frame.right);
+    for (std::size_t k = 0; k < Voice::kSends; ++k) {
+      EXPECT_EQ(by_run->sends[k], by_frame->sends[k]);
+    }
+    sounded = sounded || (by_run->last_frame.left != 0.0f && by_run->sends[3] != 0.0f &&
+                          by_run->sends[2] != by_run->sends[0]);
+  }
+  EXPECT_TRUE(sounded);
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
