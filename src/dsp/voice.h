@@ -247,9 +247,11 @@ class Voice {
   // How many of `wanted` base samples the voice may render in one run: it is sure to stay
   // active over them (it can end only once its tail has counted down). Until its release, the
   // main envelope leaves no stage but the release for idle, and every base sample restarts the
-  // tail: the voice stays active over any run.
+  // tail: once the first sample has set the tail, the voice stays active over any run. The first
+  // run after a start stays one sample long whatever the caller's block, as it always was, so the
+  // voice's first chunk has the same length on every block size.
   std::size_t RunLength(std::size_t wanted) const {
-    if (!released && envelope.Active()) return wanted;
+    if (!released && envelope.Active() && tail > 0) return wanted;
     return std::min<std::size_t>(wanted, std::max<std::uint32_t>(tail, 1));
   }
   // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and

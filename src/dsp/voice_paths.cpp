@@ -276,16 +276,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     frame += count;
   };
 
-  // Chunks also end where runs bounded by the tail would end (the tail first, then its full
-  // length each time), so one long run renders exactly the samples of those shorter runs.
-  const std::size_t tail_span = std::size_t{kTailSamples} * oversampling;
-  std::size_t tail_end = std::size_t{std::max<std::uint32_t>(tail, 1)} * oversampling;
   for (std::size_t done = 0; done < total;) {
-    if (done == tail_end) tail_end += tail_span;
     // A chunk ends before the next modulation or vibrato update, so the working patch and the
     // vibrato hold still inside it.
-    std::size_t length =
-        std::min<std::size_t>(std::min(total, tail_end) - done, kChunk - vibrato_counter % kChunk);
+    std::size_t length = std::min<std::size_t>(total - done, kChunk - vibrato_counter % kChunk);
     if (modulates) {
       length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
     }
