@@ -161,6 +161,7 @@ void Voice::Reset() {
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
   additive_increments = 0;
+  additive_sampled = false;
   lane_steps_owed = 0;
   lane_pairs_valid = false;
   partial_ratio.fill(1.0);
@@ -245,6 +246,7 @@ void Voice::Start(std::uint8_t new_note, float new_hz, float new_velocity, const
   operator_output.fill(0.0f);
   partial_phase.fill(0.0);
   additive_increments = 0;
+  additive_sampled = false;
   lane_steps_owed = 0;
   lane_pairs_valid = false;
   tone_low_left.fill(0.0f);

@@ -167,6 +167,8 @@ struct ChunkControls {
   float pan_left[kChunk] = {};
   float pan_right[kChunk] = {};
   bool main_active[kChunk] = {};  // the main envelope after its step
+  // The chunk begins where a vibrato or modulation update falls, not where a run was cut.
+  bool on_update = false;
 
   // The pitch holds over the chunk (no bend glides): per-pitch work can be done once.
   bool SteadyPitch() const {
@@ -401,9 +403,10 @@ class Voice {
   std::array<double, kPartials> partial_turn_cos{};
   double additive_f0 = 0.0;               // pitch the increments and turns belong to
   std::uint64_t additive_increments = 0;  // partials with a valid increment; 0 = none
-  std::uint32_t additive_partials = 0;    // the partial count the rendered count belongs to
-  std::size_t additive_count = 0;         // partials below the limit at that pitch and count
-  std::uint32_t phasor_steps_left = 0;    // recurrence steps before the next restart
+  bool additive_sampled = false;        // the last chunk ran the partials one sub-sample at a time
+  std::uint32_t additive_partials = 0;  // the partial count the rendered count belongs to
+  std::size_t additive_count = 0;       // partials below the limit at that pitch and count
+  std::uint32_t phasor_steps_left = 0;  // recurrence steps before the next restart
   bool partial_turns_valid = false;
   // The chunked bank's recurrence in float, side by side for SIMD lanes (entries past the running
   // partials stay 0): each partial's value (its sine times its amplitude over the norm), the change

@@ -283,7 +283,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     if (modulates) {
       length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
     }
+    const bool on_update =
+        vibrato_counter % kChunk == 0 || (modulates && modulation_counter % kChunk == 0);
     PrepareChunk(length, patch, controllers, rhythm, engine_values, modulates, c);
+    c.on_update = on_update;
     RenderChunk<A>(working, c, bus);
 
     const float held = held_level[0];
@@ -1322,9 +1325,14 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
   } else {
     steady_pitch = c.SteadyPitch();
   }
-  const bool held = n > 0 && steady_pitch &&
+  // A chunk that ran the partials one sub-sample at a time carries on so up to the next update,
+  // wherever the caller's runs cut it: the two paths round differently, and the samples may not
+  // depend on where the host's blocks end.
+  const bool sampled = additive_sampled && !c.on_update;
+  const bool held = n > 0 && !sampled && steady_pitch &&
                     static_cast<double>(c.hz[0] * vibrato_ratio[2]) == additive_f0 &&
                     count == additive_partials && additive_increments != 0;
+  additive_sampled = !held;
   if (held && !p.mix.engine[2].enabled) {
     // A silent source at a held pitch: what the sub-samples one at a time would do, a chunk at a
     // time. The partials keep turning, each phase stepped as often, partials side by side.

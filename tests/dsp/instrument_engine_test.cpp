@@ -140,6 +140,11 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
   const Patch starting_sound = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
                                                    "resources/factory/Glass-morph.vantorel")
                                    .patch;
+  // An LFO moves the additive shimmer: each update sends the partials one sub-sample at a time
+  // for a while, a stretch a block boundary must not shorten.
+  const Patch shimmer = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                            "resources/factory/Shimmer.vantorel")
+                            .patch;
   struct Case {
     const char* name;
     Patch patch;
@@ -147,6 +152,7 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
   };
   const Case cases[] = {
       {"starting sound 2x", starting_sound, Quality::Oversampling2x},
+      {"additive shimmer under an lfo 2x", shimmer, Quality::Oversampling2x},
       {"everything 1x", EverythingPatch(), Quality::Oversampling1x},
       {"everything 4x", EverythingPatch(), Quality::Oversampling4x},
       {"fm 2x", PatchFor(kArchitectures[1]), Quality::Oversampling2x},
