@@ -755,6 +755,34 @@ struct MovingCoefficients {
   }
 };
 
+// One sample of a filter and, with Pair, of its partner y[r]: `step` takes an input and the two
+// states and gives the output and the new states. The flush is taken only when a new state leaves
+// the range it keeps, off the chain of dependent operations the recursion is.
+template <bool Pair, typename Step>
+inline void StepKeptOrFlushed(const Step& step, float& x, float* y, std::size_t r, float& s1,
+                              float& s2, float& t1, float& t2) {
+  float n1;
+  float n2;
+  x = step(x, s1, s2, n1, n2);
+  bool kept = KeptState(n1) & KeptState(n2);
+  float m1 = 0.0f;
+  float m2 = 0.0f;
+  if constexpr (Pair) {
+    y[r] = step(y[r], t1, t2, m1, m2);
+    kept = kept & KeptState(m1) & KeptState(m2);
+  }
+  if (!kept) {
+    n1 = FlushState(n1);
+    n2 = FlushState(n2);
+    m1 = FlushState(m1);
+    m2 = FlushState(m2);
+  }
+  s1 = n1;
+  s2 = n2;
+  t1 = m1;
+  t2 = m2;
+}
+
 // Settled state-variable filters (the second only with Pair) over n samples, each sample r set
 // to cutoff[r] and resonance[r] (given for n rounded up to a whole number of lanes): exactly
 // Set and ProcessResponses(x).Pick(Response) per sample, the states' flush taken only when a
@@ -793,26 +821,7 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
           return Response == 1 ? band : (Response == 2 ? high : low + high);
         }
       };
-      float n1;
-      float n2;
-      x[r] = step(x[r], s1, s2, n1, n2);
-      bool kept = KeptState(n1) & KeptState(n2);
-      float m1 = 0.0f;
-      float m2 = 0.0f;
-      if constexpr (Pair) {
-        y[r] = step(y[r], t1, t2, m1, m2);
-        kept = kept & KeptState(m1) & KeptState(m2);
-      }
-      if (!kept) {
-        n1 = FlushState(n1);
-        n2 = FlushState(n2);
-        m1 = FlushState(m1);
-        m2 = FlushState(m2);
-      }
-      s1 = n1;
-      s2 = n2;
-      t1 = m1;
-      t2 = m2;
+      StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
     }
     if (end == n) {
       const std::size_t i = n - 1 - begin;
@@ -1007,26 +1016,7 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
       update(r);
       next = i < count ? at[i] : length;
     }
-    float n1;
-    float n2;
-    x[r] = step(x[r], s1, s2, n1, n2);
-    bool kept = KeptState(n1) & KeptState(n2);
-    float m1 = 0.0f;
-    float m2 = 0.0f;
-    if constexpr (Pair) {
-      y[r] = step(y[r], t1, t2, m1, m2);
-      kept = kept & KeptState(m1) & KeptState(m2);
-    }
-    if (!kept) {
-      n1 = FlushState(n1);
-      n2 = FlushState(n2);
-      m1 = FlushState(m1);
-      m2 = FlushState(m2);
-    }
-    s1 = n1;
-    s2 = n2;
-    t1 = m1;
-    t2 = m2;
+    StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
   }
   update(std::numeric_limits<std::size_t>::max());
   a.g = gain;
