@@ -614,6 +614,14 @@ void OutputBrightness::Reset() {
   counter = 0;
 }
 
+void OutputBrightness::StepCutoff(float hz, float resonance) {
+  log_cutoff_target = std::log2(hz);
+  log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
+  const float glided = std::exp2(log_cutoff);
+  left_filter.Set(glided, resonance);
+  right_filter.Set(glided, resonance);
+}
+
 void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutoff_hz,
                                   float resonance) {
   const float f = Limit(cutoff_hz, 20.0f, kOffHz, kOffHz);
@@ -625,13 +633,7 @@ void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutof
   wet_target = 1.0f;
   std::size_t j = 0;
   while (j < n) {
-    if (counter % 16 == 0) {
-      log_cutoff_target = std::log2(f);
-      log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
-      const float hz = std::exp2(log_cutoff);
-      left_filter.Set(hz, resonance);
-      right_filter.Set(hz, resonance);
-    }
+    if (counter % 16 == 0) StepCutoff(f, resonance);
     // Up to the next cutoff step. The filters step first without their flush (ProcessLow's
     // operations otherwise): where FlushState would keep every state as it is (the usual case)
     // the values are the same, else the flushed steps are taken over again.
@@ -706,13 +708,7 @@ void OutputBrightness::Process(float& l, float& r, float cutoff_hz, float resona
     wet_target = 0.0f;
   }
   wet = wet_target + wet_coefficient * (wet - wet_target);
-  if (counter % 16 == 0) {
-    log_cutoff_target = std::log2(f);
-    log_cutoff = log_cutoff_target + cutoff_coefficient * (log_cutoff - log_cutoff_target);
-    const float hz = std::exp2(log_cutoff);
-    left_filter.Set(hz, resonance);
-    right_filter.Set(hz, resonance);
-  }
+  if (counter % 16 == 0) StepCutoff(f, resonance);
   counter += 1;
   l = l + wet * (left_filter.ProcessResponses(l).low - l);
   r = r + wet * (right_filter.ProcessResponses(r).low - r);

@@ -92,6 +92,9 @@ class OutputBrightness {
   void Process(float& left, float& right, float cutoff_hz, float resonance);
   // `n` pairs in place at one setting: the samples of `n` calls of Process.
   void ProcessRun(float* left, float* right, std::size_t n, float cutoff_hz, float resonance);
+  // Glides the cutoff one step towards `hz` (already limited) and sets both filters to it; taken
+  // every 16 samples.
+  void StepCutoff(float hz, float resonance);
 
   TptStateVariableFilter left_filter;
   TptStateVariableFilter right_filter;
