@@ -114,26 +114,39 @@ void BM_SettledFiltersCascade(benchmark::State& state) {
 }
 BENCHMARK(BM_SettledFiltersCascade);
 
+// A stereo pair of low-pass filters set at 3 kHz, with a decaying cutoff sweep and noise made
+// ahead over kChunks chunks of 16, so the loops time the filters and a copy.
+struct SweptPair {
+  static constexpr std::size_t kChunkLength = 16;
+  static constexpr std::size_t kChunks = 64;
+  SelectableFilter filters[2];
+  std::vector<float> cutoff = std::vector<float>(kChunks * kChunkLength);
+  std::vector<float> noise = std::vector<float>(kChunks * 2 * kChunkLength);
+
+  SweptPair() {
+    for (SelectableFilter& f : filters) {
+      f.Prepare(kRate);
+      f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
+      f.Set(3000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
+    }
+    for (std::size_t r = 0; r < cutoff.size(); ++r) {
+      cutoff[r] = 300.0f + 9000.0f * std::exp2(-0.01f * static_cast<float>(r));
+    }
+    XorShift32 random{7};
+    for (float& x : noise) x = random.Bipolar();
+  }
+};
+
 // A filter (1 channel) or a stereo pair (2) whose cutoff moves every sample, as under a moving
 // filter envelope, over chunks of 16 samples: SetAndProcessRun.
 void BM_MovingCutoffFilters(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
-  constexpr std::size_t kChunkLength = 16;
-  constexpr std::size_t kChunks = 64;
-  SelectableFilter filters[2];
-  for (SelectableFilter& f : filters) {
-    f.Prepare(kRate);
-    f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
-    f.Set(3000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
-  }
-  // A decaying sweep and noise made ahead, so the loop times the filters and a copy.
-  std::vector<float> cutoff(kChunks * kChunkLength);
-  for (std::size_t r = 0; r < cutoff.size(); ++r) {
-    cutoff[r] = 300.0f + 9000.0f * std::exp2(-0.01f * static_cast<float>(r));
-  }
-  std::vector<float> noise(kChunks * 2 * kChunkLength);
-  XorShift32 random{7};
-  for (float& x : noise) x = random.Bipolar();
+  constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
+  constexpr std::size_t kChunks = SweptPair::kChunks;
+  SweptPair swept;
+  SelectableFilter(&filters)[2] = swept.filters;
+  const std::vector<float>& cutoff = swept.cutoff;
+  const std::vector<float>& noise = swept.noise;
   float samples[2][kChunkLength];
   std::size_t chunk = 0;
   for (auto _ : state) {
@@ -154,23 +167,13 @@ BENCHMARK(BM_MovingCutoffFilters)->ArgName("channels")->Arg(1)->Arg(2);
 // (SetAtAndProcessRun).
 void BM_UpdatedFilterPair(benchmark::State& state) {
   const bool run = state.range(0) != 0;
-  constexpr std::size_t kChunkLength = 16;
-  constexpr std::size_t kChunks = 64;
+  constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
+  constexpr std::size_t kChunks = SweptPair::kChunks;
   constexpr std::size_t kEvery = 4;
-  SelectableFilter filters[2];
-  for (SelectableFilter& f : filters) {
-    f.Prepare(kRate);
-    f.Reset(FilterModel::StateVariable, FilterMode::LowPass);
-    f.Set(3000.0f, 0.3f, 0.0f, FilterModel::StateVariable, FilterMode::LowPass, nullptr);
-  }
-  // A decaying sweep and noise made ahead, so the loop times the filters and a copy.
-  std::vector<float> cutoff(kChunks * kChunkLength);
-  for (std::size_t r = 0; r < cutoff.size(); ++r) {
-    cutoff[r] = 300.0f + 9000.0f * std::exp2(-0.01f * static_cast<float>(r));
-  }
-  std::vector<float> noise(kChunks * 2 * kChunkLength);
-  XorShift32 random{7};
-  for (float& x : noise) x = random.Bipolar();
+  SweptPair swept;
+  SelectableFilter(&filters)[2] = swept.filters;
+  const std::vector<float>& cutoff = swept.cutoff;
+  const std::vector<float>& noise = swept.noise;
   constexpr std::size_t kUpdates = kChunkLength / kEvery;
   std::size_t at[kUpdates];
   float resonances[kUpdates];
