@@ -449,6 +449,29 @@ TEST(TanOfFilterAngle, IsTheTangentRoundedToFloat) {
   EXPECT_TRUE(std::isnan(TanOfFilterAngle(std::numeric_limits<float>::quiet_NaN())));
 }
 
+// A filter run in runs (`b`, its samples `got`) against the same filter stepped sample by sample
+// (`a`, `want`): the same samples (a NaN matching a NaN), settings and states.
+void ExpectSameRun(const float* got, const float* want, int length, const SelectableFilter& b,
+                   const SelectableFilter& a) {
+  for (int n = 0; n < length; ++n) {
+    ASSERT_TRUE(got[n] == want[n] || (std::isnan(got[n]) && std::isnan(want[n])))
+        << "sample " << n << ": " << got[n] << " vs " << want[n];
+  }
+  EXPECT_EQ(b.cutoff, a.cutoff);
+  EXPECT_EQ(b.resonance, a.resonance);
+  EXPECT_EQ(b.drive, a.drive);
+  EXPECT_EQ(b.active, a.active);
+  EXPECT_EQ(b.svf.g, a.svf.g);
+  EXPECT_EQ(b.svf.k, a.svf.k);
+  EXPECT_EQ(b.svf.a1, a.svf.a1);
+  EXPECT_EQ(b.svf.a2, a.svf.a2);
+  EXPECT_EQ(b.svf.a3, a.svf.a3);
+  EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
+  EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
+  EXPECT_EQ(b.ladder.g, a.ladder.g);
+  EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+}
+
 // Setting a filter (or a stereo pair) to a new cutoff (and resonance and drive) every sample over
 // a run gives exactly the samples and settings of Set and Process per sample: settled, fading,
 // changing type, ladder.
@@ -533,26 +556,8 @@ TEST(SelectableFilter, SetAndProcessRunGivesExactlyTheSteps) {
         begin += length;
       }
       for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
-        for (int n = 0; n < kLength; ++n) {
-          ASSERT_TRUE(got[ch][n] == want[ch][n] ||
-                      (std::isnan(got[ch][n]) && std::isnan(want[ch][n])))
-              << "channel " << ch << " sample " << n << ": " << got[ch][n] << " vs " << want[ch][n];
-        }
-        const SelectableFilter& a = steps[ch];
-        const SelectableFilter& b = runs[ch];
-        EXPECT_EQ(b.cutoff, a.cutoff);
-        EXPECT_EQ(b.resonance, a.resonance);
-        EXPECT_EQ(b.drive, a.drive);
-        EXPECT_EQ(b.active, a.active);
-        EXPECT_EQ(b.svf.g, a.svf.g);
-        EXPECT_EQ(b.svf.k, a.svf.k);
-        EXPECT_EQ(b.svf.a1, a.svf.a1);
-        EXPECT_EQ(b.svf.a2, a.svf.a2);
-        EXPECT_EQ(b.svf.a3, a.svf.a3);
-        EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
-        EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
-        EXPECT_EQ(b.ladder.g, a.ladder.g);
-        EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+        SCOPED_TRACE(::testing::Message() << "channel " << ch);
+        ExpectSameRun(got[ch], want[ch], kLength, runs[ch], steps[ch]);
       }
     }
   }
@@ -713,26 +718,8 @@ TEST(SelectableFilter, SetAtAndProcessRunGivesExactlyTheSteps) {
                                              pair ? got[1] + begin : nullptr, kRun);
       }
       for (int ch = 0; ch < (pair ? 2 : 1); ++ch) {
-        for (int n = 0; n < kLength; ++n) {
-          ASSERT_TRUE(got[ch][n] == want[ch][n] ||
-                      (std::isnan(got[ch][n]) && std::isnan(want[ch][n])))
-              << "channel " << ch << " sample " << n << ": " << got[ch][n] << " vs " << want[ch][n];
-        }
-        const SelectableFilter& a = steps[ch];
-        const SelectableFilter& b = runs[ch];
-        EXPECT_EQ(b.cutoff, a.cutoff);
-        EXPECT_EQ(b.resonance, a.resonance);
-        EXPECT_EQ(b.drive, a.drive);
-        EXPECT_EQ(b.active, a.active);
-        EXPECT_EQ(b.svf.g, a.svf.g);
-        EXPECT_EQ(b.svf.k, a.svf.k);
-        EXPECT_EQ(b.svf.a1, a.svf.a1);
-        EXPECT_EQ(b.svf.a2, a.svf.a2);
-        EXPECT_EQ(b.svf.a3, a.svf.a3);
-        EXPECT_EQ(b.svf.ic1eq, a.svf.ic1eq);
-        EXPECT_EQ(b.svf.ic2eq, a.svf.ic2eq);
-        EXPECT_EQ(b.ladder.g, a.ladder.g);
-        EXPECT_EQ(b.ladder.s4, a.ladder.s4);
+        SCOPED_TRACE(::testing::Message() << "channel " << ch);
+        ExpectSameRun(got[ch], want[ch], kLength, runs[ch], steps[ch]);
       }
     }
   }
