@@ -208,10 +208,14 @@ inline T FloatSineOfQuarterTurn(T t) {
 // instead of a compare and two selections. A quarter cycle rounds to the even h, as the rounding
 // goes to even. (Folding by compare gives the same q, but for the sign of a zero at an odd half
 // cycle: a sum or product passes either sign of zero on as the same 0.)
+// The shift is half the one of RoundToInteger, so the sum's last bit is worth half a cycle: it
+// rounds the cycles themselves to h / 2, with the same bits as rounding twice the cycles to h,
+// and neither the doubling nor the halving is needed.
+inline constexpr double kHalfCycleShift = 3377699720527872.0;  // 1.5 x 2^51
+
 inline float FoldedQuarterCycles(double cycles) {
-  constexpr double kRoundingShift = 6755399441055744.0;  // as in RoundToInteger
-  const double shifted = cycles * 2.0 + kRoundingShift;
-  const double q = cycles - (shifted - kRoundingShift) * 0.5;
+  const double shifted = cycles + kHalfCycleShift;
+  const double q = cycles - (shifted - kHalfCycleShift);
   const std::uint64_t flip = std::bit_cast<std::uint64_t>(shifted) << 63;
   return static_cast<float>(std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) ^ flip));
 }
@@ -261,9 +265,8 @@ inline DoubleLanes SineOfCyclesShort(DoubleLanes phase) {
 inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
   namespace stdx = std::experimental;
   using Bits = stdx::rebind_simd_t<std::uint64_t, DoubleLanes>;
-  constexpr double kRoundingShift = 6755399441055744.0;
-  const DoubleLanes shifted = cycles * 2.0 + kRoundingShift;
-  const DoubleLanes q = cycles - (shifted - kRoundingShift) * 0.5;
+  const DoubleLanes shifted = cycles + kHalfCycleShift;
+  const DoubleLanes q = cycles - (shifted - kHalfCycleShift);
   const Bits flip = std::bit_cast<Bits>(shifted) << 63;
   const DoubleLanes folded = std::bit_cast<DoubleLanes>(std::bit_cast<Bits>(q) ^ flip);
   stdx::static_simd_cast<stdx::fixed_size_simd<float, DoubleLanes::size()>>(folded).copy_to(

@@ -1072,21 +1072,38 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
       step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
     }
-    const auto advance = [&](std::size_t r) {
+    // A step only adds while no phase reaches 1, and a phase never shrinks by an addition: if no
+    // phase has reached 1 after the last of a few rows, none did on the way and the plain sums
+    // are the wrapped ones. So a few rows are plain sums first, each waiting on one addition
+    // instead of an addition, a compare and a subtraction, and only where a phase reached 1 are
+    // they stepped again with the wrap. (Rows past the padded width are filled but never read.)
+    constexpr std::size_t kBlock = 4;
+    static_assert(kChunk % kBlock == 0);
+    const std::size_t rows = (padded + kBlock - 1) / kBlock * kBlock;
+    for (std::size_t r = 0; r < rows; r += kBlock) {
+      DoubleLanes sum[kGroups];
+      DoubleLanes::mask_type reached(false);
       for (std::size_t g = 0; g < kGroups; ++g) {
-        run[g].copy_to(phases[r] + g * kDoubles, std::experimental::vector_aligned);
-        const DoubleLanes sum = run[g] + step[g];
-        DoubleLanes wrap(0.0);
-        std::experimental::where(sum >= 1.0, wrap) = DoubleLanes(1.0);
-        run[g] = sum - wrap;
+        sum[g] = run[g];
+        for (std::size_t i = r; i < r + kBlock; ++i) {
+          sum[g].copy_to(phases[i] + g * kDoubles, std::experimental::vector_aligned);
+          sum[g] += step[g];
+        }
+        reached = reached || sum[g] >= 1.0;
       }
-    };
-    // Two steps a pass (the rows run to a multiple of kPad, which is even, or to n): half the
-    // loop control.
-    const std::size_t rows = padded + (padded & 1);
-    for (std::size_t r = 0; r < rows; r += 2) {
-      advance(r);
-      advance(r + 1);
+      if (std::experimental::none_of(reached)) {
+        for (std::size_t g = 0; g < kGroups; ++g) run[g] = sum[g];
+        continue;
+      }
+      for (std::size_t i = r; i < r + kBlock; ++i) {
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          run[g].copy_to(phases[i] + g * kDoubles, std::experimental::vector_aligned);
+          const DoubleLanes next = run[g] + step[g];
+          DoubleLanes wrap(0.0);
+          std::experimental::where(next >= 1.0, wrap) = DoubleLanes(1.0);
+          run[g] = next - wrap;
+        }
+      }
     }
     // The phase after the heard sub-samples: one more step from the last heard one.
     for (std::size_t k = 0; k < 4; ++k) {

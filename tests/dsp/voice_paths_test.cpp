@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -414,6 +415,51 @@ TEST(ChunkedSources, FmOperatorsFollowAMatrixEditMidNote) {
       EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
       // The edit is heard: the rendering differs from one that kept the first routing.
       EXPECT_GT(WorstMismatchAtBestGain(rendered, ReferenceFm(first.fm, f0, kRate, kFrames)), 1e-3);
+    }
+  }
+}
+
+// The operator phases of a chunk step exactly as one sub-sample at a time does, wrapping in a
+// chunk wherever a phase reaches a whole cycle: once, several times, on the first or last
+// sub-sample, or not at all.
+TEST(ChunkedSources, FmPhasesStepAsOneSubSampleAtATime) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> ratios;
+    float feedback;
+  };
+  const Case cases[] = {
+      {"slow phases that seldom wrap", {0.0625f, 0.5f, 1.0f, 0.25f}, 0.0f},
+      {"the default ratios", {1.0f, 2.0f, 3.0f, 1.0f}, 0.0f},
+      {"fast phases that wrap several times a chunk", {32.0f, 7.02f, 19.5f, 11.0f}, 0.0f},
+      {"fast phases with feedback", {13.0f, 0.5f, 27.25f, 3.5f}, 0.4f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(Architecture::Fm);
+    for (std::size_t k = 0; k < 4; ++k) p.fm.op[k].ratio = c.ratios[k];
+    p.fm.op[2].feedback = c.feedback;
+    for (const std::size_t run : {std::size_t{3}, std::size_t{16}, std::size_t{64}}) {
+      SCOPED_TRACE(run);
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 2);
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      std::array<double, 4> expected = voice->operator_phase;
+      for (std::size_t done = 0; done < 3000; done += run) {
+        // The pitch holds (no vibrato, bend or drift): each phase has one step throughout.
+        const float hz = voice->hz * voice->vibrato_ratio[1];
+        RenderedInRuns<Architecture::Fm>(*voice, p, run, run);
+        for (std::size_t r = 0; r < 2 * run; ++r) {  // two sub-samples a frame at 2x
+          for (std::size_t k = 0; k < 4; ++k) {
+            expected[k] = WrapPhase(expected[k] + static_cast<double>(hz * c.ratios[k]) /
+                                                      voice->oversampled_rate);
+          }
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+          ASSERT_EQ(voice->operator_phase[k], expected[k])
+              << "operator " << k + 1 << " at " << done;
+        }
+      }
     }
   }
 }
