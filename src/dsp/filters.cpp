@@ -427,22 +427,33 @@ inline void Transpose(FloatLanes (&rows)[FloatLanes::size()]) {
 struct StateVariableGroup {
   FloatLanes c1, c2, c3, damping, responses, s1, s2;
 
-  // Lanes i..i + kLanes of the filters' coefficients and states, as laid out by the caller. The
+  // The coefficients and states of kLanes filters, one per lane, straight from the filters. The
   // low response reads neither the damping nor the choice of response, so OnlyLow leaves their
-  // rows unread and the lanes at 0.
+  // lanes at 0.
   template <bool OnlyLow>
-  static StateVariableGroup Load(const float* const (&rows)[7], std::size_t i) {
-    namespace stdx = std::experimental;
+  static StateVariableGroup Gather(TptStateVariableFilter* const* f, const float* responses) {
     StateVariableGroup q;
-    FloatLanes* const fields[7] = {&q.c1, &q.c2, &q.c3, &q.damping, &q.responses, &q.s1, &q.s2};
-    for (std::size_t f = 0; f < 7; ++f) {
-      if (OnlyLow && (f == 3 || f == 4)) {
-        *fields[f] = FloatLanes(0.0f);
-      } else {
-        fields[f]->copy_from(rows[f] + i, stdx::vector_aligned);
-      }
+    q.c1 = FloatLanes([&](auto j) { return f[j]->a1; });
+    q.c2 = FloatLanes([&](auto j) { return f[j]->a2; });
+    q.c3 = FloatLanes([&](auto j) { return f[j]->a3; });
+    q.s1 = FloatLanes([&](auto j) { return f[j]->ic1eq; });
+    q.s2 = FloatLanes([&](auto j) { return f[j]->ic2eq; });
+    if constexpr (OnlyLow) {
+      q.damping = FloatLanes(0.0f);
+      q.responses = FloatLanes(0.0f);
+    } else {
+      q.damping = FloatLanes([&](auto j) { return f[j]->k; });
+      q.responses = FloatLanes(responses, std::experimental::element_aligned);
     }
     return q;
+  }
+
+  // The states back into the filters, lane by lane.
+  void Scatter(TptStateVariableFilter* const* f) const {
+    for (std::size_t j = 0; j < FloatLanes::size(); ++j) {
+      f[j]->ic1eq = s1[j];
+      f[j]->ic2eq = s2[j];
+    }
   }
 
   // One sample, returning the response each lane picks. The states are left unflushed: the flush
@@ -475,55 +486,52 @@ struct StateVariableGroup {
   }
 };
 
-// Settled state-variable filters side by side over `Groups` (1 or 2) vectors of lanes: lane i
-// (lane i % kLanes of vector i / kLanes) runs filters[i] from inputs[i] into outputs[i], in place
-// when they are the same; a null filter is an idle lane. The vectors' chains are independent, so
-// the processor overlaps them. With Fed, a lane of the second vector whose fed[i] is set filters
+// The lanes of up to 2 * FloatLanes::size() settled state-variable filters: each lane's filter
+// and samples. An idle lane runs a scratch filter whose states are both 1 (band = s1 and low = s2
+// whatever its input of 0), a value the flush keeps, so it never asks for the flush; it reads
+// zeros and writes to a scratch block.
+struct SideBySideLanes {
+  static constexpr std::size_t kWidth = 2 * FloatLanes::size();
+  static constexpr std::size_t kBlock = 16;
+  TptStateVariableFilter* filters[kWidth];
+  const float* in[kWidth];
+  float* out[kWidth];
+  alignas(64) float takes_feed[kWidth];
+  alignas(64) float responses[kWidth];
+  alignas(64) float idle_input[kBlock];
+  alignas(64) float idle_output[kBlock];
+  TptStateVariableFilter idle;
+};
+
+// Settled state-variable filters side by side over `Groups` (1 or 2) vectors of lanes, lanes
+// `first_lane`.. of `lanes`: lane i (lane i % kLanes of vector i / kLanes) runs its filter from
+// in[i] into out[i], in place when they are the same. The vectors' chains are independent, so the
+// processor overlaps them. With Fed, a lane of the second vector whose takes_feed is set filters
 // the same lane's output of the first vector, sample by sample, instead of its input; the outputs
 // of a sample are stored in lane order, so such a lane sharing its feeder's samples writes last.
 template <std::size_t Groups, bool OnlyLow, bool Fed>
-void StateVariableLanes(SelectableFilter* const* filters, const float* const* inputs,
-                        float* const* outputs, const bool* fed, std::size_t length) {
+void StateVariableLanes(SideBySideLanes& lanes, std::size_t first_lane, std::size_t length) {
   namespace stdx = std::experimental;
   static_assert(Groups == 1 || Groups == 2);
   static_assert(!Fed || Groups == 2);
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr std::size_t kWidth = Groups * kLanes;
-  constexpr std::size_t kBlock = 16;
-  alignas(64) const float idle_input[kBlock] = {};
-  alignas(64) float idle_output[kBlock];
-  // An idle lane holds both states at 1 (band = s1 and low = s2 whatever its input of 0), a value
-  // the flush keeps, so it never asks for the flush.
-  alignas(64) float fields[7][kWidth];
-  alignas(64) float fed_lane[kWidth];
-  // The first block's samples of each lane, found in the same pass: an idle or fed lane reads
-  // zeros and an idle lane writes to a scratch block.
-  const float* in[kWidth];
-  float* out[kWidth];
-  for (std::size_t i = 0; i < kWidth; ++i) {
-    const SelectableFilter* f = filters[i];
-    const bool idle = f == nullptr;
-    const bool takes = Fed && !idle && fed[i];
-    fields[0][i] = idle ? 1.0f : f->svf.a1;
-    fields[1][i] = idle ? 0.0f : f->svf.a2;
-    fields[2][i] = idle ? 0.0f : f->svf.a3;
-    if constexpr (!OnlyLow) {
-      fields[3][i] = idle ? 0.0f : f->svf.k;
-      fields[4][i] = idle ? 0.0f : static_cast<float>(f->active);
-    }
-    fields[5][i] = idle ? 1.0f : f->svf.ic1eq;
-    fields[6][i] = idle ? 1.0f : f->svf.ic2eq;
-    fed_lane[i] = takes ? 1.0f : 0.0f;
-    in[i] = idle || takes ? idle_input : inputs[i];
-    out[i] = idle ? idle_output : outputs[i];
-  }
-  const float* const rows[7] = {fields[0], fields[1], fields[2], fields[3],
-                                fields[4], fields[5], fields[6]};
-  StateVariableGroup first = StateVariableGroup::Load<OnlyLow>(rows, 0);
+  constexpr std::size_t kBlock = SideBySideLanes::kBlock;
+  const float* const idle_input = lanes.idle_input;
+  float* const idle_output = lanes.idle_output;
+  const float** const in = lanes.in + first_lane;
+  float** const out = lanes.out + first_lane;
+  TptStateVariableFilter* const* const filters = lanes.filters + first_lane;
+  StateVariableGroup first =
+      StateVariableGroup::Gather<OnlyLow>(filters, lanes.responses + first_lane);
   StateVariableGroup second = first;
-  if constexpr (Groups == 2) second = StateVariableGroup::Load<OnlyLow>(rows, kLanes);
+  if constexpr (Groups == 2) {
+    second = StateVariableGroup::Gather<OnlyLow>(filters + kLanes,
+                                                 lanes.responses + first_lane + kLanes);
+  }
   const FloatLanes::mask_type takes_feed =
-      FloatLanes(fed_lane + (Groups - 1) * kLanes, stdx::vector_aligned) == 1.0f;
+      FloatLanes(lanes.takes_feed + first_lane + (Groups - 1) * kLanes, stdx::element_aligned) ==
+      1.0f;
   for (std::size_t begin = 0; begin < length; begin += kBlock) {
     const std::size_t n = std::min(kBlock, length - begin);
     if (begin != 0) {
@@ -620,27 +628,17 @@ void StateVariableLanes(SelectableFilter* const* filters, const float* const* in
       for (std::size_t i = 0; i < kWidth; ++i) out[i][r] = ys[r][i];
     }
   }
-  first.s1.copy_to(fields[5], stdx::vector_aligned);
-  first.s2.copy_to(fields[6], stdx::vector_aligned);
-  if constexpr (Groups == 2) {
-    second.s1.copy_to(fields[5] + kLanes, stdx::vector_aligned);
-    second.s2.copy_to(fields[6] + kLanes, stdx::vector_aligned);
-  }
-  for (std::size_t i = 0; i < kWidth; ++i) {
-    if (filters[i] == nullptr) continue;
-    filters[i]->svf.ic1eq = fields[5][i];
-    filters[i]->svf.ic2eq = fields[6][i];
-  }
+  first.Scatter(filters);
+  if constexpr (Groups == 2) second.Scatter(filters + kLanes);
 }
 
 template <std::size_t Groups, bool Fed>
-void StateVariableLanesOf(bool only_low, SelectableFilter* const* filters,
-                          const float* const* inputs, float* const* outputs, const bool* fed,
+void StateVariableLanesOf(bool only_low, SideBySideLanes& lanes, std::size_t first_lane,
                           std::size_t length) {
   if (only_low) {
-    StateVariableLanes<Groups, true, Fed>(filters, inputs, outputs, fed, length);
+    StateVariableLanes<Groups, true, Fed>(lanes, first_lane, length);
   } else {
-    StateVariableLanes<Groups, false, Fed>(filters, inputs, outputs, fed, length);
+    StateVariableLanes<Groups, false, Fed>(lanes, first_lane, length);
   }
 }
 
@@ -649,35 +647,48 @@ void StateVariableLanesOf(bool only_low, SelectableFilter* const* filters,
 void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
                                          std::size_t count, std::size_t length, const int* feed) {
   constexpr std::size_t kLanes = FloatLanes::size();
-  static_assert(kLanes >= 2 && kSideBySide <= 2 * kLanes);
+  constexpr std::size_t kWidth = SideBySideLanes::kWidth;
+  static_assert(kLanes >= 2 && kSideBySide <= kWidth);
+  SideBySideLanes lanes;
+  lanes.idle.ic1eq = 1.0f;
+  lanes.idle.ic2eq = 1.0f;
+  std::fill_n(lanes.idle_input, SideBySideLanes::kBlock, 0.0f);
+  std::fill_n(lanes.takes_feed, kWidth, 0.0f);
   std::size_t filled = 0;
-  bool settled = count <= kSideBySide;
-  bool only_low = true;
-  SelectableFilter* lane_filters[2 * kLanes] = {};
-  const float* inputs[2 * kLanes] = {};
-  float* outputs[2 * kLanes] = {};
-  bool fed[2 * kLanes] = {};
-  bool any_fed = false;
-  bool same_lane = true;
-  for (std::size_t i = 0; i < count && settled; ++i) {
-    SelectableFilter* const f = filters[i];
+  std::uint64_t unsettled = count <= kSideBySide ? 0 : 1;
+  std::uint64_t responses = 0;
+  for (std::size_t i = 0; i < kWidth; ++i) {
+    SelectableFilter* const f = i < count ? filters[i] : nullptr;
+    lanes.filters[i] = f != nullptr ? &f->svf : &lanes.idle;
+    lanes.in[i] = f != nullptr ? channels[i] : lanes.idle_input;
+    lanes.out[i] = f != nullptr ? channels[i] : lanes.idle_output;
     if (f == nullptr) continue;
     ++filled;
-    settled = f->fade_remaining == 0 && f->active < 4;
-    only_low = only_low && f->active == 0;
-    lane_filters[i] = f;
-    inputs[i] = channels[i];
-    outputs[i] = channels[i];
-    if (feed != nullptr && feed[i] >= 0) {
-      // The feeder must be a filled channel of a lower vector, computed before this one.
-      const auto from = static_cast<std::size_t>(feed[i]);
-      settled = settled && from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
-      if (!settled) break;
-      fed[i] = true;
-      any_fed = true;
-      same_lane = same_lane && from + kLanes == i;
-      inputs[i] = channels[from];
+    unsettled |= f->fade_remaining;
+    responses |= f->active;
+  }
+  // Any response past notch (the ladder) leaves the bits of 3.
+  bool settled = unsettled == 0 && responses < 4;
+  const bool only_low = responses == 0;
+  if (!only_low) {
+    // Only the other responses read the choice of response.
+    for (std::size_t i = 0; i < kWidth; ++i) {
+      const SelectableFilter* const f = i < count ? filters[i] : nullptr;
+      lanes.responses[i] =
+          f != nullptr ? static_cast<float>(static_cast<int>(f->active & 3u)) : 0.0f;
     }
+  }
+  bool any_fed = false;
+  bool same_lane = true;
+  for (std::size_t i = 0; i < count && feed != nullptr && settled; ++i) {
+    if (filters[i] == nullptr || feed[i] < 0) continue;
+    // The feeder must be a filled channel of a lower vector, computed before this one.
+    const auto from = static_cast<std::size_t>(feed[i]);
+    settled = from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
+    any_fed = true;
+    same_lane = same_lane && from + kLanes == i;
+    lanes.takes_feed[i] = 1.0f;
+    if (settled) lanes.in[i] = channels[from];
   }
   if (!settled || filled < 2) {
     // One by one in channel order: a fed channel shares its feeder's samples, so it reads the
@@ -688,17 +699,16 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
     return;
   }
   if (count <= kLanes) {
-    StateVariableLanesOf<1, false>(only_low, lane_filters, inputs, outputs, fed, length);
+    StateVariableLanesOf<1, false>(only_low, lanes, 0, length);
   } else if (!any_fed) {
-    StateVariableLanesOf<2, false>(only_low, lane_filters, inputs, outputs, fed, length);
+    StateVariableLanesOf<2, false>(only_low, lanes, 0, length);
   } else if (same_lane) {
-    StateVariableLanesOf<2, true>(only_low, lane_filters, inputs, outputs, fed, length);
+    StateVariableLanesOf<2, true>(only_low, lanes, 0, length);
   } else {
     // A feeder in another lane: the first vector runs the whole run first, so a fed channel
     // reads its feeder's output from the feeder's samples.
-    StateVariableLanesOf<1, false>(only_low, lane_filters, inputs, outputs, fed, length);
-    StateVariableLanesOf<1, false>(only_low, lane_filters + kLanes, inputs + kLanes,
-                                   outputs + kLanes, fed + kLanes, length);
+    StateVariableLanesOf<1, false>(only_low, lanes, 0, length);
+    StateVariableLanesOf<1, false>(only_low, lanes, kLanes, length);
   }
 }
 
