@@ -411,21 +411,16 @@ void BandlimitedOscillator::ShapeRun(Shape shape, const double* frequencies, std
                                      float* out) {
   if (shape == Shape::Silent) {
     // Nothing is read, so only the phase steps on, without a record of its steps.
-    double p = phase;
     if (frequencies == nullptr) {
-      const double stride = HeldStride(p, increment, length);
-      if (stride >= 0.0) {
-        p += static_cast<double>(length) * stride;
-      } else {
-        for (std::size_t r = 0; r < length; ++r) p = Advanced(p, increment);
-      }
+      Skip(length);
     } else {
+      double p = phase;
       for (std::size_t r = 0; r < length; ++r) {
         SetFrequency(frequencies[r]);
         p = Advanced(p, increment);
       }
+      phase = p;
     }
-    phase = p;
     if (length == kBlock) {
       // A whole block clears with a few vector stores, where a variable fill calls the library.
       std::fill_n(out, kBlock, 0.0f);

@@ -111,6 +111,16 @@ class BandlimitedOscillator {
   enum class Shape { Saw, Pulse, Triangle, Sine, Silent };
   // One shape per sample (Triangle integrates the pulse; Silent gives 0 and only advances).
   void ShapeRun(Shape shape, const double* frequencies, std::size_t length, float* out);
+  // Steps the phase over `length` samples at the held increment without reading them: what
+  // ShapeRun(Shape::Silent, nullptr, ...) does, with no zeros to write.
+  void Skip(std::size_t length) {
+    const double stride = HeldStride(phase, increment, length);
+    if (stride >= 0.0) {
+      phase += static_cast<double>(length) * stride;
+    } else {
+      for (std::size_t r = 0; r < length; ++r) Advance();
+    }
+  }
 
   double sample_rate = 48000.0;
   double phase = 0.0;

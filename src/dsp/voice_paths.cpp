@@ -640,7 +640,11 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     float x[kChunk];
     first.MixRun(mix, steady_pitch ? nullptr : frequency1, n, x);
     float other[kChunk];
-    second.ShapeRun(shape2, steady_pitch ? nullptr : frequency2, n, other);
+    if (shape2 == BandlimitedOscillator::Shape::Silent && steady_pitch && !second_heard) {
+      second.Skip(n);  // nothing of it is read
+    } else {
+      second.ShapeRun(shape2, steady_pitch ? nullptr : frequency2, n, other);
+    }
     if (second_heard) {
       for (std::size_t r = 0; r < n; ++r) x[r] = other[r] * level2 + x[r] * wave_scale;
     } else {

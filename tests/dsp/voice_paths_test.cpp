@@ -1009,6 +1009,63 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
   }
 }
 
+// The second oscillator keeps stepping while it is not heard, so it comes in where it would have
+// been: in chunks (which skip its reads at a held pitch) as sample by sample, while the pitch
+// bends and while it holds.
+TEST(ChunkedSources, TheSecondOscillatorStepsAsSampleBySampleHeardOrNot) {
+  struct Case {
+    const char* name;
+    float bend;  // semitones the pitch glides towards from the note's start
+    ClassicWave wave;
+    float level;
+  };
+  const Case cases[] = {
+      {"unheard saw, held pitch", 0.0f, ClassicWave::Saw, 0.0f},
+      {"unheard saw, bending", 7.0f, ClassicWave::Saw, 0.0f},
+      {"unheard pulse, bending down", -5.0f, ClassicWave::Pulse, 0.0f},
+      {"heard sine, bending", 7.0f, ClassicWave::Sine, 0.4f},
+  };
+  constexpr std::size_t kFrames = 3000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(Architecture::Subtractive);
+    p.classic.osc2_wave = c.wave;
+    p.classic.osc2Level = c.level;
+    p.classic.osc2Tune = 7.0f;
+    std::unique_ptr<Voice> voices[2] = {std::make_unique<Voice>(), std::make_unique<Voice>()};
+    for (auto& voice : voices) {
+      voice->Prepare(kRate, 1);
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      VoiceExpression bent;
+      bent.bend = c.bend;
+      voice->SetExpression(bent);
+    }
+    MidiControls controllers{};
+    RhythmControls rhythm;
+    RouteValues engine_values{};
+    const std::vector<float> chunked =
+        RenderedInRuns<Architecture::Subtractive>(*voices[0], p, kFrames, 64);
+    std::vector<float> single(kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      single[i] = voices[1]
+                      ->ProcessArchitecture<Architecture::Subtractive>(p, controllers, rhythm,
+                                                                       engine_values)
+                      .left;
+    }
+    EXPECT_EQ(voices[0]->osc2[0].phase, voices[1]->osc2[0].phase);
+    EXPECT_EQ(voices[0]->osc2[0].increment, voices[1]->osc2[0].increment);
+    EXPECT_NE(voices[0]->osc2[0].phase, 0.0);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      if (!(chunked[i] == single[i]) && mismatches++ < 5) {
+        ADD_FAILURE() << "frame " << i << ": " << chunked[i] << " != " << single[i];
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(*std::max_element(chunked.begin(), chunked.end()), 0.05f);
+  }
+}
+
 // A run leaves the voice's last frame and sends (which a stolen voice crossfades from) exactly
 // where as many single frames leave them, whatever the run's length against the lane groups.
 TEST(VoiceRun, LeavesTheLastFrameAndSendsOfItsFinalSample) {
