@@ -1654,16 +1654,19 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
   std::fill_n(feed, kLanes, -1);
   bool deferred[kMost] = {};
   std::size_t lane_count = 0;  // one past the highest slot taken
-  const auto free_slot = [&] {
-    std::size_t slot = 0;
-    while (slot < kLanes && lanes[slot] != nullptr) ++slot;
-    return slot;
-  };
+  // The slots taken, a bit each: the first free one is the count of the low bits set.
+  static_assert(kLanes < 32);
+  std::uint32_t taken = 0;
+  const auto free_slot = [&] { return static_cast<std::size_t>(std::countr_one(taken)); };
   const auto defer = [&](std::size_t slot, SelectableFilter& filter, float* samples) {
     lanes[slot] = &filter;
     lane_channels[slot] = samples;
+    taken |= 1u << slot;
     lane_count = std::max(lane_count, slot + 1);
   };
+  // Whether a deferred source has a tone to run after the lanes (a tone of exactly 0, the usual
+  // setting, leaves the samples and the state alone).
+  bool tone_after = false;
   // Whether every sub-sample's pan gains equal the first one's, told once for the mono sources.
   int pan_held = -1;
   const auto held_pan = [&] {
@@ -1706,7 +1709,10 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
       const std::size_t slot = free_slot();
       deferred[i] =
           slot < kLanes && InsertMonoFront(m, s, c, held_pan(), mono[i], left[i], right[i]);
-      if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
+      if (deferred[i]) {
+        defer(slot, source_filter_left[s], mono[i]);
+        tone_after = tone_after || m.tone != 0.0f;
+      }
       continue;
     }
     // Nothing to split once the source runs as the pair (every chunk after its first).
@@ -1721,10 +1727,11 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     // The main pair in the first vector feeds the insert pair in the second: both filters of a
     // channel run in one pass.
-    const bool cascade = main_here && deferred[i] && kVector + 2 <= kLanes && lanes[0] == nullptr &&
-                         lanes[1] == nullptr && lanes[kVector] == nullptr &&
-                         lanes[kVector + 1] == nullptr;
+    constexpr std::uint32_t kCascadeSlots = kVector + 2 <= kLanes ? 3u | (3u << kVector) : 0u;
+    const bool cascade =
+        main_here && deferred[i] && kVector + 2 <= kLanes && (taken & kCascadeSlots) == 0;
     if (cascade) {
+      tone_after = tone_after || m.tone != 0.0f;
       defer(0, main_filter[0], left[i]);
       defer(1, main_filter[1], right[i]);
       defer(kVector, source_filter_left[s], left[i]);
@@ -1735,8 +1742,9 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     if (main_here) run_main();
     const std::size_t slot = free_slot();
-    deferred[i] = deferred[i] && slot + 1 < kLanes && lanes[slot + 1] == nullptr;
+    deferred[i] = deferred[i] && slot + 1 < kLanes && (taken & (1u << (slot + 1))) == 0;
     if (deferred[i]) {
+      tone_after = tone_after || m.tone != 0.0f;
       defer(slot, source_filter_left[s], left[i]);
       defer(slot + 1, source_filter_right[s], right[i]);
     } else {
@@ -1746,10 +1754,9 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
   }
   // The settled state-variable filters, side by side in lanes.
   SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n, feed);
-  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+  for (std::size_t i = 0; i < count && i < kMost && tone_after; ++i) {
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];
-    // A tone of exactly 0 (the usual setting) leaves the samples and the state alone.
     if (p.mix.engine[s].tone == 0.0f) continue;
     if (mono[i] == nullptr) {
       InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
