@@ -1809,7 +1809,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   // (input * pan) * gain, where a mono source still in its one channel takes its pan gains here
   // and a stereo pair (or a source already panned) takes 1, which changes nothing.
   struct Factors {
-    FloatLanes pan_left, pan_right, gain, delay, reverb, weight;
+    float pan_left, pan_right, gain, delay, reverb, weight;
   };
   Factors k[kMost];
   const float* in_left[kMost] = {};
@@ -1843,8 +1843,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
     const float pan_left = one_channel ? insert_mono_left[s] : 1.0f;
     const float pan_right = one_channel ? insert_mono_right[s] : 1.0f;
     const float gain = amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
-    k[i] = {FloatLanes(pan_left), FloatLanes(pan_right), FloatLanes(gain),
-            FloatLanes(delay),    FloatLanes(reverb),    FloatLanes(mix.weights[i])};
+    k[i] = {pan_left, pan_right, gain, delay, reverb, mix.weights[i]};
     // The peak: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
     // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
     FloatLanes largest(0.0f);
@@ -1885,6 +1884,9 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   // One pass: each sub-sample adds the sources in their order to the sends and to the mix, with
   // the operations of the output stage and of the mix, then takes the norm out.
   const FloatLanes norm(mix.norm);
+  // Local copies: the stores below may not reload them.
+  float* const send_out[kSends] = {send[0], send[1], send[2], send[3]};
+  float* const mix_out[2] = {mix.left, mix.right};
   const auto run = [&](auto delay_on, auto reverb_on, auto mirror, auto sources_count) {
     constexpr bool kDelay = decltype(delay_on)::value;
     constexpr bool kReverb = decltype(reverb_on)::value;
@@ -1899,35 +1901,35 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       FloatLanes reverb_right(0.0f);
       for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
-        const FloatLanes out_left =
-            FloatLanes(in_left[i] + r, stdx::element_aligned) * f.pan_left * f.gain;
-        const FloatLanes out_right =
-            FloatLanes(in_right[i] + r, stdx::element_aligned) * f.pan_right * f.gain;
+        const FloatLanes out_left = FloatLanes(in_left[i] + r, stdx::element_aligned) *
+                                    FloatLanes(f.pan_left) * FloatLanes(f.gain);
+        const FloatLanes out_right = FloatLanes(in_right[i] + r, stdx::element_aligned) *
+                                     FloatLanes(f.pan_right) * FloatLanes(f.gain);
         if constexpr (kDelay) {
-          send_left = send_left + out_left * f.delay;
-          send_right = send_right + out_right * f.delay;
+          send_left = send_left + out_left * FloatLanes(f.delay);
+          send_right = send_right + out_right * FloatLanes(f.delay);
         }
         if constexpr (kReverb && !kMirror) {
-          reverb_left = reverb_left + out_left * f.reverb;
-          reverb_right = reverb_right + out_right * f.reverb;
+          reverb_left = reverb_left + out_left * FloatLanes(f.reverb);
+          reverb_right = reverb_right + out_right * FloatLanes(f.reverb);
         }
-        mix_left = mix_left + out_left * f.weight;
-        mix_right = mix_right + out_right * f.weight;
+        mix_left = mix_left + out_left * FloatLanes(f.weight);
+        mix_right = mix_right + out_right * FloatLanes(f.weight);
       }
       if constexpr (kMirror) {
         reverb_left = send_left;
         reverb_right = send_right;
       }
       if constexpr (kDelay) {
-        send_left.copy_to(send[0] + r, stdx::element_aligned);
-        send_right.copy_to(send[1] + r, stdx::element_aligned);
+        send_left.copy_to(send_out[0] + r, stdx::element_aligned);
+        send_right.copy_to(send_out[1] + r, stdx::element_aligned);
       }
       if constexpr (kReverb) {
-        reverb_left.copy_to(send[2] + r, stdx::element_aligned);
-        reverb_right.copy_to(send[3] + r, stdx::element_aligned);
+        reverb_left.copy_to(send_out[2] + r, stdx::element_aligned);
+        reverb_right.copy_to(send_out[3] + r, stdx::element_aligned);
       }
-      (mix_left / norm).copy_to(mix.left + r, stdx::element_aligned);
-      (mix_right / norm).copy_to(mix.right + r, stdx::element_aligned);
+      (mix_left / norm).copy_to(mix_out[0] + r, stdx::element_aligned);
+      (mix_right / norm).copy_to(mix_out[1] + r, stdx::element_aligned);
     }
     for (; r < n; ++r) {
       float mix_left = 0.0f;
@@ -1935,29 +1937,29 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       float sends[kSends] = {};
       for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
-        const float out_left = in_left[i][r] * f.pan_left[0] * f.gain[0];
-        const float out_right = in_right[i][r] * f.pan_right[0] * f.gain[0];
+        const float out_left = in_left[i][r] * f.pan_left * f.gain;
+        const float out_right = in_right[i][r] * f.pan_right * f.gain;
         if constexpr (kDelay) {
-          sends[0] = sends[0] + out_left * f.delay[0];
-          sends[1] = sends[1] + out_right * f.delay[0];
+          sends[0] = sends[0] + out_left * f.delay;
+          sends[1] = sends[1] + out_right * f.delay;
         }
         if constexpr (kReverb) {
-          sends[2] = sends[2] + out_left * f.reverb[0];
-          sends[3] = sends[3] + out_right * f.reverb[0];
+          sends[2] = sends[2] + out_left * f.reverb;
+          sends[3] = sends[3] + out_right * f.reverb;
         }
-        mix_left = mix_left + out_left * f.weight[0];
-        mix_right = mix_right + out_right * f.weight[0];
+        mix_left = mix_left + out_left * f.weight;
+        mix_right = mix_right + out_right * f.weight;
       }
       if constexpr (kDelay) {
-        send[0][r] = sends[0];
-        send[1][r] = sends[1];
+        send_out[0][r] = sends[0];
+        send_out[1][r] = sends[1];
       }
       if constexpr (kReverb) {
-        send[2][r] = sends[2];
-        send[3][r] = sends[3];
+        send_out[2][r] = sends[2];
+        send_out[3][r] = sends[3];
       }
-      mix.left[r] = mix_left / mix.norm;
-      mix.right[r] = mix_right / mix.norm;
+      mix_out[0][r] = mix_left / mix.norm;
+      mix_out[1][r] = mix_right / mix.norm;
     }
   };
   using Yes = std::true_type;
