@@ -2007,14 +2007,17 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     // Pan gains held over the chunk at the channel's values (the usual case) are told at once;
     // otherwise a vector of sub-samples at a time.
     constexpr std::size_t kVector = FloatLanes::size();
-    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) k = n;
-    while (k + kVector <= n) {
-      const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
-      const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
-      if (!std::experimental::all_of(pan_left == gain_left && pan_right == gain_right)) break;
-      k += kVector;
+    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) {
+      k = n;
+    } else {
+      while (k + kVector <= n) {
+        const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
+        const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
+        if (!std::experimental::all_of(pan_left == gain_left && pan_right == gain_right)) break;
+        k += kVector;
+      }
+      while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     }
-    while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     if (k > 0) {
       // The one channel runs in place in `mono`: the sub-samples from k on are still read from
       // it as they came.
