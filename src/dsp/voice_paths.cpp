@@ -1675,16 +1675,19 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
   std::fill_n(feed, kLanes, -1);
   bool deferred[kMost] = {};
   std::size_t lane_count = 0;  // one past the highest slot taken
-  const auto free_slot = [&] {
-    std::size_t slot = 0;
-    while (slot < kLanes && lanes[slot] != nullptr) ++slot;
-    return slot;
-  };
+  // The slots taken, a bit each: the first free one is the count of the low bits set.
+  static_assert(kLanes < 32);
+  std::uint32_t taken = 0;
+  const auto free_slot = [&] { return static_cast<std::size_t>(std::countr_one(taken)); };
   const auto defer = [&](std::size_t slot, SelectableFilter& filter, float* samples) {
     lanes[slot] = &filter;
     lane_channels[slot] = samples;
+    taken |= 1u << slot;
     lane_count = std::max(lane_count, slot + 1);
   };
+  // Whether a deferred source has a tone to run after the lanes (a tone of exactly 0, the usual
+  // setting, leaves the samples and the state alone).
+  bool tone_after = false;
   // Whether every sub-sample's pan gains equal the first one's, told once for the mono sources.
   int pan_held = -1;
   const auto held_pan = [&] {
@@ -1727,7 +1730,10 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
       const std::size_t slot = free_slot();
       deferred[i] =
           slot < kLanes && InsertMonoFront(m, s, c, held_pan(), mono[i], left[i], right[i]);
-      if (deferred[i]) defer(slot, source_filter_left[s], mono[i]);
+      if (deferred[i]) {
+        defer(slot, source_filter_left[s], mono[i]);
+        tone_after = tone_after || m.tone != 0.0f;
+      }
       continue;
     }
     // Nothing to split once the source runs as the pair (every chunk after its first).
@@ -1742,10 +1748,11 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     // The main pair in the first vector feeds the insert pair in the second: both filters of a
     // channel run in one pass.
-    const bool cascade = main_here && deferred[i] && kVector + 2 <= kLanes && lanes[0] == nullptr &&
-                         lanes[1] == nullptr && lanes[kVector] == nullptr &&
-                         lanes[kVector + 1] == nullptr;
+    constexpr std::uint32_t kCascadeSlots = kVector + 2 <= kLanes ? 3u | (3u << kVector) : 0u;
+    const bool cascade =
+        main_here && deferred[i] && kVector + 2 <= kLanes && (taken & kCascadeSlots) == 0;
     if (cascade) {
+      tone_after = tone_after || m.tone != 0.0f;
       defer(0, main_filter[0], left[i]);
       defer(1, main_filter[1], right[i]);
       defer(kVector, source_filter_left[s], left[i]);
@@ -1756,8 +1763,9 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
     }
     if (main_here) run_main();
     const std::size_t slot = free_slot();
-    deferred[i] = deferred[i] && slot + 1 < kLanes && lanes[slot + 1] == nullptr;
+    deferred[i] = deferred[i] && slot + 1 < kLanes && (taken & (1u << (slot + 1))) == 0;
     if (deferred[i]) {
+      tone_after = tone_after || m.tone != 0.0f;
       defer(slot, source_filter_left[s], left[i]);
       defer(slot + 1, source_filter_right[s], right[i]);
     } else {
@@ -1767,10 +1775,9 @@ bool Voice::InsertSources(const Patch& p, const ChunkControls& c, std::size_t co
   }
   // The settled state-variable filters, side by side in lanes.
   SelectableFilter::ProcessSideBySide(lanes, lane_channels, lane_count, n, feed);
-  for (std::size_t i = 0; i < count && i < kMost; ++i) {
+  for (std::size_t i = 0; i < count && i < kMost && tone_after; ++i) {
     if (!deferred[i]) continue;
     const std::size_t s = sources[i];
-    // A tone of exactly 0 (the usual setting) leaves the samples and the state alone.
     if (p.mix.engine[s].tone == 0.0f) continue;
     if (mono[i] == nullptr) {
       InsertToneRun(p.mix.engine[s], s, n, left[i], right[i]);
@@ -1823,7 +1830,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   // (input * pan) * gain, where a mono source still in its one channel takes its pan gains here
   // and a stereo pair (or a source already panned) takes 1, which changes nothing.
   struct Factors {
-    FloatLanes pan_left, pan_right, gain, delay, reverb, weight;
+    float pan_left, pan_right, gain, delay, reverb, weight;
   };
   Factors k[kMost];
   const float* in_left[kMost] = {};
@@ -1857,8 +1864,7 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
     const float pan_left = one_channel ? insert_mono_left[s] : 1.0f;
     const float pan_right = one_channel ? insert_mono_right[s] : 1.0f;
     const float gain = amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
-    k[i] = {FloatLanes(pan_left), FloatLanes(pan_right), FloatLanes(gain),
-            FloatLanes(delay),    FloatLanes(reverb),    FloatLanes(mix.weights[i])};
+    k[i] = {pan_left, pan_right, gain, delay, reverb, mix.weights[i]};
     // The peak: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
     // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.
     FloatLanes largest(0.0f);
@@ -1899,6 +1905,9 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
   // One pass: each sub-sample adds the sources in their order to the sends and to the mix, with
   // the operations of the output stage and of the mix, then takes the norm out.
   const FloatLanes norm(mix.norm);
+  // Local copies: the stores below may not reload them.
+  float* const send_out[kSends] = {send[0], send[1], send[2], send[3]};
+  float* const mix_out[2] = {mix.left, mix.right};
   const auto run = [&](auto delay_on, auto reverb_on, auto mirror, auto sources_count) {
     constexpr bool kDelay = decltype(delay_on)::value;
     constexpr bool kReverb = decltype(reverb_on)::value;
@@ -1913,35 +1922,35 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       FloatLanes reverb_right(0.0f);
       for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
-        const FloatLanes out_left =
-            FloatLanes(in_left[i] + r, stdx::element_aligned) * f.pan_left * f.gain;
-        const FloatLanes out_right =
-            FloatLanes(in_right[i] + r, stdx::element_aligned) * f.pan_right * f.gain;
+        const FloatLanes out_left = FloatLanes(in_left[i] + r, stdx::element_aligned) *
+                                    FloatLanes(f.pan_left) * FloatLanes(f.gain);
+        const FloatLanes out_right = FloatLanes(in_right[i] + r, stdx::element_aligned) *
+                                     FloatLanes(f.pan_right) * FloatLanes(f.gain);
         if constexpr (kDelay) {
-          send_left = send_left + out_left * f.delay;
-          send_right = send_right + out_right * f.delay;
+          send_left = send_left + out_left * FloatLanes(f.delay);
+          send_right = send_right + out_right * FloatLanes(f.delay);
         }
         if constexpr (kReverb && !kMirror) {
-          reverb_left = reverb_left + out_left * f.reverb;
-          reverb_right = reverb_right + out_right * f.reverb;
+          reverb_left = reverb_left + out_left * FloatLanes(f.reverb);
+          reverb_right = reverb_right + out_right * FloatLanes(f.reverb);
         }
-        mix_left = mix_left + out_left * f.weight;
-        mix_right = mix_right + out_right * f.weight;
+        mix_left = mix_left + out_left * FloatLanes(f.weight);
+        mix_right = mix_right + out_right * FloatLanes(f.weight);
       }
       if constexpr (kMirror) {
         reverb_left = send_left;
         reverb_right = send_right;
       }
       if constexpr (kDelay) {
-        send_left.copy_to(send[0] + r, stdx::element_aligned);
-        send_right.copy_to(send[1] + r, stdx::element_aligned);
+        send_left.copy_to(send_out[0] + r, stdx::element_aligned);
+        send_right.copy_to(send_out[1] + r, stdx::element_aligned);
       }
       if constexpr (kReverb) {
-        reverb_left.copy_to(send[2] + r, stdx::element_aligned);
-        reverb_right.copy_to(send[3] + r, stdx::element_aligned);
+        reverb_left.copy_to(send_out[2] + r, stdx::element_aligned);
+        reverb_right.copy_to(send_out[3] + r, stdx::element_aligned);
       }
-      (mix_left / norm).copy_to(mix.left + r, stdx::element_aligned);
-      (mix_right / norm).copy_to(mix.right + r, stdx::element_aligned);
+      (mix_left / norm).copy_to(mix_out[0] + r, stdx::element_aligned);
+      (mix_right / norm).copy_to(mix_out[1] + r, stdx::element_aligned);
     }
     for (; r < n; ++r) {
       float mix_left = 0.0f;
@@ -1949,29 +1958,29 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       float sends[kSends] = {};
       for (std::size_t i = 0; i < static_cast<std::size_t>(sources_count); ++i) {
         const Factors& f = k[i];
-        const float out_left = in_left[i][r] * f.pan_left[0] * f.gain[0];
-        const float out_right = in_right[i][r] * f.pan_right[0] * f.gain[0];
+        const float out_left = in_left[i][r] * f.pan_left * f.gain;
+        const float out_right = in_right[i][r] * f.pan_right * f.gain;
         if constexpr (kDelay) {
-          sends[0] = sends[0] + out_left * f.delay[0];
-          sends[1] = sends[1] + out_right * f.delay[0];
+          sends[0] = sends[0] + out_left * f.delay;
+          sends[1] = sends[1] + out_right * f.delay;
         }
         if constexpr (kReverb) {
-          sends[2] = sends[2] + out_left * f.reverb[0];
-          sends[3] = sends[3] + out_right * f.reverb[0];
+          sends[2] = sends[2] + out_left * f.reverb;
+          sends[3] = sends[3] + out_right * f.reverb;
         }
-        mix_left = mix_left + out_left * f.weight[0];
-        mix_right = mix_right + out_right * f.weight[0];
+        mix_left = mix_left + out_left * f.weight;
+        mix_right = mix_right + out_right * f.weight;
       }
       if constexpr (kDelay) {
-        send[0][r] = sends[0];
-        send[1][r] = sends[1];
+        send_out[0][r] = sends[0];
+        send_out[1][r] = sends[1];
       }
       if constexpr (kReverb) {
-        send[2][r] = sends[2];
-        send[3][r] = sends[3];
+        send_out[2][r] = sends[2];
+        send_out[3][r] = sends[3];
       }
-      mix.left[r] = mix_left / mix.norm;
-      mix.right[r] = mix_right / mix.norm;
+      mix_out[0][r] = mix_left / mix.norm;
+      mix_out[1][r] = mix_right / mix.norm;
     }
   };
   using Yes = std::true_type;
@@ -2019,14 +2028,17 @@ bool Voice::InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkC
     // Pan gains held over the chunk at the channel's values (the usual case) are told at once;
     // otherwise a vector of sub-samples at a time.
     constexpr std::size_t kVector = FloatLanes::size();
-    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) k = n;
-    while (k + kVector <= n) {
-      const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
-      const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
-      if (!std::experimental::all_of(pan_left == gain_left && pan_right == gain_right)) break;
-      k += kVector;
+    if (held_pan && n > 0 && c.pan_left[0] == gain_left && c.pan_right[0] == gain_right) {
+      k = n;
+    } else {
+      while (k + kVector <= n) {
+        const FloatLanes pan_left(c.pan_left + k, std::experimental::element_aligned);
+        const FloatLanes pan_right(c.pan_right + k, std::experimental::element_aligned);
+        if (!std::experimental::all_of(pan_left == gain_left && pan_right == gain_right)) break;
+        k += kVector;
+      }
+      while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     }
-    while (k < n && c.pan_left[k] == gain_left && c.pan_right[k] == gain_right) ++k;
     if (k > 0) {
       // The one channel runs in place in `mono`: the sub-samples from k on are still read from
       // it as they came.
