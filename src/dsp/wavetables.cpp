@@ -400,10 +400,11 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       phase += static_cast<double>(length) * stride;
     } else if (increment >= 0.0 && increment < 1.0) {
       // A phase in 0..1 and a step in 0..1 sum to below 2, so the wrap is at most one
-      // subtraction of 1 (AdvanceUnitPhase), with no branch to mispredict at each wrap.
+      // subtraction of 1 (as AdvanceUnitPhase), without the general wrap's checks.
       for (std::size_t r = 0; r < length; ++r) {
         start[r] = phase;
-        phase = AdvanceUnitPhase(phase, increment);
+        const double next = phase + increment;
+        phase = next - (next >= 1.0 ? 1.0 : 0.0);
       }
     } else {
       for (std::size_t r = 0; r < length; ++r) {
