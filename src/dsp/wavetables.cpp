@@ -336,7 +336,6 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
 
   // The lanes read whole groups of kLanes samples.
   constexpr auto kLastFrame = static_cast<std::int32_t>(WavetableBank::kFrames - 2);
-  constexpr auto kLastSample = static_cast<std::int32_t>(WavetableBank::kCycle - 1);
   const std::size_t padded = (length + kLanes - 1) / kLanes * kLanes;
   const float f0 = frequency[0];
   // Counted without a branch per sample, so the check is a few vector compares.
@@ -354,12 +353,18 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     // the frames and cycle points they give are then worked out for the whole block side by
     // side, by the same operations as FrameAt and CycleAt.
     FollowLevel(*this, f0);
+    // At the table, position and level the held row was last found to hold, every sample reads
+    // it: its key would come out the same.
+    const bool row_holds = position == target_position_limited && current == row_table &&
+                           position == row_position && level == row_level;
     if (position == target_position_limited) {
       // The glide has arrived: every sample reads the same frames.
-      const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-      std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
-      std::fill_n(frame_fraction, kRunBlock, point.fraction);
-      frames_held = true;
+      if (!row_holds) {
+        const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+        std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
+        std::fill_n(frame_fraction, kRunBlock, point.fraction);
+        frames_held = true;
+      }
     } else {
       alignas(64) float glide[kRunBlock];
       for (std::size_t r = 0; r < length; ++r) {
@@ -393,6 +398,14 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
         start[r] = phase + static_cast<double>(r) * stride;
       }
       phase += static_cast<double>(length) * stride;
+    } else if (increment >= 0.0 && increment < 1.0) {
+      // A phase in 0..1 and a step in 0..1 sum to below 2, so the wrap is at most one
+      // subtraction of 1 (as AdvanceUnitPhase), without the general wrap's checks.
+      for (std::size_t r = 0; r < length; ++r) {
+        start[r] = phase;
+        const double next = phase + increment;
+        phase = next - (next >= 1.0 ? 1.0 : 0.0);
+      }
     } else {
       for (std::size_t r = 0; r < length; ++r) {
         start[r] = phase;
@@ -401,13 +414,31 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     }
     std::fill(start + length, start + kRunBlock, 0.0);
     for (std::size_t r = 0; r < kRunBlock; ++r) {
-      // Every start lies in 0..1, where WrapPhase leaves it as it is.
+      // Every start lies in 0..1, where WrapPhase leaves it as it is; scaled by a power of two
+      // it stays below kCycle, so its index is at most the last sample.
       const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
-      const std::int32_t i = std::min(static_cast<std::int32_t>(scaled), kLastSample);
+      const auto i = static_cast<std::int32_t>(scaled);
       cycle_index[r] = i;
       cycle_fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
     }
     const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
+    if (row_holds) {
+      // Every sample heard or none (one frequency): the held row read as the general path below
+      // reads it, without the weighing of silent lanes.
+      if (audible == 0.0f) {
+        std::fill_n(out, length, 0.0f);
+        return;
+      }
+      alignas(64) float lane_out[kRunBlock];
+      for (std::size_t r = 0; r < length; r += kLanes) {
+        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });
+        const FloatLanes step([&](auto l) { return held_row[cycle_index[r + l]][1]; });
+        const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
+        (FloatLanes(0.0f) + weight * (at + m * step)).copy_to(lane_out + r, stdx::vector_aligned);
+      }
+      CopyOut(lane_out, length, out);
+      return;
+    }
     std::fill_n(heard, kRunBlock, audible);
     std::fill_n(level_at, kRunBlock, level);
     first = 0;
@@ -513,6 +544,9 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       }
     }
     if (key == row_key) {
+      row_table = current;
+      row_position = position;
+      row_level = level;
       alignas(64) float lane_out[kRunBlock];
       for (std::size_t r = 0; r < length; r += kLanes) {
         const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });

@@ -183,6 +183,11 @@ class WavetableOscillator {
     bool operator==(const RowKey&) const = default;
   };
   RowKey row_key;   // what `held_row` holds; base nullptr while it holds nothing
+  // A table, settled position and level whose key is `row_key` (the table past the last while
+  // none is known), so a run that keeps them reads the row without working the key out again.
+  std::size_t row_table = WavetableBank::kTables;
+  float row_position = 0.0f;
+  float row_level = 0.0f;
   RowKey seen_key;  // the key of the last runs that held their frames and level
   std::uint32_t seen_runs = 0;
   alignas(64) float held_row[WavetableBank::kCycle][2] = {};  // each point and its step to the next

@@ -251,6 +251,12 @@ std::vector<Moment> Script(const char* name) {
       // Out to Bell, back to Basic mid-fade, then long enough for the fade to finish.
       m.table = n < 300 ? WavetableTable::Basic
                         : (n < 700 ? WavetableTable::Bell : WavetableTable::Basic);
+    } else if (which == "table, position and pitch move on for good") {
+      // Each settles in turn while the other two hold where they were (a glide to 0 arrives
+      // exactly, where one to most other positions stops a rounding short).
+      m.table = n < 1000 ? WavetableTable::Bell : WavetableTable::Basic;
+      m.frequency = n < 10000 ? 220.0f : 330.0f;
+      m.position = n < 13000 ? 0.4f : 0.0f;
     } else if (which == "position steps every 16 samples") {
       m.position = 0.5f + 0.45f * static_cast<float>(std::sin(0.002 * (n / 16 * 16)));
     } else if (which == "frequency glides, stops and turns") {
@@ -267,9 +273,12 @@ std::vector<Moment> Script(const char* name) {
 }
 
 TEST(WavetableOscillator, RunsInAnyChunkingGiveThePlainPerSampleResult) {
-  const char* const scripts[] = {
-      "steady", "table switches and settles", "position steps every 16 samples",
-      "frequency glides, stops and turns", "positions out of range and a silent pitch"};
+  const char* const scripts[] = {"steady",
+                                 "table switches and settles",
+                                 "table, position and pitch move on for good",
+                                 "position steps every 16 samples",
+                                 "frequency glides, stops and turns",
+                                 "positions out of range and a silent pitch"};
   for (const char* name : scripts) {
     const std::vector<Moment> script = Script(name);
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{16}}) {
