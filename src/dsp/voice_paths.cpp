@@ -1170,8 +1170,9 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
         // output 0 whatever its phase: only the phase had to move. (A padded envelope lane is 0
         // or the level of a steady envelope, which holds for the heard lanes too.)
+        // A first entry that is not 0 settles it at once, as it does for any sounding envelope.
         bool quiet = gain == 0.0f;
-        if (!quiet) {
+        if (!quiet && env_rows[k][0] == 0.0f) {
           FloatLanes::mask_type sounding(false);
           for (std::size_t r = 0; r < w; r += kLanes) {
             sounding =
