@@ -1043,10 +1043,16 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   }
   // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
   // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
-  bool unit = true;
+  // Read as unsigned numbers, the bits of the doubles order the ones from +0 up as their values
+  // and put every other one (-0, the negatives, infinity, NaN) above the bits of 1: the largest
+  // bits tell whether all eight lie in [0, 1), without a branch per value. (A -0 takes the
+  // general steps, which give the same phases.)
+  std::uint64_t widest = 0;
   for (std::size_t k = 0; k < 4; ++k) {
-    unit &= running[k] >= 0.0 && running[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
+    widest = std::max(widest, std::bit_cast<std::uint64_t>(running[k]));
+    widest = std::max(widest, std::bit_cast<std::uint64_t>(increment[k]));
   }
+  const bool unit = widest < std::bit_cast<std::uint64_t>(1.0);
   // The pitch holds over the chunk (as ChunkControls::SteadyPitch tells, in lanes).
   bool steady = true;
   {
@@ -1086,16 +1092,19 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     const std::size_t rows = (padded + kBlock - 1) / kBlock * kBlock;
     for (std::size_t r = 0; r < rows; r += kBlock) {
       DoubleLanes sum[kGroups];
-      DoubleLanes::mask_type reached(false);
       for (std::size_t g = 0; g < kGroups; ++g) {
         sum[g] = run[g];
         for (std::size_t i = r; i < r + kBlock; ++i) {
           sum[g].copy_to(phases[i] + g * kDoubles, std::experimental::vector_aligned);
           sum[g] += step[g];
         }
-        reached = reached || sum[g] >= 1.0;
       }
-      if (std::experimental::none_of(reached)) {
+      // The largest sum by maxima: fewer instructions than reducing a mask of compares.
+      DoubleLanes top = sum[0];
+      for (std::size_t g = 1; g < kGroups; ++g) top = std::experimental::max(top, sum[g]);
+      double highest = top[0];
+      for (std::size_t l = 1; l < kDoubles; ++l) highest = std::max(highest, double(top[l]));
+      if (highest < 1.0) {
         for (std::size_t g = 0; g < kGroups; ++g) run[g] = sum[g];
         continue;
       }
@@ -1109,11 +1118,18 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         }
       }
     }
-    // The phase after the heard sub-samples: one more step from the last heard one.
-    for (std::size_t k = 0; k < 4; ++k) {
-      const double sum = phases[n - 1][k] + increment[k];
-      const double wrapped = sum - 1.0;
-      operator_phase[k] = sum >= 1.0 ? wrapped : sum;
+    // The phase after the heard sub-samples: one more step from the last heard one, which the
+    // steps above took already when the last row is the last heard one.
+    if (rows == n) {
+      for (std::size_t g = 0; g < kGroups; ++g) {
+        run[g].copy_to(operator_phase.data() + g * kDoubles, std::experimental::element_aligned);
+      }
+    } else {
+      for (std::size_t k = 0; k < 4; ++k) {
+        const double sum = phases[n - 1][k] + increment[k];
+        const double wrapped = sum - 1.0;
+        operator_phase[k] = sum >= 1.0 ? wrapped : sum;
+      }
     }
   } else {
     for (std::size_t r = 0; r < n; ++r) {
@@ -1158,8 +1174,9 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
         // output 0 whatever its phase: only the phase had to move. (A padded envelope lane is 0
         // or the level of a steady envelope, which holds for the heard lanes too.)
+        // A first entry that is not 0 settles it at once, as it does for any sounding envelope.
         bool quiet = gain == 0.0f;
-        if (!quiet) {
+        if (!quiet && env_rows[k][0] == 0.0f) {
           FloatLanes::mask_type sounding(false);
           for (std::size_t r = 0; r < w; r += kLanes) {
             sounding =
