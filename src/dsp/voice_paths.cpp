@@ -776,19 +776,25 @@ bool Voice::MainFilterHolds(const Patch& p, const ChunkControls& c) {
   constexpr std::size_t kVector = FloatLanes::size();
   const FloatLanes timbre(c.timbre[0]);
   const FloatLanes envelope(level);
-  std::size_t r = 1;
-  if (n >= 2) {
-    for (r = 0; r + kVector <= n; r += kVector) {
-      const FloatLanes t(c.timbre + r, stdx::element_aligned);
-      if (!stdx::all_of(t == timbre)) return false;
-      if (held >= 0.0f) continue;
-      const FloatLanes e(c.envelope + r, stdx::element_aligned);
-      if (!stdx::all_of(e == envelope)) return false;
+  const bool envelope_held = held >= 0.0f;
+  // The vectors' comparisons gathered into one answer; a whole chunk (the usual length) is told
+  // with a fixed count.
+  const auto steady_over = [&](std::size_t length) {
+    FloatLanes::mask_type same(true);
+    std::size_t r = 0;
+    for (; r + kVector <= length; r += kVector) {
+      same = same && FloatLanes(c.timbre + r, stdx::element_aligned) == timbre;
+      if (!envelope_held) {
+        same = same && FloatLanes(c.envelope + r, stdx::element_aligned) == envelope;
+      }
     }
-  }
-  for (; r < n; ++r) {
-    if (!(c.timbre[r] == c.timbre[0]) || !(held >= 0.0f || c.envelope[r] == level)) return false;
-  }
+    bool all = stdx::all_of(same);
+    for (r = std::max<std::size_t>(r, 1); r < length; ++r) {
+      all = all && c.timbre[r] == c.timbre[0] && (envelope_held || c.envelope[r] == level);
+    }
+    return all;
+  };
+  if (!(n == kChunk ? steady_over(kChunk) : steady_over(n))) return false;
   // The targets every UpdateFilter of the chunk sets (setting them here is what the first one
   // would do); a smoother whose step leaves it unchanged stays so for every later step.
   const FilterParams& f = p.filter;
