@@ -1021,12 +1021,61 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
     }
   };
   std::size_t next = count > 0 ? at[0] : length;
-  for (std::size_t r = 0; r < length; ++r) {
-    if (r >= next) {
-      update(r);
-      next = i < count ? at[i] : length;
+  if constexpr (Pair) {
+    // The two channels side by side in lanes, the even lanes the first and the odd the second
+    // (the lanes past two repeat them, so they flush exactly when those do): the same operations
+    // on each lane as the steps, with half the instructions.
+    namespace stdx = std::experimental;
+    const auto pair = [](float first, float second) {
+      return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
+    };
+    FloatLanes v1 = pair(s1, t1);
+    FloatLanes v2 = pair(s2, t2);
+    FloatLanes l1(c1);
+    FloatLanes l2(c2);
+    FloatLanes l3(c3);
+    FloatLanes lk(damping);
+    for (std::size_t r = 0; r < length; ++r) {
+      if (r >= next) {
+        update(r);
+        next = i < count ? at[i] : length;
+        l1 = FloatLanes(c1);
+        l2 = FloatLanes(c2);
+        l3 = FloatLanes(c3);
+        lk = FloatLanes(damping);
+      }
+      const FloatLanes in = pair(x[r], y[r]);
+      const FloatLanes e = in - v2;
+      const FloatLanes band = l1 * v1 + l2 * e;
+      const FloatLanes low = v2 + l2 * v1 + l3 * e;
+      FloatLanes n1 = 2.0f * band - v1;
+      FloatLanes n2 = 2.0f * low - v2;
+      FloatLanes out = low;
+      if constexpr (Response != 0) {
+        const FloatLanes high = in - lk * band - low;
+        out = Response == 1 ? band : (Response == 2 ? high : low + high);
+      }
+      if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
+        n1 = FlushedStates(n1);
+        n2 = FlushedStates(n2);
+      }
+      v1 = n1;
+      v2 = n2;
+      x[r] = out[0];
+      y[r] = out[1];
     }
-    StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+    s1 = v1[0];
+    s2 = v2[0];
+    t1 = v1[1];
+    t2 = v2[1];
+  } else {
+    for (std::size_t r = 0; r < length; ++r) {
+      if (r >= next) {
+        update(r);
+        next = i < count ? at[i] : length;
+      }
+      StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+    }
   }
   update(std::numeric_limits<std::size_t>::max());
   a.g = gain;
