@@ -816,22 +816,62 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
     }
     const MovingCoefficients& c = groups[group];
     const std::size_t end = std::min(n, begin + kLanes);
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::size_t i = r - begin;
-      const auto step = [&](float in, float c1, float c2, float& n1, float& n2) {
-        const float e = in - c2;
-        const float band = c.a1[i] * c1 + c.a2[i] * e;
-        const float low = c2 + c.a2[i] * c1 + c.a3[i] * e;
-        n1 = 2.0f * band - c1;
-        n2 = 2.0f * low - c2;
-        if constexpr (Response == 0) {
-          return low;
-        } else {
-          const float high = in - c.k[i] * band - low;
-          return Response == 1 ? band : (Response == 2 ? high : low + high);
-        }
+    if constexpr (Pair) {
+      // The two channels side by side in lanes, as in UpdatedStateVariableRun, each sample's
+      // coefficients spread over the lanes.
+      namespace stdx = std::experimental;
+      const auto pair = [](float first, float second) {
+        return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
       };
-      StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+      FloatLanes v1 = pair(s1, t1);
+      FloatLanes v2 = pair(s2, t2);
+      for (std::size_t r = begin; r < end; ++r) {
+        const std::size_t i = r - begin;
+        const FloatLanes l1(c.a1[i]);
+        const FloatLanes l2(c.a2[i]);
+        const FloatLanes l3(c.a3[i]);
+        const FloatLanes in = pair(x[r], y[r]);
+        const FloatLanes e = in - v2;
+        const FloatLanes band = l1 * v1 + l2 * e;
+        const FloatLanes low = v2 + l2 * v1 + l3 * e;
+        FloatLanes n1 = 2.0f * band - v1;
+        FloatLanes n2 = 2.0f * low - v2;
+        FloatLanes out = low;
+        if constexpr (Response != 0) {
+          const FloatLanes high = in - FloatLanes(c.k[i]) * band - low;
+          out = Response == 1 ? band : (Response == 2 ? high : low + high);
+        }
+        if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
+          n1 = FlushedStates(n1);
+          n2 = FlushedStates(n2);
+        }
+        v1 = n1;
+        v2 = n2;
+        x[r] = out[0];
+        y[r] = out[1];
+      }
+      s1 = v1[0];
+      s2 = v2[0];
+      t1 = v1[1];
+      t2 = v2[1];
+    } else {
+      for (std::size_t r = begin; r < end; ++r) {
+        const std::size_t i = r - begin;
+        const auto step = [&](float in, float c1, float c2, float& n1, float& n2) {
+          const float e = in - c2;
+          const float band = c.a1[i] * c1 + c.a2[i] * e;
+          const float low = c2 + c.a2[i] * c1 + c.a3[i] * e;
+          n1 = 2.0f * band - c1;
+          n2 = 2.0f * low - c2;
+          if constexpr (Response == 0) {
+            return low;
+          } else {
+            const float high = in - c.k[i] * band - low;
+            return Response == 1 ? band : (Response == 2 ? high : low + high);
+          }
+        };
+        StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+      }
     }
     if (end == n) {
       const std::size_t i = n - 1 - begin;
@@ -1021,12 +1061,61 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
     }
   };
   std::size_t next = count > 0 ? at[0] : length;
-  for (std::size_t r = 0; r < length; ++r) {
-    if (r >= next) {
-      update(r);
-      next = i < count ? at[i] : length;
+  if constexpr (Pair) {
+    // The two channels side by side in lanes, the even lanes the first and the odd the second
+    // (the lanes past two repeat them, so they flush exactly when those do): the same operations
+    // on each lane as the steps, with half the instructions.
+    namespace stdx = std::experimental;
+    const auto pair = [](float first, float second) {
+      return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
+    };
+    FloatLanes v1 = pair(s1, t1);
+    FloatLanes v2 = pair(s2, t2);
+    FloatLanes l1(c1);
+    FloatLanes l2(c2);
+    FloatLanes l3(c3);
+    FloatLanes lk(damping);
+    for (std::size_t r = 0; r < length; ++r) {
+      if (r >= next) {
+        update(r);
+        next = i < count ? at[i] : length;
+        l1 = FloatLanes(c1);
+        l2 = FloatLanes(c2);
+        l3 = FloatLanes(c3);
+        lk = FloatLanes(damping);
+      }
+      const FloatLanes in = pair(x[r], y[r]);
+      const FloatLanes e = in - v2;
+      const FloatLanes band = l1 * v1 + l2 * e;
+      const FloatLanes low = v2 + l2 * v1 + l3 * e;
+      FloatLanes n1 = 2.0f * band - v1;
+      FloatLanes n2 = 2.0f * low - v2;
+      FloatLanes out = low;
+      if constexpr (Response != 0) {
+        const FloatLanes high = in - lk * band - low;
+        out = Response == 1 ? band : (Response == 2 ? high : low + high);
+      }
+      if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
+        n1 = FlushedStates(n1);
+        n2 = FlushedStates(n2);
+      }
+      v1 = n1;
+      v2 = n2;
+      x[r] = out[0];
+      y[r] = out[1];
     }
-    StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+    s1 = v1[0];
+    s2 = v2[0];
+    t1 = v1[1];
+    t2 = v2[1];
+  } else {
+    for (std::size_t r = 0; r < length; ++r) {
+      if (r >= next) {
+        update(r);
+        next = i < count ? at[i] : length;
+      }
+      StepKeptOrFlushed<Pair>(step, x[r], y, r, s1, s2, t1, t2);
+    }
   }
   update(std::numeric_limits<std::size_t>::max());
   a.g = gain;

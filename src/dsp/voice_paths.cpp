@@ -749,22 +749,36 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
   float resonances[kChunk];
   float drives[kChunk];
   std::size_t updates = 0;
+  // The cutoff targets first (the exponentials read nothing the smoothers change), then the
+  // smoothers' steps in locals, free of the calls around which they would go to memory.
+  float targets[kChunk];
   for (std::size_t r = 0; r < c.length; ++r) {
     const float level = held >= 0.0f ? held : c.envelope[r];
     const float octaves =
         keytrack_octaves + (level - p.env.sustain) * f.env * 5.0f + c.timbre[r] * 2.25f;
-    cutoff_smoother.target = f.cutoff * cutoff_octaves(octaves);
-    resonance_smoother.target = f.resonance;
-    drive_smoother.target = f.drive;
-    cutoff_smoother.Step();
-    resonance_smoother.Step();
-    drive_smoother.Step();
-    if ((filter_counter++ & mask) != 0) continue;
-    at[updates] = r;
-    cutoffs[updates] = cutoff_smoother.current;
-    resonances[updates] = resonance_smoother.current;
-    drives[updates++] = drive_smoother.current;
+    targets[r] = f.cutoff * cutoff_octaves(octaves);
   }
+  Smoother cutoff_glide = cutoff_smoother;
+  Smoother resonance_glide = resonance_smoother;
+  Smoother drive_glide = drive_smoother;
+  std::uint32_t counter = filter_counter;
+  for (std::size_t r = 0; r < c.length; ++r) {
+    cutoff_glide.target = targets[r];
+    resonance_glide.target = f.resonance;
+    drive_glide.target = f.drive;
+    cutoff_glide.Step();
+    resonance_glide.Step();
+    drive_glide.Step();
+    if ((counter++ & mask) != 0) continue;
+    at[updates] = r;
+    cutoffs[updates] = cutoff_glide.current;
+    resonances[updates] = resonance_glide.current;
+    drives[updates++] = drive_glide.current;
+  }
+  cutoff_smoother = cutoff_glide;
+  resonance_smoother = resonance_glide;
+  drive_smoother = drive_glide;
+  filter_counter = counter;
   SelectableFilter::SetAtAndProcessRun(main_filter[0], &main_filter[1], at, cutoffs, resonances,
                                        drives, updates, f.model, f.mode, left, right, c.length);
   return false;
@@ -780,19 +794,25 @@ bool Voice::MainFilterHolds(const Patch& p, const ChunkControls& c) {
   constexpr std::size_t kVector = FloatLanes::size();
   const FloatLanes timbre(c.timbre[0]);
   const FloatLanes envelope(level);
-  std::size_t r = 1;
-  if (n >= 2) {
-    for (r = 0; r + kVector <= n; r += kVector) {
-      const FloatLanes t(c.timbre + r, stdx::element_aligned);
-      if (!stdx::all_of(t == timbre)) return false;
-      if (held >= 0.0f) continue;
-      const FloatLanes e(c.envelope + r, stdx::element_aligned);
-      if (!stdx::all_of(e == envelope)) return false;
+  const bool envelope_held = held >= 0.0f;
+  // The vectors' comparisons gathered into one answer; a whole chunk (the usual length) is told
+  // with a fixed count.
+  const auto steady_over = [&](std::size_t length) {
+    FloatLanes::mask_type same(true);
+    std::size_t r = 0;
+    for (; r + kVector <= length; r += kVector) {
+      same = same && FloatLanes(c.timbre + r, stdx::element_aligned) == timbre;
+      if (!envelope_held) {
+        same = same && FloatLanes(c.envelope + r, stdx::element_aligned) == envelope;
+      }
     }
-  }
-  for (; r < n; ++r) {
-    if (!(c.timbre[r] == c.timbre[0]) || !(held >= 0.0f || c.envelope[r] == level)) return false;
-  }
+    bool all = stdx::all_of(same);
+    for (r = std::max<std::size_t>(r, 1); r < length; ++r) {
+      all = all && c.timbre[r] == c.timbre[0] && (envelope_held || c.envelope[r] == level);
+    }
+    return all;
+  };
+  if (!(n == kChunk ? steady_over(kChunk) : steady_over(n))) return false;
   // The targets every UpdateFilter of the chunk sets (setting them here is what the first one
   // would do); a smoother whose step leaves it unchanged stays so for every later step.
   const FilterParams& f = p.filter;
