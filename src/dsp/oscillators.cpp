@@ -61,6 +61,9 @@ DoubleLanes Lanes(const double* values) {
   return DoubleLanes(values, stdx::element_aligned);
 }
 
+// Each sample's index in a block.
+constexpr double kIndices[kBlock] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
@@ -69,11 +72,9 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
   const double stride =
       frequencies == nullptr ? BandlimitedOscillator::HeldStride(phase, increment, n) : -1.0;
   if (stride >= 0.0) {
-    // Every phase at once, rising through the block.
-    const DoubleLanes first([](auto k) { return static_cast<double>(k); });
-    for (std::size_t r = 0; r < WholeLanes(n); r += kLanes) {
-      (phase + (first + static_cast<double>(r)) * stride)
-          .copy_to(s.phase + r, stdx::element_aligned);
+    // Every phase at once, rising through the block (the whole block: the padding is set below).
+    for (std::size_t r = 0; r < kBlock; r += kLanes) {
+      (phase + Lanes(kIndices + r) * stride).copy_to(s.phase + r, stdx::element_aligned);
       DoubleLanes(increment).copy_to(s.increment + r, stdx::element_aligned);
     }
     osc.phase = phase + static_cast<double>(n) * stride;
