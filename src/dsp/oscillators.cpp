@@ -158,6 +158,14 @@ void PulsesOf(const Steps& s, float width, float* edge, float* pulse) {
     const DoubleLanes t2 = BandlimitedOscillator::Pick(shifted < 0.0, shifted + 1.0, shifted);
     const FloatsOfLanes level =
         Rounded(BandlimitedOscillator::Pick(t < w, DoubleLanes(1.0), DoubleLanes(-1.0)));
+    // A step lies within dt of at most a few of the block's samples: away from both edges both
+    // corrections are 0 and the pulse holds its level, as the full evaluation gives it.
+    const DoubleLanes high = 1.0 - dt;
+    if (stdx::none_of(t < dt || t > high || t2 < dt || t2 > high)) {
+      FloatsOfLanes(0.0f).copy_to(edge + r, stdx::element_aligned);
+      level.copy_to(pulse + r, stdx::element_aligned);
+      continue;
+    }
     DoubleLanes rise = BandlimitedOscillator::PolyBlepOf(t, dt);
     DoubleLanes fall = BandlimitedOscillator::PolyBlepOf(t2, dt);
     stdx::where(!(dt > 0.0), rise) = DoubleLanes(0.0);
