@@ -83,14 +83,23 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     s.largest_increment = std::max(0.0, increment);
   } else {
     double largest_increment = 0.0;
-    for (std::size_t r = 0; r < n; ++r) {
-      if (frequencies != nullptr) {
-        increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+    const auto chain = [&](auto advanced) {
+      for (std::size_t r = 0; r < n; ++r) {
+        if (frequencies != nullptr) {
+          increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+        }
+        s.phase[r] = phase;
+        s.increment[r] = increment;
+        largest_increment = std::max(largest_increment, increment);
+        phase = advanced(phase, increment);
       }
-      s.phase[r] = phase;
-      s.increment[r] = increment;
-      largest_increment = std::max(largest_increment, increment);
-      phase = BandlimitedOscillator::Advanced(phase, increment);
+    };
+    // IncrementFor keeps every increment it gives in 0..0.49, and a step in cycle stays there.
+    if (BandlimitedOscillator::InCycle(phase) &&
+        (frequencies != nullptr || BandlimitedOscillator::InCycle(increment))) {
+      chain([](double p, double i) { return BandlimitedOscillator::AdvancedInCycle(p, i); });
+    } else {
+      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); });
     }
     osc.phase = phase;
     osc.increment = increment;
