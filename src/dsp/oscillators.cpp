@@ -61,6 +61,9 @@ DoubleLanes Lanes(const double* values) {
   return DoubleLanes(values, stdx::element_aligned);
 }
 
+// Each sample's index in a block.
+constexpr double kIndices[kBlock] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
 // Records each sample's phase and increment and advances, exactly as SetFrequency (when
 // `frequencies` is given), a read and Advance would; the phase is carried in a register.
 void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_t n, Steps& s) {
@@ -69,11 +72,9 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
   const double stride =
       frequencies == nullptr ? BandlimitedOscillator::HeldStride(phase, increment, n) : -1.0;
   if (stride >= 0.0) {
-    // Every phase at once, rising through the block.
-    const DoubleLanes first([](auto k) { return static_cast<double>(k); });
-    for (std::size_t r = 0; r < WholeLanes(n); r += kLanes) {
-      (phase + (first + static_cast<double>(r)) * stride)
-          .copy_to(s.phase + r, stdx::element_aligned);
+    // Every phase at once, rising through the block (the whole block: the padding is set below).
+    for (std::size_t r = 0; r < kBlock; r += kLanes) {
+      (phase + Lanes(kIndices + r) * stride).copy_to(s.phase + r, stdx::element_aligned);
       DoubleLanes(increment).copy_to(s.increment + r, stdx::element_aligned);
     }
     osc.phase = phase + static_cast<double>(n) * stride;
@@ -82,14 +83,23 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     s.largest_increment = std::max(0.0, increment);
   } else {
     double largest_increment = 0.0;
-    for (std::size_t r = 0; r < n; ++r) {
-      if (frequencies != nullptr) {
-        increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+    const auto chain = [&](auto advanced) {
+      for (std::size_t r = 0; r < n; ++r) {
+        if (frequencies != nullptr) {
+          increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
+        }
+        s.phase[r] = phase;
+        s.increment[r] = increment;
+        largest_increment = std::max(largest_increment, increment);
+        phase = advanced(phase, increment);
       }
-      s.phase[r] = phase;
-      s.increment[r] = increment;
-      largest_increment = std::max(largest_increment, increment);
-      phase = BandlimitedOscillator::Advanced(phase, increment);
+    };
+    // IncrementFor keeps every increment it gives in 0..0.49, and a step in cycle stays there.
+    if (BandlimitedOscillator::InCycle(phase) &&
+        (frequencies != nullptr || BandlimitedOscillator::InCycle(increment))) {
+      chain([](double p, double i) { return BandlimitedOscillator::AdvancedInCycle(p, i); });
+    } else {
+      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); });
     }
     osc.phase = phase;
     osc.increment = increment;
@@ -157,6 +167,14 @@ void PulsesOf(const Steps& s, float width, float* edge, float* pulse) {
     const DoubleLanes t2 = BandlimitedOscillator::Pick(shifted < 0.0, shifted + 1.0, shifted);
     const FloatsOfLanes level =
         Rounded(BandlimitedOscillator::Pick(t < w, DoubleLanes(1.0), DoubleLanes(-1.0)));
+    // A step lies within dt of at most a few of the block's samples: away from both edges both
+    // corrections are 0 and the pulse holds its level, as the full evaluation gives it.
+    const DoubleLanes high = 1.0 - dt;
+    if (stdx::none_of(t < dt || t > high || t2 < dt || t2 > high)) {
+      FloatsOfLanes(0.0f).copy_to(edge + r, stdx::element_aligned);
+      level.copy_to(pulse + r, stdx::element_aligned);
+      continue;
+    }
     DoubleLanes rise = BandlimitedOscillator::PolyBlepOf(t, dt);
     DoubleLanes fall = BandlimitedOscillator::PolyBlepOf(t2, dt);
     stdx::where(!(dt > 0.0), rise) = DoubleLanes(0.0);

@@ -72,6 +72,13 @@ class BandlimitedOscillator {
         next >= 0.0 && next < 2.0 ? (next >= 1.0 ? next - 1.0 : next) : next - std::floor(next);
     return wrapped < 1.0 ? wrapped : 0.0;
   }
+  // Advanced for a phase and an increment both in 0..1 (below 1), as the oscillator keeps them:
+  // their sum lies below 2, so at most one whole cycle comes off and the result lies below 1.
+  static double AdvancedInCycle(double phase, double increment) {
+    const double next = phase + increment;
+    return next >= 1.0 ? next - 1.0 : next;
+  }
+  static bool InCycle(double value) { return value >= 0.0 && value < 1.0; }
   // The stride of `n` steps of a held increment from `phase` when they can skip their chain of
   // dependent additions, else -1. Inside one binade [2^e, 2^(e+1)) every phase is a whole
   // multiple of u = 2^(e - 52), and phase + increment rounds to phase + d for one multiple d of u,
@@ -117,6 +124,10 @@ class BandlimitedOscillator {
     const double stride = HeldStride(phase, increment, length);
     if (stride >= 0.0) {
       phase += static_cast<double>(length) * stride;
+    } else if (InCycle(phase) && InCycle(increment)) {
+      double p = phase;
+      for (std::size_t r = 0; r < length; ++r) p = AdvancedInCycle(p, increment);
+      phase = p;
     } else {
       for (std::size_t r = 0; r < length; ++r) Advance();
     }

@@ -326,6 +326,47 @@ TEST(BandlimitedOscillator, HeldPitchRunsLandOnEveryPhaseOfTheSteps) {
   }
 }
 
+// The oscillator keeps its phase and increment in 0..1, where a step takes at most one cycle off;
+// a negative phase or an increment above 1 written into it still steps as Advance steps it.
+TEST(BandlimitedOscillator, RunsStepAPhaseOutsideTheCycleAsAdvanceDoes) {
+  struct Case {
+    const char* name;
+    double phase;
+    double increment;
+  };
+  const Case cases[] = {
+      {"negative phase", -0.25, 0.01},
+      {"increment above 1", 0.3, 1.25},
+  };
+  constexpr std::size_t kCount = 64;
+  const BandlimitedOscillator::Mix every_shape{0.25f, 0.25f, 0.25f, 0.25f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandlimitedOscillator mixed;
+    mixed.Prepare(1.0);
+    mixed.phase = c.phase;
+    mixed.increment = c.increment;
+    BandlimitedOscillator silent = mixed;
+    BandlimitedOscillator plain = mixed;
+    std::vector<float> out(kCount);
+    std::vector<float> zeros(kCount);
+    for (std::size_t start = 0; start < kCount; start += 16) {
+      mixed.MixRun(every_shape, nullptr, 16, out.data() + start);
+      silent.ShapeRun(BandlimitedOscillator::Shape::Silent, nullptr, 16, zeros.data() + start);
+      for (std::size_t r = start; r < start + 16; ++r) {
+        const float s = 0.25f * plain.Sine();
+        const float w = 0.25f * plain.Saw();
+        const float pulse = plain.Pulse();
+        const float expected = s + w + 0.25f * pulse + 0.25f * plain.Triangle(pulse);
+        plain.Advance();
+        EXPECT_EQ(out[r], expected) << "sample " << r;
+      }
+      EXPECT_EQ(mixed.phase, plain.phase);
+      EXPECT_EQ(silent.phase, plain.phase);
+    }
+  }
+}
+
 // A stopped oscillator's triangle leaks away and is then held at exactly 0 rather than decaying
 // through the subnormals; runs must do so on the same sample as the per-sample reads.
 TEST(BandlimitedOscillator, StoppedTriangleFallsToExactlyZeroInRunsAsInReads) {
