@@ -1884,6 +1884,10 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
       return false;
     }
   }
+  // ClampFinite(x, 0, top, 0) in one test: a NaN fails `x >= 0` and takes the 0 as well.
+  const auto clamped_amount = [](float x, float top) {
+    return x >= 0.0f ? (top < x ? top : x) : 0.0f;
+  };
   std::uint8_t active = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t s = sources[i];
@@ -1895,12 +1899,12 @@ bool Voice::MixHeldSources(const Patch& p, std::size_t n, std::size_t count,
     const float* const x_right = one_channel ? mono[i] : right[i];
     in_left[i] = x_left;
     in_right[i] = x_right;
-    const float delay = with_delay ? ClampFinite(m.delay_send, 0.0f, 1.0f, 0.0f) : 0.0f;
-    const float reverb = with_reverb ? ClampFinite(m.reverb_send, 0.0f, 1.0f, 0.0f) : 0.0f;
+    const float delay = with_delay ? clamped_amount(m.delay_send, 1.0f) : 0.0f;
+    const float reverb = with_reverb ? clamped_amount(m.reverb_send, 1.0f) : 0.0f;
     mirrored = mirrored && delay == reverb;
     const float pan_left = one_channel ? insert_mono_left[s] : 1.0f;
     const float pan_right = one_channel ? insert_mono_right[s] : 1.0f;
-    const float gain = amp.SteadyLevel() * ClampFinite(m.level, 0.0f, 2.0f, 0.0f);
+    const float gain = amp.SteadyLevel() * clamped_amount(m.level, 2.0f);
     k[i] = {pan_left, pan_right, gain, delay, reverb, mix.weights[i]};
     // The peak: rounding is monotonic, so the largest |(x * pan) * gain| over the chunk is
     // (largest |x| * |pan|) * |gain|, exactly; a NaN is skipped either way.

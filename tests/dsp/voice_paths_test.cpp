@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -931,13 +932,18 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
     std::size_t source;  // the source whose send is silent
     std::size_t run;     // frames per RenderRun call
     float wavetable;     // the wavetable source's hybrid weight (0: three sources)
+    float level;         // every source's level
   };
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"equal sends, mono source", 0.6f, 0.6f, true, 1, 64, 0.5f},
-      {"equal sends, stereo source, short runs", 0.6f, 0.6f, false, 0, 5, 0.5f},
-      {"equal sends, three sources", 0.6f, 0.6f, true, 2, 64, 0.0f},
-      {"different sends", 0.8f, 0.3f, true, 2, 7, 0.5f},
-      {"different sends, reverb silent", 0.8f, 0.3f, false, 4, 64, 0.5f},
+      {"equal sends, mono source", 0.6f, 0.6f, true, 1, 64, 0.5f, 1.0f},
+      {"equal sends, stereo source, short runs", 0.6f, 0.6f, false, 0, 5, 0.5f, 1.0f},
+      {"equal sends, three sources", 0.6f, 0.6f, true, 2, 64, 0.0f, 1.0f},
+      {"different sends", 0.8f, 0.3f, true, 2, 7, 0.5f, 1.0f},
+      {"different sends, reverb silent", 0.8f, 0.3f, false, 4, 64, 0.5f, 1.0f},
+      // Amounts out of their ranges are clamped alike (a NaN send counts as 0).
+      {"amounts over their ranges", 1.5f, kNan, true, 2, 64, 0.5f, 2.5f},
+      {"a negative send", -0.5f, 0.7f, false, 4, 7, 0.5f, 1.0f},
   };
   constexpr int kFrames = 20000;  // past the FM filter envelope's decay
   for (const Case& c : cases) {
@@ -948,6 +954,7 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
     for (EngineMix& m : p.mix.engine) {
       m.delay_send = c.delay;
       m.reverb_send = c.reverb;
+      m.level = c.level;
     }
     Patch twin = p;
     if (c.silent_delay) {
