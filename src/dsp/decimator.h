@@ -62,10 +62,32 @@ class FrameDecimator {
     // Keep the history of the first base sample still to be output, the ones after it and the
     // one being filled.
     const std::ptrdiff_t from = done - kHistory;
-    for (auto& channel : rows) {
-      for (std::uint32_t p = 0; p < factor; ++p) {
-        float* row = channel[p];
-        for (std::ptrdiff_t i = from; i <= write; ++i) row[i - from] = row[i];
+    // Mostly less than a lane group is pending: the history and one lane group, copied in a few
+    // vector moves, then cover what is kept. Those past `write` are stale or spare, and the row
+    // holds them: the last reservation left a lane group of room past the pushes.
+    constexpr std::size_t kGroups = kHistory / kLanes + 1;
+    static_assert(kHistory % kLanes == 0);
+    if (write - from < static_cast<std::ptrdiff_t>(kGroups * kLanes)) {
+      namespace stdx = std::experimental;
+      for (auto& channel : rows) {
+        for (std::uint32_t p = 0; p < factor; ++p) {
+          float* row = channel[p];
+          // All read before any is written: the kept stretch may overlap its new place.
+          Lanes kept[kGroups];
+          for (std::size_t g = 0; g < kGroups; ++g) {
+            kept[g].copy_from(row + from + g * kLanes, stdx::element_aligned);
+          }
+          for (std::size_t g = 0; g < kGroups; ++g) {
+            kept[g].copy_to(row + g * kLanes, stdx::element_aligned);
+          }
+        }
+      }
+    } else {
+      for (auto& channel : rows) {
+        for (std::uint32_t p = 0; p < factor; ++p) {
+          float* row = channel[p];
+          for (std::ptrdiff_t i = from; i <= write; ++i) row[i - from] = row[i];
+        }
       }
     }
     write -= from;

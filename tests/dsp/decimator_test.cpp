@@ -187,8 +187,10 @@ TEST(FrameDecimator, GivesEachChannelItsOwnLaneOrderSumForAnyRunAndGroup) {
         }
       }
       ASSERT_EQ(frames.Phase(), sub);
-      // Read a group now and then, sometimes all that is pending, sometimes a part of it.
-      while (frames.Pending() >= kLanes || (run % 3 == 0 && frames.Pending() > 0)) {
+      // Read a group now and then, sometimes all that is pending, sometimes a part of it; every
+      // fifth run reads nothing, so more than a lane group waits through the next refill.
+      while (run % 5 != 4 &&
+             (frames.Pending() >= kLanes || (run % 3 == 0 && frames.Pending() > 0))) {
         const std::size_t count = std::min(frames.Pending(), kLanes);
         const std::size_t used = run % 4 < 2 ? 6 : 4;
         Frames::Lanes lanes[6];
