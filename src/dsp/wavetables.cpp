@@ -82,38 +82,43 @@ void CopyOut(const float* results, std::size_t length, float* out) {
 // phase 0.
 inline void SteadyCyclePoints(double& phase, double increment, std::size_t length,
                               std::int32_t (&index)[kRunBlock], float (&fraction)[kRunBlock]) {
-  alignas(64) double start[kRunBlock];
+  // Each start's point in the cycle before its truncation: the start scaled by kCycle, a power
+  // of two, so exactly.
+  constexpr auto kScale = static_cast<double>(WavetableBank::kCycle);
+  alignas(64) double scaled[kRunBlock];
   // Inside one binade below 1 the steps need no wrap and skip their chain of additions, as the
-  // oscillators' held steps do.
+  // oscillators' held steps do. Every sum of whole strides there is exact, and so is it scaled:
+  // the scaled first start plus whole scaled strides.
   const double stride =
       increment >= 0.0 ? BandlimitedOscillator::HeldStride(phase, increment, length) : -1.0;
   if (stride >= 0.0) {
+    const double first = phase * kScale;
+    const double scaled_stride = stride * kScale;
     for (std::size_t r = 0; r < kRunBlock; ++r) {
-      start[r] = phase + static_cast<double>(r) * stride;
+      scaled[r] = first + static_cast<double>(r) * scaled_stride;
     }
     phase += static_cast<double>(length) * stride;
   } else if (increment >= 0.0 && increment < 1.0) {
     // A phase in 0..1 and a step in 0..1 sum to below 2, so the wrap is at most one subtraction
     // of 1 (as AdvanceUnitPhase), without the general wrap's checks.
     for (std::size_t r = 0; r < length; ++r) {
-      start[r] = phase;
+      scaled[r] = phase * kScale;
       const double next = phase + increment;
       phase = next - (next >= 1.0 ? 1.0 : 0.0);
     }
   } else {
     for (std::size_t r = 0; r < length; ++r) {
-      start[r] = phase;
+      scaled[r] = phase * kScale;
       phase = WrapPhase(phase + increment);
     }
   }
-  std::fill(start + length, start + kRunBlock, 0.0);
+  std::fill(scaled + length, scaled + kRunBlock, 0.0);
   for (std::size_t r = 0; r < kRunBlock; ++r) {
-    // Every start lies in 0..1, where WrapPhase leaves it as it is; scaled by a power of two it
-    // stays below kCycle, so its index is at most the last sample.
-    const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
-    const auto i = static_cast<std::int32_t>(scaled);
+    // Every start lies in 0..1, where WrapPhase leaves it as it is; scaled it stays below kCycle,
+    // so its index is at most the last sample.
+    const auto i = static_cast<std::int32_t>(scaled[r]);
     index[r] = i;
-    fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
+    fraction[r] = static_cast<float>(scaled[r] - static_cast<double>(i));
   }
 }
 
