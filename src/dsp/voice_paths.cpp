@@ -1636,7 +1636,12 @@ void Voice::WavetableRun(const Patch& p, const ChunkControls& c, float* out) {
       wavetable_pitch.current == last_wavetable_pitch) {
     // The pitch offset has arrived: its steps change nothing, and the ratio is the one in hand.
     const float ratio = wavetable_ratio;
-    for (std::size_t r = 0; r < n; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+    // A whole chunk with a fixed trip count: a few vector products, no remainder loop.
+    if (n == kChunk) {
+      for (std::size_t r = 0; r < kChunk; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+    } else {
+      for (std::size_t r = 0; r < n; ++r) frequency[r] = c.hz[r] * vibrato * ratio;
+    }
   } else {
     // The offset glides per sub-sample, so each sub-sample gets its own frequency.
     for (std::size_t r = 0; r < n; ++r) {

@@ -77,6 +77,51 @@ void CopyOut(const float* results, std::size_t length, float* out) {
   }
 }
 
+// The cycle points (index and fraction, as CycleAt) of `length` samples stepping from `phase`
+// (in 0..1) by one increment, and the phase moved on past them. Entries past `length` are those of
+// phase 0.
+inline void SteadyCyclePoints(double& phase, double increment, std::size_t length,
+                              std::int32_t (&index)[kRunBlock], float (&fraction)[kRunBlock]) {
+  // Each start's point in the cycle before its truncation: the start scaled by kCycle, a power
+  // of two, so exactly.
+  constexpr auto kScale = static_cast<double>(WavetableBank::kCycle);
+  alignas(64) double scaled[kRunBlock];
+  // Inside one binade below 1 the steps need no wrap and skip their chain of additions, as the
+  // oscillators' held steps do. Every sum of whole strides there is exact, and so is it scaled:
+  // the scaled first start plus whole scaled strides.
+  const double stride =
+      increment >= 0.0 ? BandlimitedOscillator::HeldStride(phase, increment, length) : -1.0;
+  if (stride >= 0.0) {
+    const double first = phase * kScale;
+    const double scaled_stride = stride * kScale;
+    for (std::size_t r = 0; r < kRunBlock; ++r) {
+      scaled[r] = first + static_cast<double>(r) * scaled_stride;
+    }
+    phase += static_cast<double>(length) * stride;
+  } else if (increment >= 0.0 && increment < 1.0) {
+    // A phase in 0..1 and a step in 0..1 sum to below 2, so the wrap is at most one subtraction
+    // of 1 (as AdvanceUnitPhase), without the general wrap's checks.
+    for (std::size_t r = 0; r < length; ++r) {
+      scaled[r] = phase * kScale;
+      const double next = phase + increment;
+      phase = next - (next >= 1.0 ? 1.0 : 0.0);
+    }
+  } else {
+    for (std::size_t r = 0; r < length; ++r) {
+      scaled[r] = phase * kScale;
+      phase = WrapPhase(phase + increment);
+    }
+  }
+  std::fill(scaled + length, scaled + kRunBlock, 0.0);
+  for (std::size_t r = 0; r < kRunBlock; ++r) {
+    // Every start lies in 0..1, where WrapPhase leaves it as it is; scaled it stays below kCycle,
+    // so its index is at most the last sample.
+    const auto i = static_cast<std::int32_t>(scaled[r]);
+    index[r] = i;
+    fraction[r] = static_cast<float>(scaled[r] - static_cast<double>(i));
+  }
+}
+
 // Fractional part in 0..1; a tiny negative phase would otherwise round up to exactly 1 and read
 // past the guard sample.
 float LimitPosition(float position) {
@@ -236,7 +281,13 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
   if (settled) {
     for (std::size_t start = 0; start < length; start += kRunBlock) {
       const std::size_t n = std::min(kRunBlock, length - start);
-      RunSettled(current, settled_weight, target_position, frequency + start, n, out + start);
+      // (The first two of RunHeldRow's conditions here, so a gliding voice does not pay a call.)
+      const bool held =
+          current == row_table && position == row_position &&
+          RunHeldRow(current, settled_weight, target_position, frequency + start, n, out + start);
+      if (!held) {
+        RunSettled(current, settled_weight, target_position, frequency + start, n, out + start);
+      }
     }
     return;
   }
@@ -267,6 +318,47 @@ void WavetableOscillator::Run(WavetableTable table, float target_position, const
     phase = WrapPhase(phase + static_cast<double>(f) / sample_rate);
     out[r] = std::fabs(static_cast<double>(f)) < audible_below ? sum : 0.0f;
   }
+}
+
+bool WavetableOscillator::RunHeldRow(std::size_t current, float weight, float target_position,
+                                     const float* frequency, std::size_t length, float* out) {
+  namespace stdx = std::experimental;
+  constexpr std::size_t kLanes = FloatLanes::size();
+  // The frequency the level was last worked out for (never a NaN or an infinity, which are never
+  // stepped), so the level stays; the table, the arrived position and the level those the held
+  // row was last found for, so its key would come out the same.
+  const float f0 = frequency[0];
+  if (length < kLanes || current != row_table || !(f0 == last_frequency) || !(level == row_level) ||
+      !(position == row_position) || !(position == LimitPosition(target_position)) ||
+      !(phase >= 0.0 && phase < 1.0)) {
+    return false;
+  }
+  std::int32_t unlike = 0;
+  if (length == kRunBlock) {
+    for (std::size_t r = 0; r < kRunBlock; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  } else {
+    for (std::size_t r = 0; r < length; ++r) unlike += frequency[r] == f0 ? 0 : 1;
+  }
+  if (unlike != 0) return false;
+
+  alignas(64) std::int32_t cycle_index[kRunBlock];
+  alignas(64) float cycle_fraction[kRunBlock];
+  SteadyCyclePoints(phase, static_cast<double>(f0) / sample_rate, length, cycle_index,
+                    cycle_fraction);
+  // Every sample heard or none (one frequency).
+  if (!(std::fabs(static_cast<double>(f0)) < 0.45 * output_rate)) {
+    std::fill_n(out, length, 0.0f);
+    return true;
+  }
+  alignas(64) float lane_out[kRunBlock];
+  for (std::size_t r = 0; r < length; r += kLanes) {
+    const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });
+    const FloatLanes step([&](auto l) { return held_row[cycle_index[r + l]][1]; });
+    const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
+    (FloatLanes(0.0f) + weight * (at + m * step)).copy_to(lane_out + r, stdx::vector_aligned);
+  }
+  CopyOut(lane_out, length, out);
+  return true;
 }
 
 void WavetableOscillator::RunSettled(std::size_t current, float weight, float target_position,
@@ -353,18 +445,12 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
     // the frames and cycle points they give are then worked out for the whole block side by
     // side, by the same operations as FrameAt and CycleAt.
     FollowLevel(*this, f0);
-    // At the table, position and level the held row was last found to hold, every sample reads
-    // it: its key would come out the same.
-    const bool row_holds = position == target_position_limited && current == row_table &&
-                           position == row_position && level == row_level;
     if (position == target_position_limited) {
       // The glide has arrived: every sample reads the same frames.
-      if (!row_holds) {
-        const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
-        std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
-        std::fill_n(frame_fraction, kRunBlock, point.fraction);
-        frames_held = true;
-      }
+      const WavetableBank::FramePoint point = WavetableBank::FrameAt(position);
+      std::fill_n(frame, kRunBlock, static_cast<std::int32_t>(point.f0));
+      std::fill_n(frame_fraction, kRunBlock, point.fraction);
+      frames_held = true;
     } else {
       alignas(64) float glide[kRunBlock];
       for (std::size_t r = 0; r < length; ++r) {
@@ -387,58 +473,9 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
             .copy_to(frame_fraction + r, stdx::vector_aligned);
       }
     }
-    alignas(64) double start[kRunBlock];
-    const double increment = static_cast<double>(f0) / sample_rate;
-    // Inside one binade below 1 the steps need no wrap and skip their chain of additions, as the
-    // oscillators' held steps do.
-    const double stride =
-        increment >= 0.0 ? BandlimitedOscillator::HeldStride(phase, increment, length) : -1.0;
-    if (stride >= 0.0) {
-      for (std::size_t r = 0; r < kRunBlock; ++r) {
-        start[r] = phase + static_cast<double>(r) * stride;
-      }
-      phase += static_cast<double>(length) * stride;
-    } else if (increment >= 0.0 && increment < 1.0) {
-      // A phase in 0..1 and a step in 0..1 sum to below 2, so the wrap is at most one
-      // subtraction of 1 (as AdvanceUnitPhase), without the general wrap's checks.
-      for (std::size_t r = 0; r < length; ++r) {
-        start[r] = phase;
-        const double next = phase + increment;
-        phase = next - (next >= 1.0 ? 1.0 : 0.0);
-      }
-    } else {
-      for (std::size_t r = 0; r < length; ++r) {
-        start[r] = phase;
-        phase = WrapPhase(phase + increment);
-      }
-    }
-    std::fill(start + length, start + kRunBlock, 0.0);
-    for (std::size_t r = 0; r < kRunBlock; ++r) {
-      // Every start lies in 0..1, where WrapPhase leaves it as it is; scaled by a power of two
-      // it stays below kCycle, so its index is at most the last sample.
-      const double scaled = start[r] * static_cast<double>(WavetableBank::kCycle);
-      const auto i = static_cast<std::int32_t>(scaled);
-      cycle_index[r] = i;
-      cycle_fraction[r] = static_cast<float>(scaled - static_cast<double>(i));
-    }
+    SteadyCyclePoints(phase, static_cast<double>(f0) / sample_rate, length, cycle_index,
+                      cycle_fraction);
     const float audible = std::fabs(static_cast<double>(f0)) < audible_below ? 1.0f : 0.0f;
-    if (row_holds) {
-      // Every sample heard or none (one frequency): the held row read as the general path below
-      // reads it, without the weighing of silent lanes.
-      if (audible == 0.0f) {
-        std::fill_n(out, length, 0.0f);
-        return;
-      }
-      alignas(64) float lane_out[kRunBlock];
-      for (std::size_t r = 0; r < length; r += kLanes) {
-        const FloatLanes at([&](auto l) { return held_row[cycle_index[r + l]][0]; });
-        const FloatLanes step([&](auto l) { return held_row[cycle_index[r + l]][1]; });
-        const FloatLanes m(cycle_fraction + r, stdx::vector_aligned);
-        (FloatLanes(0.0f) + weight * (at + m * step)).copy_to(lane_out + r, stdx::vector_aligned);
-      }
-      CopyOut(lane_out, length, out);
-      return;
-    }
     std::fill_n(heard, kRunBlock, audible);
     std::fill_n(level_at, kRunBlock, level);
     first = 0;

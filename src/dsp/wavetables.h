@@ -164,6 +164,10 @@ class WavetableOscillator {
   float weights[WavetableBank::kTables] = {1.0f};
 
  private:
+  // RunSettled where it reads nothing but the held row at one frequency: false, having changed
+  // nothing, where it would do more.
+  bool RunHeldRow(std::size_t current, float weight, float target_position, const float* frequency,
+                  std::size_t length, float* out);
   // Run while no table weight moves: only `current` is read, at weight `weight`.
   void RunSettled(std::size_t current, float weight, float target_position, const float* frequency,
                   std::size_t length, float* out);

@@ -253,9 +253,10 @@ std::vector<Moment> Script(const char* name) {
                         : (n < 700 ? WavetableTable::Bell : WavetableTable::Basic);
     } else if (which == "table, position and pitch move on for good") {
       // Each settles in turn while the other two hold where they were (a glide to 0 arrives
-      // exactly, where one to most other positions stops a rounding short).
+      // exactly, where one to most other positions stops a rounding short). The pitch changes
+      // at the start of a chunk, after the table change that cut one short.
       m.table = n < 1000 ? WavetableTable::Bell : WavetableTable::Basic;
-      m.frequency = n < 10000 ? 220.0f : 330.0f;
+      m.frequency = n < 1000 + 16 * 7 * 80 ? 220.0f : 330.0f;
       m.position = n < 13000 ? 0.4f : 0.0f;
     } else if (which == "position steps every 16 samples") {
       m.position = 0.5f + 0.45f * static_cast<float>(std::sin(0.002 * (n / 16 * 16)));
