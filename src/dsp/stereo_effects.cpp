@@ -147,10 +147,11 @@ class LineReader {
   std::size_t length_;
 };
 
-// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) in lanes instead
-// of a library call per sample. Its clamp as max then min gives RationalTanh's values in two
-// instructions. A function of its own, so the shaper is inlined into one small loop.
-void SaturateRun(float* x, std::size_t n, float drive, float norm) {
+// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) with the norm
+// folded into its coefficients, in lanes instead of a library call per sample. Its clamp as max
+// then min gives RationalTanh's values in two instructions. A function of its own, so the shaper
+// is inlined into one small loop.
+void SaturateRun(float* x, std::size_t n, float drive, const float (&terms)[11]) {
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr float kLimit = 7.99881172180175781f;
@@ -159,10 +160,9 @@ void SaturateRun(float* x, std::size_t n, float drive, float norm) {
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
     const FloatLanes driven = drive * FloatLanes(x + j, stdx::element_aligned);
-    (TanhRatio(stdx::min(high, stdx::max(low, driven))) / norm)
-        .copy_to(x + j, stdx::element_aligned);
+    TanhRatio(stdx::min(high, stdx::max(low, driven)), terms).copy_to(x + j, stdx::element_aligned);
   }
-  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j]) / norm;
+  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j], terms);
 }
 
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
@@ -791,8 +791,10 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       drive = c;
       drive_tanh = std::tanh(c);
     }
-    SaturateRun(left, n, c, drive_tanh);
-    SaturateRun(right, n, c, drive_tanh);
+    float terms[11];
+    NormalisedTanhTerms(drive_tanh, terms);
+    SaturateRun(left, n, c, terms);
+    SaturateRun(right, n, c, terms);
   }
 
   if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
