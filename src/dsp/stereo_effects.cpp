@@ -111,6 +111,42 @@ void OnePoleRun(float& state, float coefficient, const float* x, float* states, 
   state = s;
 }
 
+// OnePoleRun of a left and a right channel side by side: the two recursions are independent, so
+// each waits only on its own previous state and the two chains overlap. A channel whose states
+// Flush would change (rare) is taken over by OnePoleRun from its starting state.
+void OnePolePairRun(float& left_state, float& right_state, float coefficient, const float* left,
+                    const float* right, float* left_states, float* right_states, std::size_t n) {
+  float l = left_state;
+  float r = right_state;
+  for (std::size_t j = 0; j < n; ++j) {
+    l = l + coefficient * (left[j] - l);
+    r = r + coefficient * (right[j] - r);
+    left_states[j] = l;
+    right_states[j] = r;
+  }
+  if (FlushKeepsAll(left_states, n)) {
+    left_state = l;
+  } else {
+    OnePoleRun(left_state, coefficient, left, left_states, n);
+  }
+  if (FlushKeepsAll(right_states, n)) {
+    right_state = r;
+  } else {
+    OnePoleRun(right_state, coefficient, right, right_states, n);
+  }
+}
+
+// `n` steps of a smoother towards a fixed target. One whose step gives back its value holds it
+// for as long as the target stays, so its steps are copies of it.
+void SmootherRun(EffectSmoother& smoother, float target, float* values, std::size_t n) {
+  if (target + smoother.coefficient * (smoother.value - target) == smoother.value) {
+    smoother.target = target;
+    std::fill(values, values + n, smoother.value);
+    return;
+  }
+  for (std::size_t j = 0; j < n; ++j) values[j] = smoother.Step(target);
+}
+
 // What goes into a delay line comes back for seconds; a non-finite sample would silence it.
 float Storable(float x) {
   return std::isfinite(x) ? x : 0.0f;
@@ -147,10 +183,11 @@ class LineReader {
   std::size_t length_;
 };
 
-// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) in lanes instead
-// of a library call per sample. Its clamp as max then min gives RationalTanh's values in two
-// instructions. A function of its own, so the shaper is inlined into one small loop.
-void SaturateRun(float* x, std::size_t n, float drive, float norm) {
+// tanh(drive x) / norm over `n` samples in place: the rational tanh (within 4e-7) with the norm
+// folded into its coefficients, in lanes instead of a library call per sample. Its clamp as max
+// then min gives RationalTanh's values in two instructions. A function of its own, so the shaper
+// is inlined into one small loop.
+void SaturateRun(float* x, std::size_t n, float drive, const float (&terms)[11]) {
   namespace stdx = std::experimental;
   constexpr std::size_t kLanes = FloatLanes::size();
   constexpr float kLimit = 7.99881172180175781f;
@@ -159,10 +196,9 @@ void SaturateRun(float* x, std::size_t n, float drive, float norm) {
   std::size_t j = 0;
   for (; j + kLanes <= n; j += kLanes) {
     const FloatLanes driven = drive * FloatLanes(x + j, stdx::element_aligned);
-    (TanhRatio(stdx::min(high, stdx::max(low, driven))) / norm)
-        .copy_to(x + j, stdx::element_aligned);
+    TanhRatio(stdx::min(high, stdx::max(low, driven)), terms).copy_to(x + j, stdx::element_aligned);
   }
-  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j]) / norm;
+  for (; j < n; ++j) x[j] = RationalTanh(drive * x[j], terms);
 }
 
 float ReadLineAt(const std::vector<float>& line, std::uint64_t write_position, float delay) {
@@ -483,16 +519,45 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
   for (std::size_t k = 0; k < n; k += kBatch) {
     const std::size_t batch = std::min(kBatch, n - k);
     // The amount does not depend on the samples: its glide first, then channel after channel.
+    // A glide whose step gives back the amount holds it for as long as the target stays.
     float amounts[kBatch];
     bool shaping = false;
-    for (std::size_t j = 0; j < batch; ++j) {
-      amount = amount_target + amount_coefficient * (amount - amount_target);
-      amounts[j] = amount;
-      shaping = shaping || amount >= 0.000001f;
+    if (amount_target + amount_coefficient * (amount - amount_target) == amount) {
+      std::fill(amounts, amounts + batch, amount);
+      shaping = amount >= 0.000001f;
+    } else {
+      for (std::size_t j = 0; j < batch; ++j) {
+        amount = amount_target + amount_coefficient * (amount - amount_target);
+        amounts[j] = amount;
+        shaping = shaping || amount >= 0.000001f;
+      }
     }
-    for (const auto& [samples, channel] :
-         {std::pair{left + k, &this->left}, std::pair{right + k, &this->right}}) {
-      float* const x = samples;
+    // The filters of both channels step side by side without their flush first, so the four
+    // recursions overlap: where Flush would keep every state as it is (the usual case) the states
+    // are the same, else a channel's flushed steps are taken over again below. A channel with a
+    // broken sample discards them.
+    float lows_of[2][2][kBatch];
+    {
+      const float* const xl = left + k;
+      const float* const xr = right + k;
+      float l0 = this->left.low[0];
+      float l1 = this->left.low[1];
+      float r0 = this->right.low[0];
+      float r1 = this->right.low[1];
+      for (std::size_t j = 0; j < batch; ++j) {
+        l0 = l0 + coefficients[0] * (xl[j] - l0);
+        l1 = l1 + coefficients[1] * (xl[j] - l1);
+        r0 = r0 + coefficients[0] * (xr[j] - r0);
+        r1 = r1 + coefficients[1] * (xr[j] - r1);
+        lows_of[0][0][j] = l0;
+        lows_of[0][1][j] = l1;
+        lows_of[1][0][j] = r0;
+        lows_of[1][1][j] = r1;
+      }
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+      float* const x = (c == 0 ? left : right) + k;
+      Channel* const channel = c == 0 ? &this->left : &this->right;
       // A NaN fails the comparison as an infinity does.
       bool finite = true;
       std::size_t f = 0;
@@ -513,17 +578,9 @@ void OutputWarmth::ProcessRun(float* left, float* right, std::size_t n) {
       alignas(16) double integral[kBatch + kLanes];
       alignas(16) float shaped[kBatch];
       u[0] = channel->previous;
-      // The filters without their flush first: where Flush would keep every state as it is (the
-      // usual case) the states are the same, else the flushed steps are taken over again.
-      float lows[2][kBatch];
-      float low0 = channel->low[0];
-      float low1 = channel->low[1];
-      for (std::size_t j = 0; j < batch; ++j) {
-        low0 = low0 + coefficients[0] * (x[j] - low0);
-        low1 = low1 + coefficients[1] * (x[j] - low1);
-        lows[0][j] = low0;
-        lows[1][j] = low1;
-      }
+      float(&lows)[2][kBatch] = lows_of[c];
+      float low0 = lows[0][batch - 1];
+      float low1 = lows[1][batch - 1];
       if (!FlushKeepsAll(lows[0], batch) || !FlushKeepsAll(lows[1], batch)) {
         low0 = channel->low[0];
         low1 = channel->low[1];
@@ -647,22 +704,25 @@ void OutputBrightness::ProcessRun(float* l, float* r, std::size_t n, float cutof
     wet = w;
     float lows[2][16];
     float states[4][16];
-    const auto unflushed = [length](const TptStateVariableFilter& filter, const float* x,
-                                    float* low, float* band_states, float* low_states) {
-      float ic1eq = filter.ic1eq;
-      float ic2eq = filter.ic2eq;
+    {
+      // The two filters side by side, so their recursions overlap.
+      const TptStateVariableFilter* const filters[2] = {&left_filter, &right_filter};
+      const float* const x[2] = {l + j, r + j};
+      float ic1eq[2] = {left_filter.ic1eq, right_filter.ic1eq};
+      float ic2eq[2] = {left_filter.ic2eq, right_filter.ic2eq};
       for (std::size_t k = 0; k < length; ++k) {
-        const float e = x[k] - ic2eq;
-        const float band = filter.a1 * ic1eq + filter.a2 * e;
-        low[k] = ic2eq + filter.a2 * ic1eq + filter.a3 * e;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low[k] - ic2eq;
-        band_states[k] = ic1eq;
-        low_states[k] = ic2eq;
+        for (std::size_t c = 0; c < 2; ++c) {
+          const TptStateVariableFilter& filter = *filters[c];
+          const float e = x[c][k] - ic2eq[c];
+          const float band = filter.a1 * ic1eq[c] + filter.a2 * e;
+          lows[c][k] = ic2eq[c] + filter.a2 * ic1eq[c] + filter.a3 * e;
+          ic1eq[c] = 2.0f * band - ic1eq[c];
+          ic2eq[c] = 2.0f * lows[c][k] - ic2eq[c];
+          states[2 * c][k] = ic1eq[c];
+          states[2 * c + 1][k] = ic2eq[c];
+        }
       }
-    };
-    unflushed(left_filter, l + j, lows[0], states[0], states[1]);
-    unflushed(right_filter, r + j, lows[1], states[2], states[3]);
+    }
     FlushRange range;
     for (const float* const run : states) range.Add(run, length);
     bool kept = range.Within();
@@ -775,8 +835,8 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
     const std::size_t batch = std::min(kBatch, n - k);
     float low_left[kBatch];
     float low_right[kBatch];
-    OnePoleRun(tone_left, tone_coefficient, left + k, low_left, batch);
-    OnePoleRun(tone_right, tone_coefficient, right + k, low_right, batch);
+    OnePolePairRun(tone_left, tone_right, tone_coefficient, left + k, right + k, low_left,
+                   low_right, batch);
     if (tilt) {
       for (std::size_t j = 0; j < batch; ++j) {
         left[k + j] = low_left[j] + tilt_weight * (left[k + j] - low_left[j]);
@@ -791,8 +851,10 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
       drive = c;
       drive_tanh = std::tanh(c);
     }
-    SaturateRun(left, n, c, drive_tanh);
-    SaturateRun(right, n, c, drive_tanh);
+    float terms[11];
+    NormalisedTanhTerms(drive_tanh, terms);
+    SaturateRun(left, n, c, terms);
+    SaturateRun(right, n, c, terms);
   }
 
   if (params.chorus_enabled && params.chorus_mix >= 0.0f) {
@@ -904,11 +966,11 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   for (std::size_t k = 0; k < n; k += kBatch) {
     const std::size_t batch = std::min(kBatch, n - k);
     float amounts[kBatch];
-    for (std::size_t j = 0; j < batch; ++j) amounts[j] = post_tone.Step(post);
+    SmootherRun(post_tone, post, amounts, batch);
     float low_left[kBatch];
     float low_right[kBatch];
-    OnePoleRun(post_tone_left, tone_coefficient, left + k, low_left, batch);
-    OnePoleRun(post_tone_right, tone_coefficient, right + k, low_right, batch);
+    OnePolePairRun(post_tone_left, post_tone_right, tone_coefficient, left + k, right + k, low_left,
+                   low_right, batch);
     for (std::size_t j = 0; j < batch; ++j) {
       left[k + j] = left[k + j] + amounts[j] * (left[k + j] - low_left[j]);
       right[k + j] = right[k + j] + amounts[j] * (right[k + j] - low_right[j]);
@@ -933,39 +995,50 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
   const float trim_target = FiniteOr(params.trim, 1.0f);
   // DcBlocker::Process's steps over a batch: the differences against the previous (finite)
   // input along the samples, then the recursion, without its flush first where FlushState would
-  // keep every output as it is (the usual case), else with it again.
-  const auto block_dc = [](DcBlocker& dc, const float* x, float* y, std::size_t count) {
-    float kept_inputs[kBatch];
-    for (std::size_t j = 0; j < count; ++j) kept_inputs[j] = std::isfinite(x[j]) ? x[j] : 0.0f;
-    float steps[kBatch];
-    steps[0] = x[0] - dc.last_input;
-    for (std::size_t j = 1; j < count; ++j) steps[j] = x[j] - kept_inputs[j - 1];
-    float out = dc.last_output;
-    for (std::size_t j = 0; j < count; ++j) {
-      out = steps[j] + dc.pole * out;
-      y[j] = out;
-    }
-    if (!FlushKeepsAll(y, count)) {
-      out = dc.last_output;
+  // keep every output as it is (the usual case), else with it again. The two channels' recursions
+  // run side by side, so their chains overlap.
+  DcBlocker* const blockers[2] = {&dc_left, &dc_right};
+  const auto block_dc = [&blockers](const float* const(&x)[2], float(&y)[2][kBatch],
+                                    std::size_t count) {
+    float steps[2][kBatch];
+    for (std::size_t c = 0; c < 2; ++c) {
+      DcBlocker& dc = *blockers[c];
+      float kept_inputs[kBatch];
       for (std::size_t j = 0; j < count; ++j) {
-        out = FlushState(steps[j] + dc.pole * out);
-        y[j] = out;
+        kept_inputs[j] = std::isfinite(x[c][j]) ? x[c][j] : 0.0f;
       }
+      steps[c][0] = x[c][0] - dc.last_input;
+      for (std::size_t j = 1; j < count; ++j) steps[c][j] = x[c][j] - kept_inputs[j - 1];
+      dc.last_input = kept_inputs[count - 1];
     }
-    dc.last_output = out;
-    dc.last_input = kept_inputs[count - 1];
+    float out[2] = {blockers[0]->last_output, blockers[1]->last_output};
+    const float pole[2] = {blockers[0]->pole, blockers[1]->pole};
+    for (std::size_t j = 0; j < count; ++j) {
+      out[0] = steps[0][j] + pole[0] * out[0];
+      out[1] = steps[1][j] + pole[1] * out[1];
+      y[0][j] = out[0];
+      y[1][j] = out[1];
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+      DcBlocker& dc = *blockers[c];
+      if (!FlushKeepsAll(y[c], count)) {
+        out[c] = dc.last_output;
+        for (std::size_t j = 0; j < count; ++j) {
+          out[c] = FlushState(steps[c][j] + pole[c] * out[c]);
+          y[c][j] = out[c];
+        }
+      }
+      dc.last_output = out[c];
+    }
   };
   for (std::size_t k = 0; k < n; k += kBatch) {
     const std::size_t batch = std::min(kBatch, n - k);
     float widths[kBatch];
     float gains[kBatch];
-    for (std::size_t j = 0; j < batch; ++j) {
-      widths[j] = stereo_width.Step(width_target);
-      gains[j] = trim.Step(trim_target);
-    }
+    SmootherRun(stereo_width, width_target, widths, batch);
+    SmootherRun(trim, trim_target, gains, batch);
     float blocked[2][kBatch];
-    block_dc(dc_left, left + k, blocked[0], batch);
-    block_dc(dc_right, right + k, blocked[1], batch);
+    block_dc({left + k, right + k}, blocked, batch);
     for (std::size_t j = 0; j < batch; ++j) {
       const float l = blocked[0][j];
       const float r = blocked[1][j];

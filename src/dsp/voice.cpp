@@ -17,20 +17,18 @@ void PanGains::Move(float p) {
 
 namespace {
 
-// The clamp and TanhRatio's coefficients as lanes, built once: a short run reads each from memory
-// where it uses it, instead of first broadcasting them all into registers on every call (more of
-// them than the registers hold beside the samples).
+// The clamp as lanes, built once: a short run reads it from memory where it uses it, instead of
+// first broadcasting it into registers on every call (with the coefficients, more values than the
+// registers hold beside the samples).
 struct TanhRatioLanes {
   FloatLanes low;
   FloatLanes high;
-  FloatLanes term[11];
 };
 const TanhRatioLanes kTanhRatioLanes = [] {
   constexpr float kLimit = 7.99881172180175781f;
   TanhRatioLanes lanes;
   lanes.low = FloatLanes(-kLimit);
   lanes.high = FloatLanes(kLimit);
-  for (std::size_t i = 0; i < 11; ++i) lanes.term[i] = FloatLanes(kTanhRatioTerms[i]);
   return lanes;
 }();
 
@@ -39,14 +37,15 @@ const TanhRatioLanes kTanhRatioLanes = [] {
 void Saturation::SetDrive(float d) {
   drive = d;
   norm = Tanh(d);
+  NormalisedTanhTerms(norm, terms);
   drive_lanes = FloatLanes(d);
-  norm_lanes = FloatLanes(norm);
+  for (std::size_t i = 0; i < 11; ++i) term_lanes[i] = FloatLanes(terms[i]);
 }
 
 void Saturation::Shape(float& left, float& right, float d) {
   if (d != drive) SetDrive(d);
-  left = RationalTanh(left * d) / norm;
-  right = RationalTanh(right * d) / norm;
+  left = RationalTanh(left * d, terms);
+  right = RationalTanh(right * d, terms);
 }
 
 void Saturation::ProcessRun(float* left, float* right, std::size_t length, float amount) {
@@ -59,20 +58,18 @@ void Saturation::ProcessRun(float* left, float* right, std::size_t length, float
   // zeros pass as there), which the compiler turns into two min/max instructions instead of
   // compare-and-blend sequences.
   const TanhRatioLanes& k = kTanhRatioLanes;
-  const auto shape = [&](FloatLanes x) {
-    return TanhRatio(stdx::min(k.high, stdx::max(k.low, x * drive_lanes)), k.term) / norm_lanes;
-  };
   std::size_t i = 0;
   for (; i + kLanes <= length; i += kLanes) {
-    const FloatLanes x_left(left + i, stdx::element_aligned);
-    const FloatLanes x_right(right + i, stdx::element_aligned);
-    shape(x_left).copy_to(left + i, stdx::element_aligned);
-    shape(x_right).copy_to(right + i, stdx::element_aligned);
+    const FloatLanes x_left = stdx::min(
+        k.high, stdx::max(k.low, FloatLanes(left + i, stdx::element_aligned) * drive_lanes));
+    const FloatLanes x_right = stdx::min(
+        k.high, stdx::max(k.low, FloatLanes(right + i, stdx::element_aligned) * drive_lanes));
+    TanhRatio(x_left, term_lanes).copy_to(left + i, stdx::element_aligned);
+    TanhRatio(x_right, term_lanes).copy_to(right + i, stdx::element_aligned);
   }
-  const float n = norm;
   for (; i < length; ++i) {
-    left[i] = RationalTanh(left[i] * d) / n;
-    right[i] = RationalTanh(right[i] * d) / n;
+    left[i] = RationalTanh(left[i] * d, terms);
+    right[i] = RationalTanh(right[i] * d, terms);
   }
 }
 

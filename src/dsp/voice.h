@@ -126,10 +126,12 @@ struct PanGains {
 struct Saturation {
   float drive = 0.0f;
   float norm = 1.0f;
-  // The two as lanes, set with them: a run reads them from memory where it uses them instead of
-  // broadcasting them into registers every call.
+  // The shaper's coefficients with the norm folded in (NormalisedTanhTerms), set with the drive.
+  float terms[11] = {};
+  // The drive and the terms as lanes, set with them: a run reads them from memory where it uses
+  // them instead of broadcasting them into registers every call.
   FloatLanes drive_lanes = FloatLanes(0.0f);
-  FloatLanes norm_lanes = FloatLanes(1.0f);
+  FloatLanes term_lanes[11] = {};
 
   void Process(float& left, float& right, float amount) {
     if (!(amount > 0.00001f)) return;

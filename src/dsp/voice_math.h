@@ -237,6 +237,22 @@ inline float RationalTanh(float x) {
   return TanhRatio(x);
 }
 
+// RationalTanh with its coefficients read from `k`, such as a set from NormalisedTanhTerms.
+inline float RationalTanh(float x, const float (&k)[11]) {
+  constexpr float kLimit = 7.99881172180175781f;
+  x = x < -kLimit ? -kLimit : (x > kLimit ? kLimit : x);
+  return TanhRatio(x, k);
+}
+
+// TanhRatio's coefficients with the denominator's multiplied by `norm`: the ratio over them is
+// tanh(x) / norm (as close as RationalTanh(x) / norm) through one division instead of two, and a
+// division is the slowest step of the shaper.
+inline void NormalisedTanhTerms(float norm, float (&terms)[11]) {
+  for (std::size_t i = 0; i < 11; ++i) {
+    terms[i] = i < 7 ? kTanhRatioTerms[i] : kTanhRatioTerms[i] * norm;
+  }
+}
+
 // Portable SIMD lanes (as wide as the target's vector registers: two doubles and four floats
 // on both x86-64 and arm64), for stages whose samples or channels are independent. Every lane
 // function below performs exactly the operations of its scalar twin, so a lane gives the same

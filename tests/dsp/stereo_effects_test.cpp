@@ -80,6 +80,69 @@ TEST(StereoEffects, WithEverythingOffOnlyTheDcBlockersAct) {
   }
 }
 
+// The width and trim steps of a run are their smoothers' sample steps, whether a smoother glides
+// or holds: one a step from its target that rounds back onto itself holds a value that is not
+// the target.
+TEST(StereoEffects, WidthAndTrimGlideAndHoldAsTheirSampleSteps) {
+  struct Case {
+    const char* name;
+    float width_start;
+    float width_target;
+    float trim_start;
+    float trim_target;
+  };
+  const float held_width = std::nextafter(1.3f, 2.0f);
+  const float held_trim = std::nextafter(0.5f, 0.0f);
+  const Case cases[] = {
+      {"both gliding", 1.0f, 1.3f, 1.0f, 0.5f},
+      {"both held next to their targets", held_width, 1.3f, held_trim, 0.5f},
+      {"held width, gliding trim", held_width, 1.3f, 0.9f, 0.5f},
+      {"gliding width, trim held on its target", 0.2f, 1.3f, 0.5f, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fx = Prepared();
+    fx->stereo_width.value = c.width_start;
+    fx->trim.value = c.trim_start;
+    EffectSmoother width = fx->stereo_width;
+    EffectSmoother trim = fx->trim;
+    DcBlocker dc_left = fx->dc_left;
+    DcBlocker dc_right = fx->dc_right;
+    EffectsParams p = AllOff();
+    p.stereoWidth = c.width_target;
+    p.trim = c.trim_target;
+    XorShift32 random{5};
+    for (std::size_t run : {64, 37, 64, 1, 100}) {
+      std::vector<float> left(run);
+      std::vector<float> right(run);
+      for (std::size_t j = 0; j < run; ++j) {
+        left[j] = 0.5f * random.Bipolar() + 0.1f;
+        right[j] = 0.5f * random.Bipolar();
+      }
+      std::vector<float> expected_left(run);
+      std::vector<float> expected_right(run);
+      for (std::size_t j = 0; j < run; ++j) {
+        const float w = width.Step(c.width_target);
+        const float g = trim.Step(c.trim_target);
+        const float l = dc_left.Process(left[j]);
+        const float r = dc_right.Process(right[j]);
+        const float side = (l - r) / 2.0f * (w - 1.0f);
+        expected_left[j] = g * (l + side);
+        expected_right[j] = g * (r - side);
+      }
+      const std::vector<float> zeros(run, 0.0f);
+      const float* const send_runs[4] = {zeros.data(), zeros.data(), zeros.data(), zeros.data()};
+      fx->ProcessRun(left.data(), right.data(), send_runs, run, p);
+      for (std::size_t j = 0; j < run; ++j) {
+        ASSERT_EQ(left[j], expected_left[j]) << run << " " << j;
+        ASSERT_EQ(right[j], expected_right[j]) << run << " " << j;
+      }
+    }
+    EXPECT_EQ(fx->stereo_width.value, width.value);
+    EXPECT_EQ(fx->trim.value, trim.value);
+  }
+}
+
 TEST(StereoEffects, UnpreparedPassesAudioUnchanged) {
   StereoEffects fx;
   EffectsParams p;
@@ -356,6 +419,7 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
     float level;
     std::size_t run;
     std::size_t sounding;  // samples before silence, in which the filters decay to their flush
+    bool held = false;     // the amount starts a step below the target
   };
   const Case cases[] = {
       {"rising amount, quiet", 1.0f, 0.2f, 64, 3000},
@@ -364,6 +428,8 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
       {"single samples", 0.5f, 1.5f, 1, 3000},
       {"long runs", 0.4f, 0.9f, 300, 3000},
       {"decaying into silence", 0.6f, 0.8f, 64, 400},
+      // Next to its target, a step rounds back onto the amount: it holds a value not the target.
+      {"amount held next to its target", 0.6f, 0.8f, 64, 3000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -373,6 +439,7 @@ TEST(OutputWarmth, RunMatchesChannelSteps) {
     OutputWarmth steps = fx.warmth;
     run.amount_target = c.target;
     steps.amount_target = c.target;
+    if (c.held) run.amount = steps.amount = std::nextafter(c.target, 0.0f);
     XorShift32 random{7};
     constexpr std::size_t kTotal = 3000;
     std::vector<float> left(kTotal);

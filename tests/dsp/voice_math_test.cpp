@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -211,6 +212,30 @@ TEST(VoiceMath, TanhIsAsExactAsTheFloatLibrary) {
     EXPECT_EQ(Tanh(-x), -Tanh(x));
   }
   EXPECT_TRUE(std::isnan(Tanh(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The saturations' shaper: the norm folded into the coefficients instead of a second division.
+// Across the whole input range, at every drive the saturations use, it stays within 4e-7 of the
+// exact tanh(d x) / tanh(d), and a lane gives exactly the scalar value.
+TEST(VoiceMath, NormalisedTanhTermsGiveTheDrivenTanhOverItsNorm) {
+  for (float drive : {1.0f, 1.5f, 3.0f, 4.3f, 6.0f, 8.7f, 11.0f}) {
+    SCOPED_TRACE(drive);
+    const float norm = Tanh(drive);
+    float terms[11];
+    NormalisedTanhTerms(norm, terms);
+    double worst = 0.0;
+    for (int i = -150000; i <= 150000; ++i) {
+      const float x = static_cast<float>(i) * 1.0e-5f;
+      const float driven = drive * x;
+      const float shaped = RationalTanh(driven, terms);
+      const double exact = std::tanh(static_cast<double>(driven)) / std::tanh(double{drive});
+      worst = std::max(worst, std::fabs(shaped - exact));
+      const float clamped = std::clamp(driven, -7.99881172180175781f, 7.99881172180175781f);
+      ASSERT_EQ(TanhRatio(FloatLanes(clamped), terms)[0], shaped) << x;
+    }
+    EXPECT_LT(worst, 4e-7);
+    EXPECT_EQ(RationalTanh(-30.0f, terms), -RationalTanh(30.0f, terms));
+  }
 }
 
 TEST(VoiceMath, ExpSmallMatchesTheLibraryToTheLastBits) {
