@@ -503,8 +503,7 @@ class Voice {
   void FmRun(const Patch& p, const ChunkControls& c, float* out);
   void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
                        const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
-                       const float (&feedback)[4], const double (&level)[4],
-                       const float (&ratio)[4], float* out);
+                       float* out);
   void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
   // Advances the partial phases by the steps the chunked bank still owes them.
   void SettlePartialPhases();

@@ -880,6 +880,10 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const FmTerm(&previous)[4][3] = fm_previous;
   const std::size_t(&current_count)[4] = fm_current_count;
   const std::size_t(&previous_count)[4] = fm_previous_count;
+  if (!fm_late_terms) {
+    FmRunByOperator(fm, c, env, current, current_count, out);
+    return;
+  }
   float feedback[4];
   double level[4];
   float ratio[4];
@@ -890,10 +894,6 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
     ratio[j] = op.ratio;
   }
   const float vibrato = vibrato_ratio[1];
-  if (!fm_late_terms) {
-    FmRunByOperator(fm, c, env, current, current_count, feedback, level, ratio, out);
-    return;
-  }
   for (std::size_t r = 0; r < n; ++r) {
     const float base_hz = c.hz[r] * vibrato;
     float y[4] = {};
@@ -1039,8 +1039,7 @@ void WithPaddedWidth(std::size_t n, Body&& body) {
 
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
                             const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
-                            const std::size_t (&current_count)[4], const float (&feedback)[4],
-                            const double (&level)[4], const float (&ratio)[4], float* out) {
+                            const std::size_t (&current_count)[4], float* out) {
   // No lower operator feeds a higher one, so each operator can run the whole chunk before the
   // next lower one: entry r + 1 of an operator's row is its output at sub-sample r, entry 0 its
   // output before the chunk. Without feedback the sub-samples of one operator are independent
@@ -1050,7 +1049,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
   bool float_sines = true;
-  for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && feedback[k] == 0.0f;
+  for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && fm.op[k].feedback == 0.0f;
   // The four phase runs first, side by side: each step waits on the one before it, so four
   // independent runs overlap where one alone would queue. Row r holds the four phases at
   // sub-sample r, so a step of the operators side by side is whole vector stores.
@@ -1059,7 +1058,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   alignas(64) double increment[4];
   for (std::size_t k = 0; k < 4; ++k) {
     running[k] = operator_phase[k];
-    increment[k] = static_cast<double>(c.hz[0] * vibrato * ratio[k]) / oversampled_rate;
+    increment[k] = static_cast<double>(c.hz[0] * vibrato * fm.op[k].ratio) / oversampled_rate;
   }
   // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
   // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
@@ -1155,7 +1154,8 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     for (std::size_t r = 0; r < n; ++r) {
       for (std::size_t k = 0; k < 4; ++k) {
         phases[r][k] = running[k];
-        const double step = static_cast<double>(c.hz[r] * vibrato * ratio[k]) / oversampled_rate;
+        const double step =
+            static_cast<double>(c.hz[r] * vibrato * fm.op[k].ratio) / oversampled_rate;
         running[k] = WrapPhase(running[k] + step);
       }
     }
@@ -1177,7 +1177,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       const double(&phase_rows)[kChunk][4] = phases;
       const std::size_t heard = n;
       const float(&env_rows)[4][kChunk] = env;
-      const double(&levels)[4] = level;
+      const std::array<FmOperator, 4>& ops = fm.op;
       const FmTerm(&terms_of)[4][3] = current;
       const std::size_t(&term_count)[4] = current_count;
       const std::array<bool, 4>& heard_ops = fm.output;
@@ -1190,7 +1190,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       bool silent[4];
       for (std::size_t k = 4; k-- > 0;) {
         rows[k][0] = outputs[k];
-        const float gain = static_cast<float>(levels[k]);
+        const float gain = ops[k].level;
         // A sine of a finite phase is finite, so a gain or an envelope of exactly 0 makes the
         // output 0 whatever its phase: only the phase had to move. (A padded envelope lane is 0
         // or the level of a steady envelope, which holds for the heard lanes too.)
@@ -1299,31 +1299,31 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   }
   for (std::size_t k = 4; k-- > 0;) {
     y[k][0] = operator_output[k];
-    const float gain = static_cast<float>(level[k]);
+    const float gain = fm.op[k].level;
     if (gain == 0.0f) {
       // A silent operator's output is 0 whatever its sine: only its phase had to move.
       std::fill_n(y[k] + 1, n, 0.0f);
-    } else if (feedback[k] != 0.0f) {
+    } else if (fm.op[k].feedback != 0.0f) {
       // Each sub-sample of an operator with feedback waits on the one before. The sounding
       // operators with feedback right below this one run in the same pass, a sub-sample of each
       // in turn from the highest down: a lower one reads the outputs of the same sub-sample,
       // ready by then, and the chains overlap instead of queueing one whole chunk after another.
       std::size_t low = k;
-      while (low > 0 && feedback[low - 1] != 0.0f && static_cast<float>(level[low - 1]) != 0.0f) {
+      while (low > 0 && fm.op[low - 1].feedback != 0.0f && fm.op[low - 1].level != 0.0f) {
         --low;
         y[low][0] = operator_output[low];
       }
       for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t j = k + 1; j-- > low;) {
           // The feedback term comes first, as it does one sub-sample at a time.
-          double x = static_cast<double>(y[j][r] * feedback[j]);
+          double x = static_cast<double>(y[j][r] * fm.op[j].feedback);
           for (std::size_t t = 0; t < current_count[j]; ++t) {
             const float* from = y[current[j][t].from];
             const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
             x += current[j][t].weight * source;
           }
-          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) * level[j] *
-                                           env[j][r]);
+          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) *
+                                           fm.op[j].level * env[j][r]);
         }
       }
       for (std::size_t j = low + 1; j < k; ++j) operator_output[j] = y[j][n];
@@ -1348,12 +1348,12 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         const DoubleLanes in(input + r, std::experimental::element_aligned);
         DoubleLanes e;
         for (std::size_t l = 0; l < kLanes; ++l) e[l] = env[k][r + l];
-        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * level[k] * e;
+        const DoubleLanes v = SineOfCyclesShort(ph + in / kTwoPi) * fm.op[k].level * e;
         for (std::size_t l = 0; l < kLanes; ++l) y[k][r + 1 + l] = static_cast<float>(v[l]);
       }
       for (; r < n; ++r) {
         y[k][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][k] + input[r] / kTwoPi) *
-                                         level[k] * env[k][r]);
+                                         fm.op[k].level * env[k][r]);
       }
     }
     operator_output[k] = y[k][n];
