@@ -680,15 +680,18 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
   }
   bool any_fed = false;
   bool same_lane = true;
-  for (std::size_t i = 0; i < count && feed != nullptr && settled; ++i) {
-    if (filters[i] == nullptr || feed[i] < 0) continue;
-    // The feeder must be a filled channel of a lower vector, computed before this one.
-    const auto from = static_cast<std::size_t>(feed[i]);
-    settled = from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
-    any_fed = true;
-    same_lane = same_lane && from + kLanes == i;
-    lanes.takes_feed[i] = 1.0f;
-    if (settled) lanes.in[i] = channels[from];
+  if (feed != nullptr && settled) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (feed[i] < 0 || filters[i] == nullptr) continue;
+      // The feeder must be a filled channel of a lower vector, computed before this one.
+      const auto from = static_cast<std::size_t>(feed[i]);
+      settled = from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
+      if (!settled) break;
+      any_fed = true;
+      same_lane = same_lane && from + kLanes == i;
+      lanes.takes_feed[i] = 1.0f;
+      lanes.in[i] = channels[from];
+    }
   }
   if (!settled || filled < 2) {
     // One by one in channel order: a fed channel shares its feeder's samples, so it reads the
