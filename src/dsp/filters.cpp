@@ -680,15 +680,18 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
   }
   bool any_fed = false;
   bool same_lane = true;
-  for (std::size_t i = 0; i < count && feed != nullptr && settled; ++i) {
-    if (filters[i] == nullptr || feed[i] < 0) continue;
-    // The feeder must be a filled channel of a lower vector, computed before this one.
-    const auto from = static_cast<std::size_t>(feed[i]);
-    settled = from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
-    any_fed = true;
-    same_lane = same_lane && from + kLanes == i;
-    lanes.takes_feed[i] = 1.0f;
-    if (settled) lanes.in[i] = channels[from];
+  if (feed != nullptr && settled) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (feed[i] < 0 || filters[i] == nullptr) continue;
+      // The feeder must be a filled channel of a lower vector, computed before this one.
+      const auto from = static_cast<std::size_t>(feed[i]);
+      settled = from < count && filters[from] != nullptr && from / kLanes < i / kLanes;
+      if (!settled) break;
+      any_fed = true;
+      same_lane = same_lane && from + kLanes == i;
+      lanes.takes_feed[i] = 1.0f;
+      lanes.in[i] = channels[from];
+    }
   }
   if (!settled || filled < 2) {
     // One by one in channel order: a fed channel shares its feeder's samples, so it reads the
@@ -793,6 +796,39 @@ inline void StepKeptOrFlushed(const Step& step, float& x, float* y, std::size_t 
   t2 = m2;
 }
 
+// A stereo pair's two values side by side in lanes: the even lanes the first, the odd the second
+// (the lanes past two repeat them, so they flush exactly when those do).
+inline FloatLanes PairLanes(float first, float second) {
+  return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
+}
+
+// One sample of a stereo pair that shares its coefficients, both channels in one vector step: the
+// operations of the scalar steps lane by lane, the flush told for the lanes at once.
+template <std::uint64_t Response>
+inline void PairStep(FloatLanes c1, FloatLanes c2, FloatLanes c3, FloatLanes damping, float& x,
+                     float& y, FloatLanes& s1, FloatLanes& s2) {
+  namespace stdx = std::experimental;
+  const FloatLanes in = PairLanes(x, y);
+  const FloatLanes e = in - s2;
+  const FloatLanes band = c1 * s1 + c2 * e;
+  const FloatLanes low = s2 + c2 * s1 + c3 * e;
+  FloatLanes n1 = 2.0f * band - s1;
+  FloatLanes n2 = 2.0f * low - s2;
+  FloatLanes out = low;
+  if constexpr (Response != 0) {
+    const FloatLanes high = in - damping * band - low;
+    out = Response == 1 ? band : (Response == 2 ? high : low + high);
+  }
+  if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
+    n1 = FlushedStates(n1);
+    n2 = FlushedStates(n2);
+  }
+  s1 = n1;
+  s2 = n2;
+  x = out[0];
+  y = out[1];
+}
+
 // Settled state-variable filters (the second only with Pair) over n samples, each sample r set
 // to cutoff[r] and resonance[r] (given for n rounded up to a whole number of lanes): exactly
 // Set and ProcessResponses(x).Pick(Response) per sample, the states' flush taken only when a
@@ -817,38 +853,13 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
     const MovingCoefficients& c = groups[group];
     const std::size_t end = std::min(n, begin + kLanes);
     if constexpr (Pair) {
-      // The two channels side by side in lanes, as in UpdatedStateVariableRun, each sample's
-      // coefficients spread over the lanes.
-      namespace stdx = std::experimental;
-      const auto pair = [](float first, float second) {
-        return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
-      };
-      FloatLanes v1 = pair(s1, t1);
-      FloatLanes v2 = pair(s2, t2);
+      // The two channels side by side in lanes, each sample's coefficients spread over them.
+      FloatLanes v1 = PairLanes(s1, t1);
+      FloatLanes v2 = PairLanes(s2, t2);
       for (std::size_t r = begin; r < end; ++r) {
         const std::size_t i = r - begin;
-        const FloatLanes l1(c.a1[i]);
-        const FloatLanes l2(c.a2[i]);
-        const FloatLanes l3(c.a3[i]);
-        const FloatLanes in = pair(x[r], y[r]);
-        const FloatLanes e = in - v2;
-        const FloatLanes band = l1 * v1 + l2 * e;
-        const FloatLanes low = v2 + l2 * v1 + l3 * e;
-        FloatLanes n1 = 2.0f * band - v1;
-        FloatLanes n2 = 2.0f * low - v2;
-        FloatLanes out = low;
-        if constexpr (Response != 0) {
-          const FloatLanes high = in - FloatLanes(c.k[i]) * band - low;
-          out = Response == 1 ? band : (Response == 2 ? high : low + high);
-        }
-        if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
-          n1 = FlushedStates(n1);
-          n2 = FlushedStates(n2);
-        }
-        v1 = n1;
-        v2 = n2;
-        x[r] = out[0];
-        y[r] = out[1];
+        PairStep<Response>(FloatLanes(c.a1[i]), FloatLanes(c.a2[i]), FloatLanes(c.a3[i]),
+                           FloatLanes(c.k[i]), x[r], y[r], v1, v2);
       }
       s1 = v1[0];
       s2 = v2[0];
@@ -1062,15 +1073,9 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
   };
   std::size_t next = count > 0 ? at[0] : length;
   if constexpr (Pair) {
-    // The two channels side by side in lanes, the even lanes the first and the odd the second
-    // (the lanes past two repeat them, so they flush exactly when those do): the same operations
-    // on each lane as the steps, with half the instructions.
-    namespace stdx = std::experimental;
-    const auto pair = [](float first, float second) {
-      return FloatLanes([&](auto j) { return j % 2 == 0 ? first : second; });
-    };
-    FloatLanes v1 = pair(s1, t1);
-    FloatLanes v2 = pair(s2, t2);
+    // The two channels side by side in lanes, the coefficients spread over them at each update.
+    FloatLanes v1 = PairLanes(s1, t1);
+    FloatLanes v2 = PairLanes(s2, t2);
     FloatLanes l1(c1);
     FloatLanes l2(c2);
     FloatLanes l3(c3);
@@ -1084,25 +1089,7 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
         l3 = FloatLanes(c3);
         lk = FloatLanes(damping);
       }
-      const FloatLanes in = pair(x[r], y[r]);
-      const FloatLanes e = in - v2;
-      const FloatLanes band = l1 * v1 + l2 * e;
-      const FloatLanes low = v2 + l2 * v1 + l3 * e;
-      FloatLanes n1 = 2.0f * band - v1;
-      FloatLanes n2 = 2.0f * low - v2;
-      FloatLanes out = low;
-      if constexpr (Response != 0) {
-        const FloatLanes high = in - lk * band - low;
-        out = Response == 1 ? band : (Response == 2 ? high : low + high);
-      }
-      if (!stdx::all_of(KeptLanes(n1) && KeptLanes(n2))) {
-        n1 = FlushedStates(n1);
-        n2 = FlushedStates(n2);
-      }
-      v1 = n1;
-      v2 = n2;
-      x[r] = out[0];
-      y[r] = out[1];
+      PairStep<Response>(l1, l2, l3, lk, x[r], y[r], v1, v2);
     }
     s1 = v1[0];
     s2 = v2[0];
