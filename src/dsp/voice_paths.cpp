@@ -647,6 +647,9 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     }
     if (second_heard) {
       for (std::size_t r = 0; r < n; ++r) x[r] = other[r] * level2 + x[r] * wave_scale;
+    } else if (n == kChunk) {
+      // A whole chunk in a fixed number of vectors, without a count to test after each.
+      for (std::size_t r = 0; r < kChunk; ++r) x[r] = x[r] * wave_scale;
     } else {
       for (std::size_t r = 0; r < n; ++r) x[r] = x[r] * wave_scale;
     }
