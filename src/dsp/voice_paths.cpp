@@ -598,11 +598,20 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
   const FloatLanes first_pan(c.pan[0]);
   FloatLanes::mask_type pitch_moves(false);
   FloatLanes::mask_type pan_moves(false);
-  for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
-    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
-    const FloatLanes::mask_type inside = index > 0.0f && index < static_cast<float>(n);
-    pitch_moves |= inside && FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
-    pan_moves |= inside && FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+  if (n == kChunk) {
+    // Every lane counts: the first sub-sample equals itself, and a NaN one differs from all the
+    // others as well.
+    for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
+      pitch_moves |= FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
+      pan_moves |= FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+    }
+  } else {
+    for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
+      const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+      const FloatLanes::mask_type inside = index > 0.0f && index < static_cast<float>(n);
+      pitch_moves |= inside && FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
+      pan_moves |= inside && FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+    }
   }
   const bool steady_pitch = std::experimental::none_of(pitch_moves);
   const bool steady_pan = std::experimental::none_of(pan_moves);
