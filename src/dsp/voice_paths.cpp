@@ -615,11 +615,13 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
   }
   const bool steady_pitch = std::experimental::none_of(pitch_moves);
   const bool steady_pan = std::experimental::none_of(pan_moves);
-  if (n == kChunk) {
+  // At a steady pan the first pair writes its sums onto the cleared bus itself.
+  const bool first_pair_writes = steady_pan && unison_count > 0;
+  if (!first_pair_writes && n == kChunk) {
     // A whole chunk clears with a fixed-size fill: a few vector stores, no library call.
     std::fill_n(left, kChunk, 0.0f);
     std::fill_n(right, kChunk, 0.0f);
-  } else {
+  } else if (!first_pair_writes) {
     std::fill_n(left, n, 0.0f);
     std::fill_n(right, n, 0.0f);
   }
@@ -669,9 +671,17 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
       gains.Set(std::clamp(unison_spread[u] + c.pan[0], -1.0f, 1.0f));
       const float gain_left = gains.left;
       const float gain_right = gains.right;
-      for (std::size_t r = 0; r < n; ++r) {
-        left[r] += x[r] * gain_left;
-        right[r] += x[r] * gain_right;
+      if (u == 0) {
+        // 0 + the sample, as the addition to a cleared bus gives it (a -0 comes out +0).
+        for (std::size_t r = 0; r < n; ++r) {
+          left[r] = 0.0f + x[r] * gain_left;
+          right[r] = 0.0f + x[r] * gain_right;
+        }
+      } else {
+        for (std::size_t r = 0; r < n; ++r) {
+          left[r] += x[r] * gain_left;
+          right[r] += x[r] * gain_right;
+        }
       }
     } else {
       for (std::size_t r = 0; r < n; ++r) {
