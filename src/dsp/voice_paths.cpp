@@ -598,19 +598,30 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
   const FloatLanes first_pan(c.pan[0]);
   FloatLanes::mask_type pitch_moves(false);
   FloatLanes::mask_type pan_moves(false);
-  for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
-    const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
-    const FloatLanes::mask_type inside = index > 0.0f && index < static_cast<float>(n);
-    pitch_moves |= inside && FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
-    pan_moves |= inside && FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+  if (n == kChunk) {
+    // Every lane counts: the first sub-sample equals itself, and a NaN one differs from all the
+    // others as well.
+    for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
+      pitch_moves |= FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
+      pan_moves |= FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+    }
+  } else {
+    for (std::size_t r = 0; r < kChunk; r += FloatLanes::size()) {
+      const FloatLanes index([r](auto i) { return static_cast<float>(r + i); });
+      const FloatLanes::mask_type inside = index > 0.0f && index < static_cast<float>(n);
+      pitch_moves |= inside && FloatLanes(c.hz + r, std::experimental::element_aligned) != first_hz;
+      pan_moves |= inside && FloatLanes(c.pan + r, std::experimental::element_aligned) != first_pan;
+    }
   }
   const bool steady_pitch = std::experimental::none_of(pitch_moves);
   const bool steady_pan = std::experimental::none_of(pan_moves);
-  if (n == kChunk) {
+  // At a steady pan the first pair writes its sums onto the cleared bus itself.
+  const bool first_pair_writes = steady_pan && unison_count > 0;
+  if (!first_pair_writes && n == kChunk) {
     // A whole chunk clears with a fixed-size fill: a few vector stores, no library call.
     std::fill_n(left, kChunk, 0.0f);
     std::fill_n(right, kChunk, 0.0f);
-  } else {
+  } else if (!first_pair_writes) {
     std::fill_n(left, n, 0.0f);
     std::fill_n(right, n, 0.0f);
   }
@@ -647,6 +658,9 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     }
     if (second_heard) {
       for (std::size_t r = 0; r < n; ++r) x[r] = other[r] * level2 + x[r] * wave_scale;
+    } else if (n == kChunk) {
+      // A whole chunk in a fixed number of vectors, without a count to test after each.
+      for (std::size_t r = 0; r < kChunk; ++r) x[r] = x[r] * wave_scale;
     } else {
       for (std::size_t r = 0; r < n; ++r) x[r] = x[r] * wave_scale;
     }
@@ -657,9 +671,17 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
       gains.Set(std::clamp(unison_spread[u] + c.pan[0], -1.0f, 1.0f));
       const float gain_left = gains.left;
       const float gain_right = gains.right;
-      for (std::size_t r = 0; r < n; ++r) {
-        left[r] += x[r] * gain_left;
-        right[r] += x[r] * gain_right;
+      if (u == 0) {
+        // 0 + the sample, as the addition to a cleared bus gives it (a -0 comes out +0).
+        for (std::size_t r = 0; r < n; ++r) {
+          left[r] = 0.0f + x[r] * gain_left;
+          right[r] = 0.0f + x[r] * gain_right;
+        }
+      } else {
+        for (std::size_t r = 0; r < n; ++r) {
+          left[r] += x[r] * gain_left;
+          right[r] += x[r] * gain_right;
+        }
       }
     } else {
       for (std::size_t r = 0; r < n; ++r) {

@@ -1018,19 +1018,24 @@ TEST(SourceInsert, HeldSourcesMixedInOnePassMatchTheGeneralPath) {
 
 // The second oscillator keeps stepping while it is not heard, so it comes in where it would have
 // been: in chunks (which skip its reads at a held pitch) as sample by sample, while the pitch
-// bends and while it holds.
+// bends and while it holds. The pairs' sums start from a cleared bus whether the pan holds
+// (the first pair writes them) or glides.
 TEST(ChunkedSources, TheSecondOscillatorStepsAsSampleBySampleHeardOrNot) {
   struct Case {
     const char* name;
     float bend;  // semitones the pitch glides towards from the note's start
     ClassicWave wave;
     float level;
+    float pan;  // where the pan glides to from the centre
+    std::uint32_t voices;
   };
   const Case cases[] = {
-      {"unheard saw, held pitch", 0.0f, ClassicWave::Saw, 0.0f},
-      {"unheard saw, bending", 7.0f, ClassicWave::Saw, 0.0f},
-      {"unheard pulse, bending down", -5.0f, ClassicWave::Pulse, 0.0f},
-      {"heard sine, bending", 7.0f, ClassicWave::Sine, 0.4f},
+      {"unheard saw, held pitch", 0.0f, ClassicWave::Saw, 0.0f, 0.0f, 1},
+      {"unheard saw, bending", 7.0f, ClassicWave::Saw, 0.0f, 0.0f, 1},
+      {"unheard pulse, bending down", -5.0f, ClassicWave::Pulse, 0.0f, 0.0f, 1},
+      {"heard sine, bending", 7.0f, ClassicWave::Sine, 0.4f, 0.0f, 1},
+      {"three pairs, panning", 0.0f, ClassicWave::Saw, 0.0f, 0.8f, 3},
+      {"one pair, bending and panning", 7.0f, ClassicWave::Saw, 0.0f, -0.6f, 1},
   };
   constexpr std::size_t kFrames = 3000;
   for (const Case& c : cases) {
@@ -1039,12 +1044,14 @@ TEST(ChunkedSources, TheSecondOscillatorStepsAsSampleBySampleHeardOrNot) {
     p.classic.osc2_wave = c.wave;
     p.classic.osc2Level = c.level;
     p.classic.osc2Tune = 7.0f;
+    p.unison.voices = c.voices;
     std::unique_ptr<Voice> voices[2] = {std::make_unique<Voice>(), std::make_unique<Voice>()};
     for (auto& voice : voices) {
       voice->Prepare(kRate, 1);
       voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
       VoiceExpression bent;
       bent.bend = c.bend;
+      bent.pan = c.pan;
       voice->SetExpression(bent);
     }
     MidiControls controllers{};
