@@ -1620,7 +1620,12 @@ void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
     }
   }
   static_assert(kLanes >= 2);
-  for (std::size_t r = 0; r < n; ++r) out[r] = lane_sum[0][r] + lane_sum[1][r];
+  // A whole chunk with a fixed trip count: a few vector sums, no remainder loop.
+  if (n == kChunk) {
+    for (std::size_t r = 0; r < kChunk; ++r) out[r] = lane_sum[0][r] + lane_sum[1][r];
+  } else {
+    for (std::size_t r = 0; r < n; ++r) out[r] = lane_sum[0][r] + lane_sum[1][r];
+  }
 }
 
 void Voice::SettlePartialPhases() {

@@ -595,8 +595,15 @@ void WavetableOscillator::RunSettled(std::size_t current, float weight, float ta
       return;
     }
   } else {
-    std::int32_t other_frames = 0;
-    for (std::size_t r = 0; r < length; ++r) other_frames += frame[r] == frame[0] ? 0 : 1;
+    // Counted as the frequencies are: a whole block with a fixed trip count, a few vector
+    // compares.
+    const auto count_other_frames = [&](std::size_t count) {
+      std::int32_t other = 0;
+      for (std::size_t r = 0; r < count; ++r) other += frame[r] == frame[0] ? 0 : 1;
+      return other;
+    };
+    const std::int32_t other_frames =
+        length == kRunBlock ? count_other_frames(kRunBlock) : count_other_frames(length);
     const RowKey key{base, frame[0], 0.0f, mip.fraction};
     if (other_frames == 0 && !(key == level_key)) {
       level_seen_runs = key == level_seen_key ? level_seen_runs + 1 : 0;
