@@ -354,7 +354,8 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
     const float damp = damping.value;
     const float p = 0.08f + 0.9f * damp * damp;
     // Line by line over the stretch: the reads, sums, writes and outputs run along the samples
-    // (in vector lanes where the line does not wrap), only the damping steps one at a time.
+    // (in vector lanes where the line does not wrap), only the damping steps one at a time, the
+    // eight lines side by side.
     // The one-poles without their flush first: where Flush would keep every state as it is (the
     // usual case) the states are the same, else a line's flushed steps are taken over again.
     float read_values[kLines][kStretch];
@@ -378,13 +379,17 @@ void FdnReverb::ProcessRun(const float* left, const float* right, float* wet_lef
           k = k + 1 == line_length ? 0 : k + 1;
         }
       }
-      float state = damping_states[i];
-      for (std::size_t j = 0; j < length; ++j) {
-        state = out[j] * (1.0f - p) + p * state;
-        y[i][j] = state;
-      }
-      range.Add(y[i], length);
     }
+    // The eight damping recursions side by side, so their chains overlap.
+    float states[kLines];
+    for (std::size_t i = 0; i < kLines; ++i) states[i] = damping_states[i];
+    for (std::size_t j = 0; j < length; ++j) {
+      for (std::size_t i = 0; i < kLines; ++i) {
+        states[i] = read_values[i][j] * (1.0f - p) + p * states[i];
+        y[i][j] = states[i];
+      }
+    }
+    for (std::size_t i = 0; i < kLines; ++i) range.Add(y[i], length);
     const bool kept = range.Within();
     for (std::size_t i = 0; i < kLines; ++i) {
       if (!kept && !FlushKeepsAll(y[i], length)) {

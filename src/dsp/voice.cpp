@@ -17,18 +17,21 @@ void PanGains::Move(float p) {
 
 namespace {
 
-// The clamp as lanes, built once: a short run reads it from memory where it uses it, instead of
-// first broadcasting it into registers on every call (with the coefficients, more values than the
+// The clamp and TanhRatio's numerator coefficients (the norm leaves them as they are) as lanes,
+// built once and shared by every voice: a short run reads each from memory where it uses it,
+// instead of first broadcasting them all into registers on every call (more of them than the
 // registers hold beside the samples).
 struct TanhRatioLanes {
   FloatLanes low;
   FloatLanes high;
+  FloatLanes numerator[7];
 };
 const TanhRatioLanes kTanhRatioLanes = [] {
   constexpr float kLimit = 7.99881172180175781f;
   TanhRatioLanes lanes;
   lanes.low = FloatLanes(-kLimit);
   lanes.high = FloatLanes(kLimit);
+  for (std::size_t i = 0; i < 7; ++i) lanes.numerator[i] = FloatLanes(kTanhRatioTerms[i]);
   return lanes;
 }();
 
@@ -39,7 +42,7 @@ void Saturation::SetDrive(float d) {
   norm = Tanh(d);
   NormalisedTanhTerms(norm, terms);
   drive_lanes = FloatLanes(d);
-  for (std::size_t i = 0; i < 11; ++i) term_lanes[i] = FloatLanes(terms[i]);
+  for (std::size_t i = 0; i < 4; ++i) denominator_lanes[i] = FloatLanes(terms[7 + i]);
 }
 
 void Saturation::Shape(float& left, float& right, float d) {
@@ -64,8 +67,8 @@ void Saturation::ProcessRun(float* left, float* right, std::size_t length, float
         k.high, stdx::max(k.low, FloatLanes(left + i, stdx::element_aligned) * drive_lanes));
     const FloatLanes x_right = stdx::min(
         k.high, stdx::max(k.low, FloatLanes(right + i, stdx::element_aligned) * drive_lanes));
-    TanhRatio(x_left, term_lanes).copy_to(left + i, stdx::element_aligned);
-    TanhRatio(x_right, term_lanes).copy_to(right + i, stdx::element_aligned);
+    TanhRatio(x_left, k.numerator, denominator_lanes).copy_to(left + i, stdx::element_aligned);
+    TanhRatio(x_right, k.numerator, denominator_lanes).copy_to(right + i, stdx::element_aligned);
   }
   for (; i < length; ++i) {
     left[i] = RationalTanh(left[i] * d, terms);

@@ -128,10 +128,11 @@ struct Saturation {
   float norm = 1.0f;
   // The shaper's coefficients with the norm folded in (NormalisedTanhTerms), set with the drive.
   float terms[11] = {};
-  // The drive and the terms as lanes, set with them: a run reads them from memory where it uses
-  // them instead of broadcasting them into registers every call.
+  // The drive and the terms of the denominator (the ones the norm changes) as lanes, set with
+  // them: a run reads them from memory where it uses them instead of broadcasting them into
+  // registers every call.
   FloatLanes drive_lanes = FloatLanes(0.0f);
-  FloatLanes term_lanes[11] = {};
+  FloatLanes denominator_lanes[4] = {};
 
   void Process(float& left, float& right, float amount) {
     if (!(amount > 0.00001f)) return;

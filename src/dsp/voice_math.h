@@ -168,6 +168,22 @@ inline T TanhRatio(T x, const K (&k)[11]) {
   return x * p / q;
 }
 
+// TanhRatio with the numerator's coefficients (over x^0, x^2 .. x^12) and the denominator's
+// (over x^0 .. x^6) read from two sets: lanes of one shared by every caller and of one the
+// caller keeps, so a short run reads few coefficients of its own.
+template <typename T, typename K>
+inline T TanhRatio(T x, const K (&numerator)[7], const K (&denominator)[4]) {
+  const T x2 = x * x;
+  const T x4 = x2 * x2;
+  const T x8 = x4 * x4;
+  const T p01 = numerator[0] + numerator[1] * x2;
+  const T p23 = numerator[2] + numerator[3] * x2;
+  const T p45 = numerator[4] + numerator[5] * x2;
+  const T p = (p01 + p23 * x4) + (p45 + numerator[6] * x4) * x8;
+  const T q = (denominator[0] + denominator[1] * x2) + (denominator[2] + denominator[3] * x2) * x4;
+  return x * p / q;
+}
+
 // The odd rational function behind RationalTanh, for x already clamped to its limit; one body
 // for a float and for lanes of them.
 template <typename T>
