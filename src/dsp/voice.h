@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/control_catalogue.h"
 #include "dsp/decimator.h"
@@ -391,6 +392,12 @@ class Voice {
   FmTerm fm_previous[4][3] = {};
   std::size_t fm_current_count[4] = {};
   std::size_t fm_previous_count[4] = {};
+  // The operators' phase steps of the last chunk and the pitch, ratios and rate they came from
+  // (a NaN pitch never matches, so the first chunk computes them).
+  float fm_step_hz = std::numeric_limits<float>::quiet_NaN();
+  double fm_step_rate = 0.0;
+  std::array<float, 4> fm_step_ratio{};
+  std::array<double, 4> fm_step{};
   std::array<double, kPartials> partial_phase{};
   std::array<double, kPartials> partial_ratio{};
   std::array<float, kPartials> partial_amplitude{};

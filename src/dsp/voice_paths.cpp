@@ -1077,11 +1077,22 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   // sub-sample r, so a step of the operators side by side is whole vector stores.
   alignas(64) double phases[kChunk][4];
   alignas(64) double running[4];
-  alignas(64) double increment[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    running[k] = operator_phase[k];
-    increment[k] = static_cast<double>(c.hz[0] * vibrato * fm.op[k].ratio) / oversampled_rate;
+  for (std::size_t k = 0; k < 4; ++k) running[k] = operator_phase[k];
+  // The steps at the first sub-sample's pitch. Through a held note they repeat chunk after
+  // chunk: kept with what they were computed from, they are there without the divisions, which
+  // every phase below would otherwise wait on.
+  const float base_hz = c.hz[0] * vibrato;
+  bool same_steps = base_hz == fm_step_hz && oversampled_rate == fm_step_rate;
+  for (std::size_t k = 0; k < 4; ++k) same_steps = same_steps && fm.op[k].ratio == fm_step_ratio[k];
+  if (!same_steps) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      fm_step[k] = static_cast<double>(base_hz * fm.op[k].ratio) / oversampled_rate;
+      fm_step_ratio[k] = fm.op[k].ratio;
+    }
+    fm_step_hz = base_hz;
+    fm_step_rate = oversampled_rate;
   }
+  const std::array<double, 4>& increment = fm_step;
   // While every phase and every step lies in [0, 1), a sum lies in [0, 2) and WrapPhase of it
   // is the sum or the sum minus 1 (exact there): no rounding call and no range checks.
   // Read as unsigned numbers, the bits of the doubles order the ones from +0 up as their values
@@ -1121,7 +1132,7 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     DoubleLanes step[kGroups];
     for (std::size_t g = 0; g < kGroups; ++g) {
       run[g] = DoubleLanes(running + g * kDoubles, std::experimental::vector_aligned);
-      step[g] = DoubleLanes(increment + g * kDoubles, std::experimental::vector_aligned);
+      step[g] = DoubleLanes(increment.data() + g * kDoubles, std::experimental::element_aligned);
     }
     // A step only adds while no phase reaches 1, and a phase never shrinks by an addition: if no
     // phase has reached 1 after the last of a few rows, none did on the way and the plain sums

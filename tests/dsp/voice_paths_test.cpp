@@ -422,7 +422,8 @@ TEST(ChunkedSources, FmOperatorsFollowAMatrixEditMidNote) {
 
 // The operator phases of a chunk step exactly as one sub-sample at a time does, wrapping in a
 // chunk wherever a phase reaches a whole cycle: once, several times, on the first or last
-// sub-sample, or not at all.
+// sub-sample, or not at all. Between runs the ratios and the pitch change now and then, and the
+// next chunk steps at the new ones.
 TEST(ChunkedSources, FmPhasesStepAsOneSubSampleAtATime) {
   struct Case {
     const char* name;
@@ -438,21 +439,28 @@ TEST(ChunkedSources, FmPhasesStepAsOneSubSampleAtATime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Patch p = PlainSourcePatch(Architecture::Fm);
-    for (std::size_t k = 0; k < 4; ++k) p.fm.op[k].ratio = c.ratios[k];
     p.fm.op[2].feedback = c.feedback;
     for (const std::size_t run : {std::size_t{3}, std::size_t{16}, std::size_t{64}}) {
       SCOPED_TRACE(run);
+      for (std::size_t k = 0; k < 4; ++k) p.fm.op[k].ratio = c.ratios[k];
       auto voice = std::make_unique<Voice>();
       voice->Prepare(kRate, 2);
       voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      const float first_hz = voice->note_hz;
       std::array<double, 4> expected = voice->operator_phase;
-      for (std::size_t done = 0; done < 3000; done += run) {
-        // The pitch holds (no vibrato, bend or drift): each phase has one step throughout.
-        const float hz = voice->hz * voice->vibrato_ratio[1];
+      for (std::size_t i = 0, done = 0; done < 3000; ++i, done += run) {
+        // One ratio one run in three a fifth up, the pitch an octave up one run in five.
+        for (std::size_t k = 0; k < 4; ++k) {
+          p.fm.op[k].ratio = c.ratios[k] * (i % 3 == 1 && k == i % 4 ? 1.5f : 1.0f);
+        }
+        voice->RefreshStatic(p, i + 2);
+        voice->note_hz = first_hz * (i % 5 == 3 ? 2.0f : 1.0f);
+        // No vibrato, bend or drift: each phase has one step throughout the run.
+        const float hz = voice->note_hz * voice->vibrato_ratio[1];
         RenderedInRuns<Architecture::Fm>(*voice, p, run, run);
         for (std::size_t r = 0; r < 2 * run; ++r) {  // two sub-samples a frame at 2x
           for (std::size_t k = 0; k < 4; ++k) {
-            expected[k] = WrapPhase(expected[k] + static_cast<double>(hz * c.ratios[k]) /
+            expected[k] = WrapPhase(expected[k] + static_cast<double>(hz * p.fm.op[k].ratio) /
                                                       voice->oversampled_rate);
           }
         }
