@@ -409,7 +409,7 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
     }
     return;
   }
-  PrimeIntegrator();
+  if (!integrator_primed) PrimeIntegrator();  // once a note, so the call is kept off the run
   // A pulse of width w has the mean 2w - 1; integrating it as is would drive the leaky integrator
   // towards a rail for any width but 0.5, so only the pulse's swing around its mean is integrated.
   const float mean = 2.0f * pulse_width - 1.0f;
