@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace vantorel::dsp {
 void BandlimitedOscillator::Prepare(double rate) {
@@ -83,8 +84,8 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     s.largest_increment = std::max(0.0, increment);
   } else {
     double largest_increment = 0.0;
-    const auto chain = [&](auto advanced) {
-      for (std::size_t r = 0; r < n; ++r) {
+    const auto chain = [&](auto advanced, auto count) {
+      for (std::size_t r = 0; r < count; ++r) {
         if (frequencies != nullptr) {
           increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
         }
@@ -97,9 +98,17 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     // IncrementFor keeps every increment it gives in 0..0.49, and a step in cycle stays there.
     if (BandlimitedOscillator::InCycle(phase) &&
         (frequencies != nullptr || BandlimitedOscillator::InCycle(increment))) {
-      chain([](double p, double i) { return BandlimitedOscillator::AdvancedInCycle(p, i); });
+      const auto in_cycle = [](double p, double i) {
+        return BandlimitedOscillator::AdvancedInCycle(p, i);
+      };
+      // A whole block's steps unroll.
+      if (n == kBlock) {
+        chain(in_cycle, std::integral_constant<std::size_t, kBlock>{});
+      } else {
+        chain(in_cycle, n);
+      }
     } else {
-      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); });
+      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); }, n);
     }
     osc.phase = phase;
     osc.increment = increment;
