@@ -114,15 +114,22 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     osc.increment = increment;
     s.largest_increment = largest_increment;
     // The extremes lane by lane, off the phase's chain; the last lanes repeat the first phase.
-    for (std::size_t r = n; r < WholeLanes(n); ++r) s.phase[r] = s.phase[0];
-    DoubleLanes lowest = Lanes(s.phase);
-    DoubleLanes highest = lowest;
-    for (std::size_t r = kLanes; r < WholeLanes(n); r += kLanes) {
-      lowest = stdx::min(lowest, Lanes(s.phase + r));
-      highest = stdx::max(highest, Lanes(s.phase + r));
+    const auto extremes = [&](auto whole) {
+      for (std::size_t r = n; r < whole; ++r) s.phase[r] = s.phase[0];
+      DoubleLanes lowest = Lanes(s.phase);
+      DoubleLanes highest = lowest;
+      for (std::size_t r = kLanes; r < whole; r += kLanes) {
+        lowest = stdx::min(lowest, Lanes(s.phase + r));
+        highest = stdx::max(highest, Lanes(s.phase + r));
+      }
+      s.lowest = stdx::hmin(lowest);
+      s.highest = stdx::hmax(highest);
+    };
+    if (n == kBlock) {
+      extremes(std::integral_constant<std::size_t, kBlock>{});  // a whole block unrolls
+    } else {
+      extremes(WholeLanes(n));
     }
-    s.lowest = stdx::hmin(lowest);
-    s.highest = stdx::hmax(highest);
   }
   // The rest of the block repeats the first phase with a harmless increment; their results are
   // never used.
