@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace vantorel::dsp {
 void BandlimitedOscillator::Prepare(double rate) {
@@ -83,8 +84,8 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     s.largest_increment = std::max(0.0, increment);
   } else {
     double largest_increment = 0.0;
-    const auto chain = [&](auto advanced) {
-      for (std::size_t r = 0; r < n; ++r) {
+    const auto chain = [&](auto advanced, auto count) {
+      for (std::size_t r = 0; r < count; ++r) {
         if (frequencies != nullptr) {
           increment = BandlimitedOscillator::IncrementFor(frequencies[r], osc.sample_rate);
         }
@@ -97,23 +98,38 @@ void TakeSteps(BandlimitedOscillator& osc, const double* frequencies, std::size_
     // IncrementFor keeps every increment it gives in 0..0.49, and a step in cycle stays there.
     if (BandlimitedOscillator::InCycle(phase) &&
         (frequencies != nullptr || BandlimitedOscillator::InCycle(increment))) {
-      chain([](double p, double i) { return BandlimitedOscillator::AdvancedInCycle(p, i); });
+      const auto in_cycle = [](double p, double i) {
+        return BandlimitedOscillator::AdvancedInCycle(p, i);
+      };
+      // A whole block's steps unroll.
+      if (n == kBlock) {
+        chain(in_cycle, std::integral_constant<std::size_t, kBlock>{});
+      } else {
+        chain(in_cycle, n);
+      }
     } else {
-      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); });
+      chain([](double p, double i) { return BandlimitedOscillator::Advanced(p, i); }, n);
     }
     osc.phase = phase;
     osc.increment = increment;
     s.largest_increment = largest_increment;
     // The extremes lane by lane, off the phase's chain; the last lanes repeat the first phase.
-    for (std::size_t r = n; r < WholeLanes(n); ++r) s.phase[r] = s.phase[0];
-    DoubleLanes lowest = Lanes(s.phase);
-    DoubleLanes highest = lowest;
-    for (std::size_t r = kLanes; r < WholeLanes(n); r += kLanes) {
-      lowest = stdx::min(lowest, Lanes(s.phase + r));
-      highest = stdx::max(highest, Lanes(s.phase + r));
+    const auto extremes = [&](auto whole) {
+      for (std::size_t r = n; r < whole; ++r) s.phase[r] = s.phase[0];
+      DoubleLanes lowest = Lanes(s.phase);
+      DoubleLanes highest = lowest;
+      for (std::size_t r = kLanes; r < whole; r += kLanes) {
+        lowest = stdx::min(lowest, Lanes(s.phase + r));
+        highest = stdx::max(highest, Lanes(s.phase + r));
+      }
+      s.lowest = stdx::hmin(lowest);
+      s.highest = stdx::hmax(highest);
+    };
+    if (n == kBlock) {
+      extremes(std::integral_constant<std::size_t, kBlock>{});  // a whole block unrolls
+    } else {
+      extremes(WholeLanes(n));
     }
-    s.lowest = stdx::hmin(lowest);
-    s.highest = stdx::hmax(highest);
   }
   // The rest of the block repeats the first phase with a harmless increment; their results are
   // never used.
@@ -409,7 +425,7 @@ void BandlimitedOscillator::MixRun(const Mix& mix, const double* frequencies, st
     }
     return;
   }
-  PrimeIntegrator();
+  if (!integrator_primed) PrimeIntegrator();  // once a note, so the call is kept off the run
   // A pulse of width w has the mean 2w - 1; integrating it as is would drive the leaky integrator
   // towards a rail for any width but 0.5, so only the pulse's swing around its mean is integrated.
   const float mean = 2.0f * pulse_width - 1.0f;

@@ -652,7 +652,12 @@ void Voice::SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* 
     first.MixRun(mix, steady_pitch ? nullptr : frequency1, n, x);
     float other[kChunk];
     if (shape2 == BandlimitedOscillator::Shape::Silent && steady_pitch && !second_heard) {
-      second.Skip(n);  // nothing of it is read
+      // Nothing of it is read. A whole chunk's steps unroll.
+      if (n == kChunk) {
+        second.Skip(kChunk);
+      } else {
+        second.Skip(n);
+      }
     } else {
       second.ShapeRun(shape2, steady_pitch ? nullptr : frequency2, n, other);
     }
