@@ -897,6 +897,42 @@ void StereoEffects::ProcessRun(float* left, float* right, const float* const (&s
             delays[1][j + m] = static_cast<float>(to_right[m]);
           }
         }
+        // Where every delay of the batch lies within the range LineReader::Read limits it to and
+        // neither the reads nor the writes wrap, the reads take Read's steps without its limit
+        // and wrap tests (each still after the writes before it).
+        const std::size_t line_length = chorus_line.size();
+        const float limit = static_cast<float>(line_length - 3);
+        bool within = true;  // a NaN fails the comparisons
+        float farthest = 1.0f;
+        for (std::size_t c = 0; c < 2; ++c) {
+          for (std::size_t j = 0; j < batch; ++j) {
+            within = within & (delays[c][j] >= 1.0f) & (delays[c][j] <= limit);
+            farthest = std::max(farthest, delays[c][j]);
+          }
+        }
+        const auto w0 = static_cast<std::size_t>(chorus_position);
+        if (line_length >= 4 && within &&
+            w0 >= static_cast<std::size_t>(static_cast<std::int64_t>(farthest)) + 1 &&
+            w0 + batch < line_length) {
+          float* const data = chorus_line.data();
+          for (std::size_t j = 0; j < batch; ++j) {
+            const float dry_l = left[k + j];
+            const float dry_r = right[k + j];
+            float wet[2];
+            for (std::size_t c = 0; c < 2; ++c) {
+              const float d = delays[c][j];
+              const auto whole = static_cast<std::size_t>(static_cast<std::int64_t>(d));
+              const float fraction = d - static_cast<float>(whole);
+              const float* const newer = data + (w0 + j - whole);
+              wet[c] = newer[0] * (1.0f - fraction) + fraction * newer[-1];
+            }
+            left[k + j] = dry_l * (1.0f - w) + w * wet[0];
+            right[k + j] = dry_r * (1.0f - w) + w * wet[1];
+            data[w0 + j] = Storable((dry_l + dry_r) / 2.0f);
+          }
+          chorus_position = w0 + batch;
+          continue;
+        }
         for (std::size_t j = 0; j < batch; ++j) {
           const float dry_l = left[k + j];
           const float dry_r = right[k + j];
