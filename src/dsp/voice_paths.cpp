@@ -301,16 +301,25 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
     // the length counting as equal: no branch per lane group and no element-by-element end.
     static_assert(kChunk % kLanes == 0);
-    Lanes::mask_type same(true);
-    const Lanes past_length(static_cast<float>(length));
-    for (std::size_t i = 0; i < kChunk; i += kLanes) {
-      const auto lane = [&](std::size_t k) {
-        return Lanes(bus.send[k] + i, stdx::element_aligned);
-      };
-      const Lanes index([i](auto j) { return static_cast<float>(i + j); });
-      same = same && ((lane(2) == lane(0) && lane(3) == lane(1)) || index >= past_length);
-    }
-    const bool equal = stdx::all_of(same);
+    const auto sends_equal = [&](auto whole) {
+      Lanes::mask_type same(true);
+      const Lanes past_length(static_cast<float>(length));
+      for (std::size_t i = 0; i < kChunk; i += kLanes) {
+        const auto lane = [&](std::size_t k) {
+          return Lanes(bus.send[k] + i, stdx::element_aligned);
+        };
+        auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
+        // A whole chunk (the usual length) has nothing past its length.
+        if constexpr (!decltype(whole)::value) {
+          const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+          equal_here = equal_here || index >= past_length;
+        }
+        same = same && equal_here;
+      }
+      return stdx::all_of(same);
+    };
+    const bool equal =
+        length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
     // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
     // they catch up before an output reads them (a group whose window is not all equal) or an
     // unequal chunk pushes after them.
