@@ -52,6 +52,7 @@ class FrameDecimator {
     write = kHistory;
     done = kHistory;
     phase = 0;
+    behind = Channels;
   }
 
   // Makes room for `subsamples` (at most 64) more pushes and a lane group read past them.
@@ -59,62 +60,37 @@ class FrameDecimator {
   void Reserve(std::size_t subsamples) {
     const auto frames = static_cast<std::ptrdiff_t>(subsamples) + 1;
     if (write + frames + static_cast<std::ptrdiff_t>(kLanes) <= kCapacity) return;
-    // Keep the history of the first base sample still to be output, the ones after it and the
-    // one being filled.
-    const std::ptrdiff_t from = done - kHistory;
-    // Mostly less than a lane group is pending: the history and one lane group, copied in a few
-    // vector moves, then cover what is kept. Those past `write` are stale or spare, and the row
-    // holds them: the last reservation left a lane group of room past the pushes.
-    constexpr std::size_t kGroups = kHistory / kLanes + 1;
-    static_assert(kHistory % kLanes == 0);
-    if (write - from < static_cast<std::ptrdiff_t>(kGroups * kLanes)) {
-      namespace stdx = std::experimental;
-      for (auto& channel : rows) {
-        for (std::uint32_t p = 0; p < factor; ++p) {
-          float* row = channel[p];
-          // All read before any is written: the kept stretch may overlap its new place.
-          Lanes kept[kGroups];
-          for (std::size_t g = 0; g < kGroups; ++g) {
-            kept[g].copy_from(row + from + g * kLanes, stdx::element_aligned);
-          }
-          for (std::size_t g = 0; g < kGroups; ++g) {
-            kept[g].copy_to(row + g * kLanes, stdx::element_aligned);
-          }
-        }
-      }
-    } else {
-      for (auto& channel : rows) {
-        for (std::uint32_t p = 0; p < factor; ++p) {
-          float* row = channel[p];
-          for (std::ptrdiff_t i = from; i <= write; ++i) row[i - from] = row[i];
-        }
-      }
-    }
-    write -= from;
-    done -= from;
+    Refill();
   }
 
-  // Pushes `length` sub-samples of every channel, channel c's from x[c]: each phase row takes
-  // every factor-th input. Every one of the N inputs of each channel is read (those past
-  // `length` must hold numbers) and may be stored past the pushed ones.
+  // Pushes `length` sub-samples of the first `used` channels (an even count), channel c's from
+  // x[c]: each phase row takes every factor-th input. Every one of the N inputs of each pushed
+  // channel is read (those past `length` must hold numbers) and may be stored past the pushed
+  // ones. The channels left out fall behind until CatchUp; each push until then leaves out the
+  // same ones.
   template <std::size_t N>
-  void PushRun(const float (&x)[Channels][N], std::size_t length) {
-    // The factor as a compile-time constant, as for Output; so spelled, the push loops inline
-    // into the voice's run.
-    switch (factor) {
-      case 2:
-        PushRunAt<2>(x, length);
-        break;
-      case 3:
-        PushRunAt<3>(x, length);
-        break;
-      case 4:
-        PushRunAt<4>(x, length);
-        break;
-      default:
-        PushRunAt<1>(x, length);
-        break;
+  void PushRun(const float (&x)[Channels][N], std::size_t length, std::size_t used = Channels) {
+    if (used < Channels) {
+      if (behind == Channels) {
+        behind_at = write;
+        behind_phase = phase;
+      }
+      behind = used;
     }
+    // The factor as a compile-time constant, as for Output. The usual one's loops inline into
+    // the voice's run; the others are a call away.
+    if (factor == 2) {
+      PushRunAt<2>(x, length, used);
+    } else {
+      PushOther(x, length, used);
+    }
+  }
+
+  // Brings the channels left out of the pushes up to date: they take, for every sub-sample pushed
+  // since they were first left out, the input of the channel as many places past `source` (which
+  // the caller knows to have been the same).
+  void CatchUp(std::size_t source) {
+    if (behind != Channels) CatchUpBehind(source);
   }
 
   // Sub-samples of the base sample being filled pushed so far.
@@ -152,8 +128,13 @@ class FrameDecimator {
   float coefficients[kDecimatorMaxTaps] = {1.0f};
 
  private:
+  void CatchUpBehind(std::size_t source);
+  void Refill();
+  template <std::size_t N>
+  void PushOther(const float (&x)[Channels][N], std::size_t length, std::size_t used);
+
   template <std::uint32_t Factor, std::size_t N>
-  void PushRunAt(const float (&x)[Channels][N], std::size_t length) {
+  void PushRunAt(const float (&x)[Channels][N], std::size_t length, std::size_t used) {
     constexpr auto kFactor = static_cast<std::size_t>(Factor);
     if constexpr (N % kFactor == 0) {
       // Whole base samples from the start of one: the whole arrays move in fixed counts the
@@ -161,7 +142,9 @@ class FrameDecimator {
       // the next push overwrites them before anything reads them.
       if (phase == 0 && length % kFactor == 0 &&
           write + static_cast<std::ptrdiff_t>(N / kFactor) <= kCapacity) {
+        // Pairs of channels, each pair under a test: a fixed count unrolls.
         for (std::size_t c = 0; c < Channels; ++c) {
+          if (c >= used) break;
           for (std::size_t i = 0; i < N / kFactor; ++i) {
             for (std::size_t p = 0; p < kFactor; ++p) rows[c][p][write + i] = x[c][p + kFactor * i];
           }
@@ -170,21 +153,12 @@ class FrameDecimator {
         return;
       }
     }
-    for (std::size_t c = 0; c < Channels; ++c) {
-      for (std::size_t p = 0; p < kFactor; ++p) {
-        // Input r lands in phase (phase + r) % Factor of base sample write + (phase + r) / Factor.
-        const bool next = p < phase;
-        float* row = rows[c][p] + write + (next ? 1 : 0);
-        std::size_t i = 0;
-        for (std::size_t r = p + (next ? kFactor : 0) - phase; r < length; r += kFactor) {
-          row[i++] = x[c][r];
-        }
-      }
-    }
-    const std::size_t reached = phase + length;
-    write += static_cast<std::ptrdiff_t>(reached / kFactor);
-    phase = static_cast<std::uint32_t>(reached % kFactor);
+    PushSpread<Factor>(x, length, used);
   }
+
+  // PushRunAt's general case, apart: rarely taken, it need not inline with the common one.
+  template <std::uint32_t Factor, std::size_t N>
+  void PushSpread(const float (&x)[Channels][N], std::size_t length, std::size_t used);
 
   // Where sub-sample t - k sits relative to the newest sub-sample t of a base sample, as an
   // offset from that base sample's place in phase row 0.
@@ -264,6 +238,113 @@ class FrameDecimator {
   std::ptrdiff_t write = kHistory;  // the base sample being filled
   std::ptrdiff_t done = kHistory;   // the first base sample not yet output
   std::uint32_t phase = 0;          // sub-samples of `write` pushed so far
+  // The channels from `behind` on were left out of the pushes from phase `behind_phase` of base
+  // sample `behind_at` on (none when it equals Channels).
+  std::size_t behind = Channels;
+  std::ptrdiff_t behind_at = 0;
+  std::uint32_t behind_phase = 0;
 };
+
+template <std::size_t Channels>
+template <std::uint32_t Factor, std::size_t N>
+void FrameDecimator<Channels>::PushSpread(const float (&x)[Channels][N], std::size_t length,
+                                          std::size_t used) {
+  constexpr auto kFactor = static_cast<std::size_t>(Factor);
+  for (std::size_t c = 0; c < used; ++c) {
+    for (std::size_t p = 0; p < kFactor; ++p) {
+      // Input r lands in phase (phase + r) % Factor of base sample write + (phase + r) / Factor.
+      const bool next = p < phase;
+      float* row = rows[c][p] + write + (next ? 1 : 0);
+      std::size_t i = 0;
+      for (std::size_t r = p + (next ? kFactor : 0) - phase; r < length; r += kFactor) {
+        row[i++] = x[c][r];
+      }
+    }
+  }
+  const std::size_t reached = phase + length;
+  write += static_cast<std::ptrdiff_t>(reached / kFactor);
+  phase = static_cast<std::uint32_t>(reached % kFactor);
+}
+
+template <std::size_t Channels>
+template <std::size_t N>
+void FrameDecimator<Channels>::PushOther(const float (&x)[Channels][N], std::size_t length,
+                                         std::size_t used) {
+  switch (factor) {
+    case 3:
+      PushRunAt<3>(x, length, used);
+      break;
+    case 4:
+      PushRunAt<4>(x, length, used);
+      break;
+    default:
+      PushRunAt<1>(x, length, used);
+      break;
+  }
+}
+
+// Moves the rows back to their start; needed once in many pushes, so kept out of the callers'
+// loops.
+template <std::size_t Channels>
+void FrameDecimator<Channels>::Refill() {
+  // Keep the history of the first base sample still to be output, the ones after it and the
+  // one being filled.
+  const std::ptrdiff_t from = done - kHistory;
+  // Mostly less than a lane group is pending: the history and one lane group, copied in a few
+  // vector moves, then cover what is kept. Those past `write` are stale or spare, and the row
+  // holds them: the last reservation left a lane group of room past the pushes.
+  constexpr std::size_t kGroups = kHistory / kLanes + 1;
+  static_assert(kHistory % kLanes == 0);
+  // Channels left out since before the kept stretch hold nothing of it: CatchUp fills them.
+  const std::size_t moved = behind_at < from ? behind : Channels;
+  if (write - from < static_cast<std::ptrdiff_t>(kGroups * kLanes)) {
+    namespace stdx = std::experimental;
+    for (std::size_t c = 0; c < moved; ++c) {
+      for (std::uint32_t p = 0; p < factor; ++p) {
+        float* row = rows[c][p];
+        // All read before any is written: the kept stretch may overlap its new place.
+        Lanes kept[kGroups];
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          kept[g].copy_from(row + from + g * kLanes, stdx::element_aligned);
+        }
+        for (std::size_t g = 0; g < kGroups; ++g) {
+          kept[g].copy_to(row + g * kLanes, stdx::element_aligned);
+        }
+      }
+    }
+  } else {
+    for (std::size_t c = 0; c < moved; ++c) {
+      for (std::uint32_t p = 0; p < factor; ++p) {
+        float* row = rows[c][p];
+        for (std::ptrdiff_t i = from; i <= write; ++i) row[i - from] = row[i];
+      }
+    }
+  }
+  write -= from;
+  done -= from;
+  // Left-out inputs from before the kept stretch are gone: all that is kept was left out.
+  if (behind_at < from) {
+    behind_at = 0;
+    behind_phase = 0;
+  } else {
+    behind_at -= from;
+  }
+}
+
+// Rarely needed (when a left-out stretch ends), so kept out of the callers' loops.
+template <std::size_t Channels>
+void FrameDecimator<Channels>::CatchUpBehind(std::size_t source) {
+  for (std::size_t c = behind; c < Channels; ++c) {
+    for (std::uint32_t p = 0; p < factor; ++p) {
+      const float* from = rows[source + (c - behind)][p];
+      float* to = rows[c][p];
+      // Phases before the one the first left-out input took still belong to earlier pushes.
+      for (std::ptrdiff_t i = behind_at + (p < behind_phase ? 1 : 0); i <= write; ++i) {
+        to[i] = from[i];
+      }
+    }
+  }
+  behind = Channels;
+}
 
 }  // namespace vantorel::dsp

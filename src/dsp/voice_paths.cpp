@@ -219,6 +219,7 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     const bool mirrored = (pending_mirrored & group) == group;
     Lanes lanes[kDecimated];
     // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
+    if (!mirrored) decimator.CatchUp(2);
     decimator.Output(lanes, mirrored ? 4 : 6);
     decimator.Advance(count);
     if (mirrored) {
@@ -291,23 +292,59 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
 
     const float held = held_level[0];
     const bool main_counts = !(released && held >= 0.0f);
+    decimator.Reserve(length);
+    const std::uint32_t phase = decimator.Phase();
+    const std::size_t ready = decimator.Pending();
+    // The base samples this chunk completes start at this sub-sample.
+    const std::size_t first_end = oversampling - 1 - phase;
+    // With equal delay and reverb sends (the default) the two pairs carry the same signal, and
+    // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
+    // the length counting as equal: no branch per lane group and no element-by-element end.
+    static_assert(kChunk % kLanes == 0);
+    const auto sends_equal = [&](auto whole) {
+      Lanes::mask_type same(true);
+      const Lanes past_length(static_cast<float>(length));
+      for (std::size_t i = 0; i < kChunk; i += kLanes) {
+        const auto lane = [&](std::size_t k) {
+          return Lanes(bus.send[k] + i, stdx::element_aligned);
+        };
+        auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
+        // A whole chunk (the usual length) has nothing past its length.
+        if constexpr (!decltype(whole)::value) {
+          const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+          equal_here = equal_here || index >= past_length;
+        }
+        same = same && equal_here;
+      }
+      return stdx::all_of(same);
+    };
+    const bool equal =
+        length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
+    // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
+    // they catch up before an output reads them (a group whose window is not all equal) or an
+    // unequal chunk pushes after them.
+    if (!equal) decimator.CatchUp(2);
     // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
     // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
     float pushed[kDecimated][kChunk];
+    const auto gain = [&](std::size_t r) { return velocity_gain * (1.0f + 0.22f * c.pressure[r]); };
     for (std::size_t r = 0; r < kChunk; ++r) {
-      const float g = velocity_gain * (1.0f + 0.22f * c.pressure[r]);
+      const float g = gain(r);
       const float a = held >= 0.0f ? held : c.envelope[r];
       // The sends carry each source's own amplitude envelope already, so no main envelope here.
       pushed[0][r] = g * (bus.left[r] * a);
       pushed[1][r] = g * (bus.right[r] * a);
-      for (std::size_t k = 0; k < kSends; ++k) pushed[2 + k][r] = g * bus.send[k][r];
+      pushed[2][r] = g * bus.send[0][r];
+      pushed[3][r] = g * bus.send[1][r];
     }
-    decimator.Reserve(length);
-    const std::uint32_t phase = decimator.Phase();
-    const std::size_t ready = decimator.Pending();
-    decimator.PushRun(pushed, length);
-    // The base samples this chunk completes: their bits, and the sub-sample that ends the first.
-    const std::size_t first_end = oversampling - 1 - phase;
+    if (!equal) {
+      for (std::size_t r = 0; r < kChunk; ++r) {
+        const float g = gain(r);
+        pushed[4][r] = g * bus.send[2][r];
+        pushed[5][r] = g * bus.send[3][r];
+      }
+    }
+    decimator.PushRun(pushed, length, equal ? 4 : kDecimated);
     const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
     const auto envelopes_active = [&](std::size_t r) {
       return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
@@ -323,18 +360,6 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
         pending_active |= std::uint32_t{envelopes_active(r)} << at++;
       }
     }
-    // With equal delay and reverb sends (the default) the two pairs carry the same signal.
-    // Compared over the whole arrays in one mask, the sub-samples past the length counting as
-    // equal: no branch per lane group and no element-by-element end.
-    static_assert(kChunk % kLanes == 0);
-    Lanes::mask_type same(true);
-    const Lanes past_length(static_cast<float>(length));
-    for (std::size_t i = 0; i < kChunk; i += kLanes) {
-      const auto lane = [&](std::size_t k) { return Lanes(pushed[k] + i, stdx::element_aligned); };
-      const Lanes index([i](auto j) { return static_cast<float>(i + j); });
-      same = same && ((lane(4) == lane(2) && lane(5) == lane(3)) || index >= past_length);
-    }
-    const bool equal = stdx::all_of(same);
     if (equal) {
       const std::uint64_t before = mirrored_sends;
       if (before + first_end + 1 >= decimator.taps) {
@@ -351,7 +376,7 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
       std::size_t end = first_end;  // the next sub-sample that ends a base sample
       std::size_t at = ready;
       for (std::size_t r = 0; r < length; ++r) {
-        if (pushed[4][r] == pushed[2][r] && pushed[5][r] == pushed[3][r]) {
+        if (bus.send[2][r] == bus.send[0][r] && bus.send[3][r] == bus.send[1][r]) {
           if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
         } else {
           mirrored_sends = 0;

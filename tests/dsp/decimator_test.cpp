@@ -209,6 +209,61 @@ TEST(FrameDecimator, GivesEachChannelItsOwnLaneOrderSumForAnyRunAndGroup) {
   }
 }
 
+// Stretches that leave the last pair out of the pushes (its inputs then equal to the pair before
+// it) and catch it up afterwards: from then on the pair comes out as if every input had been
+// pushed, to the last bit, for every factor, run length and refill.
+TEST(FrameDecimator, LeftOutChannelsCatchUpWithTheChannelsTheyCopied) {
+  for (const std::uint32_t factor : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(factor);
+    Frames frames;
+    frames.Prepare(factor);
+    const Reference reference(frames.factor);
+    std::array<std::vector<float>, 6> inputs;
+    std::size_t checked = 0;
+    int n = 0;
+    for (int run = 0; run < 400; ++run) {
+      const auto length = static_cast<std::size_t>(1 + (run * 5) % 16);
+      // Runs 10 to 19 of every 30 leave the pair out, and now and then one or two runs: a short
+      // stretch, refills inside it included, still lies in the windows read after it.
+      const bool left_out = (run % 30 >= 10 && run % 30 < 20) || run % 7 == 3 || run % 11 < 2;
+      if (!left_out) frames.CatchUp(2);
+      frames.Reserve(length);
+      float run_inputs[6][16] = {};
+      for (std::size_t r = 0; r < length; ++r, ++n) {
+        for (std::size_t c = 0; c < 6; ++c) {
+          run_inputs[c][r] = static_cast<float>(std::sin(0.09 * (c + 1) * n + c));
+        }
+        if (left_out) {
+          run_inputs[4][r] = run_inputs[2][r];
+          run_inputs[5][r] = run_inputs[3][r];
+        }
+        for (std::size_t c = 0; c < 6; ++c) inputs[c].push_back(run_inputs[c][r]);
+      }
+      if (left_out) {
+        // What the left-out pair would have pushed must not matter.
+        for (std::size_t r = 0; r < 16; ++r) run_inputs[4][r] = run_inputs[5][r] = 1e6f;
+        frames.PushRun(run_inputs, length, 4);
+      } else {
+        frames.PushRun(run_inputs, length);
+      }
+      const std::size_t used = left_out ? 4 : 6;
+      while (frames.Pending() >= kLanes) {
+        Frames::Lanes lanes[6];
+        frames.Output(lanes, used);
+        frames.Advance(kLanes);
+        for (std::size_t j = 0; j < kLanes; ++j, ++checked) {
+          const std::size_t t = (checked + 1) * frames.factor - 1;
+          for (std::size_t c = 0; c < used; ++c) {
+            ASSERT_EQ(float{lanes[c][j]}, reference.InLaneOrder(inputs[c], t))
+                << "frame " << checked << " channel " << c;
+          }
+        }
+      }
+    }
+    EXPECT_GT(checked, 400u);
+  }
+}
+
 // Summed in float with the taps paired, the outputs stay within float rounding of the exact
 // double sum for every factor.
 TEST(FrameDecimator, LaneOutputsStayWithinFloatRoundingOfTheExactSum) {
