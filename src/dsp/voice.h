@@ -548,10 +548,26 @@ class Voice {
   // `mono`, and the panning. `held_pan`: every sub-sample's pan gains equal the first one's.
   bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
                        bool held_pan, float* mono, float* left, float* right);
-  // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`.
-  void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
-  // SetSourceFilter's setting, for cutoff `c`, once the filter is known to change.
-  void ChangeSourceFilter(const EngineMix& m, std::size_t source, float c, bool pair);
+  // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`. A
+  // held note's settled filter (the usual case, once per source and chunk) is told unchanged here
+  // in line, from the cached octaves SourceCutoff would take; anything else goes out of line.
+  void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+    const Exp2Cache& octaves = source_cutoff_octaves[source];
+    if ((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f) == octaves.argument) {
+      // SourceCutoff's clamp, on the octaves it would find cached.
+      float c = m.filter_cutoff * octaves.value;
+      if (!(c >= 18.0f)) c = 18.0f;
+      if (c > source_cutoff_limit) c = source_cutoff_limit;
+      if (!source_filter_left[source].Changes(c, m.filter_resonance, 0.0f, m.filter_model,
+                                              m.filter_mode)) {
+        return;
+      }
+    }
+    ChangeSourceFilter(m, source, fe, pair);
+  }
+  // SetSourceFilter's setting, for filter envelope level `fe`, when the octaves or the filter may
+  // change.
+  void ChangeSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair);
   // A source filter's cutoff for filter envelope level `fe`.
   float SourceCutoff(const EngineMix& m, std::size_t source, float fe);
   // The filter and tone stay linear, so a mono source may run them as one channel.

@@ -2228,18 +2228,8 @@ float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
   return SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
 }
 
-void Voice::SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
+void Voice::ChangeSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
   const float c = SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
-  // A held note's settled filter (the usual case) is told unchanged here, in a few steps the
-  // callers take in line; only a change goes on to the setting.
-  if (!source_filter_left[source].Changes(c, m.filter_resonance, 0.0f, m.filter_model,
-                                          m.filter_mode)) {
-    return;
-  }
-  ChangeSourceFilter(m, source, c, pair);
-}
-
-void Voice::ChangeSourceFilter(const EngineMix& m, std::size_t source, float c, bool pair) {
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
   // single channel sets the left filter alone.

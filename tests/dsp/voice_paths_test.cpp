@@ -1088,6 +1088,43 @@ TEST(ChunkedSources, TheSecondOscillatorStepsAsSampleBySampleHeardOrNot) {
   }
 }
 
+// A held note's settled source filter keeps the octaves of its steady envelope cached; a setting
+// changed under it (cutoff, resonance, mode) still reaches the filter on the next run.
+TEST(SourceInsert, HeldFilterTakesAChangedSetting) {
+  struct Case {
+    const char* name;
+    std::size_t source;
+    float cutoff;  // the factor on the cutoff (exact: a power of two)
+    void (*change)(EngineMix&);
+  };
+  const Case cases[] = {
+      {"cutoff, stereo source", 0, 0.5f, [](EngineMix& m) { m.filter_cutoff *= 0.5f; }},
+      {"cutoff, mono source", 1, 2.0f, [](EngineMix& m) { m.filter_cutoff *= 2.0f; }},
+      {"resonance, mono source", 2, 1.0f, [](EngineMix& m) { m.filter_resonance = 0.3f; }},
+      {"mode, mono source", 4, 1.0f, [](EngineMix& m) { m.filter_mode = FilterMode::LowPass; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = MonoSourcesPatch();
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 2);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, VoiceExpression{});
+    RenderedInRuns<Architecture::Hybrid>(*voice, p, 20000, 64);  // past the filter decays
+    ASSERT_TRUE(voice->filter_envelope[c.source].Steady());
+    const SelectableFilter& filter = voice->source_filter_left[c.source];
+    const float cutoff = filter.cutoff * c.cutoff;
+    const EngineMix& m = p.mix.engine[c.source];
+    const auto settled = [&] {
+      return !filter.Changes(cutoff, m.filter_resonance, 0.0f, m.filter_model, m.filter_mode);
+    };
+    c.change(p.mix.engine[c.source]);
+    ASSERT_FALSE(settled());
+    voice->RefreshStatic(p, 2);  // the edit reaches the voice as a new patch generation
+    RenderedInRuns<Architecture::Hybrid>(*voice, p, 64, 64);
+    EXPECT_TRUE(settled());
+  }
+}
+
 // A run leaves the voice's last frame and sends (which a stolen voice crossfades from) exactly
 // where as many single frames leave them, whatever the run's length against the lane groups.
 TEST(VoiceRun, LeavesTheLastFrameAndSendsOfItsFinalSample) {
