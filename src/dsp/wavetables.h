@@ -186,7 +186,7 @@ class WavetableOscillator {
     float fl = 0.0f;
     bool operator==(const RowKey&) const = default;
   };
-  RowKey row_key;   // what `held_row` holds; base nullptr while it holds nothing
+  RowKey row_key;  // what `held_row` holds; base nullptr while it holds nothing
   // A table, settled position and level whose key is `row_key` (the table past the last while
   // none is known), so a run that keeps them reads the row without working the key out again.
   std::size_t row_table = WavetableBank::kTables;
