@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "dsp/voice_math.h"
 
@@ -283,6 +284,38 @@ void SelectableFilter::Change(float cutoff_hz, float res, float drv, std::uint64
 
 namespace {
 
+// Calls `run` with the state-variable response (0 low, 1 band, 2 high, 3 or above notch) as a
+// compile-time constant, so each response gets a loop of its own.
+template <typename Run>
+void WithResponse(std::uint64_t response, Run&& run) {
+  switch (response) {
+    case 0:
+      run(std::integral_constant<std::uint64_t, 0>{});
+      break;
+    case 1:
+      run(std::integral_constant<std::uint64_t, 1>{});
+      break;
+    case 2:
+      run(std::integral_constant<std::uint64_t, 2>{});
+      break;
+    default:
+      run(std::integral_constant<std::uint64_t, 3>{});
+      break;
+  }
+}
+
+// Leaves a run's states, kept in locals, in the filter (and in the second one of a pair).
+template <bool Pair>
+void StoreStates(TptStateVariableFilter& a, TptStateVariableFilter& b, float s1, float s2, float t1,
+                 float t2) {
+  a.ic1eq = s1;
+  a.ic2eq = s2;
+  if constexpr (Pair) {
+    b.ic1eq = t1;
+    b.ic2eq = t2;
+  }
+}
+
 // The loops below work on copies of the filters in locals, so the compiler keeps their states in
 // registers instead of storing and reloading them around every sample's output store.
 template <std::uint64_t Response, std::size_t N>
@@ -307,22 +340,9 @@ void StateVariableRun(TptStateVariableFilter* const (&filters)[N], float* const 
 template <std::size_t N>
 bool StateVariableRunOf(std::uint64_t response, TptStateVariableFilter* const (&filters)[N],
                         float* const (&x)[N], std::size_t length) {
-  switch (response) {
-    case 0:
-      StateVariableRun<0>(filters, x, length);
-      return true;
-    case 1:
-      StateVariableRun<1>(filters, x, length);
-      return true;
-    case 2:
-      StateVariableRun<2>(filters, x, length);
-      return true;
-    case 3:
-      StateVariableRun<3>(filters, x, length);
-      return true;
-    default:
-      return false;
-  }
+  if (response > 3) return false;
+  WithResponse(response, [&](auto r) { StateVariableRun<decltype(r)::value>(filters, x, length); });
+  return true;
 }
 
 void StoreLadderStates(NonlinearLadder& to, const NonlinearLadder& from) {
@@ -893,33 +913,7 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
       last.a3[0] = c.a3[i];
     }
   }
-  a.ic1eq = s1;
-  a.ic2eq = s2;
-  if constexpr (Pair) {
-    b.ic1eq = t1;
-    b.ic2eq = t2;
-  }
-}
-
-template <bool Pair>
-void MovingStateVariableRunOf(std::uint64_t response, TptStateVariableFilter& a,
-                              TptStateVariableFilter& b, const float* cutoff,
-                              const float* resonance, double rate, float* x, float* y,
-                              std::size_t n, MovingCoefficients& last) {
-  switch (response) {
-    case 0:
-      MovingStateVariableRun<0, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
-      break;
-    case 1:
-      MovingStateVariableRun<1, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
-      break;
-    case 2:
-      MovingStateVariableRun<2, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
-      break;
-    default:
-      MovingStateVariableRun<3, Pair>(a, b, cutoff, resonance, rate, x, y, n, last);
-      break;
-  }
+  StoreStates<Pair>(a, b, s1, s2, t1, t2);
 }
 
 }  // namespace
@@ -995,13 +989,16 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
       cutoff = padded_cutoff;
       resonance = padded_resonance;
     }
-    if (second != nullptr) {
-      MovingStateVariableRunOf<true>(t, a, b, cutoff, resonance, rate, x + begin, y + begin, n,
-                                     last);
-    } else {
-      MovingStateVariableRunOf<false>(t, a, b, cutoff, resonance, rate, x + begin, nullptr, n,
-                                      last);
-    }
+    WithResponse(t, [&](auto r) {
+      constexpr std::uint64_t kResponse = decltype(r)::value;
+      if (second != nullptr) {
+        MovingStateVariableRun<kResponse, true>(a, b, cutoff, resonance, rate, x + begin, y + begin,
+                                                n, last);
+      } else {
+        MovingStateVariableRun<kResponse, false>(a, b, cutoff, resonance, rate, x + begin, nullptr,
+                                                 n, last);
+      }
+    });
   }
   a.g = last.g[0];
   a.k = last.k[0];
@@ -1110,34 +1107,7 @@ void UpdatedStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& 
   a.a1 = c1;
   a.a2 = c2;
   a.a3 = c3;
-  a.ic1eq = s1;
-  a.ic2eq = s2;
-  if constexpr (Pair) {
-    b.ic1eq = t1;
-    b.ic2eq = t2;
-  }
-}
-
-template <bool Pair>
-void UpdatedStateVariableRunOf(std::uint64_t response, TptStateVariableFilter& a,
-                               TptStateVariableFilter& b, const std::size_t* at,
-                               const bool* changed, std::size_t count,
-                               const MovingCoefficients* changes, float* x, float* y,
-                               std::size_t length) {
-  switch (response) {
-    case 0:
-      UpdatedStateVariableRun<0, Pair>(a, b, at, changed, count, changes, x, y, length);
-      break;
-    case 1:
-      UpdatedStateVariableRun<1, Pair>(a, b, at, changed, count, changes, x, y, length);
-      break;
-    case 2:
-      UpdatedStateVariableRun<2, Pair>(a, b, at, changed, count, changes, x, y, length);
-      break;
-    default:
-      UpdatedStateVariableRun<3, Pair>(a, b, at, changed, count, changes, x, y, length);
-      break;
-  }
+  StoreStates<Pair>(a, b, s1, s2, t1, t2);
 }
 
 }  // namespace
@@ -1207,11 +1177,16 @@ void SelectableFilter::SetAtAndProcessRun(SelectableFilter& first, SelectableFil
   }
   TptStateVariableFilter a = first.svf;
   TptStateVariableFilter b = second != nullptr ? second->svf : first.svf;
-  if (second != nullptr) {
-    UpdatedStateVariableRunOf<true>(t, a, b, at, changed, count, coefficients, x, y, length);
-  } else {
-    UpdatedStateVariableRunOf<false>(t, a, b, at, changed, count, coefficients, x, nullptr, length);
-  }
+  WithResponse(t, [&](auto r) {
+    constexpr std::uint64_t kResponse = decltype(r)::value;
+    if (second != nullptr) {
+      UpdatedStateVariableRun<kResponse, true>(a, b, at, changed, count, coefficients, x, y,
+                                               length);
+    } else {
+      UpdatedStateVariableRun<kResponse, false>(a, b, at, changed, count, coefficients, x, nullptr,
+                                                length);
+    }
+  });
   for (SelectableFilter* f : {&first, second}) {
     if (f == nullptr) continue;
     const TptStateVariableFilter& states = f == &first ? a : b;
