@@ -152,27 +152,11 @@ inline constexpr float kTanhRatioTerms[11] = {
     -8.60467152213735e-11f, 2.00018790482477e-13f, -2.76076847742355e-16f, 4.89352518554385e-03f,
     2.26843463243900e-03f,  1.18534705686654e-04f, 1.19825839466702e-06f};
 
-// TanhRatio with its coefficients read from `k`: floats, or lanes of them built once, which a
-// short loop reads from memory instead of broadcasting all eleven into registers each call.
+// The rational function of TanhRatio with the numerator's seven coefficients (over x^0, x^2 ..
+// x^12) and the denominator's four (over x^0 .. x^6) read from `numerator` and `denominator`.
 template <typename T, typename K>
-inline T TanhRatio(T x, const K (&k)[11]) {
+inline T TanhRatioOf(T x, const K* numerator, const K* denominator) {
   // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
-  const T x2 = x * x;
-  const T x4 = x2 * x2;
-  const T x8 = x4 * x4;
-  const T p01 = k[0] + k[1] * x2;
-  const T p23 = k[2] + k[3] * x2;
-  const T p45 = k[4] + k[5] * x2;
-  const T p = (p01 + p23 * x4) + (p45 + k[6] * x4) * x8;
-  const T q = (k[7] + k[8] * x2) + (k[9] + k[10] * x2) * x4;
-  return x * p / q;
-}
-
-// TanhRatio with the numerator's coefficients (over x^0, x^2 .. x^12) and the denominator's
-// (over x^0 .. x^6) read from two sets: lanes of one shared by every caller and of one the
-// caller keeps, so a short run reads few coefficients of its own.
-template <typename T, typename K>
-inline T TanhRatio(T x, const K (&numerator)[7], const K (&denominator)[4]) {
   const T x2 = x * x;
   const T x4 = x2 * x2;
   const T x8 = x4 * x4;
@@ -182,6 +166,21 @@ inline T TanhRatio(T x, const K (&numerator)[7], const K (&denominator)[4]) {
   const T p = (p01 + p23 * x4) + (p45 + numerator[6] * x4) * x8;
   const T q = (denominator[0] + denominator[1] * x2) + (denominator[2] + denominator[3] * x2) * x4;
   return x * p / q;
+}
+
+// TanhRatio with its coefficients read from `k` (the numerator's seven, then the denominator's
+// four): floats, or lanes of them built once, which a short loop reads from memory instead of
+// broadcasting all eleven into registers each call.
+template <typename T, typename K>
+inline T TanhRatio(T x, const K (&k)[11]) {
+  return TanhRatioOf(x, k, k + 7);
+}
+
+// TanhRatio with the numerator's and the denominator's coefficients in two sets: lanes of one
+// shared by every caller and of one the caller keeps, so a short run reads few of its own.
+template <typename T, typename K>
+inline T TanhRatio(T x, const K (&numerator)[7], const K (&denominator)[4]) {
+  return TanhRatioOf(x, numerator, denominator);
 }
 
 // The odd rational function behind RationalTanh, for x already clamped to its limit; one body
