@@ -548,16 +548,25 @@ class Voice {
   // `mono`, and the panning. `held_pan`: every sub-sample's pan gains equal the first one's.
   bool InsertMonoFront(const EngineMix& m, std::size_t source, const ChunkControls& c,
                        bool held_pan, float* mono, float* left, float* right);
+  // The octaves (exp2's argument) that filter envelope level `fe` moves a source's cutoff by.
+  static float SourceOctaves(const EngineMix& m, float fe) {
+    return (fe - m.filter_env.sustain) * (m.filter_amount * 6.0f);
+  }
+  // A source's cutoff for `scale` (exp2 of those octaves), kept between 18 Hz and `limit`.
+  static float ClampedSourceCutoff(const EngineMix& m, float scale, float limit) {
+    float c = m.filter_cutoff * scale;
+    if (!(c >= 18.0f)) c = 18.0f;
+    if (c > limit) c = limit;
+    return c;
+  }
   // Sets a source's filter (the pair, or the left one alone) for filter envelope level `fe`. A
   // held note's settled filter (the usual case, once per source and chunk) is told unchanged here
   // in line, from the cached octaves SourceCutoff would take; anything else goes out of line.
   void SetSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
     const Exp2Cache& octaves = source_cutoff_octaves[source];
-    if ((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f) == octaves.argument) {
-      // SourceCutoff's clamp, on the octaves it would find cached.
-      float c = m.filter_cutoff * octaves.value;
-      if (!(c >= 18.0f)) c = 18.0f;
-      if (c > source_cutoff_limit) c = source_cutoff_limit;
+    if (SourceOctaves(m, fe) == octaves.argument) {
+      // SourceCutoff's value, from the octaves it would find cached.
+      const float c = ClampedSourceCutoff(m, octaves.value, source_cutoff_limit);
       if (!source_filter_left[source].Changes(c, m.filter_resonance, 0.0f, m.filter_model,
                                               m.filter_mode)) {
         return;

@@ -2212,24 +2212,14 @@ void Voice::SplitMonoInsert(std::size_t source) {
   insert_mono[source] = 0;
 }
 
-namespace {
-
 // A source filter's cutoff: the envelope's octaves from the sustain level, clamped to the range.
-inline float SourceCutoffOf(const EngineMix& m, Exp2Cache& octaves, float limit, float fe) {
-  float c = m.filter_cutoff * octaves((fe - m.filter_env.sustain) * (m.filter_amount * 6.0f));
-  if (!(c >= 18.0f)) c = 18.0f;
-  if (c > limit) c = limit;
-  return c;
-}
-
-}  // namespace
-
 float Voice::SourceCutoff(const EngineMix& m, std::size_t source, float fe) {
-  return SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+  return ClampedSourceCutoff(m, source_cutoff_octaves[source](SourceOctaves(m, fe)),
+                             source_cutoff_limit);
 }
 
 void Voice::ChangeSourceFilter(const EngineMix& m, std::size_t source, float fe, bool pair) {
-  const float c = SourceCutoffOf(m, source_cutoff_octaves[source], source_cutoff_limit, fe);
+  const float c = SourceCutoff(m, source, fe);
   // The pair is prepared, reset and set only together and with the same values, so the right
   // filter holds exactly the left one's settings: when the left one is unchanged, so is it. A
   // single channel sets the left filter alone.
