@@ -276,6 +276,25 @@ double WorstMismatchAtBestGain(const std::vector<float>& rendered,
   return worst / peak;
 }
 
+// The exact sum of a started additive voice's partials below the top of the band, over `count`
+// frames from frame `first` of the note on; `running` (if given) counts the partials summed.
+std::vector<double> ExactPartialSum(const Voice& voice, std::uint32_t partials, std::size_t first,
+                                    std::size_t count, std::size_t* running = nullptr) {
+  const double f0 = voice.note_hz;
+  std::vector<double> sum(count, 0.0);
+  std::size_t k = 0;
+  for (; k < partials && voice.partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
+    const double increment = voice.partial_ratio[k] * f0 / kRate;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double phase = static_cast<double>(first + i) * increment;
+      sum[i] += voice.partial_amplitude[k] *
+                std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+    }
+  }
+  if (running != nullptr) *running = k;
+  return sum;
+}
+
 // The four operators computed plainly in double, sample by sample: operators 4 to 1, a higher
 // operator heard by a lower one in the same sample (unless its output is exactly 0), a lower
 // one a sample late. From sample `switch_at` on, the operators play `then` instead of `first`.
@@ -491,18 +510,8 @@ TEST(ChunkedSources, AdditivePartialsFollowTheirExactSines) {
     auto voice = std::make_unique<Voice>();
     voice->Prepare(kRate, 1);
     voice->Start(57, c.hz, 0.9f, p, 1, 1, 1, {});
-    const double f0 = voice->note_hz;
-    std::vector<double> reference(kFrames, 0.0);
     std::size_t running = 0;
-    for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
-      ++running;
-      const double increment = voice->partial_ratio[k] * f0 / kRate;
-      for (std::size_t i = 0; i < kFrames; ++i) {
-        const double phase = static_cast<double>(i) * increment;
-        reference[i] += voice->partial_amplitude[k] *
-                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
-      }
-    }
+    const std::vector<double> reference = ExactPartialSum(*voice, c.partials, 0, kFrames, &running);
     ASSERT_GT(running, 0u);
     if (c.partials == 48) {
       EXPECT_LT(running, 48u);
@@ -536,19 +545,9 @@ TEST(ChunkedSources, AdditivePartialsStayOnTheirSinesThroughALongNote) {
     auto voice = std::make_unique<Voice>();
     voice->Prepare(kRate, 1);
     voice->Start(57, c.hz, 0.9f, p, 1, 1, 1, {});
-    const double f0 = voice->note_hz;
     // The exact sum of the partials over kChecked frames from frame `first` on.
     const auto reference = [&](std::size_t first) {
-      std::vector<double> sum(kChecked, 0.0);
-      for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
-        const double increment = voice->partial_ratio[k] * f0 / kRate;
-        for (std::size_t i = 0; i < kChecked; ++i) {
-          const double phase = static_cast<double>(first + i) * increment;
-          sum[i] += voice->partial_amplitude[k] *
-                    std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
-        }
-      }
-      return sum;
+      return ExactPartialSum(*voice, c.partials, first, kChecked);
     };
     const std::vector<float> rendered =
         RenderedInRuns<Architecture::Additive>(*voice, p, kFrames, c.run);
@@ -584,16 +583,7 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
     auto voice = std::make_unique<Voice>();
     voice->Prepare(kRate, 1);
     voice->Start(57, 220.0f, 0.9f, off, 1, 1, 1, {});
-    const double f0 = voice->note_hz;
-    std::vector<double> reference(kHeard, 0.0);
-    for (std::size_t k = 0; k < c.partials && voice->partial_ratio[k] * f0 < 0.475 * kRate; ++k) {
-      const double increment = voice->partial_ratio[k] * f0 / kRate;
-      for (std::size_t i = 0; i < kHeard; ++i) {
-        const double phase = static_cast<double>(kSilent + i) * increment;
-        reference[i] += voice->partial_amplitude[k] *
-                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
-      }
-    }
+    const std::vector<double> reference = ExactPartialSum(*voice, c.partials, kSilent, kHeard);
     const std::vector<float> silent =
         RenderedInRuns<Architecture::Additive>(*voice, off, kSilent, c.run);
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float x) { return x == 0.0f; }));
