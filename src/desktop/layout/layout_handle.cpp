@@ -20,4 +20,12 @@ void LayoutHandle::mouseUp(const juce::MouseEvent&) {
   if (onEnd) onEnd();
 }
 
+void LayoutHandle::paint(juce::Graphics& g) {
+  const float w = static_cast<float>(getWidth());
+  const float h = static_cast<float>(getHeight());
+  g.setColour(juce::Colour(kLayoutHandleGripArgb));
+  for (const float reach : {6.0f, 10.0f, 14.0f})
+    g.drawLine(w - reach, h - 2.0f, w - 2.0f, h - reach, 1.5f);
+}
+
 }  // namespace vantorel::desktop

@@ -9,6 +9,9 @@
 // mouse to a grip itself while it edits the layout, and never treats a grip as an element.
 namespace vantorel::desktop {
 
+// The grip's three diagonal lines.
+inline constexpr juce::uint32 kLayoutHandleGripArgb = 0xff35c9ff;
+
 class LayoutHandle : public juce::Component {
  public:
   LayoutHandle();
@@ -21,6 +24,7 @@ class LayoutHandle : public juce::Component {
   void mouseDown(const juce::MouseEvent& event) override;
   void mouseDrag(const juce::MouseEvent& event) override;
   void mouseUp(const juce::MouseEvent& event) override;
+  void paint(juce::Graphics& g) override;
 };
 
 }  // namespace vantorel::desktop
