@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+#include "desktop/workspace/layer_edit_helpers.h"
+#include "dsp/patch.h"
+
+// The per-source control tables and the routing test the source workbench builds from. They
+// complete the perform workspace's per-source helpers; entry 3 (no engine) holds no control.
+namespace vantorel::desktop::performance {
+
+inline constexpr SourceControls kReverbSends = {dsp::ControlId{133}, dsp::ControlId{134},
+                                                dsp::ControlId{135}, dsp::kNoControl,
+                                                dsp::ControlId{220}};
+inline constexpr SourceControls kDelaySends = {dsp::ControlId{129}, dsp::ControlId{130},
+                                               dsp::ControlId{131}, dsp::kNoControl,
+                                               dsp::ControlId{219}};
+// The vibrato rate; its depth is the next id.
+inline constexpr SourceControls kVibratoRates = {dsp::ControlId{186}, dsp::ControlId{188},
+                                                 dsp::ControlId{190}, dsp::kNoControl,
+                                                 dsp::ControlId{221}};
+inline constexpr SourceControls kDrives = {dsp::ControlId{77}, dsp::ControlId{78},
+                                           dsp::ControlId{79}, dsp::kNoControl,
+                                           dsp::ControlId{206}};
+inline constexpr SourceControls kTones = {dsp::ControlId{81}, dsp::ControlId{82},
+                                          dsp::ControlId{83}, dsp::kNoControl, dsp::ControlId{207}};
+inline constexpr SourceControls kLayerWeights = {dsp::ControlId{69}, dsp::ControlId{70},
+                                                 dsp::ControlId{71}, dsp::kNoControl,
+                                                 dsp::ControlId{204}};
+
+// Whether an enabled typed engine route takes the audio of the source (0, 1, 2 or 4) as its
+// signal; false for source 3 and past the wavetable.
+bool Routed(const dsp::Patch& patch, std::size_t source);
+
+}  // namespace vantorel::desktop::performance
