@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "desktop/window/window_test_support.h"
+#include "desktop/workbench/source_workbench.h"
+#include "desktop/workbench/workbench_source_tables.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+
+// Edits made through the workbench's own tiles reach the real processor and change what it
+// plays.
+namespace vantorel::desktop {
+namespace {
+
+constexpr int kNote = 57;
+
+// The processor's level over a few blocks of a held note, after the attack has settled.
+float HeldLevel(test::HostedProcessor& host) {
+  host.Block(-1);
+  juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
+  juce::MidiBuffer midi;
+  midi.addEvent(juce::MidiMessage::noteOn(1, kNote, 0.8f), 0);
+  float level = 0.0f;
+  for (int block = 0; block < 24; ++block) {
+    buffer.clear();
+    host.processor->processBlock(buffer, midi);
+    midi.clear();
+    if (block >= 12) level = std::max(level, buffer.getRMSLevel(0, 0, buffer.getNumSamples()));
+  }
+  juce::MidiBuffer off;
+  off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+  for (int block = 0; block < 200; ++block) {
+    buffer.clear();
+    host.processor->processBlock(buffer, off);
+    off.clear();
+  }
+  return level;
+}
+
+bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
+  const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
+  plugin::Session next = snapshot.session;
+  next.patch = patch;
+  return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
+}
+
+// Drags a slider from its centre far to the left, as a mouse would.
+void DragToMinimum(juce::Slider& slider) {
+  auto source = juce::Desktop::getInstance().getMainMouseSource();
+  const auto start = slider.getLocalBounds().getCentre().toFloat();
+  const auto now = juce::Time::getCurrentTime();
+  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
+    return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
+                            0.0f, 0.0f, &slider, &slider, now, start, now, 1, dragged);
+  };
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  slider.mouseDown(event(start, left, false));
+  for (int step = 1; step <= 8; ++step)
+    slider.mouseDrag(event(start.translated(-400.0f * static_cast<float>(step), 0.0f), left, true));
+  slider.mouseUp(event(start.translated(-3200.0f, 0.0f), {}, true));
+}
+
+TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
+  test::HostedProcessor host;
+  for (const std::size_t source :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+    SCOPED_TRACE(source);
+    dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
+    patch.architecture = dsp::Architecture::Hybrid;
+    for (const std::size_t other : dsp::kActiveSourceIndices)
+      dsp::WriteControl(patch, performance::kLayerWeights[other], other == source ? 1.0f : 0.0f);
+    if (source == 4) dsp::WriteControl(patch, dsp::kControlWavetableEnabled, 1.0f);
+    dsp::SanitizePatch(patch);
+    ASSERT_TRUE(Publish(host, patch));
+    const float before = HeldLevel(host);
+    EXPECT_GT(before, 1e-3f);
+
+    SourceWorkbench workbench;
+    workbench.setSize(1400, 1200);
+    int gestures = 0;
+    std::vector<dsp::Patch> edits;
+    workbench.onGesture = [&gestures](bool) { ++gestures; };
+    workbench.onPatchEdit = [&](const dsp::Patch& edited) {
+      edits.push_back(edited);
+      EXPECT_TRUE(Publish(host, edited));
+    };
+    workbench.SetPatch(patch, source);
+    ASSERT_EQ(workbench.ShownSource(), source);
+    WorkbenchGroup* mixer = workbench.FindGroup("mixer");
+    ASSERT_NE(mixer, nullptr);
+    mixer->header.onClick();
+    SourceNumeric* weight = nullptr;
+    for (SourceNumeric* numeric : workbench.NumericControls())
+      if (numeric->control == performance::kLayerWeights[source]) weight = numeric;
+    ASSERT_NE(weight, nullptr);
+    ASSERT_TRUE(weight->isShowing() || weight->getParentComponent()->isVisible());
+    ASSERT_GT(weight->slider.getWidth(), 0);
+    DragToMinimum(weight->slider);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(gestures, 2);
+    EXPECT_FLOAT_EQ(dsp::ReadControl(edits.back(), performance::kLayerWeights[source]), 0.0f);
+    const float after = HeldLevel(host);
+    EXPECT_LT(after, before * 0.1f);
+  }
+}
+
+TEST(SourceWorkbenchSound, ChoosingTheFirstOscillatorsWaveChangesTheTone) {
+  test::HostedProcessor host;
+  dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
+  patch.architecture = dsp::Architecture::Subtractive;
+  dsp::SanitizePatch(patch);
+  dsp::WriteControl(patch, dsp::ControlId{2}, 1.0f);
+  dsp::WriteControl(patch, dsp::ControlId{3}, 0.0f);
+  dsp::WriteControl(patch, dsp::ControlId{4}, 0.0f);
+  dsp::WriteControl(patch, dsp::ControlId{5}, 0.0f);
+  ASSERT_TRUE(Publish(host, patch));
+  const float sine = HeldLevel(host);
+  SourceWorkbench workbench;
+  workbench.setSize(1400, 1200);
+  workbench.onPatchEdit = [&](const dsp::Patch& edited) {
+    EXPECT_TRUE(Publish(host, edited));
+    workbench.SetPatch(edited, 0);
+  };
+  workbench.SetPatch(patch, 0);
+  auto& head = dynamic_cast<juce::Component&>(workbench.FindGroup("source")->tiles[0]->Control());
+  auto* box = dynamic_cast<juce::ComboBox*>(head.findChildWithID("oscillator-wave-1"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->getText(), "SINE");
+  box->setSelectedId(2, juce::sendNotificationSync);  // SQUARE
+  EXPECT_EQ(box->getText(), "SQUARE");
+  EXPECT_FLOAT_EQ(
+      dsp::ReadControl(host.processor->GetHostedSnapshot().session.patch, dsp::ControlId{4}), 1.0f);
+  const float square = HeldLevel(host);
+  // A square wave of the same peak carries more energy than a sine.
+  EXPECT_GT(square, sine * 1.2f);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
