@@ -5,6 +5,7 @@
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/window_gallery_views.h"
+#include "tools/gallery/workbench_gallery_views.h"
 
 namespace vantorel::gallery {
 
@@ -60,6 +61,12 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
+      {"workbench-subtractive", MakeWorkbenchSubtractive, {{"natural"}, {"largest", 2400, 1600}}},
+      {"workbench-fm", MakeWorkbenchFm, {{"natural"}, {"narrow", 760, 1400}}},
+      {"workbench-additive", MakeWorkbenchAdditive, {{"natural"}}},
+      {"workbench-wavetable", MakeWorkbenchWavetable, {{"natural"}}},
+      {"workbench-folded", MakeWorkbenchFolded, {{"natural"}}},
+      {"workbench-effects", MakeWorkbenchEffects, {{"natural"}, {"narrow", 680, 1400}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
