@@ -112,6 +112,8 @@ SourceWorkbench::SourceWorkbench(const juce::File& file)
   addAndMakeVisible(viewport_);
   viewport_.setViewedComponent(&content_, false);
   content_.addAndMakeVisible(sculpture_);
+  // The sculpture's material is costly to render; frames in which it did not change reuse it.
+  sculpture_.setBufferedToImage(true);
   content_.addChildComponent(routingMap_);
   content_.addChildComponent(toggle_);
   toggle_.setComponentID(kRackToggleId);
@@ -609,7 +611,16 @@ EffectControls* SourceWorkbench::Effect(WorkbenchGroup& group, EffectControls::K
 // ---- painting ---------------------------------------------------------------------------------
 
 void SourceWorkbench::paint(juce::Graphics& g) {
-  if (area_ == kWorkbenchEffectsArea) visual::FillMetallicShell(g, getLocalBounds().toFloat());
+  if (area_ != kWorkbenchEffectsArea || getWidth() <= 0 || getHeight() <= 0) return;
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  if (!shell_.isValid() || shell_.getWidth() != getWidth() || shell_.getHeight() != getHeight() ||
+      shellTheme_ != theme) {
+    shell_ = juce::Image(juce::Image::RGB, getWidth(), getHeight(), true);
+    juce::Graphics cache(shell_);
+    visual::FillMetallicShell(cache, getLocalBounds().toFloat());
+    shellTheme_ = theme;
+  }
+  g.drawImageAt(shell_, 0, 0);
 }
 
 void SourceWorkbench::resized() {

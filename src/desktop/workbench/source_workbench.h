@@ -190,6 +190,9 @@ class SourceWorkbench : public juce::Component {
   bool pendingRebuild_ = false;
   std::size_t pendingSource_ = 0;
   std::size_t builds_ = 0;
+  // The effects area's brushed-metal backdrop, painted once per size and theme.
+  juce::Image shell_;
+  ui::SurfaceTheme shellTheme_ = ui::SurfaceTheme::Graphite;
   juce::WeakReference<SourceWorkbench>::Master masterReference;
   friend class juce::WeakReference<SourceWorkbench>;
 };
