@@ -8,6 +8,9 @@
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"
 #include "dsp/tempo_sync.h"
+#include "learn/patch_randomiser.h"
+
+#include <cmath>
 
 namespace vantorel::desktop {
 namespace {
@@ -553,6 +556,45 @@ TEST_F(WorkbenchTest, HostTempoReachesTheEffectEditors) {
   for (const EffectControls* editor : bench.EffectEditors()) EXPECT_EQ(editor->hostTempo, 90.0);
   bench.SetHostTempo(140.0);
   for (const EffectControls* editor : bench.EffectEditors()) EXPECT_EQ(editor->hostTempo, 140.0);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// Random sounds at random sizes: the workbench never reports an edit for a patch it is handed,
+// keeps its groups inside its content and shows no value that is not a number.
+TEST_F(WorkbenchTest, RandomPatchesAndSizesStayQuietAndInside) {
+  SourceWorkbench& bench = Make();
+  Record();
+  const learn::PatchRandomizer randomizer;
+  juce::Random random(20261214);
+  const dsp::Architecture architectures[] = {dsp::Architecture::Subtractive, dsp::Architecture::Fm,
+                                             dsp::Architecture::Additive,
+                                             dsp::Architecture::Hybrid};
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const dsp::Patch patch = randomizer.Generate(static_cast<std::uint64_t>(round) * 7919u + 3u,
+                                                 architectures[round % 4]);
+    bench.setSize(random.nextInt({0, 2401}), random.nextInt({0, 1601}));
+    bench.SetPatch(patch, static_cast<std::size_t>(random.nextInt({0, 6})));
+    if (round % 3 == 0) bench.FocusArea(random.nextInt({-1, 9}));
+    EXPECT_TRUE(edits.empty());
+    for (const auto& group : bench.Groups()) {
+      if (!group->isVisible()) continue;
+      EXPECT_GE(group->getX(), 0) << group->key;
+      EXPECT_LE(group->getRight(), bench.Content().getWidth()) << group->key;
+      for (const auto& tile : group->tiles) {
+        if (tile->isVisible()) {
+          EXPECT_LE(tile->getRight(), group->getWidth()) << tile->key;
+        }
+      }
+    }
+    for (const SourceNumeric* numeric : bench.NumericControls())
+      EXPECT_TRUE(std::isfinite(numeric->slider.getValue())) << numeric->control;
+  }
 }
 
 }  // namespace
