@@ -599,3 +599,60 @@ TEST_F(WorkbenchTest, RandomPatchesAndSizesStayQuietAndInside) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WorkbenchTest, LayoutEditingShowsHandlesAndSavesWhenItEnds) {
+  SourceWorkbench& bench = Make();
+  bench.SetPatch(PatchFor(dsp::Architecture::Additive), 2);
+  int changes = 0;
+  bench.onLayoutChange = [&changes] { ++changes; };
+  bench.SetLayoutEditing(true);
+  EXPECT_TRUE(bench.EffectiveLayoutEditing());
+  WorkbenchGroup& shape = Group("source");
+  EXPECT_TRUE(shape.handle.isVisible());
+  EXPECT_TRUE(shape.tiles[0]->handle.isVisible());
+  EXPECT_FALSE(Group("mixer").handle.isVisible());  // folded
+  EXPECT_EQ(changes, 0);
+  shape.handle.onBegin();
+  shape.handle.onDrag({-100, 40});
+  EXPECT_EQ(shape.AuthoredSize().w, shape.getWidth());
+  shape.handle.onEnd();
+  EXPECT_EQ(changes, 1);
+  bench.SetLayoutEditing(false);
+  EXPECT_EQ(changes, 2);
+  EXPECT_FALSE(shape.handle.isVisible());
+  EXPECT_TRUE(LayoutFile().loadFileAsString().contains("S \"2/source\""));
+}
+
+TEST_F(WorkbenchTest, LocksFromAboveDisableTheGroupsLockAndDice) {
+  SourceWorkbench& bench = Make();
+  dsp::Patch patch = PatchFor(dsp::Architecture::Fm);
+  patch.lock.panel[static_cast<std::size_t>(dsp::RandomPanel::FmSource)] = true;
+  bench.SetPatch(patch, 1);
+  WorkbenchGroup& op = Group("op-0");
+  EXPECT_FALSE(op.dice.isEnabled());
+  EXPECT_FALSE(op.lock.isEnabled());
+  EXPECT_EQ(op.lock.getTooltip(), "Protected by a source, section or macro lock.");
+  WorkbenchGroup& envelopes = Group("envelopes");
+  EXPECT_FALSE(envelopes.lock.isEnabled());
+  EXPECT_EQ(envelopes.lock.getButtonText(), "LOCKED");
+  // Effect groups answer to the effects panel, not the source's.
+  EXPECT_TRUE(Group("fx-delay").dice.isEnabled());
+  patch.lock.panel[static_cast<std::size_t>(dsp::RandomPanel::FmSource)] = false;
+  patch.lock.panel[static_cast<std::size_t>(dsp::RandomPanel::Effects)] = true;
+  bench.SetPatch(patch, 1);
+  EXPECT_FALSE(Group("fx-delay").dice.isEnabled());
+  EXPECT_FALSE(Group("fx-delay").lock.isEnabled());
+  EXPECT_TRUE(op.dice.isEnabled());
+  EXPECT_EQ(op.lock.getTooltip(), "Lock only FM / OPERATOR 1 during variation.");
+  // With every control of a group locked by a macro-free own lock, the button unlocks them.
+  for (const dsp::ControlId id : op.Controls()) patch.lock.control[id] = true;
+  bench.SetPatch(patch, 1);
+  EXPECT_TRUE(op.lock.isEnabled());
+  EXPECT_EQ(op.lock.getButtonText(), "LOCKED");
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
