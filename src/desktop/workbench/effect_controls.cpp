@@ -386,6 +386,12 @@ juce::String EffectControls::DelayFooterText() const {
   return text;
 }
 
+juce::String EffectControls::ReverbFooterText() const {
+  return juce::String::fromUTF8(kReverbFooterPrefix) +
+         juce::String(juce::roundToInt(EffectiveValue(kReverbWidth) * 100.0f)) +
+         juce::String::fromUTF8(kReverbFooterSuffix);
+}
+
 juce::String EffectControls::ReverbRightCaption() const {
   const float decay = dsp::ReadControl(patch, kReverbDecay);
   if (decay >= kDecayLow && decay <= kDecayHigh) return "Nominal";
@@ -471,11 +477,7 @@ void EffectControls::PaintReverb(juce::Graphics& g) {
   Caption(g, ReverbRightCaption(), row, juce::Justification::centredRight);
   const juce::Rectangle<float> plot = Plot();
   if (plot.isEmpty()) {
-    Caption(g,
-            "Wet stereo spread " +
-                juce::String(juce::roundToInt(EffectiveValue(kReverbWidth) * 100.0f)) +
-                juce::String(juce::CharPointer_UTF8("% \xc2\xb7 Return adds the tail")),
-            footer.toFloat(), juce::Justification::centredLeft);
+    Caption(g, ReverbFooterText(), footer.toFloat(), juce::Justification::centredLeft);
     return;
   }
   const float top = graphArea.getY();
@@ -535,11 +537,7 @@ void EffectControls::PaintReverb(juce::Graphics& g) {
   g.strokePath(curve(std::max(highDecay, 1e-3f)), juce::PathStrokeType(1.3f));
   PaintHandle(g, Handle::Size, juce::CharPointer_UTF8("Size  \xe2\x86\x94"));
   PaintHandle(g, Handle::Decay, juce::CharPointer_UTF8("Decay  \xe2\x86\x94"));
-  Caption(g,
-          "Wet stereo spread " +
-              juce::String(juce::roundToInt(EffectiveValue(kReverbWidth) * 100.0f)) +
-              juce::String(juce::CharPointer_UTF8("% \xc2\xb7 Return adds the tail")),
-          footer.toFloat(), juce::Justification::centredLeft);
+  Caption(g, ReverbFooterText(), footer.toFloat(), juce::Justification::centredLeft);
 }
 
 void EffectControls::PaintChorus(juce::Graphics& g) {

@@ -21,6 +21,8 @@ inline constexpr const char* kReverbTooltip =
     "preview is not an audio analyzer.";
 inline constexpr const char* kDelayFooter = "Mono repeats · Return adds echoes to dry";
 inline constexpr const char* kDelayLimitFooter = "Mono repeats · LIMIT:";
+inline constexpr const char* kReverbFooterPrefix = "Wet stereo spread ";
+inline constexpr const char* kReverbFooterSuffix = "% · Return adds the tail";
 inline constexpr const char* kChorusFooter = "Modulation shape · Mix blends dry and wet";
 
 class EffectControls : public musical::GraphControl {
@@ -50,6 +52,7 @@ class EffectControls : public musical::GraphControl {
   juce::String DelayLeftCaption() const;
   juce::String DelayFooterText() const;
   juce::String ReverbRightCaption() const;
+  juce::String ReverbFooterText() const;
 
   void paint(juce::Graphics& g) override;
   void resized() override;

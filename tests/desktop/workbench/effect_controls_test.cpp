@@ -163,6 +163,11 @@ TEST_F(EffectControlsTest, ReverbCaptionsAndTimeDomain) {
   dsp::WriteControl(patch, kDecay, 2.0f);
   reverb.SetPatch(patch);
   EXPECT_EQ(reverb.ReverbRightCaption(), "Nominal");
+  EXPECT_EQ(
+      reverb.ReverbFooterText(),
+      juce::String(juce::CharPointer_UTF8("Wet stereo spread ")) +
+          juce::String(juce::roundToInt(dsp::ReadControl(patch, dsp::ControlId{153}) * 100.0f)) +
+          juce::String(juce::CharPointer_UTF8("% \xc2\xb7 Return adds the tail")));
   EXPECT_FLOAT_EQ(reverb.TimeDomain(), 4.0f);
   dsp::WriteControl(patch, kDecay, 10.0f);
   reverb.SetPatch(patch);
