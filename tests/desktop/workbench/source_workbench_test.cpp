@@ -656,3 +656,21 @@ TEST_F(WorkbenchTest, LocksFromAboveDisableTheGroupsLockAndDice) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WorkbenchTest, WheelFromAnotherPanelScrollsTheWorkbench) {
+  SourceWorkbench& bench = Make(1400, 500);
+  bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  juce::Component panel;
+  panel.setSize(200, 200);
+  juce::MouseWheelDetails wheel{};
+  wheel.deltaY = -1.0f;
+  ASSERT_EQ(bench.View().getViewPositionY(), 0);
+  bench.ScrollFromPanel(synthetic::MouseAt(panel, {50.0f, 50.0f}, {}), wheel);
+  EXPECT_GT(bench.View().getViewPositionY(), 0);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
