@@ -156,24 +156,31 @@ void SourceWorkbench::SetPatch(const dsp::Patch& patch, std::size_t source) {
   for (const GraphicBinding& binding : graphics_) binding.observe(patch_);
   sculpture_.SetPatch(patch_, source_);
   const std::size_t resolved = ResolveWorkbenchSource(patch_, source);
-  if (groups_.empty() || resolved != source_) {
-    if (editDepth_ > 0) {
-      // An edit handler of a tile is still running; rebuilding now would destroy the component
-      // that runs it. The rebuild follows as soon as the handler has returned.
-      pendingSource_ = resolved;
-      if (!pendingRebuild_) {
-        pendingRebuild_ = true;
-        juce::WeakReference<SourceWorkbench> self(this);
-        juce::MessageManager::callAsync([self] {
-          if (auto* workbench = self.get()) workbench->ApplyPendingRebuild();
-        });
-      }
-    } else {
-      pendingRebuild_ = false;
-      Rebuild(resolved);
-    }
+  const bool rebuild = groups_.empty() || resolved != source_;
+  if (editDepth_ > 0) {
+    // An edit handler of a tile is still running; rebuilding now would destroy the component
+    // that runs it. The rebuild follows as soon as the handler has returned, for the source the
+    // latest patch asks for.
+    if (rebuild)
+      ScheduleRebuild(resolved, false);
+    else
+      pendingRebuild_ = pendingRestore_;
+  } else {
+    pendingRebuild_ = pendingRestore_;
+    if (rebuild) Rebuild(resolved);
   }
   Refresh();
+}
+
+void SourceWorkbench::ScheduleRebuild(std::size_t source, bool restore) {
+  pendingSource_ = source;
+  pendingRestore_ = pendingRestore_ || restore;
+  if (pendingRebuild_) return;
+  pendingRebuild_ = true;
+  juce::WeakReference<SourceWorkbench> self(this);
+  juce::MessageManager::callAsync([self] {
+    if (auto* workbench = self.get()) workbench->ApplyPendingRebuild();
+  });
 }
 
 void SourceWorkbench::Rebuild(std::size_t source) {
@@ -188,10 +195,21 @@ void SourceWorkbench::Rebuild(std::size_t source) {
 
 void SourceWorkbench::ApplyPendingRebuild() {
   if (!pendingRebuild_) return;
-  if (editDepth_ > 0) return;
   pendingRebuild_ = false;
-  if (pendingSource_ != source_ || groups_.empty()) Rebuild(pendingSource_);
+  if (editDepth_ > 0) {
+    ScheduleRebuild(pendingSource_, false);
+    return;
+  }
+  const bool restore = pendingRestore_;
+  pendingRestore_ = false;
+  if (pendingSource_ != source_ || groups_.empty()) {
+    Rebuild(pendingSource_);
+  } else if (restore) {
+    Build();
+    Arrange();
+  }
   Refresh();
+  if (restore) Save();
 }
 
 void SourceWorkbench::ObservePatch(const dsp::Patch& patch) {
@@ -217,17 +235,7 @@ std::unique_ptr<juce::XmlElement> SourceWorkbench::CaptureLayout() const {
 void SourceWorkbench::RestoreLayout(const juce::XmlElement& element) {
   state_.Restore(element);
   if (editDepth_ > 0) {
-    pendingSource_ = source_;
-    pendingRebuild_ = true;
-    juce::WeakReference<SourceWorkbench> self(this);
-    juce::MessageManager::callAsync([self] {
-      if (auto* workbench = self.get()) {
-        workbench->Build();
-        workbench->pendingRebuild_ = false;
-        workbench->Refresh();
-        workbench->Save();
-      }
-    });
+    ScheduleRebuild(source_, true);
     return;
   }
   Build();

@@ -151,6 +151,7 @@ class SourceWorkbench : public juce::Component {
   void Refresh();
   void RefreshGroupLocks();
   void Rebuild(std::size_t source);
+  void ScheduleRebuild(std::size_t source, bool restore);
   void ApplyPendingRebuild();
   void Remember();
   void ScrollTo(int y);
@@ -188,6 +189,7 @@ class SourceWorkbench : public juce::Component {
   // How many edit handlers are running: a rebuild asked for meanwhile waits until they return.
   int editDepth_ = 0;
   bool pendingRebuild_ = false;
+  bool pendingRestore_ = false;
   std::size_t pendingSource_ = 0;
   std::size_t builds_ = 0;
   // The effects area's brushed-metal backdrop, painted once per size and theme.

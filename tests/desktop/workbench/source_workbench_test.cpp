@@ -674,3 +674,35 @@ TEST_F(WorkbenchTest, WheelFromAnotherPanelScrollsTheWorkbench) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WorkbenchTest, ALayoutRestoredFromAnEditHandlerWaitsForTheHandler) {
+  SourceWorkbench& bench = Make();
+  bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  juce::XmlElement element("Workbench");
+  auto* fold = element.createNewChildElement("Fold");
+  fold->setAttribute("key", "1/op-1");
+  fold->setAttribute("open", 0);
+  const WorkbenchGroup* before = &Group("op-1");
+  int saves = 0;
+  bench.onLayoutChange = [&saves] { ++saves; };
+  bench.onPatchEdit = [&](const dsp::Patch& p) {
+    bench.RestoreLayout(element);
+    EXPECT_EQ(&Group("op-1"), before);  // nothing destroyed under the running handler
+    bench.SetPatch(p, 1);
+  };
+  bench.Write(dsp::ControlId{19}, 0.5f);
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(bench.RebuildPending());
+  synthetic::DeliverPendingMessages();
+  EXPECT_FALSE(bench.RebuildPending());
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(Group("op-1").open);
+  EXPECT_EQ(bench.ShownSource(), 1u);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(bench.PatchCopy(), dsp::ControlId{19}), 0.5f);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
