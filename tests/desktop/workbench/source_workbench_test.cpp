@@ -706,3 +706,43 @@ TEST_F(WorkbenchTest, ALayoutRestoredFromAnEditHandlerWaitsForTheHandler) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// Shared rows hold k numbers while the group's tile width is at least (minimum + 6) x k - 6.
+TEST_F(WorkbenchTest, SharedNumberRowsBreakAtTheirMinimumWidths) {
+  struct Case {
+    dsp::Architecture architecture;
+    std::size_t source;
+    const char* group;
+    std::size_t first;  // the first number tile
+    int count;
+    int avail;
+  };
+  const Case cases[] = {
+      {dsp::Architecture::Fm, 1, "op-0", 1, 3, 348},
+      {dsp::Architecture::Fm, 1, "fm-matrix", 0, 3, 390},
+      {dsp::Architecture::Additive, 2, "source", 0, 3, 438},
+      {dsp::Architecture::Additive, 2, "harmonic-motion", 0, 2, 290},
+      {dsp::Architecture::Subtractive, 0, "source", 1, 2, 306},
+  };
+  SourceWorkbench& bench = Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    bench.SetPatch(PatchFor(c.architecture), c.source);
+    WorkbenchGroup& group = Group(c.group);
+    for (const int avail : {c.avail - 1, c.avail}) {
+      group.BuildLayout(avail + 16, 0);
+      int sameRow = 0;
+      for (int k = 0; k < c.count; ++k)
+        if (group.tiles[c.first + static_cast<std::size_t>(k)]->getY() ==
+            group.tiles[c.first]->getY())
+          ++sameRow;
+      EXPECT_EQ(sameRow, avail == c.avail ? c.count : 1) << avail;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
