@@ -31,7 +31,10 @@ void BM_PaintWorkbenchLargest(benchmark::State& state) {
   workbench.SetPatch(
       PatchFor(source == 4 ? dsp::Architecture::Hybrid : static_cast<dsp::Architecture>(source)),
       source);
-  if (shown == 7) workbench.FocusArea(7);
+  if (shown == 7)
+    workbench.FocusArea(7);
+  else
+    workbench.Toggle().onClick();  // the detailed groups, the workbench's largest view
   juce::Image image(juce::Image::ARGB, 2400, 1600, true, juce::SoftwareImageType());
   for (auto _ : state) {
     juce::Graphics g(image);

@@ -66,6 +66,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"workbench-additive", MakeWorkbenchAdditive, {{"natural"}}},
       {"workbench-wavetable", MakeWorkbenchWavetable, {{"natural"}}},
       {"workbench-folded", MakeWorkbenchFolded, {{"natural"}}},
+      {"workbench-rack", MakeWorkbenchRack, {{"natural"}, {"narrow", 700, 600}}},
       {"workbench-effects", MakeWorkbenchEffects, {{"natural"}, {"narrow", 680, 1400}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

@@ -8,7 +8,7 @@
 namespace vantorel::gallery {
 namespace {
 
-enum class Show { Open, Folded, Effects };
+enum class Show { Rack, Open, Folded, Effects };
 
 // A workbench whose own height grows to its whole content at the natural size, so one picture
 // shows every group; at a fixed size it scrolls as in the editor.
@@ -27,8 +27,9 @@ class WorkbenchSheet : public juce::Component {
     }
     if (show == Show::Effects)
       workbench_.FocusArea(7);
-    else
-      workbench_.Arrange();
+    else if (show != Show::Rack)
+      workbench_.Toggle().onClick();
+    workbench_.Arrange();
     setSize(1400, std::max(900, workbench_.Content().getHeight()));
   }
 
@@ -65,6 +66,11 @@ std::unique_ptr<juce::Component> MakeWorkbenchAdditive(const GalleryContext& con
 
 std::unique_ptr<juce::Component> MakeWorkbenchWavetable(const GalleryContext& context) {
   return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Hybrid), 4, Show::Open);
+}
+
+std::unique_ptr<juce::Component> MakeWorkbenchRack(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Subtractive), 0,
+                                          Show::Rack);
 }
 
 std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& context) {

@@ -11,6 +11,7 @@ std::unique_ptr<juce::Component> MakeWorkbenchSubtractive(const GalleryContext& 
 std::unique_ptr<juce::Component> MakeWorkbenchFm(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchAdditive(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchWavetable(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchRack(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchEffects(const GalleryContext& context);
 

@@ -146,6 +146,7 @@ SourceWorkbench::~SourceWorkbench() {
   effects_.clear();
   numerics_.clear();
   while (!groups_.empty()) groups_.pop_back();
+  rack_.reset();
   masterReference.clear();
 }
 
@@ -153,6 +154,7 @@ SourceWorkbench::~SourceWorkbench() {
 
 void SourceWorkbench::SetPatch(const dsp::Patch& patch, std::size_t source) {
   patch_ = patch;
+  if (rack_ != nullptr) rack_->ObservePatch(patch_);
   for (const GraphicBinding& binding : graphics_) binding.observe(patch_);
   sculpture_.SetPatch(patch_, source_);
   const std::size_t resolved = ResolveWorkbenchSource(patch_, source);
@@ -188,9 +190,30 @@ void SourceWorkbench::Rebuild(std::size_t source) {
   source_ = source;
   detail_ = false;
   sculpture_.SetPatch(patch_, source_);
+  BuildRack();
   Build();
   Arrange();
   ScrollTo(scroll_[source_][static_cast<std::size_t>(area_)]);
+}
+
+void SourceWorkbench::BuildRack() {
+  if (rack_ != nullptr) content_.removeChildComponent(rack_.get());
+  rack_ = std::make_unique<WorkbenchRack>(source_);
+  rack_->setComponentID(kInstrumentRackId);
+  content_.addChildComponent(*rack_);
+  rack_->onControlChange = [this](dsp::ControlId id, float value) { Write(id, value); };
+  rack_->onPatchEdit = [this](const dsp::Patch& edited) { Submit(edited); };
+  rack_->onLabelledEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+    SubmitComponent(edited, label);
+  };
+  rack_->onControlContext = [this](dsp::ControlId id, juce::Component* component) {
+    if (onControlContext) onControlContext(id, component);
+  };
+  rack_->onGesture = [this](bool begin) {
+    if (onGesture) onGesture(begin);
+  };
+  rack_->onLayoutChange = [this] { Arrange(); };
+  rack_->SetPatch(patch_);
 }
 
 void SourceWorkbench::ApplyPendingRebuild() {
@@ -214,6 +237,7 @@ void SourceWorkbench::ApplyPendingRebuild() {
 
 void SourceWorkbench::ObservePatch(const dsp::Patch& patch) {
   patch_ = patch;
+  if (rack_ != nullptr) rack_->ObservePatch(patch_);
   for (const GraphicBinding& binding : graphics_) binding.observe(patch_);
   sculpture_.SetPatch(patch_, source_);
 }
@@ -393,6 +417,7 @@ void SourceWorkbench::WriteLayoutFile() {
 void SourceWorkbench::Refresh() {
   {
     const juce::ScopedValueSetter<bool> guard(refreshing_, true);
+    if (rack_ != nullptr) rack_->SetPatch(patch_);
     if (source_ == 1) routingMap_.SetPatch(patch_);
     for (SourceNumeric* numeric : numerics_) numeric->Refresh();
     for (const auto& refresher : refreshers_) refresher();

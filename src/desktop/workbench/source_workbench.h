@@ -19,6 +19,7 @@
 #include "desktop/workbench/workbench_bindings.h"
 #include "desktop/workbench/workbench_layout_components.h"
 #include "desktop/workbench/workbench_layout_state.h"
+#include "desktop/workbench/workbench_rack.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
@@ -30,6 +31,7 @@ namespace vantorel::desktop {
 
 inline constexpr const char* kSourceWorkbenchId = "source-workbench";
 inline constexpr const char* kRackToggleId = "source-rack-precision";
+inline constexpr const char* kInstrumentRackId = "source-instrument-rack";
 inline constexpr const char* kRackToggleTooltip =
     "Switch between the synth rack and detailed source settings.";
 inline constexpr const char* kDetailedSettingsCaption = "Detailed settings";
@@ -141,6 +143,7 @@ class SourceWorkbench : public juce::Component {
   visual_v2::SourceSculpture& Sculpture() { return sculpture_; }
   FmRoutingMap& RoutingMap() { return routingMap_; }
   juce::TextButton& Toggle() { return toggle_; }
+  WorkbenchRack* Rack() const { return rack_.get(); }
   int ScrollMemory(std::size_t source, int area) const;
   const juce::File& File() const { return file_; }
 
@@ -158,6 +161,7 @@ class SourceWorkbench : public juce::Component {
   void WriteLayoutFile();
   void PlaceList(std::vector<WorkbenchGroup*>& list, bool effects, int c, int m, int& y);
   void ToggleDetail();
+  void BuildRack();
   void BuildSharedHead();
   void BuildSourceGroups();
   void BuildSharedTail();
@@ -166,6 +170,7 @@ class SourceWorkbench : public juce::Component {
   juce::Viewport viewport_;
   juce::Component content_;
   visual_v2::SourceSculpture sculpture_;
+  std::unique_ptr<WorkbenchRack> rack_;
   FmRoutingMap routingMap_;
   juce::TextButton toggle_;
   bool detail_ = false;

@@ -13,7 +13,6 @@ constexpr int kMinViewport = 174;
 constexpr int kScrollAllowance = 14;
 constexpr int kDetailWidth = 1180;
 constexpr int kDetailWideViewport = 1194;
-constexpr int kRackSculptureHeight = 106;
 constexpr int kNarrowSculptureHeight = 214;
 constexpr int kWideSculptureHeight = 195;
 constexpr int kGroupGap = 8;
@@ -37,9 +36,7 @@ void SourceWorkbench::Arrange() {
   getProperties().set(layout_property::kFixedInstrumentLayout, fixed);
   int y = 0;
   const int W = std::max(viewport_.getWidth(), kMinViewport) - kScrollAllowance;
-  // The inline rack of the source's controls is not part of this workbench yet, so the rack
-  // mode never applies and area 0 always shows the groups.
-  const bool rack = false;
+  const bool rack = rack_ != nullptr;
   const bool effects = area_ == kWorkbenchEffectsArea;
   const bool rackMode = rack && area_ == 0 && !detail_;
   const int c =
@@ -48,14 +45,18 @@ void SourceWorkbench::Arrange() {
 
   sculpture_.setVisible(!effects);
   if (!effects) {
-    const int H = rackMode  ? kRackSculptureHeight
-                  : c < 740 ? kNarrowSculptureHeight
-                            : kWideSculptureHeight;
+    // The shared sculpture has no compact form: squeezed to the rack's strip its captions run
+    // into its readouts, so it keeps its detailed height above the rack too.
+    const int H = c < 740 ? kNarrowSculptureHeight : kWideSculptureHeight;
     sculpture_.setBounds(m, 0, c, H);
     y = H + 6;
   }
-  toggle_.setVisible(!effects && rack);
+  toggle_.setVisible(!effects);
   toggle_.getProperties().set(kQuietProperty, true);
+  if (rack) {
+    rack_->setVisible(rackMode);
+    rack_->SetLayoutEditing(effectiveEditing_);
+  }
   const bool detailMode = !effects && !rackMode;
   routingMap_.setVisible(source_ == 1 && detailMode);
   if (routingMap_.isVisible()) {
@@ -66,6 +67,11 @@ void SourceWorkbench::Arrange() {
     toggle_.setButtonText(rackMode ? kDetailedSettingsCaption : kBackToSynthCaption);
     toggle_.setBounds(m + c - 122, 1, 118, 24);
     toggle_.toFront(false);
+  }
+  if (rackMode) {
+    const int height = rack_->PreferredHeight(c, true);
+    rack_->setBounds(m, y, c, height);
+    y += height;
   }
 
   std::vector<WorkbenchGroup*> list;

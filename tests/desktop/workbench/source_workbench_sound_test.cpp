@@ -87,6 +87,7 @@ TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
     };
     workbench.SetPatch(patch, source);
     ASSERT_EQ(workbench.ShownSource(), source);
+    workbench.Toggle().onClick();  // from the rack to the detailed groups
     WorkbenchGroup* mixer = workbench.FindGroup("mixer");
     ASSERT_NE(mixer, nullptr);
     mixer->header.onClick();

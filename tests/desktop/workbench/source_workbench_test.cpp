@@ -171,7 +171,11 @@ TEST_F(WorkbenchTest, SameSourceRefreshesWithoutRebuildingAndASourceChangeResets
   EXPECT_EQ(bench.ScrollMemory(1, bench.Area()), remembered);
   EXPECT_EQ(bench.View().getViewPositionY(), bench.ScrollMemory(2, bench.Area()));
   bench.SetPatch(fm, 1);
-  EXPECT_EQ(bench.View().getViewPositionY(), remembered);
+  // Back on the rack, which is shorter: the remembered place is kept and scrolled to as far as
+  // the content allows.
+  EXPECT_EQ(bench.ScrollMemory(1, bench.Area()), remembered);
+  const int furthest = std::max(0, bench.Content().getHeight() - bench.View().getHeight());
+  EXPECT_EQ(bench.View().getViewPositionY(), std::min(remembered, furthest));
   EXPECT_TRUE(edits.empty());
 }
 
@@ -249,11 +253,14 @@ TEST_F(WorkbenchTest, ArrangementCentresTheDetailColumnAndStacksTheFmMap) {
   for (const Case c : {Case{1194, 0}, Case{1400, 103}}) {
     SourceWorkbench& bench = Make(c.width, 900);
     bench.SetPatch(PatchFor(dsp::Architecture::Additive), 2);
+    ShowDetail();
     EXPECT_EQ(bench.Sculpture().getX(), c.margin) << c.width;
     EXPECT_EQ(bench.Sculpture().getWidth(), c.width == 1194 ? 1180 : 1180);
   }
   SourceWorkbench& bench = Make(914, 600);
   bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  EXPECT_FALSE(bench.RoutingMap().isVisible());
+  ShowDetail();
   EXPECT_TRUE(bench.RoutingMap().isVisible());
   EXPECT_EQ(bench.RoutingMap().getBounds(), juce::Rectangle<int>(0, 201, 900, 120));
   EXPECT_EQ(Group("op-0").getY(), 325);
@@ -269,11 +276,13 @@ TEST_F(WorkbenchTest, SubtractiveOscillatorsPairFromSevenHundredSixtyPixels) {
   for (const int c : {759, 760}) {
     SourceWorkbench& bench = Make(c + 14, 900);
     bench.SetPatch(PatchFor(dsp::Architecture::Subtractive), 0);
+    ShowDetail();
     const bool paired = Group("source").getY() == Group("oscillator-2").getY();
     EXPECT_EQ(paired, c == 760) << c;
   }
   SourceWorkbench& bench = Make(1400, 900);
   bench.SetPatch(PatchFor(dsp::Architecture::Subtractive), 0);
+  ShowDetail();
   Group("oscillator-2").header.onClick();
   EXPECT_NE(Group("source").getY(), Group("oscillator-2").getY());
   EXPECT_TRUE(bench.getProperties()["fixedInstrumentLayout"]);
@@ -314,7 +323,9 @@ TEST_F(WorkbenchTest, RestoredHugeSizesStayInsideTheContent) {
     size->setAttribute("h", "2147483647");
   }
   bench.RestoreLayout(element);
+  ShowDetail();
   EXPECT_EQ(bench.LayoutState().size("1/filter"), (WorkbenchSize{2400, 2400}));
+  EXPECT_TRUE(Group("filter").isVisible());
   for (const auto& group : bench.Groups()) {
     if (!group->isVisible()) continue;
     EXPECT_LE(group->getRight(), bench.Content().getWidth()) << group->key;
@@ -606,6 +617,7 @@ namespace {
 TEST_F(WorkbenchTest, LayoutEditingShowsHandlesAndSavesWhenItEnds) {
   SourceWorkbench& bench = Make();
   bench.SetPatch(PatchFor(dsp::Architecture::Additive), 2);
+  ShowDetail();
   int changes = 0;
   bench.onLayoutChange = [&changes] { ++changes; };
   bench.SetLayoutEditing(true);
@@ -663,6 +675,7 @@ namespace {
 TEST_F(WorkbenchTest, WheelFromAnotherPanelScrollsTheWorkbench) {
   SourceWorkbench& bench = Make(1400, 500);
   bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  ShowDetail();
   juce::Component panel;
   panel.setSize(200, 200);
   juce::MouseWheelDetails wheel{};
@@ -742,6 +755,51 @@ TEST_F(WorkbenchTest, SharedNumberRowsBreakAtTheirMinimumWidths) {
       EXPECT_EQ(sameRow, avail == c.avail ? c.count : 1) << avail;
     }
   }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WorkbenchTest, OpensOnTheRackAndTheToggleSwitchesToTheGroups) {
+  SourceWorkbench& bench = Make(1400, 900);
+  Record();
+  dsp::Patch patch = PatchFor(dsp::Architecture::Fm);
+  patch.mix.engine[1].filter_enabled = false;
+  bench.SetPatch(patch, 1);
+  ASSERT_NE(bench.Rack(), nullptr);
+  EXPECT_EQ(bench.Rack()->getComponentID(), "source-instrument-rack");
+  EXPECT_TRUE(bench.Rack()->isVisible());
+  EXPECT_EQ(bench.Sculpture().getHeight(), 195);
+  EXPECT_EQ(bench.Rack()->getY(), 201);
+  EXPECT_EQ(bench.Rack()->getX(), 0);
+  for (const auto& group : bench.Groups()) EXPECT_FALSE(group->isVisible()) << group->key;
+  EXPECT_EQ(bench.Toggle().getButtonText(), "Detailed settings");
+  EXPECT_EQ(bench.Toggle().getComponentID(), "source-rack-precision");
+  // A rack edit takes the workbench's write rule: the cutoff switches the filter on.
+  SourceNumeric* cutoff = nullptr;
+  for (SourceNumeric* number : bench.Rack()->Numbers())
+    if (number->control == dsp::ControlId{100}) cutoff = number;
+  ASSERT_NE(cutoff, nullptr);
+  cutoff->slider.setValue(800.0, juce::sendNotificationSync);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_TRUE(edits[0].patch.mix.engine[1].filter_enabled);
+  bench.Toggle().onClick();
+  EXPECT_TRUE(bench.Detail());
+  EXPECT_FALSE(bench.Rack()->isVisible());
+  EXPECT_TRUE(Group("op-0").isVisible());
+  EXPECT_EQ(bench.Toggle().getButtonText(), "Back to synth");
+  bench.Toggle().onClick();
+  EXPECT_FALSE(bench.Detail());
+  EXPECT_TRUE(bench.Rack()->isVisible());
+  bench.FocusArea(7);
+  EXPECT_FALSE(bench.Toggle().isVisible());
+  bench.ShowInstrument();
+  EXPECT_TRUE(bench.Rack()->isVisible());
+  EXPECT_EQ(bench.Rack()->Numbers().size(), WorkbenchRackControls(1).size());
+  EXPECT_TRUE(WorkbenchRackControls(3).empty());
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ class WorkbenchTest : public ::testing::Test {
     };
   }
 
+  // Leaves the rack for the detailed groups, as the toggle does.
+  void ShowDetail() {
+    if (!workbench->Detail()) workbench->Toggle().onClick();
+  }
+
   WorkbenchGroup& Group(const juce::String& id) {
     WorkbenchGroup* group = workbench->FindGroup(id);
     EXPECT_NE(group, nullptr) << id;
