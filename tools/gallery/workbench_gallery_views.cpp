@@ -77,6 +77,20 @@ std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& conte
   return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Fm), 1, Show::Folded);
 }
 
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedSubtractive(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Subtractive), 0,
+                                          Show::Folded);
+}
+
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedAdditive(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Additive), 2,
+                                          Show::Folded);
+}
+
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedWavetable(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Hybrid), 4, Show::Folded);
+}
+
 std::unique_ptr<juce::Component> MakeWorkbenchEffects(const GalleryContext& context) {
   return std::make_unique<WorkbenchSheet>(context.patch, 1, Show::Effects);
 }

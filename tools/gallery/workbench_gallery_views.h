@@ -13,6 +13,9 @@ std::unique_ptr<juce::Component> MakeWorkbenchAdditive(const GalleryContext& con
 std::unique_ptr<juce::Component> MakeWorkbenchWavetable(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchRack(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedSubtractive(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedAdditive(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchFoldedWavetable(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchEffects(const GalleryContext& context);
 
 }  // namespace vantorel::gallery
