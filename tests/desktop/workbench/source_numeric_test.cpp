@@ -146,3 +146,20 @@ TEST_F(SourceNumericTest, TypedLevelsMeanDecibels) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(SourceNumericTest, DoubleClickReturnsToTheDefault) {
+  SourceNumeric ratio(Binding(), dsp::ControlId{25}, true);
+  ratio.setSize(200, 58);
+  dsp::WriteControl(patch, dsp::ControlId{25}, 5.0f);
+  ratio.Refresh();
+  ratio.slider.mouseDoubleClick(synthetic::MouseAtCentre(ratio.slider));
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().first, dsp::ControlId{25});
+  EXPECT_FLOAT_EQ(writes.back().second, dsp::DescriptorFor(dsp::ControlId{25})->default_value);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

@@ -804,3 +804,22 @@ TEST_F(WorkbenchTest, OpensOnTheRackAndTheToggleSwitchesToTheGroups) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WorkbenchTest, SignalPeaksLightTheShownSourcesSculpture) {
+  SourceWorkbench& bench = Make();
+  bench.SetPatch(PatchFor(dsp::Architecture::Additive), 2);
+  dsp::SignalPeaks peaks;
+  peaks.sources[1] = 0.9f;
+  peaks.sources[2] = 0.4f;
+  bench.SetSignalPeaks(peaks);
+  EXPECT_FLOAT_EQ(bench.Sculpture().level, std::sqrt(0.4f));
+  bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  bench.SetSignalPeaks(peaks);
+  EXPECT_FLOAT_EQ(bench.Sculpture().level, std::sqrt(0.9f));
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
