@@ -62,4 +62,20 @@ void BM_WorkbenchSourceChange(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbenchSourceChange)->Unit(benchmark::kMillisecond);
 
+// What the owner's every new patch costs while a control is dragged: a refresh of every tile.
+void BM_WorkbenchRefresh(benchmark::State& state) {
+  desktop::SourceWorkbench workbench(ScratchFile());
+  workbench.setSize(2400, 1600);
+  dsp::Patch patch = PatchFor(dsp::Architecture::Fm);
+  workbench.SetPatch(patch, 1);
+  workbench.Toggle().onClick();
+  float ratio = 1.0f;
+  for (auto _ : state) {
+    ratio = ratio > 16.0f ? 1.0f : ratio * 1.1f;
+    patch.fm.op[0].ratio = ratio;
+    workbench.SetPatch(patch, 1);
+  }
+}
+BENCHMARK(BM_WorkbenchRefresh)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
