@@ -290,11 +290,11 @@ void SourceWorkbench::BuildSharedTail() {
       {"fx-reverb", "REVERB", &dsp::EffectsParams::reverb_enabled, EffectControls::Kind::Reverb,
        dsp::RandomPanel::Reverb},
   };
-  for (const EffectGroup& spec : effectGroups) {
-    WorkbenchGroup& group = AddGroup(spec.id, spec.title, true);
-    EffectToggle(group, spec.member);
-    Effect(group, spec.kind);
-    SectionLock(group, panelLock(spec.panel));
+  for (const EffectGroup& entry : effectGroups) {
+    WorkbenchGroup& group = AddGroup(entry.id, entry.title, true);
+    EffectToggle(group, entry.member);
+    Effect(group, entry.kind);
+    SectionLock(group, panelLock(entry.panel));
     ComponentTools(group);
   }
 
