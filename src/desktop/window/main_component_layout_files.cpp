@@ -29,6 +29,7 @@ constexpr const char* kEditingCopyStatus = "EDITING COPY / ";
 constexpr const char* kEditingCopySuffix = " / SAVE LAYOUT TO KEEP YOUR EDITS";
 constexpr const char* kLayoutLoadedStatus = "LAYOUT LOADED / ";
 constexpr const char* kLayoutSaveErrorStatus = "LAYOUT SAVE ERROR / ";
+constexpr const char* kLayoutNotRememberedStatus = " / NOT ADDED TO MY LAYOUTS / ";
 constexpr const char* kLayoutLoadErrorStatus = "LAYOUT LOAD ERROR / ";
 constexpr const char* kEditingToolsStatus = "EDIT / LAYOUT";
 constexpr const char* kReadyStatus = "READY";
@@ -172,13 +173,21 @@ void MainComponent::WriteLayoutFile(const juce::File& chosen, const juce::File& 
     if (copy && source != juce::File() && SameFile(target, source))
       throw std::runtime_error(kCopyGuard);
     LayoutPreset::Write(target, *CaptureLayoutState());
-    UserPresets::Remember(user_presets_text::kLayoutsKind, target);
+    // The file is written: a remembered-files list that cannot be updated does not undo that, so
+    // it is told as its own message after the save's.
+    juce::String notRemembered;
+    try {
+      UserPresets::Remember(user_presets_text::kLayoutsKind, target);
+    } catch (const std::exception& error) {
+      notRemembered = kLayoutNotRememberedStatus + juce::String::fromUTF8(error.what());
+    }
     BeginUndoAction(copy ? kEditLayoutCopyLabel : kSaveLayoutLabel);
     layout_file_ = target;
     SaveLayoutPreferences();
     if (copy) SetLayoutEditing(true);
     const juce::String name = target.getFileNameWithoutExtension();
-    ShowStatus(copy ? kEditingCopyStatus + name + kEditingCopySuffix : kLayoutSavedStatus + name,
+    ShowStatus((copy ? kEditingCopyStatus + name + kEditingCopySuffix : kLayoutSavedStatus + name) +
+                   notRemembered,
                kLayoutSavedTicks);
     RestoreKeyboardFocus();
   } catch (const std::exception& error) {
