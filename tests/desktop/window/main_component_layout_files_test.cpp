@@ -235,6 +235,25 @@ TEST_F(LayoutFilesTest, AListThatCannotBeUpdatedDoesNotTurnASaveIntoAnError) {
   }
 }
 
+// A removed element whose key is too long to store once escaped cannot go into the file; the
+// save says so rather than dropping it silently.
+TEST_F(LayoutFilesTest, ASaveSaysWhenLayoutItemsWereTooLongToStore) {
+  auto& w = Open();
+  w.LayoutEditor().document.deleted["root/" + std::string(6000, '\x01')] = "Too long";
+  w.LayoutEditor().document.deleted["root/morph-ribbon"] = "Morph ribbon";
+  const juce::File file = File("Stage.vantorel-layout");
+  Save(file);
+  EXPECT_EQ(w.StatusText(),
+            "LAYOUT SAVED / Stage / ITEMS TOO LONG TO STORE, SHORTENED OR LEFT OUT: 1");
+  const auto stored = LayoutPreset::Read(file);
+  const juce::String items = stored->getChildByName("Layout")
+                                 ->getChildByName("Elements")
+                                 ->getChildByName("Items")
+                                 ->getAllSubText();
+  EXPECT_TRUE(items.contains("root/morph-ribbon"));
+  EXPECT_FALSE(items.contains("Too long"));
+}
+
 TEST_F(LayoutFilesTest, ACopyIsNeverWrittenOverItsSource) {
   auto& w = Open();
   Save(File("Stage.vantorel-layout"));
