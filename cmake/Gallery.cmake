@@ -30,3 +30,17 @@ if(VANTOREL_BUILD_BENCHMARKS)
     target_link_libraries(vantorel_ui_bench PRIVATE benchmark::benchmark)
   endif()
 endif()
+
+# The idle cost of the standalone instrument's window, measured against a bare framework window
+# as the floor (scripts/idle_cost.sh). It needs a display: a virtual one when xvfb-run is there.
+if(VANTOREL_BUILD_TESTS)
+  add_executable(vantorel_idle_floor ${CMAKE_SOURCE_DIR}/tools/idle_floor/idle_floor.cpp)
+  vantorel_link_shared_code(vantorel_idle_floor)
+  add_test(NAME idle_window_cost
+           COMMAND ${VANTOREL_DISPLAY_LAUNCHER} ${CMAKE_SOURCE_DIR}/scripts/idle_cost.sh
+                   $<TARGET_FILE:vantorel_idle_floor>
+                   $<TARGET_FILE_DIR:Vantorel_Standalone>/Vantorel)
+  # Alone, so the other tests' load does not blur two processes' small CPU times.
+  set_tests_properties(idle_window_cost PROPERTIES LABELS "display;idle" TIMEOUT 120
+                                                   RUN_SERIAL TRUE)
+endif()

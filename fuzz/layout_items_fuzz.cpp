@@ -61,15 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LayoutDocument document = LayoutDocument::Read(itemsIn);
   CheckDocument(document);
   std::ostringstream itemsOut;
-  document.Write(itemsOut);
-  // Escaping lengthens a line; one pushed past the reader's line limit is the only thing that
-  // may not come back.
+  const std::size_t itemsCut = document.Write(itemsOut);
+  // Escaping lengthens a line; the writer shortens or leaves out what would pass the reader's
+  // line limit, so no written line is ever skipped, and a document written without a cut comes
+  // back whole.
   std::istringstream lines(itemsOut.str());
-  bool withinLineLimit = true;
-  for (std::string line; std::getline(lines, line);)
-    withinLineLimit = withinLineLimit && line.size() <= kMaxLayoutItemsLineBytes;
+  for (std::string line; std::getline(lines, line);) Check(line.size() <= kMaxLayoutItemsLineBytes);
   std::istringstream again(itemsOut.str());
-  if (withinLineLimit) Check(LayoutDocument::Read(again) == document);
+  const LayoutDocument reread = LayoutDocument::Read(again);
+  if (itemsCut == 0) Check(reread == document);
+  std::ostringstream rewritten;
+  Check(reread.Write(rewritten) == 0 && rewritten.str() == itemsOut.str());
 
   std::istringstream adjustmentsIn(bytes);
   const LayoutAdjustments adjustments = LayoutPersistence::ReadAdjustments(adjustmentsIn);

@@ -74,12 +74,13 @@ void BM_PaintLevelMeter(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLevelMeter);
 
+// A frame of the sculpture at rest for each source family (its bodies come from their images).
 void BM_PaintSourceSculpture(benchmark::State& state) {
   desktop::visual_v2::SourceSculpture sculpture;
-  sculpture.SetPatch(dsp::Patch(), 0);
+  sculpture.SetPatch(dsp::Patch(), static_cast<std::size_t>(state.range(0)));
   sculpture.setSize(760, 420);
   PaintRepeatedly(state, sculpture);
 }
-BENCHMARK(BM_PaintSourceSculpture);
+BENCHMARK(BM_PaintSourceSculpture)->Arg(0)->Arg(1)->Arg(2)->Arg(4);
 
 }  // namespace

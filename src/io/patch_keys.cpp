@@ -65,6 +65,14 @@ const T& FieldAt(const Patch& patch, std::size_t offset) {
   return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&patch) + offset);
 }
 
+// The fields keep zero-terminated text, and the writer stops at the first zero byte; a reader
+// that kept the bytes after one would hand back a sound that changes when written and read again.
+std::string UpToNul(std::string text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
 // The table under construction. The binders are handed the fields of a layout patch only to
 // learn where each field sits; every getter and setter captures that place alone.
 class KeyTable {
@@ -176,7 +184,7 @@ class KeyTable {
           return Escape(std::string_view(text, ::strnlen(text, Size - 1)));
         },
         [at](Patch& patch, std::string_view text) {
-          const std::string value = Unescape(text);
+          const std::string value = UpToNul(Unescape(text));
           if (value.size() >= Size) throw std::runtime_error(kPatchTextTooLongMessage);
           char* field = &FieldAt<char>(patch, at);
           std::memset(field, 0, Size);
@@ -196,7 +204,8 @@ class KeyTable {
               std::string_view(program.text, ::strnlen(program.text, sizeof program.text)));
         },
         [at](Patch& patch, std::string_view text) {
-          const dsp::ExpressionCompileResult compiled = dsp::CompileExpression(Unescape(text));
+          const dsp::ExpressionCompileResult compiled =
+              dsp::CompileExpression(UpToNul(Unescape(text)));
           FieldAt<dsp::ExpressionProgram>(patch, at) =
               static_cast<const dsp::ExpressionProgram&>(compiled);
         });

@@ -7,7 +7,7 @@ namespace vantorel::ui::material {
 
 // The material family of a body.
 enum class Kind : int {
-  kPlain = 0,        // the woven surface; the only kind whose whole render is cached
+  kPlain = 0,        // the woven surface
   kSubtractive = 1,  // also the wavetable source
   kFm = 2,
   kAdditive = 3,

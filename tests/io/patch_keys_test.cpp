@@ -255,6 +255,47 @@ TEST(PatchKeys, TextFieldsCountBytesAfterUnescaping) {
   EXPECT_EQ(bound.Get("macro.0.name"), "A\\nB");
 }
 
+// The writer stops at a zero byte, so the reader must too: otherwise a name read with bytes after
+// the zero comes back different once written and read again.
+TEST(PatchKeys, TextFieldsEndAtAZeroByte) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* key;
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"macro.0.name", "ab\0("s, "ab"},
+      {"macro.7.name", "\0tail"s, ""},
+      {"macro.3.name", "m\0"s + std::string(60, 'x'), "m"},
+      {"keyboard.chord5.label", "Cm7\0\\n"s, "Cm7"},
+      {"mod.route2.expression", "lfo1 * 0.5\0 + ("s, "lfo1 * 0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const BoundPatch read;
+    EXPECT_EQ(read.SetError(c.key, c.value), "");
+    const BoundPatch plain;
+    plain.Set(c.key, c.stored);
+    EXPECT_EQ(read.Get(c.key), plain.Get(c.key));
+    EXPECT_TRUE(*read.patch == *plain.patch);
+  }
+}
+
+TEST(PatchKeys, ANameWithAZeroByteSurvivesWritingAndReadingAgain) {
+  using namespace std::string_literals;
+  const std::string text = PatchFile::Serialize(PatchDocument{});
+  const std::string key = "\nmacro.0.name=";
+  const std::size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t end = text.find('\n', at + key.size());
+  const std::string edited = text.substr(0, at + key.size()) + "Sweep\0("s + text.substr(end);
+  const PatchDocument read = PatchFile::Parse(edited);
+  EXPECT_STREQ(read.patch.macro[0].name, "Sweep");
+  const PatchDocument again = PatchFile::Parse(PatchFile::Serialize(read));
+  EXPECT_TRUE(again.patch == read.patch);
+}
+
 TEST(PatchKeys, ExpressionsAreCompiledOnReadingAndNeverRefused) {
   const BoundPatch bound;
   bound.Set("mod.route2.expression", "lfo1 * 0.5");

@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "desktop/host/preferences_directory.h"
 #include "desktop/window/window_test_support.h"
 #include "plugin/bare_display.h"
+#include "plugin/temporary_home.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -18,7 +21,13 @@ namespace {
 
 class Vst3HostingTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { juce::MessageManager::getInstance(); }
+  // The plug-in is its own module with its own preferences folder: only a temporary home keeps
+  // it from reading the user's theme and writing the user's layout files.
+  static void SetUpTestSuite() {
+    home_ = std::make_unique<vantorel::test::TemporaryHome>();
+    juce::MessageManager::getInstance();
+  }
+  static void TearDownTestSuite() { home_.reset(); }
 
   std::unique_ptr<juce::AudioPluginInstance> LoadInstrument(juce::PluginDescription& found) {
     juce::VST3PluginFormat format;
@@ -37,6 +46,7 @@ class Vst3HostingTest : public ::testing::Test {
   }
 
   juce::ScopedJuceInitialiser_GUI juce_;
+  static inline std::unique_ptr<vantorel::test::TemporaryHome> home_;
 };
 
 TEST_F(Vst3HostingTest, BundleDescribesTheInstrument) {
@@ -246,6 +256,11 @@ TEST_F(Vst3HostingTest, DisplayEditorOpensResizesAndClosesWhileAudioRuns) {
   EXPECT_GT(audio.Blocks(), 100);
   EXPECT_EQ(audio.BadBlocks(), 0);
   instance->releaseResources();
+
+  // The editor kept its layout in the temporary home, where the user's files are not.
+  EXPECT_TRUE(std::filesystem::is_regular_file(home_->ConfigFolder() /
+                                               vantorel::desktop::kPreferencesFolderName /
+                                               vantorel::desktop::kLayoutSizesFileName));
 }
 
 }  // namespace

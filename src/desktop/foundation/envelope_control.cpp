@@ -4,9 +4,9 @@
 
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/workspace/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -4,8 +4,8 @@
 
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/workspace/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 
 namespace vantorel::desktop {
@@ -191,6 +191,15 @@ void FilterControl::resized() {
   }
   BuildLayout(header, false);
   typeBox.setBounds(titleArea.getRight() - box, titleArea.getY(), box, 21);
+  // Outside rack presentation the header captions have their own row under the title, and the
+  // type box, taller than the title row, would cover the right one: the row moves below the box
+  // and the graph gives up those pixels.
+  if (!rackPresentation) {
+    const int overlap = std::max(typeBox.getBottom() - headerCaptionArea.getY(), 0);
+    const float trim = std::min(static_cast<float>(overlap), graphArea.getHeight());
+    headerCaptionArea.translate(0, static_cast<int>(trim));
+    graphArea.removeFromTop(trim);
+  }
 }
 
 void FilterControl::Refresh() {

@@ -24,6 +24,16 @@ juce::Colour Role(ui::SurfaceTheme theme, ui::PaletteRole role) {
 
 }  // namespace
 
+juce::Rectangle<float> LevelMeterScaleLabelBox(juce::Rectangle<float> area, float scaleWidth,
+                                               float top, float bottom, float decibels) {
+  constexpr float kLabelHeight = 12.0f;
+  const float y = bottom - (bottom - top) * LevelMeter::Normalized(decibels);
+  const float highest = area.getY();
+  const float lowest = std::max(area.getBottom() - kLabelHeight, highest);
+  return {area.getRight() - scaleWidth, std::clamp(y - kLabelHeight / 2.0f, highest, lowest),
+          scaleWidth, kLabelHeight};
+}
+
 LevelMeter::LevelMeter() = default;
 LevelMeter::~LevelMeter() = default;
 
@@ -130,11 +140,9 @@ void LevelMeter::PaintBars(juce::Graphics& g, juce::Rectangle<float> area) const
   if (scale && area.getHeight() > 0.0f) {
     g.setColour(Role(theme, ui::PaletteRole::MutedInk));
     g.setFont(MakeUiFont(9.0f, false));
-    const float column = area.getRight() - scaleWidth;
     for (const float level : kScaleLevels) {
-      const float y = bottom - height * Normalized(level);
       g.drawText(juce::String(static_cast<int>(level)),
-                 juce::Rectangle<float>(column, y - 6.0f, scaleWidth, 12.0f),
+                 LevelMeterScaleLabelBox(area, scaleWidth, top, bottom, level),
                  juce::Justification::centredLeft, false);
     }
   }

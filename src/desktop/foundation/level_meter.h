@@ -9,6 +9,13 @@ namespace vantorel::desktop::visual_v2 {
 // The level every meter treats as silence.
 inline constexpr float kMeterFloorDb = -60.0f;
 
+// Where the scale shows the label of a level: a 12-pixel-high box in the scale column of the
+// given width at the right of the meter area, centred on the level's height over the bars that
+// run from top to bottom, moved inside the area where the level sits too near an edge for the
+// whole text (the "0" at the very top).
+juce::Rectangle<float> LevelMeterScaleLabelBox(juce::Rectangle<float> area, float scaleWidth,
+                                               float top, float bottom, float decibels);
+
 // The editor's signal meter: one or two vertical level bars in decibels with a peak line, a scale
 // when there is room and an optional caption, or one compact horizontal bar. It shows exactly
 // the last values it was given: no timer, smoothing or decay of its own. Message thread only.

@@ -382,6 +382,72 @@ void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce
   g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
 }
 
+// A body that does not change is drawn from one image of its shadow, texture, contours, fibres
+// and rims at the display's pixel scale, made again only when its size, theme, kind, detail,
+// opacity, area or outline change. The image covers the outline's bounds with room for the
+// shadow and the strokes, never more than the area with a generous margin, so an outline far
+// outside its area cannot ask for a huge image.
+void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
+  const juce::Rectangle<float>& area = body.area;
+  constexpr int kMargin = 18;
+  const int mx = std::max(static_cast<int>(std::ceil(0.025f * area.getWidth())), kMargin);
+  const int my = std::max(static_cast<int>(std::ceil(0.5f * area.getHeight())), kMargin);
+  const juce::Rectangle<int> limit = body.pixels.expanded(mx, my);
+  const juce::Rectangle<float> shape = body.outlinePath.getBounds();
+  juce::Rectangle<int> region = limit;
+  if (std::isfinite(shape.getX()) && std::isfinite(shape.getY()) &&
+      std::isfinite(shape.getRight()) && std::isfinite(shape.getBottom()) &&
+      shape.getWidth() < 1.0e6f && shape.getHeight() < 1.0e6f) {
+    region = juce::Rectangle<int>::leftTopRightBottom(
+                 static_cast<int>(std::floor(shape.getX())) - kMargin,
+                 static_cast<int>(std::floor(shape.getY())) - kMargin,
+                 static_cast<int>(std::ceil(shape.getRight())) + kMargin,
+                 static_cast<int>(std::ceil(shape.getBottom())) + kMargin)
+                 .getIntersection(limit);
+  }
+  if (region.isEmpty()) return;
+
+  const float scale = std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f, 3.0f);
+  const int W = region.getWidth();
+  const int H = region.getHeight();
+  const int pw = std::max(static_cast<int>(std::ceil(static_cast<float>(W) * scale)), 1);
+  const int ph = std::max(static_cast<int>(std::ceil(static_cast<float>(H) * scale)), 1);
+
+  KeyHash key;
+  key.Add(static_cast<std::uint64_t>(pw));
+  key.Add(static_cast<std::uint64_t>(ph));
+  key.Add(static_cast<std::uint64_t>(body.theme));
+  key.Add(static_cast<std::uint64_t>(body.kind));
+  key.Add(body.reduced ? 1u : 0u);
+  key.AddQuantised(body.alpha, kAlphaSteps);
+  key.AddQuantised(area.getX(), kAreaSteps);
+  key.AddQuantised(area.getY(), kAreaSteps);
+  key.AddQuantised(area.getWidth(), kAreaSteps);
+  key.AddQuantised(area.getHeight(), kAreaSteps);
+  const std::uint64_t styleKey = key.Value();
+  key.AddPoints(body.outline);
+  const std::uint64_t renderKey = key.Value();
+
+  const bool usable = cache.render.isValid() && cache.render.getWidth() == pw &&
+                      cache.render.getHeight() == ph && cache.renderKey == renderKey &&
+                      cache.styleKey == styleKey;
+  if (!usable) {
+    cache.render = juce::Image(juce::Image::ARGB, pw, ph, true);
+    juce::Graphics target(cache.render);
+    target.addTransform(juce::AffineTransform::translation(static_cast<float>(-region.getX()),
+                                                           static_cast<float>(-region.getY()))
+                            .scaled(static_cast<float>(pw) / static_cast<float>(W),
+                                    static_cast<float>(ph) / static_cast<float>(H)));
+    RenderBody(target, body, cache);
+    cache.renderKey = renderKey;
+    cache.styleKey = styleKey;
+    cache.renderWidth = pw;
+    cache.renderHeight = ph;
+  }
+  g.setColour(juce::Colours::black);
+  g.drawImage(cache.render, region.toFloat());
+}
+
 }  // namespace
 
 juce::Point<int> MaterialTextureSize(int width, int height, Kind kind, bool reduced) {
@@ -421,60 +487,12 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
   }
   body.outlinePath.closeSubPath();
 
-  if (kind != Kind::kPlain) {
+  // The sculpted body is the elastic control's, reshaped on every frame of a drag: it is always
+  // drawn directly.
+  if (live || kind == Kind::kSculpted)
     RenderBody(g, body, cache);
-  } else {
-    // The plain body is drawn from one cached image at the display's pixel scale, with a margin
-    // around the area for its shadow and rims.
-    g.setColour(juce::Colours::black);
-    const float scale =
-        std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f, 3.0f);
-    const int mx = std::max(static_cast<int>(std::ceil(0.025f * area.getWidth())), 18);
-    const int my = std::max(static_cast<int>(std::ceil(0.5f * area.getHeight())), 18);
-    const int W = std::max(body.pixels.getWidth() + 2 * mx, 0);
-    const int H = std::max(body.pixels.getHeight() + 2 * my, 0);
-    const int pw = std::max(static_cast<int>(std::ceil(static_cast<float>(W) * scale)), 1);
-    const int ph = std::max(static_cast<int>(std::ceil(static_cast<float>(H) * scale)), 1);
-    const juce::Point<int> origin(body.pixels.getX() - mx, body.pixels.getY() - my);
-
-    KeyHash key;
-    key.Add(static_cast<std::uint64_t>(pw));
-    key.Add(static_cast<std::uint64_t>(ph));
-    key.Add(static_cast<std::uint64_t>(theme));
-    key.Add(static_cast<std::uint64_t>(kind));
-    key.Add(reduced ? 1u : 0u);
-    key.AddQuantised(body.alpha, kAlphaSteps);
-    key.AddQuantised(area.getX(), kAreaSteps);
-    key.AddQuantised(area.getY(), kAreaSteps);
-    key.AddQuantised(area.getWidth(), kAreaSteps);
-    key.AddQuantised(area.getHeight(), kAreaSteps);
-    const std::uint64_t styleKey = key.Value();
-    key.AddPoints(outline);
-    const std::uint64_t renderKey = key.Value();
-
-    const bool usable = cache.render.isValid() && cache.render.getWidth() == pw &&
-                        cache.render.getHeight() == ph && cache.renderKey == renderKey;
-    if (live) {
-      RenderBody(g, body, cache);
-    } else {
-      if (!usable || cache.styleKey != styleKey) {
-        cache.render = juce::Image(juce::Image::ARGB, pw, ph, true);
-        juce::Graphics target(cache.render);
-        target.addTransform(juce::AffineTransform::translation(static_cast<float>(-origin.x),
-                                                               static_cast<float>(-origin.y))
-                                .scaled(static_cast<float>(pw) / static_cast<float>(W),
-                                        static_cast<float>(ph) / static_cast<float>(H)));
-        RenderBody(target, body, cache);
-        cache.renderKey = renderKey;
-        cache.styleKey = styleKey;
-        cache.renderWidth = pw;
-        cache.renderHeight = ph;
-      }
-      g.setColour(juce::Colours::black);
-      g.drawImage(cache.render, juce::Rectangle<int>(origin.x, origin.y, W, H).toFloat());
-    }
-  }
-
+  else
+    DrawCachedBody(g, body, cache);
   DrawGlow(g, body, glow, glowX, accent.value_or(juce::Colour(ui::kAccentArgb)));
 }
 

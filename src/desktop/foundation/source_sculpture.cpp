@@ -340,12 +340,15 @@ void SourceSculpture::paint(juce::Graphics& g) {
       ui::SceneDepthLayer(outline, 0.7f, -0.15f, 1.3f + 0.7f * phase);
   const std::vector<ui::Point> middle =
       ui::SceneDepthLayer(outline, 0.86f, 0.12f, 3.7f + 0.5f * phase);
+  // While a drag reshapes the body every frame its images would be made and thrown away each
+  // time, so it is drawn directly; at rest the three bodies come from their cached images.
+  const bool reshaping = active >= 0;
   PaintVolumetricMaterial(g, back, field, theme, kind, glow * 0.16f, glowX, backCache, true, false,
-                          0.28f, false, sourceColour);
+                          0.28f, reshaping, sourceColour);
   PaintVolumetricMaterial(g, middle, field, theme, kind, glow * 0.3f, glowX, middleCache, true,
-                          false, 0.4f, false, sourceColour);
+                          false, 0.4f, reshaping, sourceColour);
   PaintVolumetricMaterial(g, outline, field, theme, kind, glow, glowX, bodyCache, true, false, 1.0f,
-                          false, sourceColour);
+                          reshaping, sourceColour);
 
   const auto handles = Handles();
   for (int k = 0; k < static_cast<int>(kSculptureHandleCount); ++k) {

@@ -6,9 +6,9 @@
 
 namespace vantorel::desktop::visual_v2 {
 
-// What the material painters keep between paints of one shaded body: the per-pixel texture and,
-// for the plain woven surface, the whole rendered body at the display's pixel scale, each with
-// the key of the inputs it was made from. The owning component keeps one per painted body,
+// What the material painters keep between paints of one shaded body: the per-pixel texture and
+// the whole rendered body (shadow, texture, contours, rims) at the display's pixel scale, each
+// with the key of the inputs it was made from. The owning component keeps one per painted body,
 // passes it to every paint and never reads it.
 struct VolumeCache {
   juce::Image texture;

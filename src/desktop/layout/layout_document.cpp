@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "desktop/layout/layout_text.h"
@@ -149,36 +151,70 @@ bool LayoutDocument::AddGroup(std::set<std::string> keys) {
   return true;
 }
 
-void LayoutDocument::Write(std::ostream& out) const {
+std::size_t LayoutDocument::Write(std::ostream& out) const {
+  // The reader skips a line longer than its limit, and escaping can make a line up to four times
+  // the bytes it holds: whatever would not fit is shortened or left out here, so the writer never
+  // produces a line the reader refuses.
+  const auto fits = [](const std::string& line) { return line.size() <= kMaxLayoutItemsLineBytes; };
+  const auto quoted = [](std::string_view bytes) {
+    std::ostringstream field;
+    WriteLayoutQuoted(field, bytes);
+    return field.str();
+  };
+  std::size_t changed = 0;
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text << std::setprecision(kFloatDigits);
   text << kLayoutItemsWord << ' ' << kLayoutItemsVersion << ' ' << nextLabel << '\n';
+
+  std::ostringstream numbers;
+  numbers.imbue(std::locale::classic());
+  numbers << std::setprecision(kFloatDigits);
   for (const auto& [key, label] : labels) {
-    text << "L ";
-    WriteLayoutQuoted(text, key);
-    text << ' ';
-    WriteLayoutQuoted(text, label.parent);
-    text << ' ';
-    WriteLayoutQuoted(text, label.text);
-    text << ' ' << label.x << ' ' << label.y << ' ' << label.width << ' ' << label.height << '\n';
+    numbers.str({});
+    numbers << ' ' << label.x << ' ' << label.y << ' ' << label.width << ' ' << label.height;
+    const std::string head = "L " + quoted(key) + ' ' + quoted(label.parent) + ' ';
+    std::string line = head + quoted(label.text) + numbers.str();
+    if (!fits(line)) {
+      ++changed;
+      line = head + quoted(LimitLayoutText(label.text)) + numbers.str();
+      if (!fits(line)) continue;
+    }
+    text << line << '\n';
   }
   for (const auto& [key, description] : deleted) {
-    text << "D ";
-    WriteLayoutQuoted(text, key);
-    text << ' ';
-    WriteLayoutQuoted(text, description);
-    text << '\n';
+    const std::string head = "D " + quoted(key) + ' ';
+    std::string line = head + quoted(description);
+    if (!fits(line)) {
+      ++changed;
+      line = head + quoted(LimitLayoutText(description));
+      if (!fits(line)) continue;
+    }
+    text << line << '\n';
   }
   for (const auto& group : groups) {
-    text << "G " << group.size();
+    // Room for "G ", the count of at most kMaxLayoutGroupKeys and the keys.
+    const std::size_t room =
+        kMaxLayoutItemsLineBytes - 2 - std::to_string(kMaxLayoutGroupKeys).size();
+    std::string keys;
+    std::size_t count = 0;
     for (const auto& key : group) {
-      text << ' ';
-      WriteLayoutQuoted(text, key);
+      const std::string field = ' ' + quoted(key);
+      if (count == kMaxLayoutGroupKeys || keys.size() + field.size() > room) {
+        ++changed;
+        continue;
+      }
+      keys += field;
+      ++count;
     }
-    text << '\n';
+    if (count < 2) {
+      changed += count;
+      continue;
+    }
+    text << "G " << count << keys << '\n';
   }
   out << text.str();
+  return changed;
 }
 
 std::optional<std::uint32_t> ReadLayoutItemsHeader(std::istream& in) {

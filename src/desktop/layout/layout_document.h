@@ -63,8 +63,10 @@ struct LayoutDocument {
   // goes to the end of the list. False, and nothing changes, for fewer than two keys.
   bool AddGroup(std::set<std::string> keys);
 
-  // Writes the items text.
-  void Write(std::ostream& out) const;
+  // Writes the items text and returns how many items (labels, removed elements, group members)
+  // it had to shorten or leave out so that every line stays within what the reader takes: a key
+  // or text far too long, or full of bytes that are escaped, and a group beyond its size limit.
+  std::size_t Write(std::ostream& out) const;
   // Reads an items text. Never fails: a bad header gives the empty document, a bad line is
   // skipped, and values are clamped into their ranges.
   static LayoutDocument Read(std::istream& in);

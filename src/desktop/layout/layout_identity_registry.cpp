@@ -1,5 +1,8 @@
 #include "desktop/layout/layout_identity_registry.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "desktop/layout/layout_element.h"
 
 namespace vantorel::desktop {
@@ -82,10 +85,26 @@ juce::Component* LayoutIdentityRegistry::IdentityParent(const juce::Component& c
 
 juce::String LayoutIdentityRegistry::KeyFor(const juce::Component& rootComponent,
                                             juce::Component& component) {
-  if (&component == &rootComponent) return kLayoutRootKey;
-  juce::Component* parent = IdentityParent(component);
-  if (parent == nullptr) return kLayoutDetachedKey;
-  return KeyFor(rootComponent, *parent) + "/" + Part(component);
+  // The walk goes up through identity parents, which identity owners may name in a cycle (a
+  // panel lending its identity to itself, or two lending to each other). A component met again,
+  // like one without an identity parent, cannot reach the root: the chain is detached there.
+  std::vector<juce::Component*> chain{&component};
+  const char* base = kLayoutRootKey;
+  for (;;) {
+    juce::Component* top = chain.back();
+    if (top == &rootComponent) break;
+    juce::Component* parent = IdentityParent(*top);
+    if (parent == nullptr || std::find(chain.begin(), chain.end(), parent) != chain.end()) {
+      base = kLayoutDetachedKey;
+      break;
+    }
+    chain.push_back(parent);
+  }
+  chain.pop_back();  // the root or the detached top stands as the base, without a part
+  juce::String key = base;
+  // Parts from the top down, as the key reads, so item parts are chosen in the same order.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) key += "/" + Part(**it);
+  return key;
 }
 
 void LayoutIdentityRegistry::Ensure() {

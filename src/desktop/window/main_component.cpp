@@ -190,6 +190,32 @@ void MainComponent::ShowStatus(const juce::String& text, int ticks) {
   status_label_.setText(text, juce::dontSendNotification);
   status_ticks_ = ticks;
   summary_shown_ = false;
+  // A message stays its ticks at the full rate.
+  WakeTimer();
+}
+
+void MainComponent::WakeTimer() {
+  if (timer_pace_.Wake()) ApplyTimerPace();
+}
+
+void MainComponent::ApplyTimerPace() {
+  if (timer_pace_.idle)
+    startTimer(kIdleFallbackMs);
+  else
+    startTimerHz(kTimerHz);
+}
+
+void MainComponent::IdleTick() {
+  if (!timer_pace_.idle) return;
+  if (juce::Time::getMillisecondCounterHiRes() - last_tick_ms_ < 1000.0 / kIdleTimerHz) return;
+  timerCallback();
+}
+
+void MainComponent::NoteInput() {
+  last_input_ms_ = juce::Time::getMillisecondCounterHiRes();
+  if (tooltip_window_ == nullptr)
+    tooltip_window_ = std::make_unique<juce::TooltipWindow>(this, kTooltipDelayMs);
+  WakeTimer();
 }
 
 void MainComponent::ShowStatusText(const juce::String& text) {
@@ -203,6 +229,7 @@ void MainComponent::timerCallback() {
 
   // Undo debounce: a capture waits for the mouse to let go and for the wheel gate.
   const double now = juce::Time::getMillisecondCounterHiRes();
+  last_tick_ms_ = now;
   if (edit_session_.capturePending &&
       !juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown() &&
       now >= undo_capture_due_ms_)
@@ -216,17 +243,29 @@ void MainComponent::timerCallback() {
   if (holdsKeys)
     for (auto* c = focused; c != nullptr; c = c->getParentComponent())
       if (dynamic_cast<juce::TextEditor*>(c) != nullptr) typing = true;
+  // A key going down reaches the window as an event; only keys already held need watching for a
+  // release the window missed. (Reading the modifier keys asks the display server each time.)
+  const bool anyKeyHeld =
+      std::any_of(held_keys_.begin(), held_keys_.end(), [](bool held) { return held; });
   if (!holdsKeys || typing)
     ReleaseComputerKeys();
-  else
+  else if (anyKeyHeld)
     keyStateChanged(false);
 
   // Meters and control feedback: the audio thread posts only while someone listens.
   audio_->peaksRequest.store(1, std::memory_order_release);
-  audio_->signalPeaks.Fetch();
+  bool moving = anyKeyHeld || edit_session_.capturePending;
+  if (audio_->signalPeaks.Fetch()) {
+    const dsp::SignalPeaks& peaks = audio_->signalPeaks.Front();
+    moving = moving || peaks.left > 0.0f || peaks.right > 0.0f ||
+             std::any_of(peaks.sources.begin(), peaks.sources.end(),
+                         [](float level) { return level > 0.0f; });
+  }
   audio_->feedbackRequest.store(1, std::memory_order_release);
   if (audio_->controlFeedback.Fetch()) {
-    control_feedback_ = audio_->controlFeedback.Front();
+    const dsp::ControlFeedback& feedback = audio_->controlFeedback.Front();
+    moving = moving || feedback.voice_sounding || feedback.live != control_feedback_.live;
+    control_feedback_ = feedback;
     feedback_age_ = 0;
   } else {
     feedback_age_ = std::min(feedback_age_, 99) + 1;
@@ -240,8 +279,11 @@ void MainComponent::timerCallback() {
       audio_->noteMask[0].load(std::memory_order_relaxed),
       audio_->noteMask[1].load(std::memory_order_relaxed)};
   const bool latch = audio_->latch.load(std::memory_order_acquire) != 0;
+  moving = moving || held != PerformanceKeyboard::NoteMarks{} ||
+           sounding != PerformanceKeyboard::NoteMarks{};
   if (held != keyboard_.held_marks || sounding != keyboard_.sounding_marks ||
       latch != keyboard_.latch) {
+    moving = true;
     keyboard_.held_marks = held;
     keyboard_.sounding_marks = sounding;
     keyboard_.latch = latch;
@@ -253,7 +295,10 @@ void MainComponent::timerCallback() {
 
   // Host link: take what the host changed, then store what the window changed.
   if (bridge_ != nullptr) {
-    if (bridge_->HostedRevision() != edit_session_.hostRevision) PullHostedSession();
+    if (bridge_->HostedRevision() != edit_session_.hostRevision) {
+      PullHostedSession();
+      moving = true;
+    }
     const plugin::Session& current = edit_session_.current;
     const int view =
         ViewNumber(performance_shown_, classic_shown_, modelling_shown_, performance_layout_);
@@ -302,6 +347,12 @@ void MainComponent::timerCallback() {
 
   // Panels lay themselves out as designed; the musician's arrangement is imposed again on top.
   layout_editor_.Apply();
+
+  // Tooltips rest with the pointer; the timer slows while nothing moves or waits.
+  if (tooltip_window_ != nullptr && now - last_input_ms_ > kTooltipRestMs) tooltip_window_.reset();
+  const bool busy = moving || status_ticks_ > 0 || arp_capture_request_ != 0 || learn_busy_ ||
+                    midi_learn_control_ != kNoControlArmed || layout_editing_;
+  if (timer_pace_.AfterTick(busy)) ApplyTimerPace();
 }
 
 // ---- undo capture ---------------------------------------------------------------------------

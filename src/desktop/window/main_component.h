@@ -22,6 +22,7 @@
 #include "desktop/window/main_component_layout.h"
 #include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_widgets.h"
+#include "desktop/window/timer_pace.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
@@ -81,6 +82,10 @@ inline constexpr const char* kChangeReleaseStageLabel = "Change release stage";
 inline constexpr const char* kLatchLabel = "Latch";
 
 inline constexpr int kTimerHz = 30;
+// A tooltip appears after the pointer rests this long; the tooltip window goes after this long
+// without input (a tip on show goes with it).
+inline constexpr int kTooltipDelayMs = 650;
+inline constexpr double kTooltipRestMs = 8000.0;
 inline constexpr int kInspectorSlotCount = 12;
 inline constexpr int kReleaseStageButtonCount = 5;
 inline constexpr int kComputerKeyCount = 17;
@@ -142,6 +147,9 @@ class MainComponent : public juce::Component,
   void mouseDown(const juce::MouseEvent& event) override;
   void mouseUp(const juce::MouseEvent& event) override;
   void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+  void mouseMove(const juce::MouseEvent& event) override;
+  void mouseEnter(const juce::MouseEvent& event) override;
+  void mouseDrag(const juce::MouseEvent& event) override;
   void paint(juce::Graphics& g) override;
   void resized() override;
   // ---- juce::Timer, juce::AsyncUpdater ----
@@ -260,6 +268,14 @@ class MainComponent : public juce::Component,
   // ---- status line, keys, pop-ups ----
   void ShowStatus(const juce::String& text, int ticks);
   void ShowStatusText(const juce::String& text);
+  // Brings the timer back to its full rate.
+  void WakeTimer();
+  // Runs the timer at its full rate, or, idle, leaves the ticks to the vertical blank.
+  void ApplyTimerPace();
+  // At the display's vertical blank: an idle tick when one is due.
+  void IdleTick();
+  // The musician touched the window: tooltips come back and the timer runs at its full rate.
+  void NoteInput();
   void CloseSettings();
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
@@ -327,6 +343,8 @@ class MainComponent : public juce::Component,
   const EditSession& Session() const { return edit_session_; }
   juce::String StatusText() const { return status_label_.getText(); }
   int StatusTicks() const { return status_ticks_; }
+  bool TimerIdle() const { return timer_pace_.idle; }
+  bool TooltipsShown() const { return tooltip_window_ != nullptr; }
   ControlSlot& Slot(int index) { return control_slots_[static_cast<std::size_t>(index)]; }
   dsp::ControlSurface InspectorSurface() const { return inspector_surface_; }
   juce::Label& InspectorTitleLabel() { return inspector_title_label_; }
@@ -423,7 +441,12 @@ class MainComponent : public juce::Component,
   juce::TextButton details_button_{"DETAILS"};
   juce::TextButton back_to_sound_button_{"BACK TO SOUND"};
   juce::ComboBox source_box_;
-  juce::TooltipWindow tooltip_window_{this, 650};
+  // Made at the first input and dropped after a rest: while it lives, it and the framework poll
+  // the pointer several times a second even when nothing moves.
+  std::unique_ptr<juce::TooltipWindow> tooltip_window_;
+  TimerPace timer_pace_;
+  double last_input_ms_ = 0.0;
+  double last_tick_ms_ = 0.0;
   juce::TextButton tools_button_{"TOOLS"};
   juce::TextButton performance_button_{"PERFORMANCE"};
   juce::TextButton design_button_{"DESIGN"};
@@ -543,6 +566,9 @@ class MainComponent : public juce::Component,
   // The idle summary as last shown, so that a tick rebuilds the text only when it changes.
   IdleSummaryInput shown_summary_{};
   bool summary_shown_ = false;
+
+  // Last, so it goes first: its callback reaches every member above.
+  juce::VBlankAttachment idle_ticks_{this, [this] { IdleTick(); }};
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(MainComponent)
 };

@@ -91,7 +91,20 @@ void MainComponent::focusLost(FocusChangeType) {
   });
 }
 
+void MainComponent::mouseMove(const juce::MouseEvent&) {
+  NoteInput();
+}
+
+void MainComponent::mouseEnter(const juce::MouseEvent&) {
+  NoteInput();
+}
+
+void MainComponent::mouseDrag(const juce::MouseEvent&) {
+  NoteInput();
+}
+
 void MainComponent::mouseDown(const juce::MouseEvent& event) {
+  NoteInput();
   if (event.mods.isPopupMenu() || event.getNumberOfClicks() > 1) return;
   if (InsideTextEditor(event.eventComponent)) return;
   if (auto* label = dynamic_cast<juce::Label*>(event.eventComponent))
@@ -115,12 +128,14 @@ void MainComponent::mouseDown(const juce::MouseEvent& event) {
 }
 
 void MainComponent::mouseUp(const juce::MouseEvent&) {
+  NoteInput();
   if (!edit_session_.capturePending) return;
   undo_capture_due_ms_ = 0.0;
   triggerAsyncUpdate();
 }
 
 void MainComponent::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) {
+  NoteInput();
   // A wheel gesture has no release: its capture waits until the wheel has rested a moment.
   undo_capture_due_ms_ = juce::Time::getMillisecondCounterHiRes() + kWheelRestMs;
 }
@@ -141,7 +156,8 @@ void MainComponent::PlayChordPadKey(int pad, bool down) {
   audio_->keyboardChords.Post(dsp::KeyboardChord{});
 }
 
-bool MainComponent::keyStateChanged(bool) {
+bool MainComponent::keyStateChanged(bool isKeyDown) {
+  if (isKeyDown) NoteInput();
   if (learn_mode_ || !HoldsKeys()) return false;
   const bool chordPads = patch_.performance.keyboard.enabled;
   if (chordPads != chord_keys_mode_) {
@@ -189,6 +205,7 @@ void MainComponent::ReleaseComputerKeys() {
 }
 
 bool MainComponent::keyPressed(const juce::KeyPress& key) {
+  NoteInput();
   if (InsideTextEditor(juce::Component::getCurrentlyFocusedComponent())) return false;
   const auto mods = key.getModifiers();
   const int code = key.getKeyCode();

@@ -2,6 +2,7 @@
 // copy to edit, opening and applying a file, the built-in performance layouts and the remembered
 // layout files; and the wiring of the element layout editor's own commands.
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "desktop/browser/user_presets.h"
@@ -29,6 +30,8 @@ constexpr const char* kEditingCopyStatus = "EDITING COPY / ";
 constexpr const char* kEditingCopySuffix = " / SAVE LAYOUT TO KEEP YOUR EDITS";
 constexpr const char* kLayoutLoadedStatus = "LAYOUT LOADED / ";
 constexpr const char* kLayoutSaveErrorStatus = "LAYOUT SAVE ERROR / ";
+constexpr const char* kLayoutNotRememberedStatus = " / NOT ADDED TO MY LAYOUTS / ";
+constexpr const char* kLayoutItemsCutStatus = " / ITEMS TOO LONG TO STORE, SHORTENED OR LEFT OUT: ";
 constexpr const char* kLayoutLoadErrorStatus = "LAYOUT LOAD ERROR / ";
 constexpr const char* kEditingToolsStatus = "EDIT / LAYOUT";
 constexpr const char* kReadyStatus = "READY";
@@ -172,14 +175,25 @@ void MainComponent::WriteLayoutFile(const juce::File& chosen, const juce::File& 
     if (copy && source != juce::File() && SameFile(target, source))
       throw std::runtime_error(kCopyGuard);
     LayoutPreset::Write(target, *CaptureLayoutState());
-    UserPresets::Remember(user_presets_text::kLayoutsKind, target);
+    std::ostringstream itemsText;
+    const std::size_t itemsCut = layout_editor_.document.Write(itemsText);
+    // The file is written: a remembered-files list that cannot be updated does not undo that, so
+    // it is told as its own message after the save's.
+    juce::String notRemembered;
+    try {
+      UserPresets::Remember(user_presets_text::kLayoutsKind, target);
+    } catch (const std::exception& error) {
+      notRemembered = kLayoutNotRememberedStatus + juce::String::fromUTF8(error.what());
+    }
     BeginUndoAction(copy ? kEditLayoutCopyLabel : kSaveLayoutLabel);
     layout_file_ = target;
     SaveLayoutPreferences();
     if (copy) SetLayoutEditing(true);
     const juce::String name = target.getFileNameWithoutExtension();
-    ShowStatus(copy ? kEditingCopyStatus + name + kEditingCopySuffix : kLayoutSavedStatus + name,
-               kLayoutSavedTicks);
+    juce::String status =
+        copy ? kEditingCopyStatus + name + kEditingCopySuffix : kLayoutSavedStatus + name;
+    if (itemsCut > 0) status << kLayoutItemsCutStatus << static_cast<int>(itemsCut);
+    ShowStatus(status + notRemembered, kLayoutSavedTicks);
     RestoreKeyboardFocus();
   } catch (const std::exception& error) {
     ShowStatus(kLayoutSaveErrorStatus + juce::String::fromUTF8(error.what()), kLayoutErrorTicks);

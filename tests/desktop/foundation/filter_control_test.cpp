@@ -52,6 +52,26 @@ TEST_F(FilterControlTest, TheTypeBoxTakesItsShareOfTheTitleRow) {
   EXPECT_EQ(output.values.size(), 1u);
 }
 
+// Outside rack presentation the header captions have a row of their own under the title; the
+// type box reaches lower than the title row and must not cover the right caption.
+TEST_F(FilterControlTest, TheTypeBoxLeavesTheHeaderCaptionsClear) {
+  for (const bool rack : {false, true}) {
+    for (const int width : {150, 192, 240, 300, 520}) {
+      SCOPED_TRACE(testing::Message() << "rack " << rack << ", width " << width);
+      FilterControl control(kSubCutoff, kSubResonance);
+      control.SetRackPresentation(rack);
+      control.setSize(width, 220);
+      const juce::Rectangle<int> box = control.typeBox.getBounds();
+      EXPECT_FALSE(control.headerCaptionArea.intersects(box));
+      EXPECT_GT(control.headerCaptionArea.getHeight(), 0);
+      EXPECT_GE(control.graphArea.getY(),
+                static_cast<float>(rack ? box.getBottom() : control.headerCaptionArea.getBottom()));
+      EXPECT_GT(control.graphArea.getHeight(), 60.0f);
+      EXPECT_LE(control.graphArea.getBottom(), static_cast<float>(control.captionArea.getY()));
+    }
+  }
+}
+
 TEST_F(FilterControlTest, TheFullyOpenOutputFilterIsAFlatGuide) {
   FilterControl output(kBright, dsp::kNoControl);
   output.setSize(300, 200);

@@ -121,5 +121,48 @@ TEST_F(LevelMeterTest, ItShowsExactlyTheLastLevelsGiven) {
   }
 }
 
+// The "0" label sits at the very top of the bars: centred on that height half of it would fall
+// outside the meter.
+TEST(LevelMeterScaleLabels, StayWholeInsideTheMeterAndApart) {
+  const float levels[] = {0.0f, -12.0f, -24.0f, -48.0f};
+  for (const float height : {60.0f, 120.0f, 240.0f, 600.0f}) {
+    SCOPED_TRACE(height);
+    const juce::Rectangle<float> area(0.0f, 0.0f, 80.0f, height);
+    const float top = 2.0f;
+    const float bottom = top + height - 4.0f;
+    juce::Rectangle<float> previous;
+    for (const float level : levels) {
+      SCOPED_TRACE(level);
+      const juce::Rectangle<float> box = LevelMeterScaleLabelBox(area, 28.0f, top, bottom, level);
+      EXPECT_TRUE(area.contains(box));
+      EXPECT_EQ(box.getHeight(), 12.0f);
+      EXPECT_EQ(box.getX(), 52.0f);
+      if (level != 0.0f) {
+        // Away from the edge a label stays centred on its level.
+        EXPECT_FLOAT_EQ(box.getCentreY(), bottom - (bottom - top) * LevelMeter::Normalized(level));
+        if (height >= 120.0f) {
+          EXPECT_FALSE(box.intersects(previous));
+        }
+      }
+      previous = box;
+    }
+  }
+}
+
+TEST_F(LevelMeterTest, TheTopLabelIsNotCutByTheEdge) {
+  meter.SetLevels(-60.0f, -60.0f, -60.0f);
+  for (const ui::SurfaceTheme theme : ui::kChoosableSurfaceThemes) {
+    SetActiveTheme(theme);
+    meter.setSize(100, 200);
+    const juce::Image image = Snapshot();
+    // The scale column holds only labels; its first inked row must lie below the top edge, or
+    // the "0" was drawn partly outside.
+    int firstRow = -1;
+    for (int y = 0; y < 40 && firstRow < 0; ++y)
+      if (paint_probe::InkedPixels(image, {72, y, 28, 1}) > 0) firstRow = y;
+    EXPECT_GT(firstRow, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop::visual_v2

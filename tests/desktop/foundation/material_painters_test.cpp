@@ -159,6 +159,60 @@ TEST(PaintVolumetricMaterial, TheCachedRenderLooksLikeTheDirectOne) {
   EXPECT_GT(InkedPixels(a), 5000);
 }
 
+// The source bodies stand still most of the time (a source sculpture repaints while a knob
+// elsewhere moves), so at rest they are drawn from one image as the plain body is.
+TEST(PaintVolumetricMaterial, ASourceBodyAtRestIsDrawnFromItsCachedRender) {
+  const std::vector<ui::Point> outline = Lump();
+  for (Kind kind : {Kind::kSubtractive, Kind::kFm, Kind::kAdditive}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    VolumeCache cache;
+    Options o;
+    o.kind = kind;
+    o.glow = 0.5f;
+    const juce::Image first = Paint(outline, cache, o);
+    ASSERT_TRUE(cache.render.isValid());
+    const juce::Image render = cache.render;
+    EXPECT_TRUE(SamePixels(Paint(outline, cache, o), first));
+    EXPECT_TRUE(SameImageData(cache.render, render));
+
+    // The same body drawn directly, as while it is reshaped, looks the same.
+    Options live = o;
+    live.live = true;
+    const juce::Image direct = Paint(outline, live);
+    int far = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+      for (int x = 0; x < first.getWidth(); ++x)
+        if (!paint_probe::NearColour(first.getPixelAt(x, y), direct.getPixelAt(x, y), 8)) ++far;
+    EXPECT_LT(far, 20);
+    EXPECT_GT(InkedPixels(first), 5000);
+
+    o.theme = ui::SurfaceTheme::Obsidian;
+    Paint(outline, cache, o);
+    EXPECT_FALSE(SameImageData(cache.render, render));
+  }
+}
+
+// The cached image holds the body, its shadow and strokes, not the empty rest of the area, and
+// an outline far outside its area cannot ask for an image larger than the area with a margin.
+TEST(PaintVolumetricMaterial, TheCachedRenderIsNoLargerThanTheBodyNeeds) {
+  std::vector<ui::Point> outline = Lump();
+  for (ui::Point& p : outline) p.y = 0.45f + 0.1f * p.y;  // a thin band across the middle
+  VolumeCache cache;
+  Options o;
+  o.kind = Kind::kFm;
+  o.area = {20.0f, 20.0f, 200.0f, 400.0f};
+  Paint(outline, cache, o);
+  ASSERT_TRUE(cache.render.isValid());
+  EXPECT_LE(cache.render.getHeight(), 40 + 2 * 18 + 2);
+  EXPECT_GE(cache.render.getHeight(), 40);
+
+  for (ui::Point& p : outline) p.y = 1.0e7f * (p.y - 0.4f);
+  Paint(outline, cache, o);
+  ASSERT_TRUE(cache.render.isValid());
+  EXPECT_LE(cache.render.getHeight(), 400 + 2 * 200);
+  EXPECT_LE(cache.render.getWidth(), 200 + 2 * 18);
+}
+
 TEST(PaintVolumetricMaterial, ALiveBodySkipsTheRenderCacheButKeepsItsTexture) {
   const std::vector<ui::Point> outline = Elastic();
   VolumeCache cache;

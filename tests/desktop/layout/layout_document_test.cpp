@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -221,6 +222,63 @@ TEST(LayoutDocument, LongLinesAndLinesPastTheLimitAreSkipped) {
   EXPECT_EQ(read.deleted.count("ok"), 1u);
   EXPECT_EQ(read.deleted.count("last"), 1u);
   EXPECT_EQ(read.deleted.count("beyond"), 0u);
+}
+
+// Escaping makes a line longer than the bytes it holds (a quote takes two bytes, a control
+// byte four), so a document read from lines near the limit, or built in the editor, could be
+// written back as lines the reader skips. The writer shortens or leaves out what would not fit.
+TEST(LayoutDocument, TheWriterNeverProducesALineTheReaderSkips) {
+  const std::string controls(5000, '\x01');  // 5,000 bytes in, 20,000 written
+  const std::string quotes(9000, '"');       // 9,000 bytes in, 18,000 written
+  LayoutDocument document;
+  document.labels["root/a/layout-label-1"] = Label("root/a", "kept", 0.1f, 0.1f, 0.2f, 0.1f);
+  document.labels["root/" + controls + "/layout-label-2"] =
+      Label("root/" + controls, "gone", 0.1f, 0.1f, 0.2f, 0.1f);
+  // A text longer than the reader keeps, in a line that fits only once cut to that length.
+  const std::string longParent = "root/" + std::string(7000, 'p');
+  document.labels[longParent + "/layout-label-3"] =
+      Label(longParent, std::string(3000, '\x02'), 0.1f, 0.1f, 0.2f, 0.1f);
+  document.deleted["root/kept"] = "Kept";
+  document.deleted["root/" + quotes] = "Gone";
+  document.deleted["root/long-description"] = std::string(6000, '\x03');
+  // A group of long keys, of which only some fit in one line.
+  std::set<std::string> wide;
+  for (char c = 'a'; c <= 'h'; ++c)
+    wide.insert("root/" + std::string(2000, c) + controls.substr(0, 100));
+  ASSERT_TRUE(document.AddGroup(wide));
+  // A group with more members than a group line may count.
+  std::set<std::string> many;
+  for (int i = 0; i < 600; ++i) many.insert("root/m" + std::to_string(1000 + i));
+  ASSERT_TRUE(document.AddGroup(many));
+  // A group of which a single member fits is left out whole.
+  ASSERT_TRUE(document.AddGroup({"root/s", "root/" + quotes}));
+
+  std::ostringstream out;
+  const std::size_t cut = document.Write(out);
+  const std::string text = out.str();
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(line.size(), kMaxLayoutItemsLineBytes);
+
+  const LayoutDocument read = ReadText(text);
+  EXPECT_EQ(read.labels.size(), 2u);
+  EXPECT_TRUE(read.labels.contains("root/a/layout-label-1"));
+  EXPECT_EQ(read.labels.at(longParent + "/layout-label-3").text, std::string(160, '\x02'));
+  EXPECT_EQ(read.deleted.size(), 2u);
+  EXPECT_EQ(read.deleted.at("root/long-description"), std::string(160, '\x03'));
+  ASSERT_EQ(read.groups.size(), 2u);
+  const std::set<std::string>& keptWide = read.groups[0];
+  EXPECT_GE(keptWide.size(), 2u);
+  EXPECT_LT(keptWide.size(), wide.size());
+  for (const auto& key : keptWide) EXPECT_TRUE(wide.contains(key));
+  EXPECT_EQ(read.groups[1].size(), kMaxLayoutGroupKeys);
+  // Everything shortened or left out is counted: two texts, a label, a removed element, the
+  // wide group's missing members, 88 of the large group and both members of the last group.
+  EXPECT_EQ(cut, 2 + 1 + 1 + (wide.size() - keptWide.size()) + 88 + 2);
+  // What was written is now within every limit: it comes back unchanged and nothing is cut.
+  std::ostringstream again;
+  EXPECT_EQ(read.Write(again), 0u);
+  EXPECT_EQ(again.str(), text);
 }
 
 TEST(LayoutDocument, AddGroupMergesEveryGroupItTouches) {

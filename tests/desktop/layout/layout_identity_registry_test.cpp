@@ -145,6 +145,43 @@ TEST_F(LayoutIdentityTest, ALegacySiblingSkipsOneLevel) {
   EXPECT_EQ(LayoutIdentityRegistry::IdentityParent(legacy), &top);
 }
 
+// An identity owner that names itself, or two that name each other, must not send the key walk
+// round for ever: the cycle cannot reach the root, so its members are keyed as detached.
+TEST_F(LayoutIdentityTest, OwnersInACycleAreDetachedInsteadOfWalkedForEver) {
+  Lender self, first, second;
+  juce::Component inSelf, inFirst;
+  self.setComponentID("self");
+  first.setComponentID("first");
+  second.setComponentID("second");
+  inSelf.setComponentID("in-self");
+  inFirst.setComponentID("in-first");
+  root.addChildComponent(self);
+  root.addChildComponent(first);
+  root.addChildComponent(second);
+  self.addChildComponent(inSelf);
+  first.addChildComponent(inFirst);
+  self.owner = &self;
+  first.owner = &second;
+  second.owner = &first;
+
+  EXPECT_EQ(Key(root, self), "detached");
+  EXPECT_EQ(Key(root, inSelf), "detached/in-self");
+  EXPECT_EQ(Key(root, first), "detached/first");
+  EXPECT_EQ(Key(root, second), "detached/second");
+  EXPECT_EQ(Key(root, inFirst), "detached/first/in-first");
+
+  // The registry indexes the tree as usual and finds the cycle's members under those keys.
+  LayoutIdentityRegistry registry(root, nullptr);
+  registry.Ensure();
+  EXPECT_EQ(registry.index["detached/first/in-first"].getComponent(), &inFirst);
+  EXPECT_EQ(registry.index["detached/in-self"].getComponent(), &inSelf);
+  EXPECT_FALSE(registry.IdentitiesChanged());
+
+  // Broken, the cycle is keyed from the root again.
+  second.owner = nullptr;
+  EXPECT_EQ(Key(root, inFirst), "root/second/first/in-first");
+}
+
 TEST_F(LayoutIdentityTest, EnsureIndexesTheTreeButNotTheExcludedSubtree) {
   juce::Component panel, slider, overlay, button;
   root.addChildComponent(panel);

@@ -389,6 +389,13 @@ TEST(LayoutPreset, HostileXmlIsRefusedBeforeParsing) {
   laughs += "]><VantorelLayout version=\"1\" name=\"&a8;\"><Layout/></VantorelLayout>";
   std::string notUtf8 = kValidFile;
   notUtf8.insert(notUtf8.find("browser=\"480") + 12, "\xb3");
+  // A lead byte the framework decodes to 0 hides what follows it from a check that measures
+  // the text by its characters.
+  std::string hiddenTail = kValidFile;
+  hiddenTail.insert(hiddenTail.find("name=\"Stage") + 6, "\xe0 ");
+  hiddenTail.insert(hiddenTail.find("<Workspace"), "<!-- \xb3\xff -->");
+  std::string instructionInContent = kValidFile;
+  instructionInContent.insert(instructionInContent.find("<Boxes"), "<?x?>t");
 
   struct Case {
     const char* what;
@@ -407,6 +414,18 @@ TEST(LayoutPreset, HostileXmlIsRefusedBeforeParsing) {
       {"nesting one level too deep", nested(63), message::kNotALayout},
       {"nesting at the limit reaches the checks", nested(62), message::kInvalidContents},
       {"a byte that is not UTF-8", notUtf8, message::kNotALayout},
+      {"bytes that are not UTF-8 after a lead byte that decodes to 0", hiddenTail,
+       message::kNotALayout},
+      {"a lead byte at the very end", "<?<?xml\xe0", message::kNotALayout},
+      {"a lead byte inside an end tag", "<V><L></\xe0>", message::kNotALayout},
+      {"an overlong form", "<V>\xe0\x80\x80</V>", message::kNotALayout},
+      {"an encoded surrogate", "<V>\xed\xa0\x80</V>", message::kNotALayout},
+      {"a processing instruction inside an element", "<a><?x?>b</a>", message::kNotALayout},
+      {"a processing instruction inside the workspace", instructionInContent, message::kNotALayout},
+      {"characters of every length still pass",
+       "<VantorelLayout name=\"\xc3\xa9\xe2\x82\xac"
+       "\xf0\x9f\x8e\xb9\"/>",
+       message::kUnsupportedVersion},
       {"markup inside comments, processing instructions and quotes",
        "<?xml version=\"1.0\"?><?note <!x ?><!-- <!DOCTYPE <a> -->"
        "<VantorelLayout version=\"1\" name=\"<!a> <b>\"><Layout><![CDATA[<!x <y>]]></Layout>"

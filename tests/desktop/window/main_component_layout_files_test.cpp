@@ -209,6 +209,51 @@ TEST_F(LayoutFilesTest, ANameTypedWithoutTheExtensionNeverReplacesTheFileOfThatN
   EXPECT_NO_THROW(LayoutPreset::Read(existing));
 }
 
+// The file is what the musician asked for; the remembered-files list is a convenience. A list
+// that cannot be written must not make a written file look lost.
+TEST_F(LayoutFilesTest, AListThatCannotBeUpdatedDoesNotTurnASaveIntoAnError) {
+  auto& w = Open();
+  Arrange(w, 240);
+  // A folder where the list file should be: the list cannot be written.
+  const juce::File list = UserPresets::Folder("Layouts").getChildFile(kPresetLocationsFileName);
+  ASSERT_TRUE(list.createDirectory());
+  ASSERT_THROW(UserPresets::Remember("Layouts", File("Probe.vantorel-layout")), std::runtime_error);
+
+  for (const bool copy : {false, true}) {
+    SCOPED_TRACE(copy);
+    const juce::File file = File(copy ? "Stage Copy.vantorel-layout" : "Stage.vantorel-layout");
+    Save(file, copy);
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(w.StatusText(),
+              juce::String(copy ? "EDITING COPY / Stage Copy / SAVE LAYOUT TO KEEP YOUR EDITS"
+                                : "LAYOUT SAVED / Stage") +
+                  " / NOT ADDED TO MY LAYOUTS / Could not update preset list");
+    EXPECT_EQ(w.StatusTicks(), 180);
+    EXPECT_EQ(w.LayoutFile(), file);
+    EXPECT_EQ(w.LayoutEditing(), copy);
+    EXPECT_NO_THROW(LayoutPreset::Read(file));
+  }
+}
+
+// A removed element whose key is too long to store once escaped cannot go into the file; the
+// save says so rather than dropping it silently.
+TEST_F(LayoutFilesTest, ASaveSaysWhenLayoutItemsWereTooLongToStore) {
+  auto& w = Open();
+  w.LayoutEditor().document.deleted["root/" + std::string(6000, '\x01')] = "Too long";
+  w.LayoutEditor().document.deleted["root/morph-ribbon"] = "Morph ribbon";
+  const juce::File file = File("Stage.vantorel-layout");
+  Save(file);
+  EXPECT_EQ(w.StatusText(),
+            "LAYOUT SAVED / Stage / ITEMS TOO LONG TO STORE, SHORTENED OR LEFT OUT: 1");
+  const auto stored = LayoutPreset::Read(file);
+  const juce::String items = stored->getChildByName("Layout")
+                                 ->getChildByName("Elements")
+                                 ->getChildByName("Items")
+                                 ->getAllSubText();
+  EXPECT_TRUE(items.contains("root/morph-ribbon"));
+  EXPECT_FALSE(items.contains("Too long"));
+}
+
 TEST_F(LayoutFilesTest, ACopyIsNeverWrittenOverItsSource) {
   auto& w = Open();
   Save(File("Stage.vantorel-layout"));

@@ -226,6 +226,68 @@ TEST_F(MainComponentTest, HostAutomationShowsWithinOneTick) {
   EXPECT_NEAR(w.Patch().filter.cutoff, automated, 0.5f);
 }
 
+// A window left alone must not tick as often as one being played: once a run of ticks found
+// nothing moving or waiting, the timer slows, and anything new brings the full rate back.
+TEST_F(MainComponentTest, TheTimerSlowsWhileNothingMovesAndWakesForAnythingNew) {
+  auto& w = Open();
+  EXPECT_EQ(w.getTimerInterval(), 1000 / kTimerHz);
+  const int opening = w.StatusTicks();
+  Tick(opening + kQuietTicksBeforeIdle - 1);
+  EXPECT_FALSE(w.TimerIdle());
+  Tick();
+  EXPECT_TRUE(w.TimerIdle());
+  // Idle ticks follow the display; the timer only stands in, slowly, where there is none.
+  EXPECT_EQ(w.getTimerInterval(), kIdleFallbackMs);
+  Tick(20);
+  EXPECT_TRUE(w.TimerIdle());
+
+  // A status message counts its ticks at the full rate.
+  w.ShowStatus("HELLO", 5);
+  EXPECT_FALSE(w.TimerIdle());
+  EXPECT_EQ(w.getTimerInterval(), 1000 / kTimerHz);
+  Tick(5 + kQuietTicksBeforeIdle);
+  EXPECT_TRUE(w.TimerIdle());
+
+  // The host changing the sound is seen on the next slow tick and speeds the timer up.
+  host.processor->getParameters()[9]->setValueNotifyingHost(0.25f);
+  Tick();
+  EXPECT_FALSE(w.TimerIdle());
+  Tick(kQuietTicksBeforeIdle);
+  EXPECT_TRUE(w.TimerIdle());
+
+  // The pointer over the window: tooltips come back with the full rate.
+  EXPECT_FALSE(w.TooltipsShown());
+  const juce::MouseEvent move(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f},
+                              juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &w, &w,
+                              juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                              juce::Time::getCurrentTime(), 0, false);
+  w.mouseMove(move);
+  EXPECT_TRUE(w.TooltipsShown());
+  EXPECT_FALSE(w.TimerIdle());
+  EXPECT_EQ(w.getTimerInterval(), 1000 / kTimerHz);
+}
+
+TEST(TimerPace, SlowsAfterAQuietRunAndWakesAtOnce) {
+  TimerPace pace;
+  for (int i = 1; i < kQuietTicksBeforeIdle; ++i) EXPECT_FALSE(pace.AfterTick(false)) << i;
+  EXPECT_TRUE(pace.AfterTick(false));
+  EXPECT_TRUE(pace.idle);
+  EXPECT_FALSE(pace.AfterTick(false));  // already idle: no change to make
+  EXPECT_TRUE(pace.AfterTick(true));    // something moves: the full rate at once
+  EXPECT_FALSE(pace.idle);
+  EXPECT_FALSE(pace.AfterTick(true));
+  // A busy tick starts the quiet run again.
+  for (int i = 1; i < kQuietTicksBeforeIdle; ++i) pace.AfterTick(false);
+  pace.AfterTick(true);
+  EXPECT_FALSE(pace.AfterTick(false));
+  EXPECT_FALSE(pace.idle);
+  EXPECT_FALSE(pace.Wake());  // awake already
+  for (int i = 0; i < kQuietTicksBeforeIdle; ++i) pace.AfterTick(false);
+  EXPECT_TRUE(pace.idle);
+  EXPECT_TRUE(pace.Wake());
+  EXPECT_FALSE(pace.idle);
+}
+
 TEST_F(MainComponentTest, LoadRefusedByTheHostShowsTheHostsSession) {
   auto& w = Open();
   // The host replaces the session behind the window's back.

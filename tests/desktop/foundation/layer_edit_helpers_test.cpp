@@ -1,4 +1,4 @@
-#include "desktop/workspace/layer_edit_helpers.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 
 #include <gtest/gtest.h>
 
