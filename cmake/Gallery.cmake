@@ -41,6 +41,6 @@ if(VANTOREL_BUILD_TESTS)
                    $<TARGET_FILE:vantorel_idle_floor>
                    $<TARGET_FILE_DIR:Vantorel_Standalone>/Vantorel)
   # Alone, so the other tests' load does not blur two processes' small CPU times.
-  set_tests_properties(idle_window_cost PROPERTIES LABELS "display;idle" TIMEOUT 120
+  set_tests_properties(idle_window_cost PROPERTIES LABELS "display;idle" TIMEOUT 200
                                                    RUN_SERIAL TRUE)
 endif()

@@ -9,7 +9,7 @@
 #include "desktop/foundation/typography.h"
 #include "desktop/layout/layout_element.h"
 #include "desktop/workbench/source_numeric.h"
-#include "desktop/workspace/layer_edit_helpers.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

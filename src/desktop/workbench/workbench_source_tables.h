@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "desktop/workspace/layer_edit_helpers.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/patch.h"
 
 // The per-source control tables and the routing test the source workbench builds from. They
