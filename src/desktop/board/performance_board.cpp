@@ -122,6 +122,7 @@ PerformanceBoard::PerformanceBoard(const juce::File& givenFile, bool isBoxMode, 
       boxMode(isBoxMode) {
   juce::ignoreUnused(unused);
   canvas.getProperties().set(kSilverGutters, sourceIndex >= 0);
+  canvas.setOpaque(sourceIndex < 0);
   getProperties().set(kSilverGutters, sourceIndex >= 0);
   addAndMakeVisible(viewport);
   if (boxMode) {

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -334,6 +335,7 @@ class PerformanceBoard : public juce::Component {
   Control* FindMutable(dsp::ControlId id);
   juce::Colour RackColour(const juce::String& rack) const;
   void ApplyHeaderEdit(const dsp::Patch& edited, const juce::String& label);
+  void PaintHousing(juce::Graphics& g);
 
   bool fmMatrixComplete = false;
   juce::File file;
@@ -357,6 +359,11 @@ class PerformanceBoard : public juce::Component {
   bool inlineMode = false;
   std::map<dsp::ControlId, juce::String> changes;
   std::map<juce::String, PerformanceSize> sectionSizes;
+  // The static housing (rack bands and module frames), painted once per size, theme and
+  // arrangement: the key lists everything the picture depends on.
+  juce::Image housing;
+  std::vector<std::int64_t> housingKey;
+  std::vector<std::int64_t> nextHousingKey;
   juce::Rectangle<int> dragStart{0, 0, 128, 148};
   juce::Point<int> dragTarget{-1, -1};
   bool dragResizing = false;

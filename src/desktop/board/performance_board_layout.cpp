@@ -140,17 +140,25 @@ void PerformanceBoard::ModulePanel::resized() {
   }
 }
 
-void PerformanceBoard::ModulePanel::paint(juce::Graphics& g) {
-  const juce::Rectangle<float> r(1.0f, 1.0f, static_cast<float>(std::max(getWidth() - 2, 0)),
-                                 static_cast<float>(std::max(getHeight() - 2, 0)));
-  const bool opaque = static_cast<bool>(getProperties()[kSilverGutters]);
+// The frame of a module panel: a card on its rack band with a rule under the header. The board
+// paints it into its cached housing, so a frame of the board does not fill every card again.
+void PaintModuleFrame(juce::Graphics& g, juce::Rectangle<int> bounds, int headerHeight,
+                      bool opaque) {
+  const juce::Rectangle<float> r(static_cast<float>(bounds.getX()) + 1.0f,
+                                 static_cast<float>(bounds.getY()) + 1.0f,
+                                 static_cast<float>(std::max(bounds.getWidth() - 2, 0)),
+                                 static_cast<float>(std::max(bounds.getHeight() - 2, 0)));
   g.setColour(PaletteColour(PaletteRole::Surface).withAlpha(opaque ? 1.0f : 0.6f));
   g.fillRoundedRectangle(r, 8.0f);
   const juce::Colour line = PaletteColour(PaletteRole::Line);
   g.setColour(line.withAlpha(0.72f));
   g.drawRoundedRectangle(r, 8.0f, 1.0f);
   g.setColour(line.withAlpha(0.45f));
-  g.drawHorizontalLine(headerHeight - 1, 11.0f, 1.0f + r.getWidth() - 10.0f);
+  g.drawHorizontalLine(bounds.getY() + headerHeight - 1, r.getX() + 10.0f, r.getRight() - 10.0f);
+}
+
+void PerformanceBoard::ModulePanel::paint(juce::Graphics&) {
+  // Drawn by the board's housing behind the panel (PaintModuleFrame).
 }
 
 // ---- arrangement -----------------------------------------------------------------------------
@@ -555,17 +563,47 @@ void PerformanceBoard::Reflow(const juce::String& rack) {
 
 // ---- painting --------------------------------------------------------------------------------
 
-void PerformanceBoard::DrawCanvas(juce::Graphics& g) {
-  for (const Section& band : rackHeaderBounds) {
-    const juce::Rectangle<float> r = band.bounds.toFloat();
-    if (sourceIndex < 0)
-      visual::Panel(g,
-                    {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
-                     std::max(r.getHeight() - 1.0f, 0.0f)},
-                    RackColour(band.name));
-    else
-      visual::FillMetallicShell(g, r);
+void PerformanceBoard::PaintHousing(juce::Graphics& g) {
+  const int width = canvas.getWidth(), height = canvas.getHeight();
+  if (width < 1 || height < 1) return;
+  std::vector<std::int64_t>& key = nextHousingKey;
+  key.clear();
+  key.insert(key.end(),
+             {width, height, static_cast<std::int64_t>(visual_v2::ThemeStorage()), sourceIndex});
+  for (const Section& band : rackHeaderBounds)
+    key.insert(key.end(), {band.bounds.getX(), band.bounds.getY(), band.bounds.getWidth(),
+                           band.bounds.getHeight(), RackColour(band.name).getARGB()});
+  for (const auto& [name, panel] : modulePanels)
+    if (panel->isVisible())
+      key.insert(key.end(), {panel->getX(), panel->getY(), panel->getWidth(), panel->getHeight(),
+                             panel->headerHeight});
+  if (key != housingKey || !housing.isValid()) {
+    housingKey = key;
+    // Boards of the perform area sit on the window's own surface: an opaque picture of it is a
+    // plain copy per frame. A source rack sits on its workbench and keeps it showing through.
+    const bool opaque = sourceIndex < 0;
+    housing = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, !opaque);
+    juce::Graphics h(housing);
+    if (opaque) h.fillAll(PaletteColour(PaletteRole::Window));
+    for (const Section& band : rackHeaderBounds) {
+      const juce::Rectangle<float> r = band.bounds.toFloat();
+      if (sourceIndex < 0)
+        visual::Panel(h,
+                      {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
+                       std::max(r.getHeight() - 1.0f, 0.0f)},
+                      RackColour(band.name));
+      else
+        visual::FillMetallicShell(h, r);
+    }
+    for (const auto& [name, panel] : modulePanels)
+      if (panel->isVisible())
+        PaintModuleFrame(h, panel->getBounds(), panel->headerHeight, sourceIndex >= 0);
   }
+  g.drawImageAt(housing, 0, 0);
+}
+
+void PerformanceBoard::DrawCanvas(juce::Graphics& g) {
+  PaintHousing(g);
   if (sourceIndex < 0 && fmMatrixComplete) {
     const juce::Colour colour = RackColour("FM").withAlpha(0.8f);
     for (int i = 1; i <= 4; ++i)
