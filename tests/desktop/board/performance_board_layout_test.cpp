@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/control_test_support.h"
 #include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -202,6 +205,44 @@ TEST_F(PerformanceBoardLayoutTest, ArrangeModeStopsDialsTakingClicksAndSavesOnLe
   EXPECT_TRUE(board_test::TakesClicks(board_test::ControlOf(*board, 9).dial));
   EXPECT_EQ(changed, 2);
   EXPECT_EQ(saves, 1);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// Random sounds at random sizes: the board never reports an edit while it is fed, keeps every
+// shown dial inside its parent and shows no value that is not a number.
+TEST_F(PerformanceBoardLayoutTest, RandomSoundsAndSizesStayQuietAndInside) {
+  auto board = BoardWith({0,  2,  3,  4,  5,   6,   9,   10,  12,  14,  15,  16,  17,  19,  46,
+                          85, 86, 87, 88, 137, 141, 142, 143, 146, 149, 154, 176, 177, 202, 203});
+  int edits = 0;
+  board->onControlChange = [&edits](dsp::ControlId, float) { ++edits; };
+  board->onPatchEdit = [&edits](const dsp::Patch&) { ++edits; };
+  board->onComponentEdit = [&edits](const dsp::Patch&, const juce::String&) { ++edits; };
+  juce::Random random(20261214);
+  for (int round = 0; round < 40; ++round) {
+    dsp::Patch patch = board_test::SanitizedPatch();
+    for (int c = 0; c < dsp::kControlCount; ++c)
+      if (dsp::DescriptorFor(Id(c)) != nullptr && random.nextBool())
+        dsp::WriteControl(patch, Id(c), dsp::ControlFromNormalized(Id(c), random.nextFloat()));
+    patch.macro[0].present = random.nextBool();
+    board->SetPatch(patch);
+    const int width = random.nextInt(2401);
+    board->setSize(width, random.nextInt(1601));
+    board->SetLayoutEditing(random.nextBool());
+    SCOPED_TRACE(width);
+    for (const auto& c : board->Controls()) {
+      EXPECT_TRUE(std::isfinite(c->dial.getValue()));
+      if (!c->dial.isVisible() || board->getWidth() < 1 || board->getHeight() < 1) continue;
+      const juce::Component* parent = c->dial.getParentComponent();
+      ASSERT_NE(parent, nullptr);
+      EXPECT_TRUE(parent->getLocalBounds().contains(c->dial.getBounds())) << c->tile.id;
+    }
+  }
+  EXPECT_EQ(edits, 0);
 }
 
 }  // namespace
