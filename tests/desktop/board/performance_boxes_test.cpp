@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desktop/board/board_test_support.h"
+#include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -183,6 +184,34 @@ TEST_F(PerformanceBoxesTest, BoxBoardsRelayTheirEventsAndPinNewMacros) {
   box->board.HandlePickerResult(1000 + 9);
   EXPECT_TRUE(box->board.IsPinned(Id(179)));
   EXPECT_GE(changes, 1);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// A double click on the title strip opens the name dialog; below it nothing opens.
+TEST_F(PerformanceBoxesTest, DisplayDoubleClickOnTheTitleStripOpensTheNameDialog) {
+  auto boxes = Boxes();
+  PerformanceBoxes::Box* box = boxes->AddBox({});
+  auto* modal = juce::ModalComponentManager::getInstance();
+  const auto doubleClick = [box](float y) {
+    box->mouseDoubleClick(synthetic::MouseAt(*box, {40.0f, y}, juce::ModifierKeys(), 2));
+  };
+  doubleClick(42.0f);
+  EXPECT_EQ(modal->getNumModalComponents(), 0);
+  doubleClick(41.0f);
+  ASSERT_EQ(modal->getNumModalComponents(), 1);
+  auto* dialog = dynamic_cast<juce::AlertWindow*>(modal->getModalComponent(0));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->getName(), "Name this box");
+  EXPECT_EQ(dialog->getTextEditorContents("name"), "BOX 1");
+  dialog->getTextEditor("name")->setText("  Pads  ");
+  dialog->exitModalState(1);
+  for (int i = 0; i < 20 && box->name != "Pads"; ++i) juce::dispatchNextMessageOnSystemQueue(true);
+  EXPECT_EQ(box->name, "Pads");
 }
 
 }  // namespace
