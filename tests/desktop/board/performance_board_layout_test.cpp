@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "desktop/board/board_groups.h"
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/control_test_support.h"
@@ -243,6 +244,72 @@ TEST_F(PerformanceBoardLayoutTest, RandomSoundsAndSizesStayQuietAndInside) {
     }
   }
   EXPECT_EQ(edits, 0);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(PerformanceBoardLayoutTest, ModuleHeadersDiceAndLockTheirControlsThroughTheOwner) {
+  auto board = BoardWith({146, 147, 148});
+  board->setSize(1400, 900);
+  auto* header = board->FindModuleHeader("FX / Delay");
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->showDice);
+  EXPECT_TRUE(header->dice.isVisible());
+  EXPECT_TRUE(header->lock.isVisible());
+  EXPECT_EQ(header->lock.getButtonText(), "LOCK");
+  EXPECT_EQ(header->lock.getTooltip(), "Protect this component from Randomize and Mutate.");
+  EXPECT_EQ(header->dice.getTooltip(),
+            "Vary only Delay. Locked and tempo-synced controls stay unchanged.");
+
+  std::vector<juce::String> labels;
+  dsp::Patch published;
+  board->onComponentEdit = [&](const dsp::Patch& p, const juce::String& label) {
+    labels.push_back(label);
+    published = p;
+  };
+  const dsp::Patch before = board->CurrentPatch();
+  header->dice.onClick();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0], "Randomize Delay");
+  EXPECT_TRUE(control_test::OnlyChanged(before, published, {Id(146), Id(147), Id(148)}));
+  EXPECT_NE(published, before);
+
+  header->lock.onClick();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[1], "Lock Delay");
+  for (const int id : {146, 147, 148}) EXPECT_TRUE(published.lock.control[id]) << id;
+  board->SetPatch(published);
+  EXPECT_EQ(header->lock.getButtonText(), "LOCKED");
+  EXPECT_TRUE(header->lock.getToggleState());
+  EXPECT_EQ(header->lock.getTooltip(),
+            "Unlock this component's controls. Section and macro locks stay in place.");
+  EXPECT_FALSE(header->dice.isEnabled());  // nothing left to roll
+  header->lock.onClick();
+  EXPECT_EQ(labels.back(), "Unlock Delay");
+  // Arrange mode disables both.
+  board->SetPatch(before);
+  board->SetLayoutEditing(true);
+  EXPECT_FALSE(header->dice.isEnabled());
+  EXPECT_FALSE(header->lock.isEnabled());
+}
+
+TEST_F(PerformanceBoardLayoutTest, NarrowModuleHeadersDrawLockAsAnIconAndHideDice) {
+  auto board = BoardWith({146, 147, 148});
+  board->setSize(1400, 900);
+  auto* header = board->FindModuleHeader("FX / Delay");
+  ASSERT_NE(header, nullptr);
+  const int tw =
+      static_cast<int>(std::ceil(BoardFont(12.0f, true).getStringWidthFloat(header->title)));
+  header->setSize(tw + 100, 32);
+  EXPECT_FALSE(header->dice.isVisible());
+  EXPECT_EQ(header->lock.getProperties()["icon"].toString(), "");
+  header->setSize(tw + 60, 32);
+  EXPECT_EQ(header->lock.getProperties()["icon"].toString(), "component-lock");
+  EXPECT_EQ(header->lock.getWidth(), 24);
 }
 
 }  // namespace
