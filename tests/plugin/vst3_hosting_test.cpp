@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "desktop/window/window_test_support.h"
@@ -15,6 +17,29 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace {
+
+// The loaded bundle is a module of its own, out of reach of the test process's preferences
+// override; pointing the home folder at a temporary one keeps its preference files (window
+// layout, board) out of the user's folder.
+class ScopedHomeFolder {
+ public:
+  ScopedHomeFolder() : folder_(juce::File::createTempFile("vantorel-vst3-home")) {
+    folder_.createDirectory();
+    if (const char* home = std::getenv("HOME")) previous_ = home;
+    setenv("HOME", folder_.getFullPathName().toRawUTF8(), 1);
+  }
+  ~ScopedHomeFolder() {
+    if (previous_.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", previous_.c_str(), 1);
+    folder_.deleteRecursively();
+  }
+
+ private:
+  juce::File folder_;
+  std::string previous_;
+};
 
 class Vst3HostingTest : public ::testing::Test {
  protected:
@@ -36,6 +61,7 @@ class Vst3HostingTest : public ::testing::Test {
     return instance;
   }
 
+  ScopedHomeFolder home_;
   juce::ScopedJuceInitialiser_GUI juce_;
 };
 
