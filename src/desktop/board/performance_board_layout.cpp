@@ -641,7 +641,7 @@ void PerformanceBoard::DrawCanvas(juce::Graphics& g) {
   if (boxMode && layoutEditing) {
     g.setColour(juce::Colour(ui::kAccentArgb).withAlpha(0.7f));
     for (const auto& c : controls) {
-      if (!c->dial.isShowing() && !c->tile.isVisible()) continue;
+      if (!c->dial.isVisible() || !c->tile.isVisible()) continue;
       const juce::Rectangle<float> b = c->bounds.toFloat();
       g.drawRoundedRectangle(b.getX() + 1, b.getY() + 1, std::max(b.getWidth() - 2, 0.0f),
                              std::max(b.getHeight() - 2, 0.0f), 5.0f, 1.0f);

@@ -469,3 +469,35 @@ TEST_F(PerformanceBoardTest, ReplacingControlsPutsTheMacroWhereTheFirstTargetWas
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(PerformanceBoardTest, ChangeMarksOfModulationAndOnBoxBoards) {
+  const auto board = MainBoard();
+  const dsp::Patch a = board_test::SanitizedPatch();
+  dsp::Patch b = a;
+  b.mod.route[0].enabled = true;
+  b.mod.route[0].destination = Id(10);
+  board->SetPatch(a);
+  board->ExposeChanges(a, b, creative::DiscoveryMode::Replace);
+  ASSERT_EQ(board->Changes().count(Id(10)), 1u);
+  const juce::String same = ControlValueText(a, Id(10), dsp::ReadControl(a, Id(10)));
+  EXPECT_EQ(board->Changes().at(Id(10)),
+            same + " -> " + same + " / MODULATION CHANGED: right-click to edit");
+  // A box board restored with a change mark shows it after the caption; the main board never.
+  juce::XmlElement element("Controls");
+  auto* control = element.createNewChildElement("Control");
+  control->setAttribute("id", 9);
+  control->setAttribute("change", "1 -> 2");
+  const auto box = BoxBoard();
+  box->SetPatch(a);
+  box->RestoreLayout(element);
+  EXPECT_EQ(box->Find(Id(9))->caption.getText(), ControlName(a, Id(9)) + " / CHANGED");
+  board->RestoreLayout(element);
+  EXPECT_EQ(board->Find(Id(9))->caption.getText(), "Cutoff");
+  EXPECT_TRUE(board_test::ControlOf(*board, 9).dial.getTooltip().endsWith("1 -> 2"));
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
