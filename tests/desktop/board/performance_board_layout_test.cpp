@@ -6,6 +6,7 @@
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/control_test_support.h"
+#include "desktop/foundation/graph_control.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -310,6 +311,52 @@ TEST_F(PerformanceBoardLayoutTest, NarrowModuleHeadersDrawLockAsAnIconAndHideDic
   header->setSize(tw + 60, 32);
   EXPECT_EQ(header->lock.getProperties()["icon"].toString(), "component-lock");
   EXPECT_EQ(header->lock.getWidth(), 24);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(PerformanceBoardLayoutTest, ObservingAPatchLeavesDialsAndLayoutAlone) {
+  auto board = BoardWith({10, 85, 86, 87, 88});
+  board->setSize(1200, 800);
+  const double before = board_test::ControlOf(*board, 10).dial.getValue();
+  const auto sections = board->PlacedSections().size();
+  dsp::Patch observed = board->CurrentPatch();
+  dsp::WriteControl(observed, Id(10), 0.9f);
+  board->ObservePatch(observed);
+  EXPECT_EQ(board_test::ControlOf(*board, 10).dial.getValue(), before);
+  EXPECT_EQ(board->CurrentPatch(), observed);
+  EXPECT_EQ(board->FindVisualModule("SUBTRACTIVE / Amp envelope")->View()->patch, observed);
+  EXPECT_EQ(board->PlacedSections().size(), sections);
+}
+
+TEST_F(PerformanceBoardLayoutTest, InlineBoardsShowNoScrollBarAndNoHint) {
+  auto board = MainBoard();
+  board->setSize(600, 400);
+  EXPECT_TRUE(board->GetViewport().isVerticalScrollBarShown());
+  board->SetInline(true);
+  EXPECT_FALSE(board->GetViewport().isVerticalScrollBarShown());
+  EXPECT_FALSE(board->GetViewport().isHorizontalScrollBarShown());
+  PerformanceBoard rack(juce::File(), false, false, 2);
+  EXPECT_FALSE(rack.GetViewport().isVerticalScrollBarShown());
+}
+
+TEST_F(PerformanceBoardLayoutTest, ResetLayoutForgetsSizesAndOpenRacks) {
+  auto board = BoardWith({9, 146});
+  board->setSize(1200, 800);
+  board->Controls()[0]->width = 300;
+  board->ToggleRack("FX");
+  board->ResetLayout();
+  EXPECT_EQ(board->Controls()[0]->width, 128);
+  EXPECT_TRUE(board->RackExpanded().empty());
+  EXPECT_TRUE(board->ModuleExpanded().empty());
+  EXPECT_TRUE(board->SectionSizes().empty());
+  EXPECT_TRUE(board->SourceExpanded("WHOLE SOUND"));
+  EXPECT_FALSE(board->SourceExpanded("FX"));
+  EXPECT_EQ(Read(MainFile()), "4\nC 9 128 148\nC 146 128 148\nK 9 1\nK 146 3\n");
 }
 
 }  // namespace
