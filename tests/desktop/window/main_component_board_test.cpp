@@ -43,7 +43,12 @@ TEST_F(WindowBoardTest, AControlPinnedFromItsMenuPlaysFromTheBoard) {
   window->BuildModulationMenu(kGain, context);
   window->HandleModulationMenu(context, kPinItem);
   ASSERT_TRUE(window->Board().IsPinned(kGain));
-  EXPECT_TRUE(window->Board().getParentComponent() != nullptr);
+  // It shows in the perform area: a dial with room of its own on a board that fills the area.
+  EXPECT_GT(window->Board().getWidth(), 0);
+  EXPECT_TRUE(window->Board().isVisible());
+  const auto& shown = window->Board().Controls()[0]->dial;
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_FALSE(shown.getBounds().isEmpty());
 
   host.Block(60);  // the note is held from here on
   const float loud = SettledPeak(30);
