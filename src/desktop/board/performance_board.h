@@ -92,6 +92,10 @@ struct BoardMenuEntry {
 };
 juce::PopupMenu BuildPopupMenu(const std::vector<BoardMenuEntry>& entries);
 
+// Marks the component and everything below it as placed by the board itself, so the element
+// layout editor leaves their geometry to it.
+void OwnRackGeometry(juce::Component& component);
+
 // The visual module a group gets; kinds as in rack_items.h.
 RackVisualSpec MakeVisualSpec(int kind, std::vector<dsp::ControlId> ids);
 

@@ -27,11 +27,6 @@ bool HasGraph(int kind) {
          kind == kOscillatorMixPanel;
 }
 
-void MarkManaged(juce::Component& component) {
-  component.getProperties().set(layout_property::kManagedGeometry, true);
-  for (auto* child : component.getChildren()) MarkManaged(*child);
-}
-
 }  // namespace
 
 // ---- visual modules --------------------------------------------------------------------------
@@ -258,7 +253,7 @@ void PerformanceBoard::SyncVisualModules() {
     }
     musical::GraphControl& view = *slot->View();
     view.setVisible(false);
-    MarkManaged(view);
+    OwnRackGeometry(view);
   }
 }
 

@@ -36,12 +36,12 @@ int RoundHalfAway(double value) {
   return static_cast<int>(std::lround(value));
 }
 
+}  // namespace
+
 void OwnRackGeometry(juce::Component& component) {
   component.getProperties().set(prop::kManagedGeometry, true);
   for (auto* child : component.getChildren()) OwnRackGeometry(*child);
 }
-
-}  // namespace
 
 // ---- module panels ---------------------------------------------------------------------------
 
