@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/typography.h"
 #include "desktop/workspace/layer_edit_helpers.h"
 #include "dsp/relative_macros.h"
 
@@ -230,7 +231,7 @@ juce::String EnvelopeExtraCaption(dsp::ControlId id) {
 }
 
 juce::Font BoardFont(float height, bool bold) {
-  return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
+  return MakeUiFont(height, bold);
 }
 
 }  // namespace vantorel::desktop
