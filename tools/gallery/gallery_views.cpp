@@ -1,3 +1,4 @@
+#include "tools/gallery/board_gallery_views.h"
 #include "tools/gallery/control_sheets.h"
 #include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
@@ -75,6 +76,10 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
        false},
+      {"board-racks-open", MakeBoardRacksOpen, {{"natural"}, {"largest", 2400, 1600}}},
+      {"board-racks-closed", MakeBoardRacksClosed, {{"natural"}}},
+      {"board-arranging", MakeBoardArranging, {{"natural"}, {"smallest", 1040, 700}}},
+      {"board-boxes", MakeBoardBoxes, {{"natural"}, {"smallest", 1040, 700}}},
   };
   return views;
 }

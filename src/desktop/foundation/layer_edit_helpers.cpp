@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/relative_macros.h"
+
 namespace vantorel::desktop::performance {
 
 void SelectFilter(dsp::Patch& patch, std::size_t source, dsp::FilterType type, bool bus) {
@@ -49,3 +51,67 @@ float FilterCurveY(dsp::FilterType type, float cutoff, float resonance, float x)
 }
 
 }  // namespace vantorel::desktop::performance
+
+namespace vantorel::desktop::performance {
+
+bool Routed(const dsp::Patch& patch, std::size_t source) {
+  dsp::EngineSignalSource signal{};
+  switch (source) {
+    case 0: signal = dsp::EngineSignalSource::SubtractiveAudio; break;
+    case 1: signal = dsp::EngineSignalSource::FmAudio; break;
+    case 2: signal = dsp::EngineSignalSource::AdditiveAudio; break;
+    case 4: signal = dsp::EngineSignalSource::WavetableAudio; break;
+    default: return false;
+  }
+  return std::any_of(patch.route.engine.begin(), patch.route.engine.end(),
+                     [signal](const dsp::EngineRoute& r) { return r.enabled && r.source == signal; });
+}
+
+}  // namespace vantorel::desktop::performance
+
+namespace vantorel::desktop::creative {
+namespace {
+
+constexpr std::string_view kWholeSound = "WHOLE SOUND";
+
+std::string_view Engine(std::size_t index) {
+  return performance::kEngineNames[index];
+}
+
+}  // namespace
+
+std::string_view ComponentFor(dsp::ControlId id) {
+  const unsigned c = id;
+  if (c >= 202 && c <= 225) return "WAVETABLE";
+  if (c >= 85 && c <= 117) return Engine((c - 85) / 11);
+  for (const unsigned first : {69u, 73u, 77u, 81u, 129u, 133u})
+    if (c >= first && c <= first + 2) return Engine(c - first);
+  if (c >= 186 && c <= 191) return Engine((c - 186) / 2);
+  if ((c >= 2 && c <= 7) || (c >= 158 && c <= 164)) return "SUBTRACTIVE";
+  if ((c >= 18 && c <= 57) || (c >= 198 && c <= 201)) return "FM";
+  if (c >= 58 && c <= 62) return "ADDITIVE";
+  if (c >= 154 && c <= 157) return "MODULATION";
+  if (c >= 143 && c <= 153) return "FX";
+  if (c == 8 || (c >= 137 && c <= 140)) return "VOICE";
+  return kWholeSound;
+}
+
+std::string_view MacroComponent(const dsp::Patch& patch, dsp::ControlId id) {
+  if (!dsp::IsMacroControl(id)) return ComponentFor(id);
+  const dsp::RelativeMacro& macro = patch.macro[static_cast<std::size_t>(id - 177)];
+  std::string_view shared;
+  bool any = false;
+  for (const dsp::RelativeTarget& target : macro.target) {
+    if (!dsp::CanMapRelative(target.control)) continue;
+    const std::string_view component = ComponentFor(target.control);
+    if (!any) {
+      shared = component;
+      any = true;
+    } else if (component != shared) {
+      return kWholeSound;
+    }
+  }
+  return any ? shared : kWholeSound;
+}
+
+}  // namespace vantorel::desktop::creative

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "dsp/control_catalogue.h"
 #include "dsp/filters.h"
@@ -45,4 +46,24 @@ void SelectFilter(dsp::Patch& patch, std::size_t source, dsp::FilterType type, b
 // edges.
 float FilterCurveY(dsp::FilterType type, float cutoff, float resonance, float x);
 
+// The caption of each source's layer; the retired source has none.
+inline constexpr std::array<const char*, kSourceIndexCount> kEngineNames = {
+    "SUBTRACTIVE", "FM", "ADDITIVE", "", "WAVETABLE"};
+
+// The layer feeds an active typed engine route with its audio, so it is heard even when the
+// hybrid mix gives it no weight. False for the retired source and past the wavetable.
+bool Routed(const dsp::Patch& patch, std::size_t source);
+
 }  // namespace vantorel::desktop::performance
+
+namespace vantorel::desktop::creative {
+
+// The sound component a control belongs to: a layer caption, "MODULATION", "FX", "VOICE", or
+// "WHOLE SOUND" for everything shared (and for ids without a control).
+std::string_view ComponentFor(dsp::ControlId id);
+
+// For a relative macro, the component all its mappable targets share ("WHOLE SOUND" when they
+// differ or there are none); for any other control its own component.
+std::string_view MacroComponent(const dsp::Patch& patch, dsp::ControlId id);
+
+}  // namespace vantorel::desktop::creative

@@ -147,6 +147,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setSize(1280, 800);
   setWantsKeyboardFocus(true);
   ConfigureUi();
+  WireBoard();
   LoadLayoutPreferences();
   sendLookAndFeelChange();
 

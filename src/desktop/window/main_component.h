@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/board/performance_board.h"
+#include "desktop/board/performance_boxes.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/host/jobs.h"
@@ -284,6 +286,12 @@ class MainComponent : public juce::Component,
   void RandomizePatch();
   void MutatePatch();
   void RevealChanges(commands::DiscoveryMode mode);
+  // ---- the main board and the boxes (main_component_board.cpp) ----
+  void WireBoard();
+  void LayoutBoard();
+  void BoardControlChange(dsp::ControlId id, float value);
+  void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
+  void PinToBoard(dsp::ControlId id);
   void ApplyForce(dsp::PerceptualForce force, float amount);
   void ApplyMorph();
   void CaptureA();
@@ -376,6 +384,8 @@ class MainComponent : public juce::Component,
   juce::TextButton& BarsButton() { return bars_button_; }
   juce::TextButton& StepButton(std::size_t i) { return step_buttons_[i]; }
   const VisualPerformance& Visuals() const { return visual_performance_; }
+  PerformanceBoard& Board() { return performance_board_; }
+  PerformanceBoxes& Boxes() { return performance_boxes_; }
 
  private:
   void ConfigureUi();
@@ -417,6 +427,10 @@ class MainComponent : public juce::Component,
   VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
   PendingView workspace_{"PERFORM WORKSPACE"};
+  // The main board and the user's boxes fill the perform area until the workspace that owns
+  // them takes it over.
+  PerformanceBoard performance_board_{juce::File(), false, false, -1};
+  PerformanceBoxes performance_boxes_{juce::File()};
   // The workspace's layout section: until the workspace view is built, the window keeps the
   // section it was last given and hands it back unchanged, so layout files keep it whole.
   std::unique_ptr<juce::XmlElement> workspace_layout_ = DefaultWorkspaceLayout();

@@ -162,6 +162,8 @@ void MainComponent::SetLayoutEditing(bool on) {
   layout_editing_ = on;
   edit_layout_button_.setToggleState(on, juce::dontSendNotification);
   layout_editor_.SetEditing(on);
+  performance_board_.SetLayoutEditing(on);
+  performance_boxes_.SetLayoutEditing(on);
   // While editing, a drag on an inspector slot moves the slot instead of its value.
   for (auto& slot : control_slots_) slot.slider.layoutDragging = on;
   // The hint stays while editing: the idle summary is held back until editing ends.

@@ -236,7 +236,10 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
       return;
     }
     PublishPatch(true);
+    PinToBoard(static_cast<dsp::ControlId>(dsp::kControlMacro1 + macro));
     resized();
+  } else if (w == kItemPin) {
+    PinToBoard(c);
   } else if (w >= kItemTempoBase &&
              w < kItemTempoBase + static_cast<int>(dsp::kTempoDivisionCount)) {
     patch_.tempo.control[c] = static_cast<std::uint8_t>(w - kItemTempoBase);
@@ -410,6 +413,8 @@ void MainComponent::HandleRelativeMacroMenu(dsp::ControlId id, int w) {
   } else if (w == kMacroLock) {
     patch_.lock.control[id] = !patch_.lock.control[id];
     changed = true;
+  } else if (w == kMacroPin) {
+    PinToBoard(id);
   } else if (w >= kMacroTargetBase &&
              w < kMacroTargetBase + kMacroTargetStride * static_cast<int>(dsp::kMacroTargetCount)) {
     changed = modulation::ApplyMacroTargetAction(

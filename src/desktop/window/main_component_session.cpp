@@ -112,6 +112,8 @@ void MainComponent::PresentSession(const plugin::Session& session,
   SyncInspector();
   UpdateModulationBadges();
   UpdatePerformanceUi();
+  performance_board_.SetPatch(patch_);
+  performance_boxes_.SetPatch(patch_);
   if (presentation.sessionFields) resized();
 }
 
@@ -127,6 +129,7 @@ void MainComponent::UpdateMorphState() {
 }
 
 void MainComponent::PreparePatchDocument(const io::PatchDocument& document) {
+  performance_board_.ClearChanges();
   patch_ = document.patch;
   dsp::ResolveReleaseStages(patch_);
   dsp::SanitizePatch(patch_);

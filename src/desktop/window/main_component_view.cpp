@@ -226,6 +226,7 @@ void MainComponent::LayoutPerformanceCanvas() {
   const EditSession::Suppression busy(canvas_layout_busy_);
   // The pending workspace asks for no more than the visible height, so no scroll bar is due.
   workspace_.setSize(w, h);
+  LayoutBoard();
 }
 
 void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {

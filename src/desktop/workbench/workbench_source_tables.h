@@ -5,7 +5,7 @@
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/patch.h"
 
-// The per-source control tables and the routing test the source workbench builds from. They
+// The per-source control tables the source workbench builds from. They
 // complete the perform workspace's per-source helpers; entry 3 (no engine) holds no control.
 namespace vantorel::desktop::performance {
 
@@ -27,9 +27,5 @@ inline constexpr SourceControls kTones = {dsp::ControlId{81}, dsp::ControlId{82}
 inline constexpr SourceControls kLayerWeights = {dsp::ControlId{69}, dsp::ControlId{70},
                                                  dsp::ControlId{71}, dsp::kNoControl,
                                                  dsp::ControlId{204}};
-
-// Whether an enabled typed engine route takes the audio of the source (0, 1, 2 or 4) as its
-// signal; false for source 3 and past the wavetable.
-bool Routed(const dsp::Patch& patch, std::size_t source);
 
 }  // namespace vantorel::desktop::performance

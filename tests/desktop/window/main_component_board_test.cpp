@@ -1,0 +1,93 @@
+// The window's side of the main board and the boxes, with the real processor (no display).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "desktop/window/main_component.h"
+#include "desktop/window/window_test_support.h"
+#include "dsp/control_access.h"
+#include "dsp/control_changes.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::HostedProcessor;
+
+constexpr dsp::ControlId kGain{0};
+constexpr int kPinItem = 12;  // "Pin to Performance" in the control's menu
+
+class WindowBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
+  }
+  dsp::Patch HostPatch() const { return host.processor->GetHostedSnapshot().session.patch; }
+  // The peak of the last ten of `blocks` blocks, once any smoothing has settled.
+  float SettledPeak(int blocks) {
+    float peak = 0.0f;
+    for (int i = 0; i < blocks; ++i) {
+      const float block = host.Block();
+      if (i >= blocks - 10) peak = std::max(peak, block);
+    }
+    return peak;
+  }
+
+  juce::ScopedJuceInitialiser_GUI juce_;
+  HostedProcessor host;
+  std::unique_ptr<MainComponent> window;
+};
+
+TEST_F(WindowBoardTest, AControlPinnedFromItsMenuPlaysFromTheBoard) {
+  ASSERT_FALSE(window->Board().IsPinned(kGain));
+  MainComponent::ModulationMenuContext context;
+  window->BuildModulationMenu(kGain, context);
+  window->HandleModulationMenu(context, kPinItem);
+  ASSERT_TRUE(window->Board().IsPinned(kGain));
+  // It shows in the perform area: a dial with room of its own on a board that fills the area.
+  EXPECT_GT(window->Board().getWidth(), 0);
+  EXPECT_TRUE(window->Board().isVisible());
+  const auto& shown = window->Board().Controls()[0]->dial;
+  EXPECT_TRUE(shown.isVisible());
+  EXPECT_FALSE(shown.getBounds().isEmpty());
+
+  host.Block(60);  // the note is held from here on
+  const float loud = SettledPeak(30);
+  ASSERT_GT(loud, 0.0f);
+  auto& dial = window->Board().Controls()[0]->dial;
+  dial.setValue(dial.getMinimum(), juce::sendNotificationSync);
+  EXPECT_EQ(dsp::ReadControl(window->Patch(), kGain), static_cast<float>(dial.getMinimum()));
+  EXPECT_EQ(dsp::ReadControl(HostPatch(), kGain), static_cast<float>(dial.getMinimum()));
+  // The effects' tail rings on for a while after the gain closes.
+  EXPECT_LT(SettledPeak(600), loud * 0.01f);
+  // The pin outlives the window: the next one reads it from the board file.
+  window.reset();
+  window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
+  EXPECT_TRUE(window->Board().IsPinned(kGain));
+}
+
+TEST_F(WindowBoardTest, RandomisingMarksTheChangedControlsOnTheBoard) {
+  test::Click(window->RandomButton());
+  const dsp::ControlChanges changes =
+      dsp::ChangedControls(window->Session().current.a, window->Patch());
+  ASSERT_FALSE(changes.ids.empty());
+  for (const dsp::ControlId id : changes.ids) {
+    if (dsp::DescriptorFor(id) == nullptr) continue;
+    EXPECT_TRUE(window->Board().IsPinned(id)) << id;
+    EXPECT_TRUE(window->Board().Changes().count(id) == 1) << id;
+  }
+}
+
+TEST_F(WindowBoardTest, TheLayoutEditorsAddBoxMakesABox) {
+  window->SetLayoutEditing(true);
+  ASSERT_TRUE(window->Boxes().Boxes().empty());
+  ASSERT_NE(window->LayoutEditor().onAddBox, nullptr);
+  window->LayoutEditor().onAddBox();
+  ASSERT_EQ(window->Boxes().Boxes().size(), 1u);
+  EXPECT_EQ(window->Boxes().Boxes()[0]->name, "BOX 1");
+  EXPECT_TRUE(window->Boxes().Boxes()[0]->board.IsLayoutEditing());
+  window->SetLayoutEditing(false);
+  EXPECT_FALSE(window->Board().IsLayoutEditing());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
