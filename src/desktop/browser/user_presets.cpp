@@ -1,8 +1,14 @@
 #include "desktop/browser/user_presets.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
+#include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/host/preferences_directory.h"
+#include "io/atomic_file.h"
 
 namespace vantorel::desktop::UserPresets {
 
@@ -25,10 +31,123 @@ bool Holds(const juce::Array<juce::File>& files, const juce::File& file) {
   return false;
 }
 
+// Strict RFC 4648 text: whole groups of four from the standard alphabet, with "=" fill only at
+// the very end. The framework's decoder alone would also take fill in the middle of a group.
+bool IsStrictBase64(const juce::String& text) {
+  const int length = text.length();
+  if (length % 4 != 0) return false;
+  int fill = 0;
+  for (int i = 0; i < length; ++i) {
+    const juce::juce_wchar c = text[i];
+    if (c == '=') {
+      ++fill;
+      continue;
+    }
+    if (fill > 0) return false;
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '+' || c == '/';
+    if (!alphabet) return false;
+  }
+  return fill <= 2;
+}
+
+bool WriteAtomically(const juce::File& target, const std::string& bytes) {
+  const std::filesystem::path path(target.getFullPathName().toStdString());
+  return io::ReplaceFileAtomically(path, [&bytes](std::FILE* out) {
+           return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+         }) == io::AtomicWriteStatus::Written;
+}
+
 }  // namespace
 
 juce::File Folder(const juce::String& kind) {
   return PreferencesDirectory().getChildFile(kPresetsFolderName).getChildFile(kind);
+}
+
+juce::String CleanPresetName(const juce::String& name) {
+  // The name comes from a text prompt: besides the framework's rule, control characters go
+  // (a line break in a file name breaks every list that shows it).
+  juce::String legal;
+  for (const juce::juce_wchar c : juce::File::createLegalFileName(name.trim()))
+    if (c >= 0x20 && c != 0x7f) legal += juce::String::charToString(c);
+  return legal.trim().substring(0, kMaxNameCharacters);
+}
+
+juce::Array<juce::File> List(const juce::String& kind) {
+  const juce::File folder = Folder(kind);
+  if (!folder.isDirectory()) return {};
+  juce::Array<juce::File> files = folder.findChildFiles(
+      juce::File::findFiles, false, text::kPresetPattern, juce::File::FollowSymlinks::no);
+  std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+    return a.getFullPathName().compareIgnoreCase(b.getFullPathName()) < 0;
+  });
+  return files;
+}
+
+juce::String Read(const juce::File& file, const juce::String& kind) {
+  if (!file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
+    throw std::runtime_error(text::kMissingOrTooLarge);
+  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(file);
+  if (root == nullptr || !root->hasTagName(text::kPresetTag) ||
+      root->getIntAttribute(text::kVersionAttribute, 0) != kPresetVersion ||
+      root->getStringAttribute(text::kKindAttribute) != kind)
+    throw std::runtime_error(text::kWrongSection);
+  const juce::String encoded = root->getAllSubText().trim();
+  if (!IsStrictBase64(encoded)) throw std::runtime_error(text::kInvalidData);
+  juce::MemoryOutputStream decoded;
+  if (!juce::Base64::convertFromBase64(decoded, encoded) || decoded.getDataSize() > kMaxDataBytes)
+    throw std::runtime_error(text::kInvalidData);
+  return juce::String::fromUTF8(static_cast<const char*>(decoded.getData()),
+                                static_cast<int>(decoded.getDataSize()));
+}
+
+juce::File Write(const juce::String& kind, const juce::String& name, const juce::String& data) {
+  const juce::String clean = CleanPresetName(name);
+  if (clean.isEmpty() || data.getNumBytesAsUTF8() > kMaxDataBytes)
+    throw std::runtime_error(text::kNameMessage);
+  const juce::File folder = Folder(kind);
+  if (!folder.createDirectory().wasOk()) throw std::runtime_error(text::kCouldNotCreateFolder);
+
+  const juce::File target = folder.getNonexistentChildFile(clean, text::kPresetExtension, true);
+  // The cleaned name holds no separator, so this only fails for a name the file system itself
+  // resolves elsewhere; such a name is refused rather than written outside the kind's folder.
+  if (target.getParentDirectory() != folder || !target.isAChildOf(folder))
+    throw std::runtime_error(text::kNameMessage);
+
+  juce::XmlElement root(text::kPresetTag);
+  root.setAttribute(text::kVersionAttribute, kPresetVersion);
+  root.setAttribute(text::kKindAttribute, kind);
+  const char* utf8 = data.toRawUTF8();
+  root.addTextElement(juce::Base64::toBase64(utf8, data.getNumBytesAsUTF8()));
+  if (!WriteAtomically(target, root.toString().toStdString()))
+    throw std::runtime_error(text::kCouldNotSave);
+  return target;
+}
+
+juce::AlertWindow* AskName(juce::Component* parent, const juce::String& title,
+                           const juce::String& defaultName,
+                           std::function<void(const juce::String&)> onName) {
+  auto* window =
+      new juce::AlertWindow(title, text::kPromptMessage, juce::MessageBoxIconType::NoIcon, parent);
+  window->setLookAndFeel(&SharedLookAndFeel());
+  window->addTextEditor(text::kNameEditor, defaultName, text::kNameLabel);
+  window->addButton(text::kSaveButton, 1, juce::KeyPress(juce::KeyPress::returnKey));
+  window->addButton(text::kCancelButton, 0, juce::KeyPress(juce::KeyPress::escapeKey));
+  const juce::Component::SafePointer<juce::Component> owner(parent);
+  window->enterModalState(
+      true,
+      juce::ModalCallbackFunction::create([window, owner, onName = std::move(onName)](int result) {
+        if (result != 1 || owner == nullptr || !onName) return;
+        const juce::String entered = window->getTextEditorContents(text::kNameEditor);
+        try {
+          onName(entered);
+        } catch (const std::exception& error) {
+          ShowThemedMessage(juce::MessageBoxIconType::WarningIcon, text::kSaveFailedTitle,
+                            error.what());
+        }
+      }),
+      true);
+  return window;
 }
 
 juce::Array<juce::File> Locations(const juce::String& kind) {
