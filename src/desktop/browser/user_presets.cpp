@@ -34,11 +34,13 @@ bool Holds(const juce::Array<juce::File>& files, const juce::File& file) {
 // Strict RFC 4648 text: whole groups of four from the standard alphabet, with "=" fill only at
 // the very end. The framework's decoder alone would also take fill in the middle of a group.
 bool IsStrictBase64(const juce::String& text) {
-  const int length = text.length();
+  // Walks the UTF-8 bytes once: indexing a framework string is linear per call.
+  const char* bytes = text.toRawUTF8();
+  const std::size_t length = text.getNumBytesAsUTF8();
   if (length % 4 != 0) return false;
-  int fill = 0;
-  for (int i = 0; i < length; ++i) {
-    const juce::juce_wchar c = text[i];
+  std::size_t fill = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = bytes[i];
     if (c == '=') {
       ++fill;
       continue;
@@ -49,6 +51,16 @@ bool IsStrictBase64(const juce::String& text) {
     if (!alphabet) return false;
   }
   return fill <= 2;
+}
+
+// The name's file, or the first of "name (2)", "name (3)", ... that does not exist: a new preset
+// never replaces an earlier one. Spelled out rather than left to the framework, whose bracketed
+// numbering puts no space before the bracket.
+juce::File FreePresetFile(const juce::File& folder, const juce::String& name) {
+  juce::File file = folder.getChildFile(name + text::kPresetExtension);
+  for (int number = 2; file.exists(); ++number)
+    file = folder.getChildFile(name + " (" + juce::String(number) + ")" + text::kPresetExtension);
+  return file;
 }
 
 bool WriteAtomically(const juce::File& target, const std::string& bytes) {
@@ -108,7 +120,7 @@ juce::File Write(const juce::String& kind, const juce::String& name, const juce:
   const juce::File folder = Folder(kind);
   if (!folder.createDirectory().wasOk()) throw std::runtime_error(text::kCouldNotCreateFolder);
 
-  const juce::File target = folder.getNonexistentChildFile(clean, text::kPresetExtension, true);
+  const juce::File target = FreePresetFile(folder, clean);
   // The cleaned name holds no separator, so this only fails for a name the file system itself
   // resolves elsewhere; such a name is refused rather than written outside the kind's folder.
   if (target.getParentDirectory() != folder || !target.isAChildOf(folder))
