@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -96,7 +97,7 @@ ChordKeyboardView::Pad::Pad(ChordKeyboardView& o, std::size_t i) : owner(o), ind
 ChordKeyboardView::Pad::~Pad() = default;
 
 void ChordKeyboardView::Pad::mouseDown(const juce::MouseEvent& event) {
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     owner.Select(index, true);
     return;
   }

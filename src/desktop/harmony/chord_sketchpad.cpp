@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "desktop/browser/user_presets.h"
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -289,7 +290,7 @@ ChordSketchpad::Card::~Card() = default;
 
 void ChordSketchpad::Card::mouseDown(const juce::MouseEvent& event) {
   owner.Select(index);
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     repaint();
     return;
   }
@@ -1140,31 +1141,44 @@ void ChordSketchpad::ImportPatch() {
       });
 }
 
-bool ChordSketchpad::OfferImport(const juce::File& file) {
+std::vector<std::pair<int, juce::String>> ImportMenuItems(const dsp::ChordKeyboard& imported) {
+  std::vector<std::pair<int, juce::String>> items;
+  items.emplace_back(1, text::kReplaceAll);
+  for (std::size_t pad = 0; pad < dsp::kChordPadCount; ++pad)
+    items.emplace_back(10 + static_cast<int>(pad),
+                       juce::String::charToString(text::kPadKeys[pad]) + " / " +
+                           Utf8(harmony::Name(imported, pad)) + " / " +
+                           juce::String(dsp::KeyboardChordText(imported.chord[pad])));
+  return items;
+}
+
+std::optional<io::PatchDocument> ChordSketchpad::ReadImport(const juce::File& file) {
   try {
-    const io::PatchDocument document = io::PatchFile::Read(file.getFullPathName().toStdString());
-    const dsp::ChordKeyboard imported = document.patch.performance.keyboard;
-    juce::PopupMenu menu;
-    menu.setLookAndFeel(&SharedLookAndFeel());
-    menu.addSectionHeader(text::kChordsFrom + Utf8(document.name));
-    menu.addItem(1, text::kReplaceAll);
-    menu.addSeparator();
-    for (std::size_t pad = 0; pad < dsp::kChordPadCount; ++pad)
-      menu.addItem(10 + static_cast<int>(pad),
-                   juce::String::charToString(text::kPadKeys[pad]) + " / " +
-                       Utf8(harmony::Name(imported, pad)) + " / " +
-                       juce::String(dsp::KeyboardChordText(imported.chord[pad])));
-    juce::Component::SafePointer<ChordSketchpad> self(this);
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&importButton),
-                       [self, imported](int result) {
-                         if (self != nullptr) self->ChooseImport(result, imported);
-                       });
-    return true;
+    return io::PatchFile::Read(file.getFullPathName().toStdString());
   } catch (const std::exception& error) {
     statusLabel.setText(text::kImportError + juce::String(error.what()),
                         juce::dontSendNotification);
-    return false;
+    return std::nullopt;
   }
+}
+
+bool ChordSketchpad::OfferImport(const juce::File& file) {
+  const auto document = ReadImport(file);
+  if (!document) return false;
+  const dsp::ChordKeyboard imported = document->patch.performance.keyboard;
+  juce::PopupMenu menu;
+  menu.setLookAndFeel(&SharedLookAndFeel());
+  menu.addSectionHeader(text::kChordsFrom + Utf8(document->name));
+  for (const auto& [id, caption] : ImportMenuItems(imported)) {
+    menu.addItem(id, caption);
+    if (id == 1) menu.addSeparator();
+  }
+  juce::Component::SafePointer<ChordSketchpad> self(this);
+  menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&importButton),
+                     [self, imported](int result) {
+                       if (self != nullptr) self->ChooseImport(result, imported);
+                     });
+  return true;
 }
 
 void ChordSketchpad::ChooseImport(int result, const dsp::ChordKeyboard& imported) {

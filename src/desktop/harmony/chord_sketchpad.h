@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "desktop/design/panel_actions.h"
 #include "desktop/harmony/chord_theory.h"
 #include "dsp/patch.h"
+#include "io/patch_document.h"
 
 namespace vantorel::desktop {
 
@@ -132,8 +136,9 @@ class ChordSketchpad : public juce::Component {
   void Copy();
   void Paste();
   void ImportPatch();
-  // Reads a chosen patch file and offers its chords; false (with the status line saying why)
-  // when the file cannot be read.
+  // Reads a chosen patch file; none (with the status line saying why) when it cannot be read.
+  std::optional<io::PatchDocument> ReadImport(const juce::File& file);
+  // Reads a chosen patch file and offers its chords in a menu; false when it cannot be read.
   bool OfferImport(const juce::File& file);
   void ChooseImport(int result, const dsp::ChordKeyboard& imported);
 
@@ -221,6 +226,10 @@ struct MotionMarks {
   bool motion = false;                      // previous notes and arrows are drawn
   std::vector<std::pair<int, int>> arrows;  // (from note, to note)
 };
+// The import menu's items after its header: "Replace all eight chords" (1), then one item per
+// pad (10 + pad) reading key, name and notes.
+std::vector<std::pair<int, juce::String>> ImportMenuItems(const dsp::ChordKeyboard& imported);
+
 MotionMarks PlanMotion(const dsp::KeyboardChord& current, const dsp::KeyboardChord& previous,
                        bool shown);
 

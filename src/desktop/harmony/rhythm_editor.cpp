@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -207,7 +208,7 @@ RhythmEditor::Steps::Steps(RhythmEditor& o) : owner(o) {
 RhythmEditor::Steps::~Steps() = default;
 
 void RhythmEditor::Steps::mouseDown(const juce::MouseEvent& event) {
-  gestureValue = event.mods.isPopupMenu() ? 1 : 0;
+  gestureValue = IsContextClick(event.mods) ? 1 : 0;
   dotGesture = false;
   owner.EditStep(event.position, true);
 }
