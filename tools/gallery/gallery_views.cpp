@@ -1,4 +1,5 @@
 #include "tools/gallery/control_sheets.h"
+#include "tools/gallery/design_gallery_views.h"
 #include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/host_gallery_views.h"
@@ -60,6 +61,7 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
+      {"panel-actions", MakePanelActionsSheet, {{"natural"}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
