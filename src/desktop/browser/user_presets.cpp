@@ -1,14 +1,11 @@
 #include "desktop/browser/user_presets.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/host/preferences_directory.h"
-#include "io/atomic_file.h"
 
 namespace vantorel::desktop::UserPresets {
 
@@ -61,13 +58,6 @@ juce::File FreePresetFile(const juce::File& folder, const juce::String& name) {
   for (int number = 2; file.exists(); ++number)
     file = folder.getChildFile(name + " (" + juce::String(number) + ")" + text::kPresetExtension);
   return file;
-}
-
-bool WriteAtomically(const juce::File& target, const std::string& bytes) {
-  const std::filesystem::path path(target.getFullPathName().toStdString());
-  return io::ReplaceFileAtomically(path, [&bytes](std::FILE* out) {
-           return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-         }) == io::AtomicWriteStatus::Written;
 }
 
 }  // namespace
@@ -131,8 +121,7 @@ juce::File Write(const juce::String& kind, const juce::String& name, const juce:
   root.setAttribute(text::kKindAttribute, kind);
   const char* utf8 = data.toRawUTF8();
   root.addTextElement(juce::Base64::toBase64(utf8, data.getNumBytesAsUTF8()));
-  if (!WriteAtomically(target, root.toString().toStdString()))
-    throw std::runtime_error(text::kCouldNotSave);
+  if (!WritePreferenceText(target, root.toString())) throw std::runtime_error(text::kCouldNotSave);
   return target;
 }
 
