@@ -77,7 +77,8 @@ juce::String Read(const juce::File& file, const juce::String& kind);
 juce::File Write(const juce::String& kind, const juce::String& name, const juce::String& data);
 
 // Shows the modal name prompt titled `title` and returns at once; when the user confirms with
-// "Save" while `parent` still exists, calls `onName` with the entered text. An exception from
+// "Save" while `parent` still exists (a prompt given no parent never calls back: there is no
+// owner left to take the name), calls `onName` with the entered text. An exception from
 // `onName` is shown as "Preset could not be saved" with its message. Returns the prompt (owned
 // by itself, deleted when dismissed) so a caller or a test can reach it while it is open.
 juce::AlertWindow* AskName(juce::Component* parent, const juce::String& title,
