@@ -38,10 +38,11 @@ class ChordKeyboardViewTest : public control_test::ComponentTest {
     sent.clear();
   }
 
+  // Declared before the view: its destructor still hands the owner the silence.
   dsp::ChordKeyboard bank;
-  ChordKeyboardView view;
   std::vector<std::string> sent;
   int focusReturns = 0;
+  ChordKeyboardView view;
 };
 
 TEST_F(ChordKeyboardViewTest, BlockWithoutLatchSoundsTheNewestHeldPad) {
