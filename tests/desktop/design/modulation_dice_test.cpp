@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -304,6 +305,26 @@ TEST(ModulationDiceLocks, LockedOrStuckMatricesNeitherRollNorOfferTheDice) {
     dsp::Patch rolled = patch;
     RollMatrix(rolled, 7);
     EXPECT_EQ(rolled, patch);
+  }
+}
+
+TEST(ModulationDiceRoll, DrawsFollowTheGeneratorInTheirFixedOrder) {
+  // One re-rollable route and no candidate: the draws are the count, then the route's magnitude,
+  // sign and slew, each one output of the standard 64-bit Mersenne Twister.
+  dsp::Patch patch;
+  patch.mod.route[4] = Route(ModSourceKind::Lfo1, 9);
+  for (const ControlId id : ActiveTargets(patch)) patch.lock.control[id] = true;
+  for (const std::uint64_t seed : {1ull, 42ull, 0xdeadbeefull}) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 reference(seed);
+    reference();  // the count of new routes: no free slot can take one without a candidate
+    const float magnitude = 0.12f + 0.55f * static_cast<float>(reference() >> 40) * 0x1p-24f;
+    const bool positive = (reference() & 1u) != 0;
+    const float slew = 0.005f + 0.08f * static_cast<float>(reference() >> 40) * 0x1p-24f;
+    dsp::Patch rolled = patch;
+    RollMatrix(rolled, seed);
+    EXPECT_EQ(rolled.mod.route[4].depth, positive ? magnitude : -magnitude);
+    EXPECT_EQ(rolled.mod.route[4].slew, slew);
   }
 }
 

@@ -337,5 +337,35 @@ TEST(PanelRandomArp, LockedOrFullBanksStayAsTheyWere) {
   EXPECT_EQ(rolled.rhythm.modules[0].step, silent.rhythm.modules[0].step);
 }
 
+TEST(PanelRandomArp, DrawsFollowTheGeneratorInTheirFixedOrder) {
+  dsp::Patch patch;
+  patch.rhythm.modules[0].present = true;
+  patch.rhythm.modules[0].length = 2;
+  const auto unit = [](std::mt19937_64& random) {
+    return static_cast<float>(random() >> 40) * 0x1p-24f;
+  };
+  for (const std::uint64_t seed : {3ull, 99ull, 0x0123456789abcdefull}) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 reference(seed);
+    const auto direction = static_cast<dsp::NoteDirection>(reference() % 6);
+    const auto octaves = static_cast<std::uint8_t>(1 + reference() % 3);
+    const float gate = 0.45f + 0.4f * unit(reference);
+    const float swing = 0.2f * unit(reference);
+    const float first = 0.4f + 0.6f * unit(reference);
+    const bool second_on = unit(reference) > 0.22f;
+    const float second = 0.4f + 0.6f * unit(reference);
+
+    const dsp::RhythmModule module = RandomizeArp(patch, 0, seed).rhythm.modules[0];
+    EXPECT_EQ(module.note_direction, direction);
+    EXPECT_EQ(module.octaves, octaves);
+    EXPECT_EQ(module.gate, gate);
+    EXPECT_EQ(module.swing, swing);
+    EXPECT_TRUE(module.step[0].enabled);
+    EXPECT_EQ(module.step[0].value, first);
+    EXPECT_EQ(module.step[1].enabled, second_on);
+    EXPECT_EQ(module.step[1].value, second);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop::panel_random
