@@ -367,5 +367,32 @@ TEST(PanelRandomArp, DrawsFollowTheGeneratorInTheirFixedOrder) {
   }
 }
 
+TEST(PanelRandomSequence, DrawsFollowTheGeneratorInTheirFixedOrder) {
+  constexpr int kMinor[8] = {0, 2, 3, 5, 7, 8, 10, 12};
+  dsp::Patch patch;
+  patch.performance.sequence_length = 2;
+  patch.performance.sequence_root = 118;  // room for offsets up to 9
+  for (const std::uint64_t seed : {5ull, 1234ull, 0xfedcba9876543210ull}) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 reference(seed);
+    const auto unit = [&reference] { return static_cast<float>(reference() >> 40) * 0x1p-24f; };
+    const int note0 = std::min(9, kMinor[reference() & 7u]);
+    const int velocity0 = 75 + static_cast<int>(reference() % 38);
+    const bool on1 = unit() > 0.22f;
+    const int note1 = std::min(9, kMinor[reference() & 7u]);
+    const int velocity1 = 75 + static_cast<int>(reference() % 38);
+    const float gate = 0.45f + 0.4f * unit();
+    const float swing = 0.2f * unit();
+
+    const dsp::PerformanceParams rolled = Randomize(patch, RandomPanel::Sequence, seed).performance;
+    EXPECT_EQ(rolled.step[0], (dsp::SequenceStep{true, static_cast<std::int8_t>(note0),
+                                                 static_cast<std::uint8_t>(velocity0)}));
+    EXPECT_EQ(rolled.step[1], (dsp::SequenceStep{on1, static_cast<std::int8_t>(note1),
+                                                 static_cast<std::uint8_t>(velocity1)}));
+    EXPECT_EQ(rolled.gate, gate);
+    EXPECT_EQ(rolled.swing, swing);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop::panel_random
