@@ -132,7 +132,6 @@ void RollRoutes(dsp::Patch& patch, std::mt19937_64& random) {
   int created = 0;
   for (dsp::EngineRoute& route : patch.route.engine) {
     if (created == kRoutesToCreate) break;
-    route.control = dsp::kControlCutoff;
     route.bias = 0.0f;
     route.slew = kNewRouteSlew;
     route.slew_division = 0;
