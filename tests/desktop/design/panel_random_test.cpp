@@ -203,6 +203,10 @@ TEST(PanelRandomRoutes, ARouteToALockedControlStopsTheRoutingDice) {
   // With the route switched off the dice could create new routes again.
   patch.route.engine[0].enabled = false;
   EXPECT_TRUE(CanRandomize(patch, RandomPanel::Routes));
+  // ... unless every control a new route could aim at is locked.
+  for (int id = 0; id < dsp::kControlCount; ++id) patch.lock.control[id] = true;
+  EXPECT_FALSE(CanRandomize(patch, RandomPanel::Routes));
+  EXPECT_EQ(Randomize(patch, RandomPanel::Routes, 8), patch);
 }
 
 TEST(PanelRandomSequence, FillsTheStepsTheSequencePlays) {
