@@ -307,6 +307,15 @@ void ChordSketchpad::Card::mouseUp(const juce::MouseEvent&) {
 }
 
 void ChordSketchpad::Card::paint(juce::Graphics& g) {
+  using harmony_paint::Fold;
+  std::uint64_t key = Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage());
+  key = Fold(Fold(key, held), index == owner.selected);
+  key = Fold(Fold(key, owner.bank.chord[index]), owner.bank.label[index]);
+  key = Fold(Fold(key, owner.motionFrom[index]), owner.motionShown[index]);
+  cache_.Paint(g, getWidth(), getHeight(), key, [this](juce::Graphics& layer) { Draw(layer); });
+}
+
+void ChordSketchpad::Card::Draw(juce::Graphics& g) const {
   const int w = getWidth();
   const int h = getHeight();
   const auto frame = Box(2, 2, w - 4, h - 4).toFloat();
@@ -683,7 +692,13 @@ void ChordSketchpad::lookAndFeelChanged() {
 }
 
 void ChordSketchpad::paint(juce::Graphics& g) {
-  visual::Panel(g, getLocalBounds().toFloat(), Accent());
+  // The housing changes only with the size and the theme.
+  const auto bounds = getLocalBounds().toFloat();
+  housing_.Paint(
+      g, getWidth(), getHeight(),
+      harmony_paint::Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage()),
+      [&](juce::Graphics& layer) { visual::Panel(layer, bounds, Accent()); },
+      getLocalBounds().reduced(2, 14));
 }
 
 void ChordSketchpad::resized() {

@@ -12,6 +12,7 @@
 
 #include "desktop/design/panel_actions.h"
 #include "desktop/harmony/chord_theory.h"
+#include "desktop/harmony/harmony_paint.h"
 #include "dsp/patch.h"
 #include "io/patch_document.h"
 
@@ -190,6 +191,8 @@ class ChordSketchpad : public juce::Component {
  private:
   void ToggleExpanded();
 
+  harmony_paint::CachedLayer housing_;
+
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChordSketchpad)
 };
 
@@ -206,6 +209,11 @@ class ChordSketchpad::Card : public juce::Component {
   ChordSketchpad& owner;
   const std::size_t index;
   bool held = false;
+
+ private:
+  // The card as the bank, the selection, the press and the motion marks show it.
+  void Draw(juce::Graphics& g) const;
+  harmony_paint::CachedLayer cache_;
 };
 
 // INVERT DOWN and INVERT UP, drawn with a circular arrow.

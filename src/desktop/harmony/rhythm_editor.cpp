@@ -222,6 +222,29 @@ void RhythmEditor::Steps::mouseUp(const juce::MouseEvent&) {
 }
 
 void RhythmEditor::Steps::paint(juce::Graphics& g) {
+  cache_.Paint(
+      g, getWidth(), getHeight(), Key(), [this](juce::Graphics& layer) { Draw(layer); },
+      getLocalBounds().reduced(2, 12));
+}
+
+std::uint64_t RhythmEditor::Steps::Key() const {
+  using harmony_paint::Fold;
+  std::uint64_t key = Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage());
+  const dsp::RhythmModule* module = owner.Module();
+  key = Fold(key, module != nullptr);
+  if (module == nullptr) return key;
+  key = Fold(Fold(Fold(key, owner.page), owner.playhead), module->enabled);
+  key = Fold(key, module->length);
+  for (int i = 0; i < kStepsPerPage; ++i) {
+    const int step = owner.page * kStepsPerPage + i;
+    if (step >= static_cast<int>(dsp::kRhythmStepCount)) break;
+    key = Fold(Fold(key, module->step[static_cast<std::size_t>(step)].enabled),
+               module->step[static_cast<std::size_t>(step)].value);
+  }
+  return key;
+}
+
+void RhythmEditor::Steps::Draw(juce::Graphics& g) const {
   const auto bounds = getLocalBounds().reduced(1).toFloat();
   g.setColour(PaletteColour(PaletteRole::Window));
   g.fillRoundedRectangle(bounds, 10.0f);
@@ -448,7 +471,12 @@ void RhythmEditor::lookAndFeelChanged() {
 }
 
 void RhythmEditor::paint(juce::Graphics& g) {
-  visual::Panel(g, getLocalBounds().reduced(1).toFloat(), visual::Colour(0));
+  const auto bounds = getLocalBounds().reduced(1).toFloat();
+  housing_.Paint(
+      g, getWidth(), getHeight(),
+      harmony_paint::Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage()),
+      [&](juce::Graphics& layer) { visual::Panel(layer, bounds, visual::Colour(0)); },
+      getLocalBounds().reduced(3, 15));
 }
 
 void RhythmEditor::resized() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "desktop/design/panel_actions.h"
+#include "desktop/harmony/harmony_paint.h"
 #include "dsp/patch.h"
 
 namespace vantorel::desktop {
@@ -146,6 +147,8 @@ class RhythmEditor : public juce::Component {
   std::array<RouteRow, dsp::kRhythmRouteCount> routes;
 
  private:
+  harmony_paint::CachedLayer housing_;
+
   void EditValue(std::size_t index);
   void EditRoute(std::size_t row, int part);
   void ShowSmoothingMenu();
@@ -166,6 +169,12 @@ class RhythmEditor::Steps : public juce::Component {
   RhythmEditor& owner;
   std::uint8_t gestureValue = 0;
   bool dotGesture = false;
+
+ private:
+  // Everything the grid shows, so an unchanged grid repaints from its image.
+  std::uint64_t Key() const;
+  void Draw(juce::Graphics& g) const;
+  harmony_paint::CachedLayer cache_;
 };
 
 }  // namespace vantorel::desktop
