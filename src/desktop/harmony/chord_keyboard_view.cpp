@@ -7,6 +7,7 @@
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
+#include "desktop/harmony/harmony_focus.h"
 #include "dsp/keyboard_chords.h"
 
 namespace vantorel::desktop {
@@ -19,11 +20,6 @@ constexpr const char* kPlayStyleItems[] = {"Block", "Strum up", "Strum down"};
 
 juce::Colour Accent() {
   return juce::Colour(ui::kAccentArgb);
-}
-
-void NoFocus(juce::Component& component) {
-  component.setWantsKeyboardFocus(false);
-  component.setMouseClickGrabsKeyboardFocus(false);
 }
 
 harmony::PlayStyle StyleOfItem(int id) {
@@ -91,7 +87,7 @@ juce::String PlainAccidentals(const juce::String& text) {
 
 ChordKeyboardView::Pad::Pad(ChordKeyboardView& o, std::size_t i) : owner(o), index(i) {
   setComponentID("chord-key-" + juce::String(static_cast<int>(i)));
-  NoFocus(*this);
+  harmony::RefuseFocus(*this);
 }
 
 ChordKeyboardView::Pad::~Pad() = default;
@@ -159,7 +155,7 @@ ChordKeyboardView::ChordKeyboardView() {
     BindActions();
     SetBank(patch.performance.keyboard);
   };
-  NoFocus(*this);
+  harmony::RefuseFocus(*this);
   setComponentID("chord-keyboard");
   editButton.setComponentID("chord-key-edit");
   notesEditor.setComponentID("chord-key-notes");
@@ -176,7 +172,7 @@ ChordKeyboardView::ChordKeyboardView() {
            &editPadBox, &playStyleBox, &applyButton, &stopButton, &hintLabel, &sketchButton,
            &editButton}) {
     addAndMakeVisible(*c);
-    NoFocus(*c);
+    harmony::RefuseFocus(*c);
   }
   addAndMakeVisible(notesEditor);
   notesEditor.setMultiLine(false);

@@ -13,6 +13,7 @@
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/harmony/chord_preset.h"
 #include "desktop/harmony/chord_progressions.h"
+#include "desktop/harmony/harmony_focus.h"
 #include "dsp/keyboard_chords.h"
 #include "io/patch_file.h"
 
@@ -35,11 +36,6 @@ juce::Rectangle<int> Box(int x, int y, int w, int h) {
 // A cell (x, w) of a 28-high row: the control sits 1 in and is 2 narrower.
 juce::Rectangle<int> Cell(int x, int w, int y) {
   return Box(x + 1, y, w - 2, kRow);
-}
-
-void NoFocus(juce::Component& component) {
-  component.setWantsKeyboardFocus(false);
-  component.setMouseClickGrabsKeyboardFocus(false);
 }
 
 juce::String Utf8(const std::string& value) {
@@ -283,7 +279,7 @@ MotionMarks PlanMotion(const dsp::KeyboardChord& current, const dsp::KeyboardCho
 
 ChordSketchpad::Card::Card(ChordSketchpad& o, std::size_t i) : owner(o), index(i) {
   setComponentID("chord-pad-" + juce::String(static_cast<int>(i)));
-  NoFocus(*this);
+  harmony::RefuseFocus(*this);
 }
 
 ChordSketchpad::Card::~Card() = default;
@@ -446,7 +442,7 @@ ChordSketchpad::ChordSketchpad() {
   };
   setComponentID("chord-sketchpad");
   getProperties().set("layoutProtected", true);
-  NoFocus(*this);
+  harmony::RefuseFocus(*this);
 
   editButton.setTooltip(kEditTooltip);
   editButton.onClick = [this] { ToggleExpanded(); };
@@ -501,11 +497,11 @@ ChordSketchpad::ChordSketchpad() {
                                  &guidanceLabel};
   for (juce::Component* c : children) {
     content.addAndMakeVisible(*c);
-    if (c != &nameEditor && c != &notesEditor) NoFocus(*c);
+    if (c != &nameEditor && c != &notesEditor) harmony::RefuseFocus(*c);
   }
   for (juce::Component* c : std::initializer_list<juce::Component*>{&editButton, &closeButton,
                                                                     &presetsButton, &titleLabel})
-    NoFocus(*c);
+    harmony::RefuseFocus(*c);
 
   ReloadProgressions();
   progressionBox.setSelectedId(1, juce::dontSendNotification);

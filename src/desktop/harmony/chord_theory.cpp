@@ -466,6 +466,7 @@ bool FitMidi(Tones& tones) {
 namespace {
 
 using chord_detail::PitchClass;
+using chord_detail::SortUnique;
 using chord_detail::Tones;
 
 bool ValidQuality(Quality quality) {
@@ -490,11 +491,6 @@ dsp::KeyboardChord ChordOf(const Tones& notes) {
     chord.note[i] = static_cast<std::uint8_t>(notes[i]);
   chord.count = static_cast<std::uint8_t>(std::min(notes.size(), dsp::kChordNoteCount));
   return chord;
-}
-
-void SortUnique(Tones& tones) {
-  std::sort(tones.begin(), tones.end());
-  tones.erase(std::unique(tones.begin(), tones.end()), tones.end());
 }
 
 // The pitch class of `low` placed just above `high`.

@@ -10,6 +10,7 @@
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/harmony/harmony_focus.h"
 #include "desktop/layout/layout_element.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -28,11 +29,6 @@ juce::Colour Accent() {
 
 juce::Rectangle<int> Box(int x, int y, int w, int h) {
   return {x, y, std::max(w, 0), std::max(h, 0)};
-}
-
-void NoFocus(juce::Component& component) {
-  component.setWantsKeyboardFocus(false);
-  component.setMouseClickGrabsKeyboardFocus(false);
 }
 
 struct ValueSpec {
@@ -202,7 +198,7 @@ RhythmMoreLayout LayoutRhythmMore(int w, bool wide) {
 
 RhythmEditor::Steps::Steps(RhythmEditor& o) : owner(o) {
   setComponentID("rhythm-pattern");
-  NoFocus(*this);
+  harmony::RefuseFocus(*this);
 }
 
 RhythmEditor::Steps::~Steps() = default;
@@ -342,8 +338,8 @@ RhythmEditor::RhythmEditor() {
     value.slider.setScrollWheelEnabled(false);
     value.slider.setComponentID(kValues[i].id);
     value.slider.onValueChange = [this, i] { EditValue(i); };
-    NoFocus(value.slider);
-    NoFocus(value.label);
+    harmony::RefuseFocus(value.slider);
+    harmony::RefuseFocus(value.label);
     LinkLayoutControl(value.slider, {&value.label});
   }
 
@@ -373,7 +369,7 @@ RhythmEditor::RhythmEditor() {
     route.depthSlider.onValueChange = [this, row] { EditRoute(row, 2); };
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &route.destinationBox, &route.modeBox, &route.depthSlider}) {
-      NoFocus(*c);
+      harmony::RefuseFocus(*c);
       advancedPanel.addAndMakeVisible(*c);
     }
   }
@@ -384,7 +380,7 @@ RhythmEditor::RhythmEditor() {
            &values[kGate].slider, &values[kTempo].label, &values[kTempo].slider, stepGrid.get(),
            &hintLabel, &previousButton, &nextButton, &advancedView}) {
     addAndMakeVisible(*c);
-    NoFocus(*c);
+    harmony::RefuseFocus(*c);
   }
   for (juce::Component* c : std::initializer_list<juce::Component*>{
            &patternBox, &noteDirectionBox, &octavesBox, &values[kLevel].label,
@@ -392,7 +388,7 @@ RhythmEditor::RhythmEditor() {
            &values[kSmoothing].label, &values[kSmoothing].slider, &freeButton, &outputsLabel,
            &duplicateButton, &removeButton, &convertButton, &actions}) {
     advancedPanel.addAndMakeVisible(*c);
-    NoFocus(*c);
+    harmony::RefuseFocus(*c);
   }
 
   addButton.onClick = [this] { Add(false); };

@@ -2,28 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/harmony/harmony_test_support.h"
+#include "dsp/keyboard_chords.h"
+
 #include <string>
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
-#include "dsp/keyboard_chords.h"
 
 namespace vantorel::desktop {
 namespace {
 
-std::string Text(const dsp::KeyboardChord& chord) {
-  return dsp::KeyboardChordText(chord);
-}
-
-dsp::KeyboardChord Chord(std::vector<int> notes) {
-  dsp::KeyboardChord chord;
-  for (std::size_t i = 0; i < notes.size(); ++i)
-    chord.note[i] = static_cast<std::uint8_t>(notes[i]);
-  chord.count = static_cast<std::uint8_t>(notes.size());
-  return chord;
-}
+using harmony_test::Chord;
+using harmony_test::Text;
 
 class ChordKeyboardViewTest : public control_test::ComponentTest {
  protected:

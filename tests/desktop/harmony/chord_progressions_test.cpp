@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/harmony/harmony_test_support.h"
+
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,9 +12,7 @@
 namespace vantorel::desktop::harmony {
 namespace {
 
-std::vector<int> Notes(const dsp::KeyboardChord& chord) {
-  return std::vector<int>(chord.note.begin(), chord.note.begin() + chord.count);
-}
+using harmony_test::Notes;
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream stream(text);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/harmony/harmony_test_support.h"
+#include "dsp/keyboard_chords.h"
+
 #include <string>
 #include <vector>
 
@@ -11,25 +14,15 @@
 #include "desktop/harmony/chord_progressions.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
-#include "dsp/keyboard_chords.h"
 #include "io/patch_file.h"
 
 namespace vantorel::desktop {
 namespace {
 
+using harmony_test::Chord;
+using harmony_test::Text;
+
 namespace text = chord_sketchpad_text;
-
-std::string Text(const dsp::KeyboardChord& chord) {
-  return dsp::KeyboardChordText(chord);
-}
-
-dsp::KeyboardChord Chord(std::vector<int> notes) {
-  dsp::KeyboardChord chord;
-  for (std::size_t i = 0; i < notes.size(); ++i)
-    chord.note[i] = static_cast<std::uint8_t>(notes[i]);
-  chord.count = static_cast<std::uint8_t>(notes.size());
-  return chord;
-}
 
 // A sketchpad over a known bank, a temporary preferences folder and an in-memory clipboard;
 // every event the owner would see is recorded in order.

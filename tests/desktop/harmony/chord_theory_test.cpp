@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/harmony/harmony_test_support.h"
+
 #include <string>
 #include <vector>
 
 namespace vantorel::desktop::harmony {
 namespace {
 
-std::vector<int> Notes(const dsp::KeyboardChord& chord) {
-  return std::vector<int>(chord.note.begin(), chord.note.begin() + chord.count);
-}
-
-dsp::KeyboardChord Chord(std::vector<int> notes) {
-  dsp::KeyboardChord chord;
-  for (std::size_t i = 0; i < notes.size(); ++i)
-    chord.note[i] = static_cast<std::uint8_t>(notes[i]);
-  chord.count = static_cast<std::uint8_t>(notes.size());
-  return chord;
-}
+using harmony_test::Chord;
+using harmony_test::Notes;
 
 constexpr Quality kMajor = 0;
 constexpr Quality kMaj7 = 2;
