@@ -1,6 +1,8 @@
 #include "desktop/browser/user_presets.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +52,22 @@ bool IsStrictBase64(const juce::String& text) {
   return fill <= 2;
 }
 
+// The whole file as text when it is a regular file of at most `limit` bytes. Reads at most one
+// byte past the limit whatever size the file reports, so a file that grows while it is read, or
+// a link to a device that never ends, cannot make the reader take more.
+std::optional<juce::String> ReadBounded(const juce::File& file, juce::int64 limit) {
+  std::error_code error;
+  const std::filesystem::path path(file.getFullPathName().toStdString());
+  if (file == juce::File() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  juce::FileInputStream in(file);
+  if (!in.openedOk()) return std::nullopt;
+  juce::MemoryBlock bytes;
+  if (in.readIntoMemoryBlock(bytes, limit + 1) > static_cast<std::size_t>(limit))
+    return std::nullopt;
+  return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
+                                static_cast<int>(bytes.getSize()));
+}
+
 // The name's file, or the first of "name (2)", "name (3)", ... that does not exist: a new preset
 // never replaces an earlier one. Spelled out rather than left to the framework, whose bracketed
 // numbering puts no space before the bracket.
@@ -87,9 +105,9 @@ juce::Array<juce::File> List(const juce::String& kind) {
 }
 
 juce::String Read(const juce::File& file, const juce::String& kind) {
-  if (!file.existsAsFile() || file.getSize() > kMaxPresetFileBytes)
-    throw std::runtime_error(text::kMissingOrTooLarge);
-  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(file);
+  const std::optional<juce::String> content = ReadBounded(file, kMaxPresetFileBytes);
+  if (!content) throw std::runtime_error(text::kMissingOrTooLarge);
+  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(*content);
   if (root == nullptr || !root->hasTagName(text::kPresetTag) ||
       root->getIntAttribute(text::kVersionAttribute, 0) != kPresetVersion ||
       root->getStringAttribute(text::kKindAttribute) != kind)

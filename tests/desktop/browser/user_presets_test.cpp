@@ -320,6 +320,12 @@ TEST_F(PresetFilesTest, ReadRefusesMissingOversizedAndOverlongFiles) {
                    juce::String::repeatedString("x", 2 * 1024 * 1024) + "--></VantorelPreset>");
   EXPECT_EQ(ErrorOf([&] { UserPresets::Read(oversized, kChords); }),
             "Preset is missing or too large");
+
+  // A link to a device that never ends is not a regular file: refused before any reading.
+  const juce::File endless = Folder().getChildFile("endless.vantorel-preset");
+  ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(endless, true));
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(endless, kChords); }),
+            "Preset is missing or too large");
 }
 
 TEST_F(PresetFilesTest, ListShowsOnlyThePresetFilesOfTheKindSorted) {
