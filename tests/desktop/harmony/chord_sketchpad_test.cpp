@@ -371,6 +371,21 @@ TEST_F(ChordSketchpadTest, ChordPresetsCarryOnePadToAnother) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(ChordSketchpadTest, PresetNamesBecomeOneLegalFileInTheKindsFolder) {
+  const juce::String data = ChordPreset::Encode(pad->bank);
+  pad->SaveChordPresetAs("../../Up/and:away?", data);
+  pad->SaveProgressionAs("  a/b\\c  ", data);
+  const auto chords = UserPresets::List(text::kChordsKind);
+  const auto progressions = UserPresets::List(text::kProgressionsKind);
+  ASSERT_EQ(chords.size(), 1);
+  ASSERT_EQ(progressions.size(), 1);
+  EXPECT_EQ(chords[0].getParentDirectory(), UserPresets::Folder(text::kChordsKind));
+  EXPECT_EQ(progressions[0].getParentDirectory(), UserPresets::Folder(text::kProgressionsKind));
+  EXPECT_TRUE(UserPresets::Folder(text::kChordsKind).isAChildOf(preferences));
+  EXPECT_FALSE(chords[0].getFileName().containsAnyOf("/\\:?"));
+  EXPECT_EQ(ChordPreset::Decode(UserPresets::Read(chords[0], text::kChordsKind)), pad->bank);
+}
+
 TEST_F(ChordSketchpadTest, ImportsOneOrAllChordsFromAPatchFile) {
   const juce::File folder = preferences.getChildFile("patches");
   folder.createDirectory();

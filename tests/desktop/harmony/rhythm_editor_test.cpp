@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
@@ -106,6 +107,50 @@ TEST_F(RhythmEditorTest, ThirtyTwoModulesDisableAdding) {
   EXPECT_FALSE(editor.duplicateButton.isEnabled());
   editor.Add(false);
   EXPECT_EQ(changes, 0);
+}
+
+TEST_F(RhythmEditorTest, SyncEnablesControlsByTheSelectedModule) {
+  struct Case {
+    const char* what;
+    std::function<void(dsp::RhythmModule&)> shape;
+    bool present;
+    bool direction, octaves, smoothing, convert, routeMode;
+  };
+  const Case cases[] = {
+      {"no module", [](dsp::RhythmModule&) {}, false, false, false, false, false, false},
+      {"a note module", [](dsp::RhythmModule&) {}, true, true, true, true, true, false},
+      {"control only", [](dsp::RhythmModule& m) { m.notes = false; }, true, false, false, true,
+       false, false},
+      {"tempo-synced smoothing", [](dsp::RhythmModule& m) { m.smooth_division = 4; }, true, true,
+       true, false, true, false},
+      {"chord repeat",
+       [](dsp::RhythmModule& m) { m.note_direction = dsp::NoteDirection::ChordRepeat; }, true, true,
+       true, true, false, false},
+      {"an enabled output",
+       [](dsp::RhythmModule& m) {
+         m.route[0] = {true, dsp::kControlCutoff, {}, 0.2f};
+       },
+       true, true, true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto patch = WithModules(c.present ? 1 : 0);
+    c.shape(patch.rhythm.modules[0]);
+    dsp::SanitizePatch(patch);
+    editor.SetPatch(patch);
+    EXPECT_EQ(editor.rateBox.isEnabled(), c.present);
+    EXPECT_EQ(editor.stepGrid->isEnabled(), c.present);
+    EXPECT_EQ(editor.removeButton.isEnabled(), c.present);
+    EXPECT_EQ(editor.routes[0].destinationBox.isEnabled(), c.present);
+    EXPECT_EQ(editor.noteDirectionBox.isEnabled(), c.direction);
+    EXPECT_EQ(editor.octavesBox.isEnabled(), c.octaves);
+    EXPECT_EQ(editor.values[5].slider.isEnabled(), c.smoothing);
+    EXPECT_EQ(editor.convertButton.isEnabled(), c.convert);
+    EXPECT_EQ(editor.routes[0].modeBox.isEnabled(), c.routeMode);
+    EXPECT_EQ(editor.routes[0].depthSlider.isEnabled(), c.routeMode);
+    EXPECT_TRUE(editor.addButton.isEnabled());
+  }
+  EXPECT_EQ(changes, 0);  // SetPatch never reports an edit
 }
 
 TEST_F(RhythmEditorTest, DrawingStepsFollowsThePointer) {
