@@ -171,9 +171,9 @@ juce::AlertWindow* AskName(juce::Component* parent, const juce::String& title,
 
 juce::Array<juce::File> Locations(const juce::String& kind) {
   juce::Array<juce::File> files;
-  const juce::File list = LocationsFile(kind);
-  if (!list.existsAsFile() || list.getSize() > kMaxLocationsBytes) return files;
-  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(list);
+  const std::optional<juce::String> content = ReadBounded(LocationsFile(kind), kMaxLocationsBytes);
+  if (!content) return files;
+  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(*content);
   if (root == nullptr) return files;
   for (const auto* entry : root->getChildWithTagNameIterator(text::kFileTag)) {
     const juce::String path = entry->getStringAttribute(text::kPathAttribute);

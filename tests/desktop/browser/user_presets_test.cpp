@@ -131,6 +131,11 @@ TEST_F(UserPresetsTest, AnOversizedOrDamagedListGivesNone) {
 
   ListFile().replaceWithText("<PresetLocations><File path=");
   EXPECT_TRUE(UserPresets::Locations(kKind).isEmpty());
+
+  // A list that is a link to an endless device gives none, without reading on forever.
+  ListFile().deleteFile();
+  ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(ListFile(), true));
+  EXPECT_TRUE(UserPresets::Locations(kKind).isEmpty());
 }
 
 TEST_F(UserPresetsTest, AListThatCannotBeWrittenIsReported) {
