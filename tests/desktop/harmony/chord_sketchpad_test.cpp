@@ -14,7 +14,9 @@
 #include "desktop/harmony/chord_progressions.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/window/window_test_support.h"
 #include "io/patch_file.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -471,6 +473,25 @@ TEST_F(ChordSketchpadTest, SetBankFollowsTheSelectedPadWhenNotTyping) {
   pad->SetBank(bank);
   EXPECT_EQ(pad->notesEditor.getText(), "C4");
   EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ChordSketchpadTest, DisplayTypingKeepsTheFieldsWhenTheBankChanges) {
+  test::PrepareBareDisplay();
+  pad->editButton.onClick();
+  pad->addToDesktop(0);
+  pad->setVisible(true);
+  test::PumpMessages(100);
+  pad->nameEditor.grabKeyboardFocus();
+  test::PumpMessages(100);
+  ASSERT_TRUE(pad->nameEditor.hasKeyboardFocus(true));
+  pad->nameEditor.setText("typing");
+  dsp::ChordKeyboard bank = pad->bank;
+  bank.chord[0] = Chord({60});
+  pad->SetBank(bank);
+  EXPECT_EQ(pad->nameEditor.getText(), "typing");
+  EXPECT_EQ(pad->notesEditor.getText(), "C3 E3 G3");
+  EXPECT_EQ(pad->bank, bank);
+  pad->removeFromDesktop();
 }
 
 TEST(ChordSketchpadLayout, BreakpointsOfCardsRowsAndHeader) {
