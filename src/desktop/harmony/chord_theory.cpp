@@ -864,11 +864,15 @@ std::string Name(const dsp::ChordKeyboard& bank, std::size_t pad) {
 }
 
 dsp::KeyboardChord FromNotes(std::span<const int> notes) {
-  Tones sorted(notes.begin(), notes.end());
-  SortUnique(sorted);
-  std::erase_if(sorted, [](int note) { return note < 0 || note > 127; });
-  if (sorted.size() > dsp::kChordNoteCount) sorted.resize(dsp::kChordNoteCount);
-  return ChordOf(sorted);
+  // A mark per MIDI note sorts, drops repeats and drops notes out of range in one pass without
+  // allocating: the strum timer builds a chord this way on every step.
+  std::array<bool, 128> present{};
+  for (const int note : notes)
+    if (note >= 0 && note <= 127) present[static_cast<std::size_t>(note)] = true;
+  dsp::KeyboardChord chord;
+  for (std::size_t note = 0; note < present.size() && chord.count < dsp::kChordNoteCount; ++note)
+    if (present[note]) chord.note[chord.count++] = static_cast<std::uint8_t>(note);
+  return chord;
 }
 
 }  // namespace vantorel::desktop::harmony
