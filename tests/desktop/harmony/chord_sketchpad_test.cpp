@@ -494,6 +494,28 @@ TEST_F(ChordSketchpadTest, DisplayTypingKeepsTheFieldsWhenTheBankChanges) {
   pad->removeFromDesktop();
 }
 
+TEST_F(ChordSketchpadTest, DisplayTheSaveCommandAsksForANameAndCancellingSavesNothing) {
+  test::PrepareBareDisplay();
+  pad->addToDesktop(0);
+  pad->setVisible(true);
+  test::PumpMessages(50);
+  pad->progressionBox.setSelectedId(kSaveProgressionId, juce::sendNotificationSync);
+  EXPECT_EQ(pad->progressionBox.getSelectedId(), 0);
+  test::PumpMessages(100);
+  auto* modal = juce::ModalComponentManager::getInstance()->getModalComponent(0);
+  auto* prompt = dynamic_cast<juce::AlertWindow*>(modal);
+  ASSERT_NE(prompt, nullptr);
+  ASSERT_NE(prompt->getTextEditor("name"), nullptr);
+  EXPECT_EQ(prompt->getTextEditor("name")->getText(), text::kDefaultProgressionName);
+  prompt->exitModalState(0);
+  test::PumpMessages(100);
+  EXPECT_TRUE(UserPresets::List(text::kProgressionsKind).isEmpty());
+  EXPECT_EQ(Status(), text::kStartStatus);
+  pad->Use();  // no progression chosen: nothing
+  EXPECT_TRUE(events.empty());
+  pad->removeFromDesktop();
+}
+
 TEST(ChordSketchpadLayout, BreakpointsOfCardsRowsAndHeader) {
   EXPECT_EQ(LayoutChordSketchpadContent(523, false).columns, 2);
   EXPECT_EQ(LayoutChordSketchpadContent(524, false).columns, 4);
