@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/browser/factory_presets.h"
+#include "desktop/browser/patch_browser.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/host/jobs.h"
@@ -229,6 +231,10 @@ class MainComponent : public juce::Component,
   void UpdateMorphState();
   void PreparePatchDocument(const io::PatchDocument& document);
   bool LoadPatchDocument(const io::PatchDocument& document, const juce::File& file);
+  // Loads factory preset `index` of factory_presets_; other indices are ignored.
+  void SelectPreset(int index);
+  // Sets the patch browser's factory list and handlers.
+  void ConfigureBrowser();
   void SetArchitecture(dsp::Architecture architecture);
   void SelectPerformanceLayout(int index);
 
@@ -326,6 +332,8 @@ class MainComponent : public juce::Component,
   const juce::String& PatchName() const { return patch_name_; }
   const EditSession& Session() const { return edit_session_; }
   juce::String StatusText() const { return status_label_.getText(); }
+  PatchBrowser& Browser() { return patch_browser_; }
+  juce::TextButton& BrowseButton() { return browse_button_; }
   int StatusTicks() const { return status_ticks_; }
   ControlSlot& Slot(int index) { return control_slots_[static_cast<std::size_t>(index)]; }
   dsp::ControlSurface InspectorSurface() const { return inspector_surface_; }
@@ -406,7 +414,7 @@ class MainComponent : public juce::Component,
   PendingView chord_keyboard_{"CHORD PADS"};
   PendingView chord_sketchpad_{"CHORD SKETCHPAD"};
   bool sketchpad_shown_ = false;
-  PendingView patch_browser_{"PATCH BROWSER"};
+  PatchBrowser patch_browser_{ReadBrowserIndex};
   juce::TextButton chords_button_{"CHORDS"};
   juce::TextButton browse_button_{"BROWSE"};
   bool browser_shown_ = false;
@@ -450,6 +458,8 @@ class MainComponent : public juce::Component,
   juce::ImageComponent brand_icon_;
   juce::ComboBox filter_type_box_;
   juce::ComboBox preset_box_;
+  // The factory list, fixed for the window's life.
+  std::vector<FactoryPreset> factory_presets_ = MakeBundledPresets();
   juce::TextButton new_button_{"NEW"};
   juce::TextButton random_button_{"RANDOM"};
   juce::TextButton mutate_button_{"MUTATE"};

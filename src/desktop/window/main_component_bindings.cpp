@@ -120,6 +120,7 @@ void MainComponent::ConfigureUi() {
 
   addChildComponent(chord_keyboard_);
   addChildComponent(patch_browser_);
+  ConfigureBrowser();
   for (auto* b : {&chords_button_, &browse_button_}) {
     addAndMakeVisible(*b);
     NoFocus(*b);

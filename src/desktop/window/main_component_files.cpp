@@ -242,6 +242,7 @@ void MainComponent::WritePatchFile(const juce::File& chosen) {
     pair->position = static_cast<float>(morph_slider_.getValue());
     document.snapshots = std::move(pair);
     io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+    patch_browser_.ScanTags();
     patch_file_ = file;
     patch_name_ = name;
     edit_session_.SavedAs(name.toStdString());
@@ -272,6 +273,7 @@ void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffi
             throw std::runtime_error(refusal.toStdString());
           owned->name = file.getFileNameWithoutExtension().toStdString();
           io::PatchFile::Write(file.getFullPathName().toStdString(), *owned);
+          window->patch_browser_.ScanTags();
           window->ShowStatus(kCopySavedStatus + file.getFileName(), kCopyTicks);
           if (offer) window->OfferSpawnedSound(*owned, file);
           window->status_ticks_ = kCopyTicks;

@@ -151,6 +151,7 @@ void MainComponent::RestoreTagEdits(const juce::XmlElement& root) {
     }
   }
   tag_edits_ = std::move(restored);
+  if (!plan.empty()) patch_browser_.ScanTags();
 }
 
 void MainComponent::EditPatchTags(const juce::File& file, const std::vector<std::string>& oldTags,
@@ -165,7 +166,8 @@ void MainComponent::EditPatchTags(const juce::File& file, const std::vector<std:
 
 void MainComponent::UpdateUndoButtons() {
   const auto& undo = edit_session_.undo;
-  const bool history = edit_session_.historyEnabled && !undo.entries.empty();
+  const bool history = edit_session_.historyEnabled && !undo.entries.empty() &&
+                       !patch_browser_.IsSavingTags();
   undo_button_.setEnabled(history && undo.cursor > 0);
   redo_button_.setEnabled(history && undo.cursor + 1 < undo.entries.size());
   const juce::String undoLabel =
@@ -180,7 +182,7 @@ void MainComponent::UpdateUndoButtons() {
 }
 
 void MainComponent::UndoEdit(bool redo) {
-  if (!edit_session_.historyEnabled || edit_session_.restoring ||
+  if (!edit_session_.historyEnabled || edit_session_.restoring || patch_browser_.IsSavingTags() ||
       juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
     return;
   if (InsideTextEditor(juce::Component::getCurrentlyFocusedComponent()) && isShowing())

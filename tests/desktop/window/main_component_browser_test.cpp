@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desktop/window/window_commands_support.h"
+#include "io/patch_file.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::WindowCommandsTest;
+
+class BrowserWiringTest : public WindowCommandsTest {
+ protected:
+  // Polls the browser as its timer would until its jobs are done.
+  void SettleBrowser() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (window->Browser().IsBusy() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      window->Browser().timerCallback();
+    }
+    ASSERT_FALSE(window->Browser().IsBusy());
+  }
+  juce::File WritePatch(const char* name, const std::vector<std::string>& tags) {
+    const juce::File file = File(name);
+    io::PatchDocument document;
+    document.name = "FROM FILE";
+    document.tags = tags;
+    io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+    return file;
+  }
+  static juce::MouseEvent Click(juce::Component& c) {
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {},
+                            juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+                            juce::Time(), {}, juce::Time(), 1, false);
+  }
+};
+
+TEST_F(BrowserWiringTest, FactorySoundsListTheWholeFactoryListAndLoadOnClick) {
+  auto& w = Open();
+  SettleBrowser();
+  PatchBrowser& browser = w.Browser();
+  browser.SourceBox().setSelectedId(2, juce::sendNotificationSync);
+  const auto bundled = MakeBundledPresets();
+  ASSERT_EQ(browser.VisibleEntries().size(), bundled.size());
+  EXPECT_EQ(browser.StatusText(), juce::String(bundled.size()) + kBrowserFactoryStatusSuffix);
+  browser.listBoxItemClicked(30, Click(browser.List()));
+  EXPECT_EQ(w.PatchName(), juce::String(bundled[30].name));
+  w.CommitUndoCapture();
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Load patch");
+}
+
+TEST_F(BrowserWiringTest, ABrowserLoadBecomesTheCurrentSound) {
+  auto& w = Open();
+  SettleBrowser();
+  const juce::File file = WritePatch("Loaded.vantorel", {"x"});
+  w.Browser().LoadFile(file, false);
+  SettleBrowser();
+  EXPECT_EQ(w.PatchName(), "FROM FILE");
+  EXPECT_EQ(w.StatusText(), "OPEN / Loaded.vantorel");
+}
+
+TEST_F(BrowserWiringTest, ABrowserTagSaveIsOneUndoableStep) {
+  auto& w = Open();
+  SettleBrowser();
+  const juce::File file = WritePatch("Tagged.vantorel", {"warm"});
+  w.CommitUndoCapture();
+  ASSERT_TRUE(w.Browser().SaveTags(file, {"warm", "pad"}, {"warm"}));
+  EXPECT_TRUE(w.Browser().IsSavingTags());
+  SettleBrowser();
+  w.CommitUndoCapture();
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Edit patch tags");
+  w.UndoEdit(false);
+  EXPECT_EQ(io::PatchFile::Read(file.getFullPathName().toStdString()).tags,
+            std::vector<std::string>{"warm"});
+}
+
+TEST_F(BrowserWiringTest, TheCloseButtonHidesTheBrowser) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  w.BrowseButton().triggerClick();
+  test::PumpMessages(20);
+  EXPECT_TRUE(w.Browser().isVisible());
+  w.Browser().CloseButton().triggerClick();
+  test::PumpMessages(20);
+  EXPECT_FALSE(w.Browser().isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
