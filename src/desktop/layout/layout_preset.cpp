@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/browser/model_recipe.h"
 #include "desktop/layout/layout_document.h"
 #include "io/atomic_file.h"
 
@@ -44,6 +45,7 @@ constexpr const char* kNameAttribute = "name";
 constexpr const char* kPresentationAttribute = "presentation";
 constexpr const char* kModeAttribute = "mode";
 constexpr const char* kKeyHeightAttribute = "keyHeight";
+constexpr const char* kModelRecipeAttribute = "modelRecipe";
 constexpr const char* kBrowserAttribute = "browser";
 constexpr const char* kInspectorAttribute = "inspector";
 constexpr const char* kOrderAttribute = "order";
@@ -299,6 +301,9 @@ void Validate(const juce::XmlElement& layout) {
     const juce::String mode = layout.getStringAttribute(kModeAttribute);
     if (mode != kDesignMode && mode != kPerformMode) Fail(message::kInvalidView);
   }
+  // A layout that carries a broken recipe is refused whole, with the recipe reader's own words.
+  if (layout.hasAttribute(kModelRecipeAttribute))
+    modelling::Recipe::Parse(layout.getStringAttribute(kModelRecipeAttribute).toStdString());
   CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
   CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
   CheckRange(layout, kInspectorAttribute, 112.0, 300.0);
