@@ -1,71 +1,33 @@
 #include "desktop/browser/factory_presets.h"
 
-#include <charconv>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
+#include "desktop/browser/patch_values.h"
 #include "dsp/patch_sanitize.h"
-#include "io/patch_keys.h"
 #include "io/patch_tags.h"
 
 namespace vantorel::desktop {
 namespace {
 
-struct Value {
-  std::string_view key;
-  double value;
-};
-using Values = std::initializer_list<Value>;
-
-// One envelope: its key and attack / decay / sustain / release, with the curves it is written
-// with.
-struct Envelope {
-  std::string_view key;
-  double attack, decay, sustain, release;
-  double attackCurve = -0.35, decayCurve = -0.55, releaseCurve = -0.55;
-};
-
-// The sounds are written by their patch-text keys, so they read like the files musicians share
-// and every value goes through the same setter a loaded file does.
-const io::Binding& BindingFor(std::string_view key) {
-  static const std::unordered_map<std::string_view, const io::Binding*> byName = [] {
-    std::unordered_map<std::string_view, const io::Binding*> map;
-    for (const io::Binding& binding : io::PatchKeyTable()) map.emplace(binding.name, &binding);
-    return map;
-  }();
-  const auto found = byName.find(key);
-  if (found == byName.end()) throw std::logic_error("unknown patch key " + std::string(key));
-  return *found->second;
-}
-
-void SetText(dsp::Patch& patch, std::string_view key, std::string_view text) {
-  BindingFor(key).set(patch, text);
-}
+using Values = std::initializer_list<PatchValue>;
+using Envelope = PatchEnvelope;
 
 void Set(dsp::Patch& patch, std::string_view key, double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  SetText(patch, key, std::string_view(text, static_cast<std::size_t>(end - text)));
+  SetPatchValue(patch, key, value);
 }
-
 void SetValues(dsp::Patch& patch, Values values) {
-  for (const Value& v : values) Set(patch, v.key, v.value);
+  SetPatchValues(patch, values);
 }
-
 void SetEnvelope(dsp::Patch& patch, const Envelope& e) {
-  const std::string key(e.key);
-  Set(patch, key + ".attack", e.attack);
-  Set(patch, key + ".decay", e.decay);
-  Set(patch, key + ".sustain", e.sustain);
-  Set(patch, key + ".release", e.release);
-  Set(patch, key + ".attack_curve", e.attackCurve);
-  Set(patch, key + ".decay_curve", e.decayCurve);
-  Set(patch, key + ".release_curve", e.releaseCurve);
+  SetPatchEnvelope(patch, e);
+}
+void SetText(dsp::Patch& patch, std::string_view key, std::string_view text) {
+  SetPatchText(patch, key, text);
 }
 
 // A modulation slot driven by an expression, in Transform mode at full depth.
