@@ -1,3 +1,4 @@
+#include "tools/gallery/browser_gallery_views.h"
 #include "tools/gallery/control_sheets.h"
 #include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
@@ -60,6 +61,9 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
+      {"patch-browser", MakePatchBrowserTree, {{"natural"}, {"small", 220, 420}}, false},
+      {"patch-browser-tagged", MakePatchBrowserTagged, {{"natural"}}, false},
+      {"patch-browser-factory", MakePatchBrowserFactory, {{"natural"}, {"tall", 360, 1000}}, false},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

@@ -139,6 +139,10 @@ PatchBrowser::PatchBrowser(BrowserIndexReader reader) : indexReader(std::move(re
   visual::Tint(savePresetButton, visual::Colour(kSavePresetAccent));
   addChildComponent(list);
   list.setRowHeight(kBrowserListRowHeight);
+  // The panel's own background shows through the tree and the list, so a selected row (painted
+  // in the well colour) stands out in every theme.
+  list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+  tree.setColour(juce::TreeView::backgroundColourId, juce::Colours::transparentBlack);
   list.setModel(this);
 
   sourceBox.onChange = [this] {
