@@ -14,6 +14,8 @@ namespace vantorel::desktop::modelling {
 
 inline constexpr const char* kRecipeExtension = ".vnmodel";
 inline constexpr const char* kRecipeHeaderWord = "VANTOREL_MODEL";
+// The layout attribute that carries the text of the recipe the modelling workspace shows.
+inline constexpr const char* kModelRecipeAttribute = "modelRecipe";
 inline constexpr std::size_t kMaxRecipeBytes = 65536;
 inline constexpr std::size_t kMaxRecipeFieldBytes = 1024;
 inline constexpr std::size_t kMaxRecipeSections = 16;

@@ -45,7 +45,6 @@ constexpr const char* kNameAttribute = "name";
 constexpr const char* kPresentationAttribute = "presentation";
 constexpr const char* kModeAttribute = "mode";
 constexpr const char* kKeyHeightAttribute = "keyHeight";
-constexpr const char* kModelRecipeAttribute = "modelRecipe";
 constexpr const char* kBrowserAttribute = "browser";
 constexpr const char* kInspectorAttribute = "inspector";
 constexpr const char* kOrderAttribute = "order";
@@ -302,8 +301,8 @@ void Validate(const juce::XmlElement& layout) {
     if (mode != kDesignMode && mode != kPerformMode) Fail(message::kInvalidView);
   }
   // A layout that carries a broken recipe is refused whole, with the recipe reader's own words.
-  if (layout.hasAttribute(kModelRecipeAttribute))
-    modelling::Recipe::Parse(layout.getStringAttribute(kModelRecipeAttribute).toStdString());
+  if (layout.hasAttribute(modelling::kModelRecipeAttribute))
+    modelling::Recipe::Parse(layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
   CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
   CheckRange(layout, kInspectorAttribute, 112.0, 300.0);

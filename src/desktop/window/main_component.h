@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/browser/factory_presets.h"
+#include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
@@ -235,6 +236,10 @@ class MainComponent : public juce::Component,
   void SelectPreset(int index);
   // Sets the patch browser's factory list and handlers.
   void ConfigureBrowser();
+  // Sets both modelling views' handlers.
+  void ConfigureModelling();
+  // Hands the current sound to both modelling views.
+  void SyncModellingViews();
   void SetArchitecture(dsp::Architecture architecture);
   void SelectPerformanceLayout(int index);
 
@@ -333,6 +338,8 @@ class MainComponent : public juce::Component,
   const EditSession& Session() const { return edit_session_; }
   juce::String StatusText() const { return status_label_.getText(); }
   PatchBrowser& Browser() { return patch_browser_; }
+  ModellingView& Modelling() { return modelling_view_; }
+  ModellingView& Heritage() { return heritage_view_; }
   juce::TextButton& BrowseButton() { return browse_button_; }
   int StatusTicks() const { return status_ticks_; }
   ControlSlot& Slot(int index) { return control_slots_[static_cast<std::size_t>(index)]; }
@@ -528,8 +535,9 @@ class MainComponent : public juce::Component,
   VisualPerformance visual_performance_;
   double last_frame_ms_ = 0.0;
   double last_scope_ms_ = 0.0;
-  PendingView modelling_view_{"MODELLING"};
-  PendingView heritage_view_{"HERITAGE LAYOUTS"};
+  ModellingView modelling_view_{true};
+  ModellingView heritage_view_{false};
+  int heritage_index_ = -1;  // the heritage layout heritage_view_ shows, -1 before the first
   juce::TextButton model_button_{"MODEL"};
   bool modelling_shown_ = false;
   std::unique_ptr<FileDialogs> file_dialogs_;

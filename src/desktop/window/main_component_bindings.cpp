@@ -450,6 +450,7 @@ void MainComponent::ConfigureUi() {
   model_button_.onClick = [this] { SelectPerformanceLayout(2); };
   addChildComponent(heritage_view_);
   heritage_view_.setComponentID("heritage-view");
+  ConfigureModelling();
 
   for (juce::Component* tinted : std::initializer_list<juce::Component*>{
            &design_button_, &performance_button_, &morph_a_button_, &morph_b_button_,

@@ -111,6 +111,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
   SyncInspector();
+  SyncModellingViews();
   UpdateModulationBadges();
   UpdatePerformanceUi();
   if (presentation.sessionFields) resized();

@@ -75,6 +75,9 @@ void MainComponent::RestoreUndoState(const std::string& state) {
     throw std::runtime_error(kInvalidUndoState);
   const plugin::Session session =
       plugin::ParseSession(root->getChildByName(kSoundTag)->getAllSubText().toStdString());
+  if (const auto* layout = root->getChildByName("Layout");
+      layout != nullptr && layout->hasAttribute(modelling::kModelRecipeAttribute))
+    modelling::Recipe::Parse(layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   RestoreTagEdits(*root);
 
   const auto epoch =

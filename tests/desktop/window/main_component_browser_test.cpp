@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "desktop/browser/heritage_recipes.h"
+#include "desktop/browser/modelling_instruments.h"
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_file.h"
 
@@ -85,6 +87,53 @@ TEST_F(BrowserWiringTest, TheCloseButtonHidesTheBrowser) {
   w.Browser().CloseButton().triggerClick();
   test::PumpMessages(20);
   EXPECT_FALSE(w.Browser().isVisible());
+}
+
+TEST_F(BrowserWiringTest, StartingAnInstrumentMakesItTheSoundAndItsControlsEditIt) {
+  auto& w = Open();
+  ModellingView& view = w.Modelling();
+  view.Picker().setSelectedId(3, juce::sendNotificationSync);
+  view.StartButton().onClick();
+  EXPECT_EQ(w.PatchName(), "Cello");
+  EXPECT_EQ(w.StatusText(), "INSTRUMENT / Cello");
+  EXPECT_EQ(modelling::InstrumentForPatch(w.Patch()), 2);
+  // The gesture macros are usable on the started sound and edit the window's patch.
+  visual_v2::ElasticControl* pressure = view.ControlView(dsp::kControlMacro1);
+  ASSERT_NE(pressure, nullptr);
+  EXPECT_TRUE(pressure->isEnabled());
+  pressure->setValue(0.75, juce::sendNotificationSync);
+  EXPECT_FLOAT_EQ(w.Patch().macro[0].amount, 0.75f);
+  EXPECT_EQ(w.PatchName(), "Cello");
+}
+
+TEST_F(BrowserWiringTest, LayoutsCarryTheShownRecipeAndARecipeThatDoesNotParseChangesNothing) {
+  auto& w = Open();
+  w.Modelling().SetLayoutRecipe(modelling::ExampleRecipe());
+  const auto layout = w.CaptureLayoutState();
+  ASSERT_TRUE(layout->hasAttribute(modelling::kModelRecipeAttribute));
+  EXPECT_EQ(modelling::Recipe::Parse(
+                layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString()),
+            modelling::ExampleRecipe());
+
+  w.Modelling().SetLayoutRecipe(modelling::FactoryInstruments()[1].recipe);
+  w.RestoreLayoutState(*layout);
+  EXPECT_EQ(w.Modelling().ShownRecipe(), modelling::ExampleRecipe());
+
+  juce::XmlElement broken(*layout);
+  broken.setAttribute(modelling::kModelRecipeAttribute, "VANTOREL_MODEL 1\n");
+  w.Modelling().SetLayoutRecipe(modelling::FactoryInstruments()[1].recipe);
+  EXPECT_THROW(w.RestoreLayoutState(broken), std::runtime_error);
+  EXPECT_EQ(w.Modelling().ShownRecipe(), modelling::FactoryInstruments()[1].recipe);
+}
+
+TEST_F(BrowserWiringTest, HeritageLayoutsShowTheirRecipeOverTheCurrentSound) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  const std::string before = SoundText();
+  w.SelectPerformanceLayout(4);
+  EXPECT_TRUE(w.Heritage().isVisible());
+  EXPECT_EQ(w.Heritage().ShownRecipe(), heritage::Recipe(1));
+  EXPECT_EQ(SoundText(), before);
 }
 
 }  // namespace
