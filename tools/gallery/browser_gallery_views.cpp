@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "desktop/browser/factory_presets.h"
+#include "desktop/browser/modelling_instruments.h"
+#include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
 #include "io/patch_file.h"
 
@@ -110,6 +112,28 @@ std::unique_ptr<juce::Component> MakePatchBrowserFactory(const GalleryContext&) 
   browser->SourceBox().setSelectedId(2, juce::sendNotificationSync);
   PumpMessages();
   return browser;
+}
+
+std::unique_ptr<juce::Component> MakeModellingInstrument(const GalleryContext&) {
+  auto view = std::make_unique<desktop::ModellingView>(true);
+  view->setSize(1100, 760);
+  const auto& cello = desktop::modelling::FactoryInstruments()[2];
+  view->SelectInstrument(2);
+  view->StartButton().onClick();
+  view->SetPatch(cello.document.patch, juce::String::fromUTF8(cello.name.c_str()));
+  view->Sections()[1]->toggle.onClick();
+  view->InfoButton().onClick();
+  PumpMessages();
+  return view;
+}
+
+std::unique_ptr<juce::Component> MakeModellingHeritage(const GalleryContext& context) {
+  auto view = std::make_unique<desktop::ModellingView>(false);
+  view->setSize(1300, 820);
+  view->SetPatch(context.patch, juce::String(context.patch_name));
+  view->SetHeritageLayout(0);
+  PumpMessages();
+  return view;
 }
 
 }  // namespace vantorel::gallery
