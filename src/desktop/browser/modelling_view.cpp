@@ -24,6 +24,7 @@ namespace modelling {
 namespace {
 
 constexpr int kHeaderRow = 36;
+constexpr std::int64_t kMaxSiblingPatchBytes = std::int64_t{4} * 1024 * 1024;
 constexpr int kCollapsedHeight = 44;
 constexpr int kEmptyExpandedHeight = 64;
 constexpr int kRowPitch = 132;
@@ -79,6 +80,19 @@ int ModelIdentity(const dsp::Patch& patch) {
     }
   }
   return compared > 0 ? kStudyIdentity : -1;
+}
+
+RecipeFiles ReadRecipeFiles(const juce::File& recipeFile) {
+  if (recipeFile.getSize() > static_cast<juce::int64>(kMaxRecipeBytes))
+    throw std::runtime_error(kRecipeTooLargeMessage);
+  RecipeFiles files{Recipe::Parse(recipeFile.loadFileAsString().toStdString()), {}};
+  const juce::File sibling = recipeFile.getParentDirectory().getChildFile(
+      juce::String::fromUTF8(files.recipe.patch.c_str()));
+  if (!sibling.existsAsFile() ||
+      sibling.getSize() > static_cast<juce::int64>(kMaxSiblingPatchBytes))
+    throw std::runtime_error(kSiblingMissingMessage);
+  files.patchText = sibling.loadFileAsString().toStdString();
+  return files;
 }
 
 ModellingHeaderLayout LayoutModellingHeader(int width, int height, bool layoutOnly,
@@ -447,13 +461,8 @@ void ModellingView::OpenRecipe() {
         const juce::File file = done.getResult();
         if (!file.existsAsFile()) return;
         try {
-          if (file.getSize() > static_cast<juce::int64>(kMaxRecipeBytes))
-            throw std::runtime_error(kRecipeTooLargeMessage);
-          const Recipe opened = Recipe::Parse(file.loadFileAsString().toStdString());
-          const juce::File sibling = file.getParentDirectory().getChildFile(Text(opened.patch));
-          if (!sibling.existsAsFile() || sibling.getSize() > 4 * 1024 * 1024)
-            throw std::runtime_error(kSiblingMissingMessage);
-          self->SetRecipe(opened, sibling.loadFileAsString().toStdString());
+          const RecipeFiles opened = ReadRecipeFiles(file);
+          self->SetRecipe(opened.recipe, opened.patchText);
         } catch (const std::exception& error) {
           self->ShowError(juce::String::fromUTF8(error.what()));
         }

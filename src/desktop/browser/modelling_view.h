@@ -61,6 +61,14 @@ int ModelIdentity(const dsp::Patch& patch);
 const Recipe& ExampleRecipe();
 const std::string& ExamplePatchText();
 
+// A recipe file and the text of its sibling patch, as OPEN RECIPE reads them; throws the recipe
+// reader's error, "Model recipe is too large" or the missing-sibling error.
+struct RecipeFiles {
+  Recipe recipe;
+  std::string patchText;
+};
+RecipeFiles ReadRecipeFiles(const juce::File& recipeFile);
+
 // The header's rectangles; every size is cut to what remains and never below 0.
 struct ModellingHeaderLayout {
   juce::Rectangle<int> heading, save, info, open, startWith, picker, start, description,

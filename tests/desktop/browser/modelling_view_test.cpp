@@ -202,6 +202,37 @@ TEST_F(ModellingViewTest, PanelsRememberBeingCollapsed) {
   EXPECT_FALSE(view.Sections()[0]->expanded);
 }
 
+TEST(ModellingRecipeFiles, ReadsARecipeWithItsSiblingOrSaysWhatIsWrong) {
+  const juce::File folder = juce::File::createTempFile("vantorel-recipes");
+  folder.createDirectory();
+  const juce::File recipeFile = folder.getChildFile("study.vnmodel");
+  const std::string text = ExampleRecipe().Serialize();
+  recipeFile.replaceWithData(text.data(), text.size());
+  const auto error = [&] {
+    try {
+      ReadRecipeFiles(recipeFile);
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(error(), kSiblingMissingMessage);
+  const juce::File sibling = folder.getChildFile(ExampleRecipe().patch);
+  sibling.replaceWithData(ExamplePatchText().data(), ExamplePatchText().size());
+  const RecipeFiles read = ReadRecipeFiles(recipeFile);
+  EXPECT_EQ(read.recipe, ExampleRecipe());
+  EXPECT_EQ(read.patchText, ExamplePatchText());
+  std::string big(4 * 1024 * 1024 + 1, ' ');
+  sibling.replaceWithData(big.data(), big.size());
+  EXPECT_EQ(error(), kSiblingMissingMessage);
+  big.resize(kMaxRecipeBytes + 1);
+  recipeFile.replaceWithData(big.data(), big.size());
+  EXPECT_EQ(error(), kRecipeTooLargeMessage);
+  recipeFile.replaceWithText("VANTOREL_MODEL 2");
+  EXPECT_EQ(error(), kRecipeUnsupportedMessage);
+  folder.deleteRecursively();
+}
+
 TEST(ModellingLayout, HeaderRowsNeverGoNegative) {
   for (int width = 0; width <= 1400; width += 23) {
     for (int height = 0; height <= 400; height += 17) {
