@@ -221,6 +221,7 @@ ModellingView::Item::Item(dsp::ControlId controlId)
     : id(controlId), control(visual_v2::RoleFor(controlId)) {}
 
 ModellingView::SectionView::SectionView() : tint(visual::Colour(0)) {
+  addAndMakeVisible(actions);
   addAndMakeVisible(toggle);
   NoFocus(toggle);
   toggle.getProperties().set("quiet", true);
@@ -234,6 +235,7 @@ int ModellingView::SectionView::LayoutHeight(int width) const {
 
 void ModellingView::SectionView::resized() {
   toggle.setButtonText((expanded ? "-  " : "+  ") + Text(title));
+  actions.setBounds(getWidth() - 102, 7, 90, 24);
   toggle.setBounds(8, 4, std::max(1, getWidth() - 120), 32);
   for (auto& item : items) {
     item->control.setVisible(expanded);
@@ -656,6 +658,14 @@ void ModellingView::Rebuild() {
       };
       panel->items.push_back(std::move(item));
     }
+    panel->actions.Identify("model-panel-" + juce::String(k));
+    panel->actions.onChange = [this](const dsp::Patch& rolled) {
+      if (onChange) {
+        onChange(rolled);
+      } else {
+        SetPatch(rolled, soundName);
+      }
+    };
     visual::Tint(*panel, panel->tint);
     content.addAndMakeVisible(*panel);
     sectionViews.push_back(std::move(panel));
@@ -679,6 +689,15 @@ void ModellingView::RefreshControls() {
       item->control.setTooltip(tooltip);
       item->control.getProperties().set("vantorelBaseTooltip", tooltip);
     }
+  }
+  // DICE and LOCK act on exactly the controls the sound can honour.
+  for (auto& panel : sectionViews) {
+    std::vector<dsp::ControlId> usable;
+    for (const auto& item : panel->items) {
+      if (Available({item->id, item->label, item->description, item->macro}, currentPatch))
+        usable.push_back(item->id);
+    }
+    panel->actions.SetControls(currentPatch, std::move(usable));
   }
   const juce::String name = soundName.isEmpty() ? juce::String(kCurrentSoundFallback) : soundName;
   juce::String line = kCurrentSoundPrefix + name;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "desktop/browser/heritage_recipes.h"
 #include "desktop/browser/modelling_instruments.h"
+#include "dsp/control_access.h"
 #include "io/patch_file.h"
 
 namespace vantorel::desktop {
@@ -111,6 +113,16 @@ TEST_F(ModellingViewTest, UnusableMacroControlsAreDimmedAndReportNothing) {
   EXPECT_EQ(controls, 0);
   EXPECT_EQ(menus, 0);
   EXPECT_TRUE(view.CurrentSound().getText().endsWith(kChooseStartSuffix));
+  // The panel's DICE leaves the unusable gestures alone.
+  auto* dice = dynamic_cast<juce::Button*>(
+      view.Sections()[0]->actions.findChildWithID("model-panel-0-dice"));
+  ASSERT_NE(dice, nullptr);
+  std::optional<dsp::Patch> rolled;
+  view.onChange = [&](const dsp::Patch& p) { rolled = p; };
+  if (dice->isEnabled()) dice->onClick();
+  if (rolled) {
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(rolled->macro[k], patch.macro[k]);
+  }
   EXPECT_TRUE(view.CurrentSound().getText().startsWith("CURRENT SOUND / Current sound"));
 
   // A macro with the expected name but switched off is just as unusable.
@@ -185,6 +197,33 @@ TEST_F(ModellingViewTest, OpenedRecipesShareOnePickerItemAndLoadTheirPatch) {
   EXPECT_EQ(documents, 1);
   EXPECT_THROW(view.SetRecipe(first, "not a patch"), std::runtime_error);
   EXPECT_EQ(view.Picker().getText(), "Second");
+}
+
+TEST_F(ModellingViewTest, DiceRollsOnlyThePanelsUsableControls) {
+  ModellingView view(false);
+  view.setSize(1300, 800);
+  view.SetHeritageLayout(0);
+  const dsp::Patch before = FactoryInstruments()[0].document.patch;
+  view.SetPatch(before, "Nylon string");
+  ModellingView::SectionView& filter = *view.Sections()[2];  // CUTOFF, RESONANCE, ENV AMOUNT
+  auto* dice = dynamic_cast<juce::Button*>(filter.actions.findChildWithID("model-panel-2-dice"));
+  ASSERT_NE(dice, nullptr);
+  std::optional<dsp::Patch> rolled;
+  view.onChange = [&](const dsp::Patch& patch) { rolled = patch; };
+  dice->onClick();
+  ASSERT_TRUE(rolled.has_value());
+  bool panelMoved = false;
+  for (const auto& item : filter.items)
+    panelMoved |= dsp::ReadControl(*rolled, item->id) != dsp::ReadControl(before, item->id);
+  EXPECT_TRUE(panelMoved);
+  // Controls of other panels stay where they were.
+  for (const auto& item : view.Sections()[3]->items)
+    EXPECT_EQ(dsp::ReadControl(*rolled, item->id), dsp::ReadControl(before, item->id));
+
+  // Without an owner the view takes the rolled sound itself.
+  view.onChange = nullptr;
+  dice->onClick();
+  EXPECT_NE(filter.items[0]->control.getValue(), dsp::ReadControl(before, filter.items[0]->id));
 }
 
 TEST_F(ModellingViewTest, PanelsRememberBeingCollapsed) {
