@@ -302,7 +302,8 @@ void Validate(const juce::XmlElement& layout) {
   }
   // A layout that carries a broken recipe is refused whole, with the recipe reader's own words.
   if (layout.hasAttribute(modelling::kModelRecipeAttribute))
-    modelling::Recipe::Parse(layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
+    modelling::Recipe::Parse(
+        layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
   CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
   CheckRange(layout, kInspectorAttribute, 112.0, 300.0);

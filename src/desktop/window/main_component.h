@@ -236,6 +236,14 @@ class MainComponent : public juce::Component,
   bool LoadPatchDocument(const io::PatchDocument& document, const juce::File& file);
   // Loads factory preset `index` of factory_presets_; other indices are ignored.
   void SelectPreset(int index);
+  // Refills preset_box_: the factory list under its categories, the remembered sound files and
+  // the save item.
+  void RefreshSoundPresets();
+  // What choosing an item of preset_box_ does.
+  void SoundPresetChosen(int id);
+  // After a sound was written: remember the file among the sound presets, refill the box and
+  // let the browser see the file.
+  void RememberSavedSound(const juce::File& file);
   // Sets the patch browser's factory list and handlers.
   void ConfigureBrowser();
   // Sets both modelling views' handlers.
@@ -343,6 +351,7 @@ class MainComponent : public juce::Component,
   ModellingView& Modelling() { return modelling_view_; }
   ModellingView& Heritage() { return heritage_view_; }
   juce::TextButton& BrowseButton() { return browse_button_; }
+  juce::ComboBox& PresetBox() { return preset_box_; }
   int StatusTicks() const { return status_ticks_; }
   ControlSlot& Slot(int index) { return control_slots_[static_cast<std::size_t>(index)]; }
   dsp::ControlSurface InspectorSurface() const { return inspector_surface_; }
@@ -477,6 +486,7 @@ class MainComponent : public juce::Component,
   juce::ComboBox preset_box_;
   // The factory list, fixed for the window's life.
   std::vector<FactoryPreset> factory_presets_ = MakeBundledPresets();
+  juce::Array<juce::File> user_sound_presets_;  // as RefreshSoundPresets last listed them
   juce::TextButton new_button_{"NEW"};
   juce::TextButton random_button_{"RANDOM"};
   juce::TextButton mutate_button_{"MUTATE"};

@@ -247,6 +247,9 @@ void MainComponent::ConfigureUi() {
   addAndMakeVisible(preset_box_);
   NoFocus(preset_box_);
   preset_box_.setComponentID("sound-presets");
+  RefreshSoundPresets();
+  preset_box_.setSelectedId(1, juce::dontSendNotification);
+  preset_box_.onChange = [this] { SoundPresetChosen(preset_box_.getSelectedId()); };
 
   juce::TextButton* deckButtons[] = {
       &new_button_,     &random_button_,    &mutate_button_,       &learn_button_,

@@ -1,6 +1,8 @@
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "desktop/browser/user_presets.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_commands.h"
 #include "dsp/patch_sanitize.h"
@@ -13,6 +15,11 @@ namespace {
 constexpr const char* kBrowserOpenStatus = "OPEN / ";
 constexpr int kBrowserOpenTicks = 100;
 constexpr const char* kPresetCopySuffix = "Preset";
+constexpr const char* kMyPresetsHeading = "MY PRESETS";
+constexpr const char* kSaveSoundPresetItem = "Save as new sound preset...";
+constexpr int kFactoryPresetFirstId = 1;
+constexpr int kUserSoundPresetFirstId = 1000;
+constexpr int kSaveSoundPresetId = 10000;
 constexpr const char* kModelControlLabel = "Model control";
 constexpr const char* kLayoutControlLabel = "Layout control";
 constexpr const char* kPanelVariationLabel = "Panel variation or lock";
@@ -81,6 +88,47 @@ void MainComponent::ConfigureModelling() {
 void MainComponent::SyncModellingViews() {
   modelling_view_.SetPatch(patch_, patch_name_);
   heritage_view_.SetPatch(patch_, patch_name_);
+}
+
+void MainComponent::RefreshSoundPresets() {
+  preset_box_.clear(juce::dontSendNotification);
+  std::string_view category;
+  for (std::size_t i = 0; i < factory_presets_.size(); ++i) {
+    const FactoryPreset& preset = factory_presets_[i];
+    // A heading wherever the category changes, so a category that comes back after another
+    // gets a heading of its own again.
+    if (i == 0 || preset.category != category) {
+      preset_box_.addSectionHeading(
+          juce::String::fromUTF8(preset.category.data(), static_cast<int>(preset.category.size())));
+      category = preset.category;
+    }
+    preset_box_.addItem(juce::String::fromUTF8(preset.name.c_str()),
+                        static_cast<int>(i) + kFactoryPresetFirstId);
+  }
+  user_sound_presets_ = UserPresets::Locations(user_presets_text::kSoundsKind);
+  if (!user_sound_presets_.isEmpty()) {
+    preset_box_.addSectionHeading(kMyPresetsHeading);
+    for (int i = 0; i < user_sound_presets_.size(); ++i)
+      preset_box_.addItem(user_sound_presets_[i].getFileNameWithoutExtension(),
+                          kUserSoundPresetFirstId + i);
+  }
+  preset_box_.addSeparator();
+  preset_box_.addItem(kSaveSoundPresetItem, kSaveSoundPresetId);
+}
+
+void MainComponent::SoundPresetChosen(int id) {
+  if (id == kSaveSoundPresetId) {
+    preset_box_.setSelectedId(0, juce::dontSendNotification);
+    SaveSoundCopy(design::PairDocument(CaptureHostedSession()), kPresetCopySuffix, false);
+  } else if (id >= kUserSoundPresetFirstId &&
+             id - kUserSoundPresetFirstId < user_sound_presets_.size()) {
+    filesDropped(
+        juce::StringArray(user_sound_presets_[id - kUserSoundPresetFirstId].getFullPathName()), 0,
+        0);
+  } else if (id >= kFactoryPresetFirstId && id <= static_cast<int>(factory_presets_.size())) {
+    SelectPreset(id - kFactoryPresetFirstId);
+  }
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::SelectPreset(int index) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "desktop/browser/user_presets.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_keyboard.h"
 #include "dsp/patch_sanitize.h"
@@ -242,8 +243,8 @@ void MainComponent::WritePatchFile(const juce::File& chosen) {
     pair->position = static_cast<float>(morph_slider_.getValue());
     document.snapshots = std::move(pair);
     io::PatchFile::Write(file.getFullPathName().toStdString(), document);
-    patch_browser_.ScanTags();
     patch_file_ = file;
+    RememberSavedSound(file);
     patch_name_ = name;
     edit_session_.SavedAs(name.toStdString());
     patch_name_label_.setText(patch_name_, juce::dontSendNotification);
@@ -252,6 +253,18 @@ void MainComponent::WritePatchFile(const juce::File& chosen) {
     ShowStatus(juce::String(kSaveErrorStatus) + juce::String::fromUTF8(error.what()), kErrorTicks);
   }
   RestoreKeyboardFocus();
+}
+
+// Remembering is apart from the save: a list that cannot be written must not undo a sound that
+// is safely on disk, but the musician hears about it.
+void MainComponent::RememberSavedSound(const juce::File& file) {
+  try {
+    UserPresets::Remember(user_presets_text::kSoundsKind, file);
+  } catch (const std::exception& error) {
+    ShowStatus(juce::String(kSaveErrorStatus) + juce::String::fromUTF8(error.what()), kErrorTicks);
+  }
+  RefreshSoundPresets();
+  patch_browser_.ScanTags();
 }
 
 void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffix, bool offer) {
@@ -273,7 +286,7 @@ void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffi
             throw std::runtime_error(refusal.toStdString());
           owned->name = file.getFileNameWithoutExtension().toStdString();
           io::PatchFile::Write(file.getFullPathName().toStdString(), *owned);
-          window->patch_browser_.ScanTags();
+          window->RememberSavedSound(file);
           window->ShowStatus(kCopySavedStatus + file.getFileName(), kCopyTicks);
           if (offer) window->OfferSpawnedSound(*owned, file);
           window->status_ticks_ = kCopyTicks;

@@ -140,7 +140,8 @@ void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
   // Read before anything changes: a recipe that does not parse leaves the window as it was.
   std::optional<modelling::Recipe> recipe;
   if (layout.hasAttribute(modelling::kModelRecipeAttribute))
-    recipe = modelling::Recipe::Parse(layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
+    recipe = modelling::Recipe::Parse(
+        layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   // The saves below request captures of their own; a restore is never a new step.
   EditSession::Suppression restoring(edit_session_.restoring);
   // Start from no element adjustments, so a layout without them leaves none behind.

@@ -77,7 +77,8 @@ void MainComponent::RestoreUndoState(const std::string& state) {
       plugin::ParseSession(root->getChildByName(kSoundTag)->getAllSubText().toStdString());
   if (const auto* layout = root->getChildByName("Layout");
       layout != nullptr && layout->hasAttribute(modelling::kModelRecipeAttribute))
-    modelling::Recipe::Parse(layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
+    modelling::Recipe::Parse(
+        layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   RestoreTagEdits(*root);
 
   const auto epoch =
@@ -169,8 +170,8 @@ void MainComponent::EditPatchTags(const juce::File& file, const std::vector<std:
 
 void MainComponent::UpdateUndoButtons() {
   const auto& undo = edit_session_.undo;
-  const bool history = edit_session_.historyEnabled && !undo.entries.empty() &&
-                       !patch_browser_.IsSavingTags();
+  const bool history =
+      edit_session_.historyEnabled && !undo.entries.empty() && !patch_browser_.IsSavingTags();
   undo_button_.setEnabled(history && undo.cursor > 0);
   redo_button_.setEnabled(history && undo.cursor + 1 < undo.entries.size());
   const juce::String undoLabel =

@@ -5,6 +5,7 @@
 
 #include "desktop/browser/heritage_recipes.h"
 #include "desktop/browser/modelling_instruments.h"
+#include "desktop/window/main_component_commands.h"
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_file.h"
 
@@ -134,6 +135,63 @@ TEST_F(BrowserWiringTest, HeritageLayoutsShowTheirRecipeOverTheCurrentSound) {
   EXPECT_TRUE(w.Heritage().isVisible());
   EXPECT_EQ(w.Heritage().ShownRecipe(), heritage::Recipe(1));
   EXPECT_EQ(SoundText(), before);
+}
+
+TEST_F(BrowserWiringTest, ThePresetBoxListsTheFactorySoundsAndTheSavedOnes) {
+  auto& w = Open();
+  juce::ComboBox& box = w.PresetBox();
+  const auto bundled = MakeBundledPresets();
+  EXPECT_EQ(box.getNumItems(), static_cast<int>(bundled.size()) + 1);  // no MY PRESETS yet
+  EXPECT_EQ(box.getSelectedId(), 1);
+  EXPECT_EQ(box.getItemText(kFactoryBankSize), juce::String(bundled[kFactoryBankSize].name));
+
+  box.setSelectedId(kFactoryBankSize + 1, juce::sendNotificationSync);
+  EXPECT_EQ(w.PatchName(), juce::String(bundled[kFactoryBankSize].name));
+  EXPECT_EQ(box.getTooltip(), "");  // the originals have no description
+  box.setSelectedId(kFactoryBankSize + 9, juce::sendNotificationSync);
+  EXPECT_EQ(box.getTooltip(), juce::String(std::string(bundled[kFactoryBankSize + 8].description)));
+
+  // Saving the pair as a new sound remembers it, lists it under MY PRESETS and opens it again.
+  dialogs->files = {File("Kept")};
+  box.setSelectedId(10000, juce::sendNotificationSync);
+  EXPECT_EQ(box.getSelectedId(), 0);
+  const juce::File kept = File("Kept.vantorel");
+  ASSERT_TRUE(kept.existsAsFile());
+  ASSERT_EQ(box.getNumItems(), static_cast<int>(bundled.size()) + 2);
+  EXPECT_EQ(box.getItemText(static_cast<int>(bundled.size())), "Kept");
+  box.setSelectedId(1, juce::sendNotificationSync);
+  box.setSelectedId(1000, juce::sendNotificationSync);
+  EXPECT_EQ(w.PatchName(), "Kept");
+}
+
+TEST_F(BrowserWiringTest, TheMorphAndVariationMenusSaveNewSounds) {
+  auto& w = Open();
+  const plugin::Session session = w.CaptureHostedSession();
+  const io::PatchDocument pair = design::PairDocument(session);
+  const io::PatchDocument blend = commands::SoundOnlyDocument(session);
+  dialogs->files = {File("Pair")};
+  w.HandleMorphMenu(commands::kMorphSavePair, pair, blend, dsp::kNoControl);
+  const io::PatchDocument savedPair =
+      io::PatchFile::Read(File("Pair.vantorel").getFullPathName().toStdString());
+  ASSERT_NE(savedPair.snapshots, nullptr);
+  EXPECT_TRUE(dialogs->questions.empty());
+  EXPECT_TRUE(dialogs->choices.back().initialFile.getFileName().contains("A-B pair"));
+
+  dialogs->files = {File("Blend")};
+  dialogs->answer = 0;
+  w.HandleMorphMenu(commands::kMorphSpawnBlend, pair, blend, dsp::kNoControl);
+  EXPECT_TRUE(File("Blend.vantorel").existsAsFile());
+  EXPECT_EQ(dialogs->questions.size(), 1u);  // the blend offers to switch
+  EXPECT_TRUE(dialogs->choices.back().initialFile.getFileName().contains("blend"));
+
+  dialogs->files = {File("Variation")};
+  w.HandleDesignVariationMenu(w.Session().design.current, commands::kVariationSave);
+  const io::PatchDocument variation =
+      io::PatchFile::Read(File("Variation.vantorel").getFullPathName().toStdString());
+  ASSERT_NE(variation.snapshots, nullptr);
+  EXPECT_EQ(variation.snapshots->position, 0.0f);
+  // Every saved sound is remembered among the sound presets.
+  EXPECT_EQ(w.PresetBox().getNumItems(), static_cast<int>(MakeBundledPresets().size()) + 4);
 }
 
 }  // namespace
