@@ -244,11 +244,12 @@ void MainComponent::WritePatchFile(const juce::File& chosen) {
     document.snapshots = std::move(pair);
     io::PatchFile::Write(file.getFullPathName().toStdString(), document);
     patch_file_ = file;
-    RememberSavedSound(file);
     patch_name_ = name;
     edit_session_.SavedAs(name.toStdString());
     patch_name_label_.setText(patch_name_, juce::dontSendNotification);
     ShowStatus(kSavedStatus + file.getFileName(), kSavedTicks);
+    // After the saved status, so a list that could not be updated is what the musician reads.
+    RememberSavedSound(file);
   } catch (const std::exception& error) {
     ShowStatus(juce::String(kSaveErrorStatus) + juce::String::fromUTF8(error.what()), kErrorTicks);
   }
@@ -286,8 +287,8 @@ void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffi
             throw std::runtime_error(refusal.toStdString());
           owned->name = file.getFileNameWithoutExtension().toStdString();
           io::PatchFile::Write(file.getFullPathName().toStdString(), *owned);
-          window->RememberSavedSound(file);
           window->ShowStatus(kCopySavedStatus + file.getFileName(), kCopyTicks);
+          window->RememberSavedSound(file);
           if (offer) window->OfferSpawnedSound(*owned, file);
           window->status_ticks_ = kCopyTicks;
         } catch (const std::exception& error) {

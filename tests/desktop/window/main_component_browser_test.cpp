@@ -5,6 +5,7 @@
 
 #include "desktop/browser/heritage_recipes.h"
 #include "desktop/browser/modelling_instruments.h"
+#include "desktop/browser/user_presets.h"
 #include "desktop/window/main_component_commands.h"
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_file.h"
@@ -192,6 +193,19 @@ TEST_F(BrowserWiringTest, TheMorphAndVariationMenusSaveNewSounds) {
   EXPECT_EQ(variation.snapshots->position, 0.0f);
   // Every saved sound is remembered among the sound presets.
   EXPECT_EQ(w.PresetBox().getNumItems(), static_cast<int>(MakeBundledPresets().size()) + 4);
+}
+
+TEST_F(BrowserWiringTest, ASoundListThatCannotBeWrittenIsReportedButTheSaveStands) {
+  auto& w = Open();
+  // A plain file where the sounds' folder belongs: the list beside it cannot be written.
+  const juce::File blocker = UserPresets::Folder(user_presets_text::kSoundsKind);
+  blocker.getParentDirectory().createDirectory();
+  ASSERT_TRUE(blocker.replaceWithText("in the way"));
+  dialogs->files = {File("Saved")};
+  w.SavePatch();
+  EXPECT_TRUE(File("Saved.vantorel").existsAsFile());
+  EXPECT_EQ(w.PatchName(), "Saved");
+  EXPECT_EQ(w.StatusText(), juce::String("SAVE ERROR / ") + user_presets_text::kCouldNotUpdateList);
 }
 
 }  // namespace
