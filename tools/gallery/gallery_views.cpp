@@ -80,6 +80,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"chord-keyboard", MakeChordKeyboard, {{"natural"}, {"narrow", 640, 120}}, false},
       {"rhythm-editor", MakeRhythmEditor, {{"natural"}, {"smallest", 700, 460}}, false},
       {"rhythm-editor-more", MakeRhythmEditorMore, {{"natural"}, {"smallest", 700, 560}}, false},
+      {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
+      {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
