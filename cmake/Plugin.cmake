@@ -94,6 +94,7 @@ if(VANTOREL_BUILD_TESTS)
   # Fuzz targets of readers on the JUCE side replay their corpus like the model's do, but link the
   # shared-code target, with its module headers and macros re-exported as for the tests.
   file(GLOB VANTOREL_JUCE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/layout_*_fuzz.cpp
+       ${CMAKE_SOURCE_DIR}/fuzz/model_recipe_fuzz.cpp
        ${CMAKE_SOURCE_DIR}/fuzz/chord_*_fuzz.cpp
        ${CMAKE_SOURCE_DIR}/fuzz/user_presets_fuzz.cpp)
   foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})

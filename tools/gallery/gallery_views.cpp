@@ -1,4 +1,5 @@
 #include "tools/gallery/board_gallery_views.h"
+#include "tools/gallery/browser_gallery_views.h"
 #include "tools/gallery/control_sheets.h"
 #include "tools/gallery/design_gallery_views.h"
 #include "tools/gallery/element_layout_gallery_views.h"
@@ -74,6 +75,14 @@ const std::vector<GalleryView>& GalleryViews() {
       {"workbench-folded-wavetable", MakeWorkbenchFoldedWavetable, {{"natural"}}, false},
       {"workbench-rack", MakeWorkbenchRack, {{"natural"}, {"narrow", 700, 600}}},
       {"workbench-effects", MakeWorkbenchEffects, {{"natural"}, {"narrow", 680, 1400}}},
+      {"patch-browser", MakePatchBrowserTree, {{"natural"}, {"small", 220, 420}}, false},
+      {"patch-browser-tagged", MakePatchBrowserTagged, {{"natural"}}, false},
+      {"patch-browser-factory", MakePatchBrowserFactory, {{"natural"}, {"tall", 360, 1000}}, false},
+      {"modelling-instrument",
+       MakeModellingInstrument,
+       {{"natural"}, {"narrow", 640, 760}, {"largest", 2400, 1600}},
+       false},
+      {"modelling-heritage", MakeModellingHeritage, {{"natural"}, {"narrow", 700, 900}}},
       {"panel-actions", MakePanelActionsSheet, {{"natural"}}},
       {"chord-sketchpad", MakeChordSketchpad, {{"natural"}, {"narrow", 560, 640}}, false},
       {"chord-sketchpad-editing",
@@ -83,6 +92,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"chord-keyboard", MakeChordKeyboard, {{"natural"}, {"narrow", 640, 120}}, false},
       {"rhythm-editor", MakeRhythmEditor, {{"natural"}, {"smallest", 700, 460}}, false},
       {"rhythm-editor-more", MakeRhythmEditorMore, {{"natural"}, {"smallest", 700, 560}}, false},
+      {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
+      {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

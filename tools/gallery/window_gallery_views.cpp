@@ -8,7 +8,7 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
-enum class WindowState { Plain, Inspector, LayoutEditing };
+enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling };
 
 class WindowInHost : public juce::Component {
  public:
@@ -17,7 +17,9 @@ class WindowInHost : public juce::Component {
     processor_.prepareToPlay(48000.0, 256);
     editor_ = std::make_unique<plugin::Editor>(processor_);
     addAndMakeVisible(*editor_);
-    if (state_ != WindowState::Plain) {
+    if (state_ == WindowState::Browser) editor_->Window().BrowseButton().onClick();
+    if (state_ == WindowState::Modelling) editor_->Window().SelectPerformanceLayout(2);
+    if (state_ == WindowState::Inspector || state_ == WindowState::LayoutEditing) {
       editor_->Window().ShowInspector(true);
       editor_->Window().SetInspectorSurface(dsp::ControlSurface::Subtractive);
     }
@@ -57,6 +59,14 @@ std::unique_ptr<juce::Component> MakeMainWindow(const GalleryContext&) {
 
 std::unique_ptr<juce::Component> MakeMainWindowWithInspector(const GalleryContext&) {
   return std::make_unique<WindowInHost>(WindowState::Inspector);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::Browser);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::Modelling);
 }
 
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {

@@ -11,5 +11,8 @@ namespace vantorel::gallery {
 std::unique_ptr<juce::Component> MakeMainWindow(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeMainWindowWithInspector(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext& context);
+// With the patch browser open, and on the modelling page.
+std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

@@ -31,6 +31,12 @@ juce::File PreferencesDirectory() {
       .getChildFile(kPreferencesFolderName);
 }
 
+juce::File PreferencesDirectoryOverride() {
+  DirectoryOverride& current = Override();
+  std::lock_guard<std::mutex> lock(current.mutex);
+  return current.folder;
+}
+
 juce::File PreferenceFileOr(const juce::File& given, const char* fileName) {
   if (given != juce::File()) return given;
   return PreferencesDirectory().getChildFile(fileName);

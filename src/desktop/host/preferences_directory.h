@@ -51,6 +51,10 @@ inline constexpr const char* kPresetLocationsFileName = "locations.xml";
 // account simply has no files yet.
 juce::File PreferencesDirectory();
 
+// The folder a test set with ScopedPreferencesDirectoryOverride, or an empty file when none is
+// set. Background jobs take it as their base folder so that a test's scan stays in its folder.
+juce::File PreferencesDirectoryOverride();
+
 // The file an owner reads and writes: the one it was handed, or its named file in the
 // preferences folder when it was handed an empty file. An owner given an explicit file never
 // touches the preferences folder.

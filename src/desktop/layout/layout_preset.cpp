@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/browser/model_recipe.h"
 #include "desktop/layout/layout_document.h"
 #include "io/atomic_file.h"
 
@@ -358,6 +359,10 @@ void Validate(const juce::XmlElement& layout) {
     const juce::String mode = layout.getStringAttribute(kModeAttribute);
     if (mode != kDesignMode && mode != kPerformMode) Fail(message::kInvalidView);
   }
+  // A layout that carries a broken recipe is refused whole, with the recipe reader's own words.
+  if (layout.hasAttribute(modelling::kModelRecipeAttribute))
+    modelling::Recipe::Parse(
+        layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
   CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
   CheckRange(layout, kInspectorAttribute, 112.0, 300.0);

@@ -363,6 +363,9 @@ void MainComponent::timerCallback() {
 // ---- undo capture ---------------------------------------------------------------------------
 
 void MainComponent::BeginUndoAction(const juce::String& label) {
+  // While the browser rewrites a file's tags, the history stays still so that an undo step can
+  // never restore tags under the running save.
+  if (patch_browser_.IsSavingTags()) return;
   edit_session_.Begin(label.toStdString());
 }
 
@@ -375,6 +378,7 @@ void MainComponent::ScheduleUndoCapture() {
 }
 
 void MainComponent::handleAsyncUpdate() {
+  if (patch_browser_.IsSavingTags()) return;
   if (juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown()) return;
   if (juce::Time::getMillisecondCounterHiRes() < undo_capture_due_ms_) return;
   edit_session_.Commit();

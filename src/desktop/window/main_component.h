@@ -12,6 +12,9 @@
 
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
+#include "desktop/browser/factory_presets.h"
+#include "desktop/browser/modelling_view.h"
+#include "desktop/browser/patch_browser.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/harmony/chord_keyboard_view.h"
@@ -241,6 +244,22 @@ class MainComponent : public juce::Component,
   void UpdateMorphState();
   void PreparePatchDocument(const io::PatchDocument& document);
   bool LoadPatchDocument(const io::PatchDocument& document, const juce::File& file);
+  // Loads factory preset `index` of factory_presets_; other indices are ignored.
+  void SelectPreset(int index);
+  // Refills preset_box_: the factory list under its categories, the remembered sound files and
+  // the save item.
+  void RefreshSoundPresets();
+  // What choosing an item of preset_box_ does.
+  void SoundPresetChosen(int id);
+  // After a sound was written: remember the file among the sound presets, refill the box and
+  // let the browser see the file.
+  void RememberSavedSound(const juce::File& file);
+  // Sets the patch browser's factory list and handlers.
+  void ConfigureBrowser();
+  // Sets both modelling views' handlers.
+  void ConfigureModelling();
+  // Hands the current sound to both modelling views.
+  void SyncModellingViews();
   void SetArchitecture(dsp::Architecture architecture);
   void SelectPerformanceLayout(int index);
 
@@ -352,6 +371,11 @@ class MainComponent : public juce::Component,
   const juce::String& PatchName() const { return patch_name_; }
   const EditSession& Session() const { return edit_session_; }
   juce::String StatusText() const { return status_label_.getText(); }
+  PatchBrowser& Browser() { return patch_browser_; }
+  ModellingView& Modelling() { return modelling_view_; }
+  ModellingView& Heritage() { return heritage_view_; }
+  juce::TextButton& BrowseButton() { return browse_button_; }
+  juce::ComboBox& PresetBox() { return preset_box_; }
   int StatusTicks() const { return status_ticks_; }
   bool TimerIdle() const { return timer_pace_.idle; }
   bool TooltipsShown() const { return tooltip_window_ != nullptr; }
@@ -448,7 +472,7 @@ class MainComponent : public juce::Component,
   ChordKeyboardView chord_keyboard_;
   ChordSketchpad chord_sketchpad_;
   bool sketchpad_shown_ = false;
-  PendingView patch_browser_{"PATCH BROWSER"};
+  PatchBrowser patch_browser_{ReadBrowserIndex};
   juce::TextButton chords_button_{"CHORDS"};
   juce::TextButton browse_button_{"BROWSE"};
   bool browser_shown_ = false;
@@ -497,6 +521,9 @@ class MainComponent : public juce::Component,
   juce::ImageComponent brand_icon_;
   juce::ComboBox filter_type_box_;
   juce::ComboBox preset_box_;
+  // The factory list, fixed for the window's life.
+  std::vector<FactoryPreset> factory_presets_ = MakeBundledPresets();
+  juce::Array<juce::File> user_sound_presets_;  // as RefreshSoundPresets last listed them
   juce::TextButton new_button_{"NEW"};
   juce::TextButton random_button_{"RANDOM"};
   juce::TextButton mutate_button_{"MUTATE"};
@@ -565,8 +592,9 @@ class MainComponent : public juce::Component,
   VisualPerformance visual_performance_;
   double last_frame_ms_ = 0.0;
   double last_scope_ms_ = 0.0;
-  PendingView modelling_view_{"MODELLING"};
-  PendingView heritage_view_{"HERITAGE LAYOUTS"};
+  ModellingView modelling_view_{true};
+  ModellingView heritage_view_{false};
+  int heritage_index_ = -1;  // the heritage layout heritage_view_ shows, -1 before the first
   juce::TextButton model_button_{"MODEL"};
   bool modelling_shown_ = false;
   std::unique_ptr<FileDialogs> file_dialogs_;

@@ -120,6 +120,7 @@ void MainComponent::ConfigureUi() {
 
   addChildComponent(chord_keyboard_);
   addChildComponent(patch_browser_);
+  ConfigureBrowser();
   for (auto* b : {&chords_button_, &browse_button_}) {
     addAndMakeVisible(*b);
     NoFocus(*b);
@@ -246,6 +247,9 @@ void MainComponent::ConfigureUi() {
   addAndMakeVisible(preset_box_);
   NoFocus(preset_box_);
   preset_box_.setComponentID("sound-presets");
+  RefreshSoundPresets();
+  preset_box_.setSelectedId(1, juce::dontSendNotification);
+  preset_box_.onChange = [this] { SoundPresetChosen(preset_box_.getSelectedId()); };
 
   juce::TextButton* deckButtons[] = {
       &new_button_,     &random_button_,    &mutate_button_,       &learn_button_,
@@ -452,6 +456,7 @@ void MainComponent::ConfigureUi() {
   model_button_.onClick = [this] { SelectPerformanceLayout(2); };
   addChildComponent(heritage_view_);
   heritage_view_.setComponentID("heritage-view");
+  ConfigureModelling();
 
   for (juce::Component* tinted : std::initializer_list<juce::Component*>{
            &design_button_, &performance_button_, &morph_a_button_, &morph_b_button_,

@@ -15,6 +15,11 @@ namespace vantorel::desktop {
 
 namespace {
 
+// The default-name suffixes of the sounds the morph and variation menus save.
+constexpr const char* kPairCopySuffix = "A-B pair";
+constexpr const char* kBlendCopySuffix = "blend";
+constexpr const char* kVariationCopySuffix = "variation";
+
 juce::PopupMenu MenuOf(const std::vector<commands::MenuEntry>& entries) {
   juce::PopupMenu menu;
   menu.setLookAndFeel(&SharedLookAndFeel());
@@ -285,9 +290,13 @@ void MainComponent::ShowMorphMenu(juce::Component* target, dsp::ControlId contro
 
 void MainComponent::HandleMorphMenu(int choice, const io::PatchDocument& pair,
                                     const io::PatchDocument& blend, dsp::ControlId control) {
-  // Saving the pair or the blend as a new sound waits for the patch file commands.
-  juce::ignoreUnused(pair, blend);
   switch (choice) {
+    case commands::kMorphSavePair:
+      SaveSoundCopy(pair, kPairCopySuffix, false);
+      break;
+    case commands::kMorphSpawnBlend:
+      SaveSoundCopy(blend, kBlendCopySuffix, true);
+      break;
     case commands::kMorphStoreA:
       CaptureA();
       break;
@@ -380,6 +389,22 @@ void MainComponent::ShowDesignVariationMenu(std::uint64_t node, juce::Component*
 
 void MainComponent::HandleDesignVariationMenu(std::uint64_t node, int choice) {
   switch (choice) {
+    case commands::kVariationSave:
+      // The variation's own sound as a new sound with a pair of its own; a variation whose
+      // text no longer reads offers no save.
+      if (const DesignHistory::Node* found = edit_session_.design.Find(node)) {
+        try {
+          SaveSoundCopy(commands::SoundOnlyDocument(plugin::ParseSession(found->state)),
+                        kVariationCopySuffix, false);
+        } catch (const std::exception& error) {
+          ShowStatus(commands::kVariationErrorStatus + juce::String::fromUTF8(error.what()),
+                     commands::kVariationErrorTicks);
+        }
+      }
+      break;
+    case commands::kVariationSavePair:
+      SaveSoundCopy(design::PairDocument(CaptureHostedSession()), kPairCopySuffix, false);
+      break;
     case commands::kVariationSetA:
     case commands::kVariationSetB:
       AssignDesignMorphEndpoint(node, choice == commands::kVariationSetB);

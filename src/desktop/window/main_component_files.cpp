@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "desktop/browser/user_presets.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_keyboard.h"
 #include "dsp/patch_sanitize.h"
@@ -247,10 +248,24 @@ void MainComponent::WritePatchFile(const juce::File& chosen) {
     edit_session_.SavedAs(name.toStdString());
     patch_name_label_.setText(patch_name_, juce::dontSendNotification);
     ShowStatus(kSavedStatus + file.getFileName(), kSavedTicks);
+    // After the saved status, so a list that could not be updated is what the musician reads.
+    RememberSavedSound(file);
   } catch (const std::exception& error) {
     ShowStatus(juce::String(kSaveErrorStatus) + juce::String::fromUTF8(error.what()), kErrorTicks);
   }
   RestoreKeyboardFocus();
+}
+
+// Remembering is apart from the save: a list that cannot be written must not undo a sound that
+// is safely on disk, but the musician hears about it.
+void MainComponent::RememberSavedSound(const juce::File& file) {
+  try {
+    UserPresets::Remember(user_presets_text::kSoundsKind, file);
+  } catch (const std::exception& error) {
+    ShowStatus(juce::String(kSaveErrorStatus) + juce::String::fromUTF8(error.what()), kErrorTicks);
+  }
+  RefreshSoundPresets();
+  patch_browser_.ScanTags();
 }
 
 void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffix, bool offer) {
@@ -273,6 +288,7 @@ void MainComponent::SaveSoundCopy(io::PatchDocument document, juce::String suffi
           owned->name = file.getFileNameWithoutExtension().toStdString();
           io::PatchFile::Write(file.getFullPathName().toStdString(), *owned);
           window->ShowStatus(kCopySavedStatus + file.getFileName(), kCopyTicks);
+          window->RememberSavedSound(file);
           if (offer) window->OfferSpawnedSound(*owned, file);
           window->status_ticks_ = kCopyTicks;
         } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 // in preference files and carried in the Layout element of layout files and undo snapshots.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "desktop/host/preferences_directory.h"
@@ -126,12 +127,21 @@ std::unique_ptr<juce::XmlElement> MainComponent::CaptureLayoutState() const {
   layout->setAttribute("browser", browser_width_);
   layout->setAttribute("inspector", inspector_row_height_);
   layout->setAttribute("order", juce::String(SlotOrderText(slot_order_)));
+  // Only a recipe with panels is worth carrying; an empty one would not read back.
+  if (!modelling_view_.ShownRecipe().sections.empty())
+    layout->setAttribute(modelling::kModelRecipeAttribute,
+                         juce::String::fromUTF8(modelling_view_.ShownRecipe().Serialize().c_str()));
   layout->addChildElement(new juce::XmlElement(*workspace_layout_));
   layout->addChildElement(layout_editor_.CaptureLayout().release());
   return layout;
 }
 
 void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
+  // Read before anything changes: a recipe that does not parse leaves the window as it was.
+  std::optional<modelling::Recipe> recipe;
+  if (layout.hasAttribute(modelling::kModelRecipeAttribute))
+    recipe = modelling::Recipe::Parse(
+        layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   // The saves below request captures of their own; a restore is never a new step.
   EditSession::Suppression restoring(edit_session_.restoring);
   // Start from no element adjustments, so a layout without them leaves none behind.
@@ -146,6 +156,7 @@ void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
     workspace_layout_ = std::make_unique<juce::XmlElement>(*workspace);
   if (const auto* elements = layout.getChildByName(element_layout_text::kElementsTag))
     layout_editor_.RestoreLayout(*elements);
+  if (recipe) modelling_view_.SetLayoutRecipe(std::move(*recipe));
   SaveLayoutPreferences();
   resized();
   repaint();

@@ -72,6 +72,7 @@ void MainComponent::ChooseLearnFile() {
 
 void MainComponent::BeginLearn(const juce::File& recording) {
   CancelLearn();
+  patch_browser_.CancelPendingLoad();
   learn_busy_ = true;
   learn_text_ =
       kAnalyzingPrefix + recording.getFileName() + juce::String::fromUTF8(kSearchingSuffix);

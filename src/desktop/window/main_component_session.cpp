@@ -81,6 +81,7 @@ void MainComponent::ApplyViewNumber(int view) {
 
 void MainComponent::PresentSession(const plugin::Session& session,
                                    EditSession::Presentation presentation) {
+  patch_browser_.CancelPendingLoad();
   patch_ = session.patch;
   dsp::ResolveReleaseStages(patch_);
   if (presentation.freshDocument) {
@@ -110,6 +111,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
   SyncInspector();
+  SyncModellingViews();
   UpdateModulationBadges();
   UpdatePerformanceUi();
   performance_board_.SetPatch(patch_);
@@ -144,6 +146,7 @@ void MainComponent::PreparePatchDocument(const io::PatchDocument& document) {
 }
 
 bool MainComponent::LoadPatchDocument(const io::PatchDocument& document, const juce::File& file) {
+  patch_browser_.CancelPendingLoad();
   BeginUndoAction(kLoadPatchLabel);
   edit_session_.BeginPatchLoad();
   patch_file_ = file;

@@ -75,6 +75,10 @@ void MainComponent::RestoreUndoState(const std::string& state) {
     throw std::runtime_error(kInvalidUndoState);
   const plugin::Session session =
       plugin::ParseSession(root->getChildByName(kSoundTag)->getAllSubText().toStdString());
+  if (const auto* layout = root->getChildByName("Layout");
+      layout != nullptr && layout->hasAttribute(modelling::kModelRecipeAttribute))
+    modelling::Recipe::Parse(
+        layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   RestoreTagEdits(*root);
 
   const auto epoch =
@@ -151,6 +155,7 @@ void MainComponent::RestoreTagEdits(const juce::XmlElement& root) {
     }
   }
   tag_edits_ = std::move(restored);
+  if (!plan.empty()) patch_browser_.ScanTags();
 }
 
 void MainComponent::EditPatchTags(const juce::File& file, const std::vector<std::string>& oldTags,
@@ -165,7 +170,8 @@ void MainComponent::EditPatchTags(const juce::File& file, const std::vector<std:
 
 void MainComponent::UpdateUndoButtons() {
   const auto& undo = edit_session_.undo;
-  const bool history = edit_session_.historyEnabled && !undo.entries.empty();
+  const bool history =
+      edit_session_.historyEnabled && !undo.entries.empty() && !patch_browser_.IsSavingTags();
   undo_button_.setEnabled(history && undo.cursor > 0);
   redo_button_.setEnabled(history && undo.cursor + 1 < undo.entries.size());
   const juce::String undoLabel =
@@ -180,7 +186,7 @@ void MainComponent::UpdateUndoButtons() {
 }
 
 void MainComponent::UndoEdit(bool redo) {
-  if (!edit_session_.historyEnabled || edit_session_.restoring ||
+  if (!edit_session_.historyEnabled || edit_session_.restoring || patch_browser_.IsSavingTags() ||
       juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
     return;
   if (InsideTextEditor(juce::Component::getCurrentlyFocusedComponent()) && isShowing())

@@ -122,6 +122,10 @@ void MainComponent::resized() {
   LayoutPerformanceCanvas();
 
   modelling_view_.setVisible(modelling_shown_ && performance_layout_ == 2 && !pageShown);
+  if (modelling_shown_ && performance_layout_ >= 3 && performance_layout_ - 3 != heritage_index_) {
+    heritage_index_ = performance_layout_ - 3;
+    heritage_view_.SetHeritageLayout(heritage_index_);
+  }
   heritage_view_.setVisible(modelling_shown_ && performance_layout_ >= 3 && !pageShown);
   modelling_view_.setBounds(R);
   heritage_view_.setBounds(R);

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "desktop/browser/model_recipe.h"
+
 namespace vantorel::desktop {
 namespace {
 
@@ -346,6 +348,17 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Refusal(Edited(c.edit)), c.message);
   }
+}
+
+TEST(LayoutPreset, AModelRecipeMustParseAndItsOwnMessageIsKept) {
+  const juce::String recipe =
+      "VANTOREL_MODEL 1\nname \"R\"\npatch \"r.vantorel\"\nsection \"S\" \"\"\n"
+      "control 0 \"Out\" \"\" \"\"\n";
+  EXPECT_EQ(Refusal(Edited(SetAttribute(kLayout, "modelRecipe", recipe))), "");
+  EXPECT_EQ(Refusal(Edited(SetAttribute(kLayout, "modelRecipe", "VANTOREL_MODEL 1\n"))),
+            modelling::kRecipeIncompleteMessage);
+  EXPECT_EQ(Refusal(Edited(SetAttribute(kLayout, "modelRecipe", "recipe"))),
+            modelling::kRecipeUnsupportedMessage);
 }
 
 TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {

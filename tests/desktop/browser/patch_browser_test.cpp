@@ -1,0 +1,469 @@
+#include "desktop/browser/patch_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "desktop/host/preferences_directory.h"
+#include "io/patch_file.h"
+#include "io/patch_tags.h"
+
+namespace juce {
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}  // namespace juce
+
+namespace vantorel::desktop {
+namespace {
+
+void PumpMessages(int milliseconds) {
+  const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+  while (juce::Time::getMillisecondCounter() < end)
+    if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
+}
+
+juce::MouseEvent Click(juce::Component& component, bool popup) {
+  const juce::ModifierKeys mods =
+      popup ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys();
+  return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f,
+                          0.0f, 0.0f, 0.0f, &component, &component, juce::Time(), {}, juce::Time(),
+                          1, false);
+}
+
+// Holds the file executor's worker until released, so a test can see a job while it is pending.
+class FileExecutorGate {
+ public:
+  FileExecutorGate() {
+    jobs::Executor::WorkItem item;
+    item.task = [future = released_.get_future().share()] { future.wait(); };
+    jobs::FileExecutor().Enqueue(std::move(item));
+  }
+  ~FileExecutorGate() { Release(); }
+  void Release() {
+    if (!done_) released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::promise<void> released_;
+  bool done_ = false;
+};
+
+class PatchBrowserTest : public ::testing::Test {
+ protected:
+  PatchBrowserTest()
+      : base_(juce::File::createTempFile("vantorel-browser-prefs")),
+        patches_(juce::File::createTempFile("vantorel-browser-files")),
+        override_(base_) {
+    base_.createDirectory();
+    patches_.createDirectory();
+    base_.getChildFile(kBrowserFolderFileName).replaceWithText(patches_.getFullPathName());
+  }
+  ~PatchBrowserTest() override {
+    browser_.reset();
+    base_.deleteRecursively();
+    patches_.deleteRecursively();
+  }
+
+  juce::File WritePatch(const juce::String& relative, const std::vector<std::string>& tags,
+                        const std::string& name = "SOUND") const {
+    const juce::File file = patches_.getChildFile(relative);
+    file.getParentDirectory().createDirectory();
+    io::PatchDocument document;
+    document.name = name;
+    document.tags = tags;
+    io::PatchFile::Write(file.getFullPathName().toStdString(), document);
+    return file;
+  }
+
+  PatchBrowser& Open(BrowserIndexReader reader = ReadBrowserIndex) {
+    browser_ = std::make_unique<PatchBrowser>(std::move(reader));
+    browser_->setSize(300, 700);
+    Settle();
+    return *browser_;
+  }
+
+  // Polls as the 20 Hz timer would until no job is pending.
+  void Settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (browser_->IsBusy() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      browser_->timerCallback();
+    }
+    ASSERT_FALSE(browser_->IsBusy());
+  }
+
+  void ChooseTag(const juce::String& tag) {
+    juce::ComboBox& box = browser_->TagBox();
+    for (int i = 0; i < box.getNumItems(); ++i) {
+      if (box.getItemText(i) == tag)
+        box.setSelectedId(box.getItemId(i), juce::sendNotificationSync);
+    }
+  }
+
+  juce::ScopedJuceInitialiser_GUI juce_;
+  juce::File base_;
+  juce::File patches_;
+  ScopedPreferencesDirectoryOverride override_;
+  std::unique_ptr<PatchBrowser> browser_;
+};
+
+TEST_F(PatchBrowserTest, ShowsTheTreeUntilATagIsChosenThenListsMatchesOfAllSubfolders) {
+  WritePatch("a.vantorel", {"pad", "warm"});
+  WritePatch("deep/b.vantorel", {"pad"});
+  WritePatch("deep/deeper/c.vantorel", {"bass"});
+  PatchBrowser& browser = Open();
+  EXPECT_EQ(browser.Folder(), patches_);
+  EXPECT_EQ(browser.StatusText(), kBrowserIdleStatus);
+  EXPECT_TRUE(browser.Tree().isVisible());
+  EXPECT_FALSE(browser.List().isVisible());
+  EXPECT_EQ(browser.TagBox().getNumItems(), 4);  // ALL TAGS, bass, pad, warm
+  EXPECT_EQ(browser.TagBox().getItemText(1), "bass");
+
+  ChooseTag("pad");
+  EXPECT_FALSE(browser.Tree().isVisible());
+  EXPECT_TRUE(browser.List().isVisible());
+  ASSERT_EQ(browser.VisibleEntries().size(), 2u);
+  EXPECT_EQ(browser.VisibleEntries()[0].name, "a");
+  EXPECT_EQ(browser.VisibleEntries()[1].name, "b");
+  EXPECT_EQ(browser.StatusText(), "2" + juce::String(kBrowserMatchesSuffix));
+
+  // The chosen tag survives a rescan while it exists and falls back once it is gone.
+  browser.ScanTags();
+  EXPECT_EQ(browser.StatusText(), kBrowserScanningStatus);
+  Settle();
+  EXPECT_EQ(browser.TagBox().getText(), "pad");
+  patches_.getChildFile("a.vantorel").deleteFile();
+  patches_.getChildFile("deep/b.vantorel").deleteFile();
+  browser.ScanTags();
+  Settle();
+  EXPECT_EQ(browser.TagBox().getText(), kBrowserAllTags);
+  EXPECT_TRUE(browser.Tree().isVisible());
+}
+
+TEST_F(PatchBrowserTest, FactorySoundsListEveryEntryAndAskTheOwnerToSelectOne) {
+  PatchBrowser& browser = Open();
+  std::vector<FactoryPreset> presets(3);
+  presets[0].name = "ONE";
+  presets[0].tags = {"bass"};
+  presets[1].name = "TWO";
+  presets[1].tags = {"pad"};
+  presets[2].name = "THREE";
+  presets[2].tags = {"pad", "slow"};
+  browser.SetFactoryPresets(presets);
+  int selected = -1;
+  int loads = 0;
+  browser.onFactoryPreset = [&](int index) { selected = index; };
+  browser.onLoadStarted = [&] { ++loads; };
+  browser.SourceBox().setSelectedId(2, juce::sendNotificationSync);
+  EXPECT_EQ(browser.StatusText(), "3" + juce::String(kBrowserFactoryStatusSuffix));
+  EXPECT_TRUE(browser.List().isVisible());
+  EXPECT_FALSE(browser.FilesButton().isVisible());
+  EXPECT_FALSE(browser.RefreshButton().isVisible());
+  EXPECT_FALSE(browser.FolderLabel().isVisible());
+
+  browser.listBoxItemClicked(2, Click(browser.List(), true));
+  EXPECT_EQ(selected, -1);
+  EXPECT_FALSE(browser.TagsButton().isEnabled());
+  browser.listBoxItemClicked(2, Click(browser.List(), false));
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(loads, 0);
+  browser.listBoxItemClicked(7, Click(browser.List(), false));
+  EXPECT_EQ(selected, 2);
+
+  ChooseTag("pad");
+  ASSERT_EQ(browser.VisibleEntries().size(), 2u);
+  browser.listBoxItemClicked(1, Click(browser.List(), false));
+  EXPECT_EQ(selected, 2);  // the row's own position in the factory list
+  browser.listBoxItemClicked(0, Click(browser.List(), false));
+  EXPECT_EQ(selected, 1);
+}
+
+TEST_F(PatchBrowserTest, AClickLoadsThePatchInTheBackground) {
+  const juce::File file = WritePatch("sound.vantorel", {"lead"}, "LEAD");
+  PatchBrowser& browser = Open();
+  int started = 0;
+  juce::File loadedFile;
+  std::string loadedName;
+  browser.onLoadStarted = [&] { ++started; };
+  browser.onPatchLoaded = [&](const juce::File& f, const io::PatchDocument& d) {
+    loadedFile = f;
+    loadedName = d.name;
+  };
+  browser.fileClicked(file, Click(browser.Tree(), false));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(browser.StatusText(), kBrowserReadingPrefix + file.getFileName());
+  EXPECT_TRUE(browser.TagsButton().isEnabled());
+  Settle();
+  EXPECT_EQ(loadedFile, file);
+  EXPECT_EQ(loadedName, "LEAD");
+
+  const juce::File broken = patches_.getChildFile("broken.vantorel");
+  broken.replaceWithText("not a patch");
+  browser.fileClicked(broken, Click(browser.Tree(), false));
+  Settle();
+  EXPECT_EQ(browser.StatusText(),
+            juce::String(kBrowserOpenErrorPrefix) + io::kPatchNotAPatchMessage);
+}
+
+TEST_F(PatchBrowserTest, ClosingWhileALoadIsPendingCancelsIt) {
+  const juce::File file = WritePatch("sound.vantorel", {});
+  PatchBrowser& browser = Open();
+  int loaded = 0;
+  int closed = 0;
+  browser.onPatchLoaded = [&](const juce::File&, const io::PatchDocument&) { ++loaded; };
+  browser.onClose = [&] { ++closed; };
+  {
+    FileExecutorGate gate;
+    browser.fileClicked(file, Click(browser.Tree(), false));
+    browser.CloseButton().triggerClick();
+    PumpMessages(20);
+  }
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(browser.StatusText(), kBrowserReadCancelled);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  browser.timerCallback();
+  EXPECT_EQ(loaded, 0);
+}
+
+TEST_F(PatchBrowserTest, SavesTagsAndReportsTheChange) {
+  const juce::File file = WritePatch("sound.vantorel", {"old"});
+  PatchBrowser& browser = Open();
+  int jobChanges = 0;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  browser.onTagJobChanged = [&] { ++jobChanges; };
+  browser.onTagsSaved = [&](const juce::File&, const std::vector<std::string>& b,
+                            const std::vector<std::string>& a) {
+    before = b;
+    after = a;
+  };
+  {
+    FileExecutorGate gate;
+    ASSERT_TRUE(browser.SaveTags(file, {"new", "bright"}, {"old"}));
+    EXPECT_TRUE(browser.IsSavingTags());
+    EXPECT_FALSE(browser.SaveTags(file, {"other"}, {"old"}));
+    browser.fileClicked(file, Click(browser.Tree(), true));  // no editor while saving
+    EXPECT_FALSE(browser.TagsButton().isEnabled());
+  }
+  Settle();
+  EXPECT_EQ(jobChanges, 2);
+  EXPECT_EQ(before, std::vector<std::string>{"old"});
+  EXPECT_EQ(after, (std::vector<std::string>{"new", "bright"}));
+  EXPECT_EQ(io::PatchFile::Read(file.getFullPathName().toStdString()).tags, after);
+  // The rescan after the save shows the new tags.
+  ChooseTag("bright");
+  EXPECT_EQ(browser.VisibleEntries().size(), 1u);
+  EXPECT_FALSE(browser.IsSavingTags());
+}
+
+TEST_F(PatchBrowserTest, RefusesToSaveTagsThatChangedMeanwhile) {
+  const juce::File file = WritePatch("sound.vantorel", {"changed"});
+  PatchBrowser& browser = Open();
+  const juce::String textBefore = file.loadFileAsString();
+  int saved = 0;
+  browser.onTagsSaved = [&](auto&&...) { ++saved; };
+  ASSERT_TRUE(browser.SaveTags(file, {"mine"}, {"shown"}));
+  Settle();
+  EXPECT_EQ(browser.StatusText(), juce::String(kBrowserTagsErrorPrefix) + kTagsChangedMessage);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(file.loadFileAsString(), textBefore);
+}
+
+TEST_F(PatchBrowserTest, SavingTagsWritesAnOlderPatchInTheCurrentVersion) {
+  const juce::File file = patches_.getChildFile("old.vantorel");
+  const std::string old = "VANTOREL_PATCH=14\nname=OLD\ntags=a, b\n";
+  file.replaceWithData(old.data(), old.size());
+  PatchBrowser& browser = Open();
+  ASSERT_TRUE(browser.SaveTags(file, {"a", "b"}, {"a", "b"}));
+  Settle();
+  EXPECT_TRUE(file.loadFileAsString().startsWith("VANTOREL_PATCH=18"));
+  EXPECT_EQ(io::PatchFile::Read(file.getFullPathName().toStdString()).tags,
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(PatchBrowserTest,
+       DisplayARightClickOpensTheTagEditorWithTheFileTagsAndSaveTagsRewritesThem) {
+  const juce::File file = WritePatch("sound.vantorel", {"one", "two"});
+  PatchBrowser& browser = Open();
+  std::vector<std::string> after;
+  browser.onTagsSaved = [&](const juce::File&, const auto&, const auto& a) { after = a; };
+  browser.fileClicked(file, Click(browser.Tree(), true));
+  Settle();
+  juce::AlertWindow* editor = browser.TagEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->getName(), kTagEditorTitle);
+  EXPECT_EQ(editor->getTextEditorContents(kTagEditorField), "one, two");
+  editor->getTextEditor(kTagEditorField)->setText("Three, four");
+  editor->exitModalState(1);
+  PumpMessages(50);
+  Settle();
+  EXPECT_EQ(after, (std::vector<std::string>{"three", "four"}));
+
+  browser.fileClicked(file, Click(browser.Tree(), true));
+  Settle();
+  ASSERT_NE(browser.TagEditor(), nullptr);
+  browser.TagEditor()->exitModalState(0);
+  PumpMessages(50);
+  EXPECT_FALSE(browser.IsSavingTags());
+}
+
+TEST_F(PatchBrowserTest, DisplayAFailureToStartTheTagSaveIsShownNotThrownFromTheEditor) {
+  const juce::File file = WritePatch("sound.vantorel", {"one"});
+  PatchBrowser& browser = Open();
+  browser.fileClicked(file, Click(browser.Tree(), true));
+  Settle();
+  ASSERT_NE(browser.TagEditor(), nullptr);
+  // Starting the save throws inside the editor's callback; the owner's notification, called
+  // while the save starts, stands in for any failing step.
+  browser.onTagJobChanged = [&] {
+    if (browser.IsSavingTags()) throw std::runtime_error("disk gone");
+  };
+  browser.TagEditor()->exitModalState(1);
+  PumpMessages(50);
+  EXPECT_EQ(browser.StatusText(), juce::String(kBrowserTagsErrorPrefix) + "disk gone");
+  EXPECT_FALSE(browser.IsSavingTags());
+  browser.onTagJobChanged = nullptr;
+  EXPECT_TRUE(browser.SaveTags(file, {"two"}, {"one"}));
+}
+
+TEST_F(PatchBrowserTest, ShowsScanErrorsAndKeepsWhatItHad) {
+  WritePatch("a.vantorel", {"x"});
+  bool fail = false;
+  PatchBrowser& browser =
+      Open([&fail](const juce::File& b, const juce::File& f, bool r, std::stop_token s) {
+        if (fail) throw std::runtime_error(kFolderUnavailableMessage);
+        return ReadBrowserIndex(b, f, r, s);
+      });
+  fail = true;
+  browser.ScanTags();
+  Settle();
+  EXPECT_EQ(browser.StatusText(),
+            juce::String(kBrowserFolderErrorPrefix) + kFolderUnavailableMessage);
+  EXPECT_EQ(browser.TagBox().getNumItems(), 2);
+}
+
+TEST_F(PatchBrowserTest, TwoQuickRefreshesShowOnlyTheSecondIndex) {
+  std::atomic<int> calls{0};
+  PatchBrowser& browser =
+      Open([&calls](const juce::File& b, const juce::File& f, bool r, std::stop_token s) {
+        const int call = ++calls;
+        BrowserIndex index = ReadBrowserIndex(b, f, r, s);
+        index.entries.push_back(BrowserEntry{"call" + std::to_string(call), {}, {"scan"}, -1});
+        return index;
+      });
+  browser.RefreshButton().triggerClick();
+  PumpMessages(1);
+  browser.RefreshButton().triggerClick();
+  PumpMessages(1);
+  Settle();
+  ChooseTag("scan");
+  ASSERT_EQ(browser.VisibleEntries().size(), 1u);
+  EXPECT_EQ(browser.VisibleEntries()[0].name, "call" + std::to_string(calls.load()));
+}
+
+TEST_F(PatchBrowserTest, TheFilesButtonShowsAndHidesTheFolderControls) {
+  PatchBrowser& browser = Open();
+  EXPECT_FALSE(browser.RefreshButton().isVisible());
+  browser.FilesButton().triggerClick();
+  PumpMessages(10);
+  EXPECT_TRUE(browser.RefreshButton().isVisible());
+  EXPECT_EQ(browser.FilesButton().getButtonText(), kBrowserFilesShownCaption);
+  EXPECT_EQ(browser.FolderLabel().getText(), patches_.getFileName());
+  browser.FilesButton().triggerClick();
+  PumpMessages(10);
+  EXPECT_FALSE(browser.RefreshButton().isVisible());
+  EXPECT_EQ(browser.FilesButton().getButtonText(), kBrowserFilesHiddenCaption);
+}
+
+TEST_F(PatchBrowserTest, APollStaysUnderAMillisecondWhileFiveThousandPatchesAreRead) {
+  for (int folder = 0; folder < 50; ++folder) {
+    for (int file = 0; file < 100; ++file) {
+      const juce::File target = patches_.getChildFile("f" + juce::String(folder))
+                                    .getChildFile("p" + juce::String(file) + ".vantorel");
+      target.getParentDirectory().createDirectory();
+      target.replaceWithText("VANTOREL_PATCH=18\ntags=t" + juce::String(file % 7) + "\n");
+    }
+  }
+  browser_ = std::make_unique<PatchBrowser>(ReadBrowserIndex);
+  browser_->setSize(300, 700);
+  double slowest = 0.0;
+  int polls = 0;
+  while (browser_->IsBusy()) {
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    browser_->timerCallback();
+    const double took = juce::Time::getMillisecondCounterHiRes() - start;
+    if (browser_->IsBusy()) {
+      slowest = std::max(slowest, took);
+      ++polls;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GT(polls, 0);
+  EXPECT_LT(slowest, 1.0);
+  ChooseTag("t3");
+  EXPECT_EQ(browser_->VisibleEntries().size(), 700u);
+}
+
+TEST(PatchBrowserLayout, RowsShrinkToZeroRatherThanBelowAndStayInside) {
+  for (int height = 0; height <= 900; height += 7) {
+    for (int width = 0; width <= 500; width += 13) {
+      for (const bool factory : {false, true}) {
+        for (const bool controls : {false, true}) {
+          const PatchBrowserLayout layout = LayoutPatchBrowser(width, height, factory, controls);
+          const juce::Rectangle<int> bounds(0, 0, width, height);
+          for (const auto& r :
+               {layout.source, layout.close, layout.files, layout.folder, layout.refresh,
+                layout.folderLabel, layout.tagBox, layout.tagsButton, layout.savePreset,
+                layout.status, layout.content}) {
+            ASSERT_GE(r.getWidth(), 0);
+            ASSERT_GE(r.getHeight(), 0);
+            if (!r.isEmpty()) {
+              ASSERT_TRUE(bounds.contains(r)) << width << "x" << height;
+            }
+          }
+          if (factory) {
+            ASSERT_TRUE(layout.files.isEmpty());
+          }
+          if (factory || !controls) {
+            ASSERT_TRUE(layout.refresh.isEmpty());
+          }
+        }
+      }
+    }
+  }
+  const PatchBrowserLayout big = LayoutPatchBrowser(300, 700, false, true);
+  EXPECT_EQ(big.close, juce::Rectangle<int>(264, 8, 28, 32));
+  EXPECT_EQ(big.source, juce::Rectangle<int>(8, 8, 252, 32));
+  EXPECT_EQ(big.files, juce::Rectangle<int>(8, 42, 284, 26));
+  EXPECT_EQ(big.refresh, juce::Rectangle<int>(216, 72, 74, 28));
+  EXPECT_EQ(big.folderLabel, juce::Rectangle<int>(8, 102, 284, 25));
+  EXPECT_EQ(big.tagsButton, juce::Rectangle<int>(225, 128, 66, 30));
+  EXPECT_EQ(big.savePreset, juce::Rectangle<int>(8, 664, 284, 26));
+  EXPECT_EQ(big.status, juce::Rectangle<int>(8, 610, 284, 52));
+  EXPECT_EQ(big.content, juce::Rectangle<int>(8, 163, 284, 443));
+}
+
+TEST(PatchBrowserStatus, PicksTheFirstSituationThatApplies) {
+  struct Case {
+    bool factory, scanning, tooDeep, tag;
+    int rows;
+    juce::String expected;
+  };
+  const Case cases[] = {
+      {true, true, true, true, 51, "51 SOUNDS / CLICK TO LOAD"},
+      {false, true, true, true, 3, kBrowserScanningStatus},
+      {false, false, true, true, 3, kBrowserTooDeepStatus},
+      {false, false, false, true, 3, "3 MATCHES / INCLUDING SUBFOLDERS"},
+      {false, false, false, false, 3, kBrowserIdleStatus},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BrowserFilterStatus(c.factory, c.scanning, c.tooDeep, c.tag, c.rows), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
