@@ -213,6 +213,54 @@ void BM_UpdatedFilterPair(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdatedFilterPair)->ArgName("run")->Arg(0)->Arg(1);
 
+// The ladder as a voice runs it: a stereo pair of ladders (resonance 0.6, drive 0.3) over chunks
+// of 16 samples of noise, either held at one cutoff (0: ProcessPairRun) or under a moving cutoff
+// set every 4th sample (1: SetAtAndProcessRun). Items are channel samples, so the time per item
+// is the ladder's cost per channel.
+void BM_LadderFilter(benchmark::State& state) {
+  const bool moving = state.range(0) != 0;
+  constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
+  constexpr std::size_t kChunks = SweptPair::kChunks;
+  constexpr std::size_t kEvery = 4;
+  constexpr std::size_t kUpdates = kChunkLength / kEvery;
+  SweptPair swept;
+  SelectableFilter(&filters)[2] = swept.filters;
+  for (SelectableFilter& f : filters) {
+    f.Reset(FilterModel::Ladder, FilterMode::LowPass);
+    f.Set(3000.0f, 0.6f, 0.3f, FilterModel::Ladder, FilterMode::LowPass, nullptr);
+  }
+  std::size_t at[kUpdates];
+  float resonances[kUpdates];
+  float drives[kUpdates];
+  for (std::size_t i = 0; i < kUpdates; ++i) {
+    at[i] = i * kEvery;
+    resonances[i] = 0.6f;
+    drives[i] = 0.3f;
+  }
+  float samples[2][kChunkLength];
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    std::copy_n(&swept.noise[chunk * 2 * kChunkLength], 2 * kChunkLength, &samples[0][0]);
+    if (moving) {
+      float cutoffs[kUpdates];
+      for (std::size_t i = 0; i < kUpdates; ++i) {
+        cutoffs[i] = swept.cutoff[chunk * kChunkLength + at[i]];
+      }
+      SelectableFilter::SetAtAndProcessRun(filters[0], &filters[1], at, cutoffs, resonances,
+                                           drives, kUpdates, FilterModel::Ladder,
+                                           FilterMode::LowPass, samples[0], samples[1],
+                                           kChunkLength);
+    } else {
+      SelectableFilter::ProcessPairRun(filters[0], filters[1], samples[0], samples[1],
+                                       kChunkLength);
+    }
+    chunk = (chunk + 1) % kChunks;
+    benchmark::DoNotOptimize(samples[0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kChunkLength));
+}
+BENCHMARK(BM_LadderFilter)->ArgName("moving")->Arg(0)->Arg(1);
+
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
 void BM_EngineRetriggeredHybrid16Voices(benchmark::State& state) {
