@@ -246,10 +246,9 @@ void BM_LadderFilter(benchmark::State& state) {
       for (std::size_t i = 0; i < kUpdates; ++i) {
         cutoffs[i] = swept.cutoff[chunk * kChunkLength + at[i]];
       }
-      SelectableFilter::SetAtAndProcessRun(filters[0], &filters[1], at, cutoffs, resonances,
-                                           drives, kUpdates, FilterModel::Ladder,
-                                           FilterMode::LowPass, samples[0], samples[1],
-                                           kChunkLength);
+      SelectableFilter::SetAtAndProcessRun(filters[0], &filters[1], at, cutoffs, resonances, drives,
+                                           kUpdates, FilterModel::Ladder, FilterMode::LowPass,
+                                           samples[0], samples[1], kChunkLength);
     } else {
       SelectableFilter::ProcessPairRun(filters[0], filters[1], samples[0], samples[1],
                                        kChunkLength);
@@ -260,6 +259,36 @@ void BM_LadderFilter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kChunkLength));
 }
 BENCHMARK(BM_LadderFilter)->ArgName("moving")->Arg(0)->Arg(1);
+
+// `channels` held ladders (resonance 0.6, drive 0.3) side by side over chunks of 16 samples, as a
+// voice's mono sources with ladder filters run (ProcessSideBySide). Items are channel samples.
+void BM_LadderFiltersSideBySide(benchmark::State& state) {
+  const auto channels = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kChunkLength = 16;
+  std::vector<SelectableFilter> filters(channels);
+  std::vector<std::vector<float>> samples(channels, std::vector<float>(kChunkLength));
+  std::vector<SelectableFilter*> filter_pointers;
+  std::vector<float*> sample_pointers;
+  for (std::size_t i = 0; i < channels; ++i) {
+    filters[i].Prepare(kRate);
+    filters[i].Reset(FilterModel::Ladder, FilterMode::LowPass);
+    filters[i].Set(2000.0f + 500.0f * static_cast<float>(i), 0.6f, 0.3f, FilterModel::Ladder,
+                   FilterMode::LowPass, nullptr);
+    filter_pointers.push_back(&filters[i]);
+    sample_pointers.push_back(samples[i].data());
+  }
+  XorShift32 random{7};
+  for (auto _ : state) {
+    for (auto& channel : samples) {
+      for (float& x : channel) x = random.Bipolar();
+    }
+    SelectableFilter::ProcessSideBySide(filter_pointers.data(), sample_pointers.data(), channels,
+                                        kChunkLength);
+    benchmark::DoNotOptimize(samples.front().front());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(channels * kChunkLength));
+}
+BENCHMARK(BM_LadderFiltersSideBySide)->ArgName("channels")->Arg(2)->Arg(4)->Arg(8);
 
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
