@@ -465,7 +465,10 @@ void Voice::UpdateAdditive(const Patch& patch, bool with_shimmer) {
   additive_odd_even = odd_even;
   additive_valid = true;
   additive_plain = !with_shimmer;
-  additive_increments = 0;  // the ratios may have moved
+  // Only a new stretch moves the ratios and so the partials' steps. Keeping the steps otherwise
+  // lets a note whose amplitudes are modulated (an LFO on the shimmer) keep running its partials
+  // a chunk at a time instead of a sub-sample at a time after every update.
+  if (stretch_changed) additive_increments = 0;
 }
 
 void Voice::Release() {

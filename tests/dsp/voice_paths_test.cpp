@@ -594,6 +594,60 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
   }
 }
 
+// A mid-note update of the additive controls (as a modulation update makes it): partials whose
+// amplitudes change keep their pitch and phase and take the new amplitudes, and a new stretch
+// moves every partial to its new ratio from the update on, whatever the run lengths.
+TEST(ChunkedSources, AdditivePartialsFollowAnUpdateOfTheirControlsMidNote) {
+  struct Case {
+    const char* name;
+    float stretch;   // after the update (before: 0.02)
+    float odd_even;  // after the update (before: 0)
+    bool shimmer;
+    std::size_t run;
+  };
+  const Case cases[] = {
+      {"amplitudes only", 0.02f, 0.6f, true, 37},
+      {"amplitudes only, one-frame runs", 0.02f, -0.4f, false, 1},
+      {"a new stretch", 0.3f, 0.0f, false, 37},
+      {"a new stretch and amplitudes", 0.45f, 0.5f, true, 64},
+  };
+  constexpr std::uint32_t kPartialCount = 24;
+  constexpr std::size_t kBefore = 3000;
+  constexpr std::size_t kAfter = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(Architecture::Additive);
+    p.add.partials = kPartialCount;
+    p.add.stretch = 0.02f;
+    p.add.shimmer = 0.7f;
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 110.0f, 0.9f, p, 1, 1, 1, {});
+    const auto ratios_before = voice->partial_ratio;
+    RenderedInRuns<Architecture::Additive>(*voice, p, kBefore, c.run);
+    Patch updated = p;
+    updated.add.stretch = c.stretch;
+    updated.add.odd_even = c.odd_even;
+    voice->UpdateAdditive(updated, c.shimmer);
+    const std::vector<float> rendered =
+        RenderedInRuns<Architecture::Additive>(*voice, updated, kAfter, c.run);
+    // Each partial turned at its old ratio up to the update and at its new one after it.
+    const double f0 = voice->note_hz;
+    std::vector<double> reference(kAfter, 0.0);
+    for (std::size_t k = 0; k < kPartialCount; ++k) {
+      ASSERT_LT(voice->partial_ratio[k] * f0, 0.475 * kRate);
+      const double start = ratios_before[k] * f0 / kRate * static_cast<double>(kBefore);
+      const double increment = voice->partial_ratio[k] * f0 / kRate;
+      for (std::size_t i = 0; i < kAfter; ++i) {
+        const double phase = start + static_cast<double>(i) * increment;
+        reference[i] += voice->partial_amplitude[k] *
+                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+      }
+    }
+    EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+  }
+}
+
 // A vibrato whose target drops to 0 comes to rest at a ratio of exactly 1 and stays there; a
 // target that rises again wakes it, however long it rested.
 TEST(Vibrato, RestsAtItsTargetOfZeroAndWakesWhenTheTargetRises) {
