@@ -972,6 +972,7 @@ namespace {
 // same values.
 struct LadderLanes {
   static constexpr std::size_t kLanes = FloatLanes::size();
+  static constexpr float kTanhLimit = 7.99881172180175781f;  // RationalTanh's
   using Ladders = NonlinearLadder* const[kLanes];
 
   FloatLanes share, feedback, drive_gain, bias, bias_tanh, makeup;
@@ -1002,10 +1003,19 @@ struct LadderLanes {
     }
   }
 
-  FloatLanes Shape(FloatLanes v) const { return RationalTanh(bias + v) - bias_tanh; }
-  FloatLanes Towards(FloatLanes a, FloatLanes s) const { return share * (a - s); }
+  // RationalTanh's operations forced in line: a call per shaper costs more than its work and
+  // keeps the processor from overlapping a shaper with the work around it.
+  [[gnu::always_inline]] FloatLanes Shape(FloatLanes v) const {
+    v += bias;
+    std::experimental::where(v < -kTanhLimit, v) = FloatLanes(-kTanhLimit);
+    std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
+    return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+  }
+  [[gnu::always_inline]] FloatLanes Towards(FloatLanes a, FloatLanes s) const {
+    return share * (a - s);
+  }
 
-  FloatLanes Step(FloatLanes x) {
+  [[gnu::always_inline]] FloatLanes Step(FloatLanes x) {
     const FloatLanes st1 = Shape(s1);
     const FloatLanes st2 = Shape(s2);
     const FloatLanes st3 = Shape(s3);
