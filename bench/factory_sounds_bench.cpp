@@ -43,14 +43,16 @@ void PlaySound(benchmark::State& state, const std::filesystem::path& file, bool 
   state.counters["engine_realtime"] = vantorel::bench::RealtimeFraction();
 }
 
-// A factory-like patch (the starting sound) with four typed routes and a rhythm link, against
-// the same patch without them (argument 0): the routes render their voices a sub-sample at a
-// time and the link cuts the engine's segments short.
+// A factory-like patch (the starting sound) with four typed routes and a rhythm link (argument 3),
+// against the same patch without them (0), with the link alone (1) and with the routes alone (2):
+// the routes render their voices a sub-sample at a time and the link moves every frame.
 void BM_EngineTypedRoutesAndRhythmLink(benchmark::State& state) {
+  using namespace vantorel::dsp;
   Patch p = vantorel::bench::StartingSound();
-  if (state.range(0) != 0) {
-    using namespace vantorel::dsp;
-    const EngineRoute routes[] = {
+  const bool link = (state.range(0) & 1) != 0;
+  const bool routes = (state.range(0) & 2) != 0;
+  if (routes) {
+    const EngineRoute typed[] = {
         {true, EngineSignalSource::FmAudio, EngineRouteTarget::FilterBus, kControlCutoff,
          EngineRouteAdapter::Direct, 0.3f, 0.0f, 0.012f, 0},
         {true, EngineSignalSource::AdditiveAudio, EngineRouteTarget::MasterAudio, kControlCutoff,
@@ -60,19 +62,26 @@ void BM_EngineTypedRoutesAndRhythmLink(benchmark::State& state) {
         {true, EngineSignalSource::WavetableAudio, EngineRouteTarget::Control, kControlGain,
          EngineRouteAdapter::SampleHold, 0.2f, 0.0f, 0.012f, 0},
     };
-    for (std::size_t i = 0; i < std::size(routes); ++i) p.route.engine[i] = routes[i];
+    for (std::size_t i = 0; i < std::size(typed); ++i) p.route.engine[i] = typed[i];
+  }
+  if (link) {
     p.rhythm.modules[0].present = true;
     p.rhythm.modules[0].route[0] =
         RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.5f};
-    SanitizePatch(p);
   }
+  SanitizePatch(p);
   EngineRig rig(p);
+  // The module plays, so the link glides as it does in a song.
+  RhythmFrame frame;
+  frame.running[0] = true;
+  frame.value[0] = 0.6f;
+  rig.engine().SetRhythmFrame(frame);
   rig.HoldNotes(kNotes, 40, 0.8f);
   rig.RenderSeconds(1.0);
   rig.Measure(state);
   state.counters["engine_realtime"] = vantorel::bench::RealtimeFraction();
 }
-BENCHMARK(BM_EngineTypedRoutesAndRhythmLink)->ArgName("routes")->Arg(0)->Arg(1);
+BENCHMARK(BM_EngineTypedRoutesAndRhythmLink)->ArgName("with")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // One benchmark per factory sound and voice count, named after the sound's file.
 const bool kRegistered = [] {

@@ -196,7 +196,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
 template <Architecture A>
 void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
                       const RhythmControls& rhythm, const RouteValues& engine_values,
-                      std::size_t frames, const VoiceOutput& out) {
+                      std::size_t frames, const VoiceOutput& out, RhythmTrack* track) {
   source_level.fill(0.0f);
   const bool modulates = has_modulation || rhythm.count > 0;
   const std::size_t total = frames * oversampling;
@@ -286,7 +286,11 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     }
     const bool on_update =
         vibrato_counter % kChunk == 0 || (modulates && modulation_counter % kChunk == 0);
-    PrepareChunk(length, patch, controllers, rhythm, engine_values, modulates, c);
+    // A modulation update reads the links' values of the frame its sub-sample falls in.
+    const bool track_read = track != nullptr && modulates && modulation_counter % kChunk == 0;
+    const RhythmControls& links =
+        track_read ? track->At(track->frame + done / oversampling) : rhythm;
+    PrepareChunk(length, patch, controllers, links, engine_values, modulates, c);
     c.on_update = on_update;
     RenderChunk<A>(working, c, bus);
 
@@ -519,7 +523,8 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
   template StereoFrame Voice::ProcessArchitecture<A>(const Patch&, const MidiControls&,          \
                                                      const RhythmControls&, const RouteValues&); \
   template void Voice::RenderRun<A>(const Patch&, const MidiControls&, const RhythmControls&,    \
-                                    const RouteValues&, std::size_t, const VoiceOutput&);
+                                    const RouteValues&, std::size_t, const VoiceOutput&,         \
+                                    RhythmTrack*);
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Subtractive)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Fm)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Additive)
