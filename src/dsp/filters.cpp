@@ -166,40 +166,63 @@ void NonlinearLadder::CopyCoefficientsFrom(const NonlinearLadder& other) {
   ready = other.ready;
 }
 
-float NonlinearLadder::Process(float x) {
-  const float b = bias;
-  const float bt = bias_tanh;
-  const auto shape = [b, bt](float v) { return RationalTanh(b + v) - bt; };
-  const float share = g / (1.0f + g);
-  const auto step = [share](float a, float s) { return share * (a - s); };
+namespace {
 
-  const float st1 = shape(s1);
-  const float st2 = shape(s2);
-  const float st3 = shape(s3);
-  const float st4 = shape(s4);
+// The ladder's stage shaper S(v) = tanh(bias + v) - tanh(bias), for one ladder.
+struct ScalarLadderShape {
+  float bias;
+  float bias_tanh;
+  [[gnu::always_inline]] float operator()(float v) const {
+    return RationalTanh(bias + v) - bias_tanh;
+  }
+};
+
+// One ladder step on x, for a float or lanes of them, with `shape` the stage shaper: returns the
+// output and leaves the new states, unflushed, in s1..s4. One body for a single ladder and for
+// ladders side by side in lanes, so a lane gives exactly its ladder's samples. Forced in line
+// with its shaper: a call per shaper costs more than its work, and GCC declines on its own.
+template <typename T, typename Shape>
+[[gnu::always_inline]] inline T LadderStepOf(T x, T& s1, T& s2, T& s3, T& s4, T share, T feedback,
+                                             T drive_gain, T makeup, const Shape& shape) {
+  const T st1 = shape(s1);
+  const T st2 = shape(s2);
+  const T st3 = shape(s3);
+  const T st4 = shape(s4);
 
   // First estimate of the loop output, then one pass with that estimate closing the loop.
-  const float u = drive_gain * x - feedback * (s4 - 0.055f * s3);
-  const float y1 = st1 + step(shape(shape(u)), st1);
-  const float y2 = st2 + step(shape(y1), st2);
-  const float y3 = st3 + step(shape(y2), st3);
-  const float y4 = st4 + step(shape(y3), st4);
+  const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
+  const T y1 = st1 + share * (shape(shape(u)) - st1);
+  const T y2 = st2 + share * (shape(y1) - st2);
+  const T y3 = st3 + share * (shape(y2) - st3);
+  const T y4 = st4 + share * (shape(y3) - st4);
 
-  const float uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
-  const float d1 = step(shape(shape(uc)), st1);
-  const float c1 = st1 + d1;
-  const float d2 = step(shape(c1), st2);
-  const float c2 = st2 + d2;
-  const float d3 = step(shape(c2), st3);
-  const float c3 = st3 + d3;
-  const float d4 = step(shape(c3), st4);
-  const float c4 = st4 + d4;
+  const T uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
+  const T d1 = share * (shape(shape(uc)) - st1);
+  const T c1 = st1 + d1;
+  const T d2 = share * (shape(c1) - st2);
+  const T c2 = st2 + d2;
+  const T d3 = share * (shape(c2) - st3);
+  const T c3 = st3 + d3;
+  const T d4 = share * (shape(c3) - st4);
+  const T c4 = st4 + d4;
 
-  s1 = FlushState(c1 + d1);
-  s2 = FlushState(c2 + d2);
-  s3 = FlushState(c3 + d3);
-  s4 = FlushState(c4 + d4);
+  s1 = c1 + d1;
+  s2 = c2 + d2;
+  s3 = c3 + d3;
+  s4 = c4 + d4;
   return c4 * makeup;
+}
+
+}  // namespace
+
+float NonlinearLadder::Process(float x) {
+  const float out = LadderStepOf(x, s1, s2, s3, s4, g / (1.0f + g), feedback, drive_gain, makeup,
+                                 ScalarLadderShape{bias, bias_tanh});
+  s1 = FlushState(s1);
+  s2 = FlushState(s2);
+  s3 = FlushState(s3);
+  s4 = FlushState(s4);
+  return out;
 }
 
 // ---- SelectableFilter
@@ -1003,44 +1026,21 @@ struct LadderLanes {
     }
   }
 
-  // RationalTanh's operations forced in line: a call per shaper costs more than its work and
-  // keeps the processor from overlapping a shaper with the work around it.
-  [[gnu::always_inline]] FloatLanes Shape(FloatLanes v) const {
-    v += bias;
-    std::experimental::where(v < -kTanhLimit, v) = FloatLanes(-kTanhLimit);
-    std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
-    return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
-  }
-  [[gnu::always_inline]] FloatLanes Towards(FloatLanes a, FloatLanes s) const {
-    return share * (a - s);
-  }
+  // RationalTanh's operations, lane by lane.
+  struct Shape {
+    FloatLanes bias;
+    FloatLanes bias_tanh;
+    [[gnu::always_inline]] FloatLanes operator()(FloatLanes v) const {
+      v += bias;
+      std::experimental::where(v < -kTanhLimit, v) = FloatLanes(-kTanhLimit);
+      std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
+      return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+  };
 
   [[gnu::always_inline]] FloatLanes Step(FloatLanes x) {
-    const FloatLanes st1 = Shape(s1);
-    const FloatLanes st2 = Shape(s2);
-    const FloatLanes st3 = Shape(s3);
-    const FloatLanes st4 = Shape(s4);
-
-    const FloatLanes u = drive_gain * x - feedback * (s4 - 0.055f * s3);
-    const FloatLanes y1 = st1 + Towards(Shape(Shape(u)), st1);
-    const FloatLanes y2 = st2 + Towards(Shape(y1), st2);
-    const FloatLanes y3 = st3 + Towards(Shape(y2), st3);
-    const FloatLanes y4 = st4 + Towards(Shape(y3), st4);
-
-    const FloatLanes uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
-    const FloatLanes d1 = Towards(Shape(Shape(uc)), st1);
-    const FloatLanes c1 = st1 + d1;
-    const FloatLanes d2 = Towards(Shape(c1), st2);
-    const FloatLanes c2 = st2 + d2;
-    const FloatLanes d3 = Towards(Shape(c2), st3);
-    const FloatLanes c3 = st3 + d3;
-    const FloatLanes d4 = Towards(Shape(c3), st4);
-    const FloatLanes c4 = st4 + d4;
-
-    s1 = c1 + d1;
-    s2 = c2 + d2;
-    s3 = c3 + d3;
-    s4 = c4 + d4;
+    const FloatLanes out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
+                                        Shape{bias, bias_tanh});
     // The flush leaves the states as they are unless one left its range.
     if (!std::experimental::all_of(KeptLanes(s1) && KeptLanes(s2) && KeptLanes(s3) &&
                                    KeptLanes(s4))) {
@@ -1049,7 +1049,7 @@ struct LadderLanes {
       s3 = FlushedStates(s3);
       s4 = FlushedStates(s4);
     }
-    return c4 * makeup;
+    return out;
   }
 };
 
