@@ -307,6 +307,11 @@ class Voice {
   float Wavetable(const Patch& p);
   StereoFrame ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame);
   StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
+  // ProcessRouted over a whole chunk into the bus: each source read renders the chunk and runs its
+  // insert over it, the routes and the mix then take the sub-samples in order, and the main
+  // filter runs the chunk. False, having done nothing, for the architectures whose filter skips
+  // silent sub-samples (FM and additive).
+  bool RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus, Architecture architecture);
   StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
   void BeginEngineBuses();
 
@@ -353,6 +358,9 @@ class Voice {
   double beats_per_second = 2.0;
   std::array<ExpressionBase, kModRouteCount> expression_base{};
   bool has_typed_routes = false;
+  // Typed routes render a chunk at a time (RoutedRun); false renders them one sub-sample at a
+  // time through ProcessRouted, the form the chunks are held to.
+  bool routes_by_chunk = true;
   float follower_coefficient = 0.0f;
   float envelope_value = 0.0f;
   std::array<float, kHeldLevels> held_level = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};

@@ -411,6 +411,7 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
   float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
 
   if (has_typed_routes) {
+    if (routes_by_chunk && RoutedRun(p, c, bus, A)) return;
     // The routed path reads its sources lazily per sub-sample, one sub-sample at a time.
     for (std::size_t r = 0; r < n; ++r) {
       envelope_value = c.envelope[r];
@@ -2547,6 +2548,156 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
     default:
       return master;
   }
+}
+
+bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
+                      Architecture architecture) {
+  if (architecture != Architecture::Subtractive && architecture != Architecture::Hybrid) {
+    return false;
+  }
+  const std::size_t n = c.length;
+  // The sources ProcessRouted reads, in the order it first reads them: the audio routes', the
+  // control routes' from audio, then the architecture's. Each renders the chunk and runs its
+  // insert over it, so the sends add up in the same order.
+  const auto slot_of = [](EngineSignalSource source) -> std::size_t {
+    switch (source) {
+      case EngineSignalSource::SubtractiveAudio:
+        return 0;
+      case EngineSignalSource::FmAudio:
+        return 1;
+      case EngineSignalSource::AdditiveAudio:
+        return 2;
+      case EngineSignalSource::WavetableAudio:
+        return 4;
+      default:
+        return kSourceCount;
+    }
+  };
+  float lefts[kSourceCount][kChunk];
+  float rights[kSourceCount][kChunk];
+  std::uint8_t rendered = 0;
+  float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+  const auto render = [&](std::size_t slot) {
+    if (slot >= kSourceCount || (rendered >> slot & 1u) != 0) return;
+    rendered = static_cast<std::uint8_t>(rendered | (1u << slot));
+    float* const left = lefts[slot];
+    float* const right = rights[slot];
+    if (slot == 0) {
+      SubtractiveSourceRun(p, c, left, right);
+    } else {
+      float mono[kChunk];
+      if (slot == 1) {
+        FmRun(p, c, mono);
+      } else if (slot == 2) {
+        AdditiveRun(p, c, mono);
+      } else {
+        WavetableRun(p, c, mono);
+      }
+      for (std::size_t r = 0; r < n; ++r) {
+        left[r] = mono[r] * c.pan_left[r];
+        right[r] = mono[r] * c.pan_right[r];
+      }
+    }
+    InsertRun(p, slot, n, left, right, send, bus.amp_active);
+  };
+  bool routed[kSourceCount] = {};
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
+    const std::size_t slot = slot_of(route.source);
+    render(slot);
+    if (route.target == EngineRouteTarget::FilterBus && slot < kSourceCount &&
+        std::fabs(route.amount) > 0.000001f) {
+      routed[slot] = true;
+    }
+  }
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
+    if (GetSignalKind(route.source) == SignalKind::Audio) render(slot_of(route.source));
+  }
+  const HybridWeights& w = HybridWeighting(p.hybrid);
+  const bool hybrid = architecture == Architecture::Hybrid;
+  const bool filtered = !hybrid || w.norm > 0.000001f;
+  const bool wavetable = hybrid && w.wavetable > kSourceRunsAbove && !routed[4];
+  if (filtered) {
+    render(0);
+    if (hybrid) {
+      render(1);
+      render(2);
+      if (wavetable) render(4);
+    }
+  }
+
+  // The routes and the mix, sub-sample by sub-sample as ProcessRouted takes them.
+  const auto frame_of = [&](std::size_t slot, std::size_t r) {
+    return slot < kSourceCount ? StereoFrame{lefts[slot][r], rights[slot][r]} : StereoFrame{};
+  };
+  const auto follow = [&](std::size_t slot, StereoFrame x) {
+    source_signal[slot] = (x.left + x.right) * 0.5f;
+    const float level = std::min((std::fabs(x.left) + std::fabs(x.right)) * 0.5f, 2.0f);
+    source_follower[slot] =
+        FlushTiny(source_follower[slot] + follower_coefficient * (level - source_follower[slot]));
+  };
+  float masters[2][kChunk];
+  float directs[2][kChunk];
+  for (std::size_t r = 0; r < n; ++r) {
+    StereoFrame into_filter;
+    StereoFrame master;
+    for (const EngineRoute& route : p.route.engine) {
+      if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
+      const std::size_t slot = slot_of(route.source);
+      const StereoFrame x = frame_of(slot, r);
+      if (slot < kSourceCount) follow(slot, x);
+      if (route.target == EngineRouteTarget::MasterAudio) {
+        master = master + x * route.amount;
+      } else if (route.target == EngineRouteTarget::FilterBus) {
+        into_filter = into_filter + x * route.amount;
+      }
+    }
+    for (const EngineRoute& route : p.route.engine) {
+      if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
+      if (GetSignalKind(route.source) != SignalKind::Audio) continue;
+      const std::size_t slot = slot_of(route.source);
+      if (slot < kSourceCount) follow(slot, frame_of(slot, r));
+    }
+    StereoFrame direct;
+    if (!hybrid) {
+      if (!routed[0]) into_filter = into_filter + frame_of(0, r);
+    } else if (filtered) {
+      into_filter = into_filter + frame_of(0, r) * w.subtractive;
+      if (!routed[1]) direct = direct + frame_of(1, r) * w.fm;
+      if (!routed[2]) direct = direct + frame_of(2, r) * w.additive;
+      if (wavetable) direct = direct + frame_of(4, r) * w.wavetable;
+    }
+    bus.left[r] = into_filter.left;
+    bus.right[r] = into_filter.right;
+    masters[0][r] = master.left;
+    masters[1][r] = master.right;
+    directs[0][r] = direct.left;
+    directs[1][r] = direct.right;
+  }
+  if (filtered) FilterStereoRun(p, c, bus.left, bus.right);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!filtered) {
+      bus.left[r] = masters[0][r];
+      bus.right[r] = masters[1][r];
+    } else if (!hybrid) {
+      bus.left[r] = masters[0][r] + bus.left[r];
+      bus.right[r] = masters[1][r] + bus.right[r];
+    } else {
+      bus.left[r] = masters[0][r] + (bus.left[r] + directs[0][r]) / w.norm;
+      bus.right[r] = masters[1][r] + (bus.right[r] + directs[1][r]) / w.norm;
+    }
+  }
+  // The voice's per-sub-sample values as the last sub-sample leaves them.
+  const std::size_t last = n - 1;
+  envelope_value = c.envelope[last];
+  hz = c.hz[last];
+  timbre = c.timbre[last];
+  pan = c.pan[last];
+  pressure = c.pressure[last];
+  note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+  for (std::size_t k = 0; k < kSends; ++k) send_sum[k] = bus.send[k][last];
+  return true;
 }
 
 }  // namespace vantorel::dsp

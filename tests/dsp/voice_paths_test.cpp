@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dsp/engine_render.h"
+#include "dsp/every_route_patch.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/voice.h"
 
 namespace vantorel::dsp {
@@ -645,6 +647,60 @@ TEST(ChunkedSources, AdditivePartialsFollowAnUpdateOfTheirControlsMidNote) {
       }
     }
     EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+  }
+}
+
+// Typed routes rendered a chunk at a time: every kind of route (audio into the filter bus and the
+// master, control routes through a follower and a sample-and-hold) with the hybrid and the
+// subtractive mixes gives the samples of the sub-sample-at-a-time form, within the additive
+// partials' rounding.
+TEST(ChunkedSources, TypedRoutesRenderAChunkAsTheSubSamplesDo) {
+  struct Case {
+    const char* name;
+    Architecture architecture;
+    std::size_t run;
+  };
+  const Case cases[] = {
+      {"hybrid", Architecture::Hybrid, 37},
+      {"hybrid, one-frame runs", Architecture::Hybrid, 1},
+      {"subtractive", Architecture::Subtractive, 64},
+  };
+  constexpr std::size_t kFrames = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(c.architecture);
+    p.hybrid.wavetable = 0.4f;
+    testing::AddEveryKindOfRoute(p);
+    p.route.engine[3] = EngineRoute{true,
+                                    EngineSignalSource::WavetableAudio,
+                                    EngineRouteTarget::Control,
+                                    kControlCutoff,
+                                    EngineRouteAdapter::EnvelopeFollower,
+                                    0.6f,
+                                    0.0f,
+                                    0.012f,
+                                    0};
+    SanitizePatch(p);
+    ResolveReleaseStages(p);
+    // By chunk in runs of `run` frames, or a sub-sample at a time.
+    const auto render = [&](bool by_chunk) {
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 1);
+      voice->routes_by_chunk = by_chunk;
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      return c.architecture == Architecture::Hybrid
+                 ? RenderedInRuns<Architecture::Hybrid>(*voice, p, kFrames, c.run)
+                 : RenderedInRuns<Architecture::Subtractive>(*voice, p, kFrames, c.run);
+    };
+    const std::vector<float> rendered[2] = {render(true), render(false)};
+    float peak = 0.0f;
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      peak = std::max(peak, std::fabs(rendered[1][i]));
+      worst = std::max(worst, std::fabs(rendered[0][i] - rendered[1][i]));
+    }
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_LT(worst / peak, 1e-5f);
   }
 }
 
