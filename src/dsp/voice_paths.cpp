@@ -2627,7 +2627,28 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
     }
   }
 
-  // The routes and the mix, sub-sample by sub-sample as ProcessRouted takes them.
+  // The routes and the mix, sub-sample by sub-sample as ProcessRouted takes them: the audio
+  // routes in order (each moving its source's follower), then the followers the control routes
+  // move a second time. Listed once for the chunk.
+  struct AudioRoute {
+    std::size_t slot;
+    EngineRouteTarget target;
+    float amount;
+  };
+  AudioRoute audio_routes[kEngineRouteCount];
+  std::size_t audio_count = 0;
+  std::size_t followed[kEngineRouteCount];
+  std::size_t followed_count = 0;
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
+    audio_routes[audio_count++] = {slot_of(route.source), route.target, route.amount};
+  }
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
+    if (GetSignalKind(route.source) != SignalKind::Audio) continue;
+    const std::size_t slot = slot_of(route.source);
+    if (slot < kSourceCount) followed[followed_count++] = slot;
+  }
   const auto frame_of = [&](std::size_t slot, std::size_t r) {
     return slot < kSourceCount ? StereoFrame{lefts[slot][r], rights[slot][r]} : StereoFrame{};
   };
@@ -2642,22 +2663,18 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   for (std::size_t r = 0; r < n; ++r) {
     StereoFrame into_filter;
     StereoFrame master;
-    for (const EngineRoute& route : p.route.engine) {
-      if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
-      const std::size_t slot = slot_of(route.source);
-      const StereoFrame x = frame_of(slot, r);
-      if (slot < kSourceCount) follow(slot, x);
+    for (std::size_t i = 0; i < audio_count; ++i) {
+      const AudioRoute& route = audio_routes[i];
+      const StereoFrame x = frame_of(route.slot, r);
+      if (route.slot < kSourceCount) follow(route.slot, x);
       if (route.target == EngineRouteTarget::MasterAudio) {
         master = master + x * route.amount;
       } else if (route.target == EngineRouteTarget::FilterBus) {
         into_filter = into_filter + x * route.amount;
       }
     }
-    for (const EngineRoute& route : p.route.engine) {
-      if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
-      if (GetSignalKind(route.source) != SignalKind::Audio) continue;
-      const std::size_t slot = slot_of(route.source);
-      if (slot < kSourceCount) follow(slot, frame_of(slot, r));
+    for (std::size_t i = 0; i < followed_count; ++i) {
+      follow(followed[i], frame_of(followed[i], r));
     }
     StereoFrame direct;
     if (!hybrid) {
