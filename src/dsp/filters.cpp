@@ -175,6 +175,8 @@ struct ScalarLadderShape {
   [[gnu::always_inline]] float operator()(float v) const {
     return RationalTanh(bias + v) - bias_tanh;
   }
+  // For an argument within the tanh's limit, where the clamp changes nothing.
+  [[gnu::always_inline]] float Bounded(float v) const { return TanhRatio(bias + v) - bias_tanh; }
 };
 
 // One ladder step on x, for a float or lanes of them, with `shape` the stage shaper: returns the
@@ -190,20 +192,24 @@ template <typename T, typename Shape>
   const T st4 = shape(s4);
 
   // First estimate of the loop output, then one pass with that estimate closing the loop.
+  // A shaped value lies within -1 - tanh(bias)..1 - tanh(bias), and each stage output between
+  // two of them (share is below 0.63), so the shaper's clamp leaves every argument on the loop's
+  // chain as it is but the inputs' (and the states', which the shaper takes off the chain): those
+  // shapers skip it, the same values a few operations sooner.
   const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
-  const T y1 = st1 + share * (shape(shape(u)) - st1);
-  const T y2 = st2 + share * (shape(y1) - st2);
-  const T y3 = st3 + share * (shape(y2) - st3);
-  const T y4 = st4 + share * (shape(y3) - st4);
+  const T y1 = st1 + share * (shape.Bounded(shape(u)) - st1);
+  const T y2 = st2 + share * (shape.Bounded(y1) - st2);
+  const T y3 = st3 + share * (shape.Bounded(y2) - st3);
+  const T y4 = st4 + share * (shape.Bounded(y3) - st4);
 
   const T uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
-  const T d1 = share * (shape(shape(uc)) - st1);
+  const T d1 = share * (shape.Bounded(shape(uc)) - st1);
   const T c1 = st1 + d1;
-  const T d2 = share * (shape(c1) - st2);
+  const T d2 = share * (shape.Bounded(c1) - st2);
   const T c2 = st2 + d2;
-  const T d3 = share * (shape(c2) - st3);
+  const T d3 = share * (shape.Bounded(c2) - st3);
   const T c3 = st3 + d3;
-  const T d4 = share * (shape(c3) - st4);
+  const T d4 = share * (shape.Bounded(c3) - st4);
   const T c4 = st4 + d4;
 
   s1 = c1 + d1;
@@ -1035,6 +1041,10 @@ struct LadderLanes {
       std::experimental::where(v < -kTanhLimit, v) = FloatLanes(-kTanhLimit);
       std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
       return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+    // For an argument within the tanh's limit, where the clamp changes nothing.
+    [[gnu::always_inline]] FloatLanes Bounded(FloatLanes v) const {
+      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
     }
   };
 
