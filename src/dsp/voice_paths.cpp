@@ -2576,10 +2576,12 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   float lefts[kSourceCount][kChunk];
   float rights[kSourceCount][kChunk];
   std::uint8_t rendered = 0;
-  float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+  std::size_t order[kSourceCount];
+  std::size_t rendered_count = 0;
   const auto render = [&](std::size_t slot) {
     if (slot >= kSourceCount || (rendered >> slot & 1u) != 0) return;
     rendered = static_cast<std::uint8_t>(rendered | (1u << slot));
+    order[rendered_count++] = slot;
     float* const left = lefts[slot];
     float* const right = rights[slot];
     if (slot == 0) {
@@ -2598,7 +2600,6 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
         right[r] = mono[r] * c.pan_right[r];
       }
     }
-    InsertRun(p, slot, n, left, right, send, bus.amp_active);
   };
   bool routed[kSourceCount] = {};
   for (const EngineRoute& route : p.route.engine) {
@@ -2625,6 +2626,21 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
       render(2);
       if (wavetable) render(4);
     }
+  }
+
+  // The sources' inserts (each a stereo insert, as ProcessRouted runs them), their settled
+  // filters side by side in lanes; the output stages add the sends in the order read.
+  {
+    float* const no_mono[kSourceCount] = {};
+    float* left_of[kSourceCount];
+    float* right_of[kSourceCount];
+    for (std::size_t i = 0; i < rendered_count; ++i) {
+      left_of[i] = lefts[order[i]];
+      right_of[i] = rights[order[i]];
+    }
+    float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+    InsertSources(p, c, rendered_count, order, no_mono, left_of, right_of, send, bus.amp_active,
+                  false);
   }
 
   // The routes and the mix, sub-sample by sub-sample as ProcessRouted takes them: the audio
