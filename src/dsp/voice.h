@@ -358,6 +358,7 @@ class Voice {
   double beats_per_second = 2.0;
   std::array<ExpressionBase, kModRouteCount> expression_base{};
   bool has_typed_routes = false;
+  bool typed_controls_read_fm = false;  // a typed control route's source is the FM audio
   // Typed routes render a chunk at a time (RoutedRun); false renders them one sub-sample at a
   // time through ProcessRouted, the form the chunks are held to.
   bool routes_by_chunk = true;

@@ -144,15 +144,16 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   c.hz[0] = hz;
   UpdateVibrato(working);
   // An operator that no matrix cell and no feedback reads only adds its output to the sound: its
-  // envelope then only scales audio, and its curve may be approximate. The routed path can turn
-  // the sound into control changes, so there every operator's curve stays exact. The modulation
+  // envelope then only scales audio, and its curve may be approximate. A typed control route
+  // from the FM audio turns the operators' sound into control changes, so then every operator's
+  // curve stays exact (audio routes into the filter bus or the master only add it). The modulation
   // has just updated the working patch, which holds still over the chunk, and so does a held
   // envelope, which draws no curve.
   const FmParams& fm = working.fm;
   for (std::size_t j = 0; j < operator_envelope.size(); ++j) {
     CurvedAdsr& e = operator_envelope[j];
     if (e.Steady()) continue;
-    bool read = has_typed_routes || fm.op[j].feedback != 0.0f;
+    bool read = typed_controls_read_fm || fm.op[j].feedback != 0.0f;
     for (std::size_t m = 0; m < 4; ++m) read = read || (m != j && fm.matrix[4 * m + j] != 0.0f);
     e.approximate_curve = !read;
   }

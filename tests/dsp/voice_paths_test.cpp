@@ -771,7 +771,8 @@ TEST(MainEnvelope, ChunksGiveTheSamplesOfSingleStepsWhileTheModulationMovesItsSe
 }
 
 // An operator's envelope may take the approximate curve only while the operator feeds nothing:
-// no matrix cell reads it, it has no feedback, and no routed path turns the sound into control.
+// no matrix cell reads it, it has no feedback, and no typed control route turns the FM sound into
+// control changes (routes that only add it to the filter bus or the master leave it audio).
 TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope) {
   struct Case {
     const char* name;
@@ -805,6 +806,27 @@ TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope)
          typed.amount = 0.0f;
        },
        {false, false, false, false}},
+      {"the FM audio routed into the filter bus and the master",
+       [](Patch& p) {
+         for (std::size_t i : {0, 1}) {
+           EngineRoute& typed = p.route.engine[i];
+           typed.enabled = true;
+           typed.source = EngineSignalSource::FmAudio;
+           typed.target = i == 0 ? EngineRouteTarget::FilterBus : EngineRouteTarget::MasterAudio;
+           typed.amount = 0.3f;
+         }
+       },
+       {true, false, true, true}},
+      {"a typed control route from another source",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::SubtractiveAudio;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       {true, false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
