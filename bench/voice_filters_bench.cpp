@@ -39,10 +39,15 @@ void BM_FilterTangent(benchmark::State& state) {
 BENCHMARK(BM_FilterTangent)->ArgName("fast")->Arg(0)->Arg(1);
 
 // `channels` settled low-pass filters over chunks of 16 samples: 0 runs them one by one
-// (ProcessRun), 1 side by side in lanes (ProcessSideBySide).
+// (ProcessRun), 1 side by side in lanes (ProcessSideBySide). With `ladder`, ladders (resonance
+// 0.6, drive 0.3), as a voice's mono sources with ladder filters run them; items are channel
+// samples.
 void BM_SettledFilters(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   const bool lanes = state.range(1) != 0;
+  const FilterModel model = state.range(2) != 0 ? FilterModel::Ladder : FilterModel::StateVariable;
+  const float resonance = model == FilterModel::Ladder ? 0.6f : 0.3f;
+  const float drive = model == FilterModel::Ladder ? 0.3f : 0.0f;
   constexpr std::size_t kChunkLength = 16;
   std::vector<SelectableFilter> filters(channels);
   std::vector<std::vector<float>> samples(channels, std::vector<float>(kChunkLength));
@@ -50,8 +55,8 @@ void BM_SettledFilters(benchmark::State& state) {
   std::vector<float*> sample_pointers;
   for (std::size_t i = 0; i < channels; ++i) {
     filters[i].Prepare(kRate);
-    filters[i].Reset(FilterModel::StateVariable, FilterMode::LowPass);
-    filters[i].Set(2000.0f + 500.0f * static_cast<float>(i), 0.3f, 0.0f, FilterModel::StateVariable,
+    filters[i].Reset(model, FilterMode::LowPass);
+    filters[i].Set(2000.0f + 500.0f * static_cast<float>(i), resonance, drive, model,
                    FilterMode::LowPass, nullptr);
     filter_pointers.push_back(&filters[i]);
     sample_pointers.push_back(samples[i].data());
@@ -73,7 +78,10 @@ void BM_SettledFilters(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(channels * kChunkLength));
 }
-BENCHMARK(BM_SettledFilters)->ArgNames({"channels", "lanes"})->ArgsProduct({{1, 3, 5}, {0, 1}});
+BENCHMARK(BM_SettledFilters)
+    ->ArgNames({"channels", "lanes", "ladder"})
+    ->ArgsProduct({{1, 3, 5}, {0, 1}, {0}})
+    ->ArgsProduct({{2, 4, 8}, {0, 1}, {1}});
 
 // A voice's lanes as the hybrid sounds fill them: four mono source filters, the main pair, the
 // stereo source's pair fed by the main pair sample by sample, one more mono filter and an empty
@@ -137,6 +145,24 @@ struct SweptPair {
   }
 };
 
+// The updates of a chunk of SweptPair::kChunkLength set every 4th sample, as the voice sets its
+// main pair, with a held resonance and drive.
+struct EveryFourthUpdate {
+  static constexpr std::size_t kEvery = 4;
+  static constexpr std::size_t kCount = SweptPair::kChunkLength / kEvery;
+  std::size_t at[kCount];
+  float resonances[kCount];
+  float drives[kCount];
+
+  EveryFourthUpdate(float resonance, float drive) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      at[i] = i * kEvery;
+      resonances[i] = resonance;
+      drives[i] = drive;
+    }
+  }
+};
+
 // A filter (1 channel) or a stereo pair (2) whose cutoff moves every sample, as under a moving
 // filter envelope, over chunks of 16 samples: SetAndProcessRun.
 void BM_MovingCutoffFilters(benchmark::State& state) {
@@ -169,20 +195,16 @@ void BM_UpdatedFilterPair(benchmark::State& state) {
   const bool run = state.range(0) != 0;
   constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
   constexpr std::size_t kChunks = SweptPair::kChunks;
-  constexpr std::size_t kEvery = 4;
+  constexpr std::size_t kEvery = EveryFourthUpdate::kEvery;
   SweptPair swept;
   SelectableFilter(&filters)[2] = swept.filters;
   const std::vector<float>& cutoff = swept.cutoff;
   const std::vector<float>& noise = swept.noise;
-  constexpr std::size_t kUpdates = kChunkLength / kEvery;
-  std::size_t at[kUpdates];
-  float resonances[kUpdates];
-  float drives[kUpdates];
-  for (std::size_t i = 0; i < kUpdates; ++i) {
-    at[i] = i * kEvery;
-    resonances[i] = 0.3f;
-    drives[i] = 0.05f;
-  }
+  constexpr std::size_t kUpdates = EveryFourthUpdate::kCount;
+  const EveryFourthUpdate updates(0.3f, 0.05f);
+  const std::size_t(&at)[kUpdates] = updates.at;
+  const float(&resonances)[kUpdates] = updates.resonances;
+  const float(&drives)[kUpdates] = updates.drives;
   float samples[2][kChunkLength];
   std::size_t chunk = 0;
   for (auto _ : state) {
@@ -212,6 +234,46 @@ void BM_UpdatedFilterPair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kChunkLength));
 }
 BENCHMARK(BM_UpdatedFilterPair)->ArgName("run")->Arg(0)->Arg(1);
+
+// The ladder as a voice runs it: a stereo pair of ladders (resonance 0.6, drive 0.3) over chunks
+// of 16 samples of noise, either held at one cutoff (0: ProcessPairRun) or under a moving cutoff
+// set every 4th sample (1: SetAtAndProcessRun). Items are channel samples, so the time per item
+// is the ladder's cost per channel.
+void BM_LadderFilter(benchmark::State& state) {
+  const bool moving = state.range(0) != 0;
+  constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
+  constexpr std::size_t kChunks = SweptPair::kChunks;
+  constexpr std::size_t kUpdates = EveryFourthUpdate::kCount;
+  SweptPair swept;
+  SelectableFilter(&filters)[2] = swept.filters;
+  for (SelectableFilter& f : filters) {
+    f.Reset(FilterModel::Ladder, FilterMode::LowPass);
+    f.Set(3000.0f, 0.6f, 0.3f, FilterModel::Ladder, FilterMode::LowPass, nullptr);
+  }
+  const EveryFourthUpdate updates(0.6f, 0.3f);
+  const std::size_t(&at)[kUpdates] = updates.at;
+  float samples[2][kChunkLength];
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    std::copy_n(&swept.noise[chunk * 2 * kChunkLength], 2 * kChunkLength, &samples[0][0]);
+    if (moving) {
+      float cutoffs[kUpdates];
+      for (std::size_t i = 0; i < kUpdates; ++i) {
+        cutoffs[i] = swept.cutoff[chunk * kChunkLength + at[i]];
+      }
+      SelectableFilter::SetAtAndProcessRun(
+          filters[0], &filters[1], at, cutoffs, updates.resonances, updates.drives, kUpdates,
+          FilterModel::Ladder, FilterMode::LowPass, samples[0], samples[1], kChunkLength);
+    } else {
+      SelectableFilter::ProcessPairRun(filters[0], filters[1], samples[0], samples[1],
+                                       kChunkLength);
+    }
+    chunk = (chunk + 1) % kChunks;
+    benchmark::DoNotOptimize(samples[0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * kChunkLength));
+}
+BENCHMARK(BM_LadderFilter)->ArgName("moving")->Arg(0)->Arg(1);
 
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.

@@ -166,40 +166,69 @@ void NonlinearLadder::CopyCoefficientsFrom(const NonlinearLadder& other) {
   ready = other.ready;
 }
 
-float NonlinearLadder::Process(float x) {
-  const float b = bias;
-  const float bt = bias_tanh;
-  const auto shape = [b, bt](float v) { return RationalTanh(b + v) - bt; };
-  const float share = g / (1.0f + g);
-  const auto step = [share](float a, float s) { return share * (a - s); };
+namespace {
 
-  const float st1 = shape(s1);
-  const float st2 = shape(s2);
-  const float st3 = shape(s3);
-  const float st4 = shape(s4);
+// The ladder's stage shaper S(v) = tanh(bias + v) - tanh(bias), for one ladder.
+struct ScalarLadderShape {
+  float bias;
+  float bias_tanh;
+  [[gnu::always_inline]] float operator()(float v) const {
+    return RationalTanh(bias + v) - bias_tanh;
+  }
+  // For an argument within the tanh's limit, where the clamp changes nothing.
+  [[gnu::always_inline]] float Bounded(float v) const { return TanhRatio(bias + v) - bias_tanh; }
+};
+
+// One ladder step on x, for a float or lanes of them, with `shape` the stage shaper: returns the
+// output and leaves the new states, unflushed, in s1..s4. One body for a single ladder and for
+// ladders side by side in lanes, so a lane gives exactly its ladder's samples. Forced in line
+// with its shaper: a call per shaper costs more than its work, and GCC declines on its own.
+template <typename T, typename Shape>
+[[gnu::always_inline]] inline T LadderStepOf(T x, T& s1, T& s2, T& s3, T& s4, T share, T feedback,
+                                             T drive_gain, T makeup, const Shape& shape) {
+  const T st1 = shape(s1);
+  const T st2 = shape(s2);
+  const T st3 = shape(s3);
+  const T st4 = shape(s4);
 
   // First estimate of the loop output, then one pass with that estimate closing the loop.
-  const float u = drive_gain * x - feedback * (s4 - 0.055f * s3);
-  const float y1 = st1 + step(shape(shape(u)), st1);
-  const float y2 = st2 + step(shape(y1), st2);
-  const float y3 = st3 + step(shape(y2), st3);
-  const float y4 = st4 + step(shape(y3), st4);
+  // A shaped value lies within -1 - tanh(bias)..1 - tanh(bias), and each stage output between
+  // two of them (share is below 0.63), so the shaper's clamp leaves every argument on the loop's
+  // chain as it is but the inputs' (and the states', which the shaper takes off the chain): those
+  // shapers skip it, the same values a few operations sooner.
+  const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
+  const T y1 = st1 + share * (shape.Bounded(shape(u)) - st1);
+  const T y2 = st2 + share * (shape.Bounded(y1) - st2);
+  const T y3 = st3 + share * (shape.Bounded(y2) - st3);
+  const T y4 = st4 + share * (shape.Bounded(y3) - st4);
 
-  const float uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
-  const float d1 = step(shape(shape(uc)), st1);
-  const float c1 = st1 + d1;
-  const float d2 = step(shape(c1), st2);
-  const float c2 = st2 + d2;
-  const float d3 = step(shape(c2), st3);
-  const float c3 = st3 + d3;
-  const float d4 = step(shape(c3), st4);
-  const float c4 = st4 + d4;
+  const T uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
+  const T d1 = share * (shape.Bounded(shape(uc)) - st1);
+  const T c1 = st1 + d1;
+  const T d2 = share * (shape.Bounded(c1) - st2);
+  const T c2 = st2 + d2;
+  const T d3 = share * (shape.Bounded(c2) - st3);
+  const T c3 = st3 + d3;
+  const T d4 = share * (shape.Bounded(c3) - st4);
+  const T c4 = st4 + d4;
 
-  s1 = FlushState(c1 + d1);
-  s2 = FlushState(c2 + d2);
-  s3 = FlushState(c3 + d3);
-  s4 = FlushState(c4 + d4);
+  s1 = c1 + d1;
+  s2 = c2 + d2;
+  s3 = c3 + d3;
+  s4 = c4 + d4;
   return c4 * makeup;
+}
+
+}  // namespace
+
+float NonlinearLadder::Process(float x) {
+  const float out = LadderStepOf(x, s1, s2, s3, s4, g / (1.0f + g), feedback, drive_gain, makeup,
+                                 ScalarLadderShape{bias, bias_tanh});
+  s1 = FlushState(s1);
+  s2 = FlushState(s2);
+  s3 = FlushState(s3);
+  s4 = FlushState(s4);
+  return out;
 }
 
 // ---- SelectableFilter
@@ -345,6 +374,12 @@ bool StateVariableRunOf(std::uint64_t response, TptStateVariableFilter* const (&
   return true;
 }
 
+template <typename Update>
+void LadderRun(SelectableFilter& first, SelectableFilter* second, float* x, float* y,
+               std::size_t length, Update&& update);
+void LadderLanesRun(NonlinearLadder* const* ladders, float* const* channels, std::size_t count,
+                    std::size_t length);
+
 void StoreLadderStates(NonlinearLadder& to, const NonlinearLadder& from) {
   to.s1 = from.s1;
   to.s2 = from.s2;
@@ -383,6 +418,10 @@ void SelectableFilter::ProcessPairRun(SelectableFilter& first, SelectableFilter&
   TptStateVariableFilter* const filters[2] = {&first.svf, &second.svf};
   float* const channels[2] = {x, y};
   if (StateVariableRunOf(first.active, filters, channels, length)) return;
+  if (first.active == 4) {
+    LadderRun(first, &second, x, y, length, [](std::size_t) { return false; });
+    return;
+  }
   first.ProcessRun(x, length);
   second.ProcessRun(y, length);
 }
@@ -687,6 +726,41 @@ void SelectableFilter::ProcessSideBySide(SelectableFilter* const* filters, float
     unsettled |= f->fade_remaining;
     responses |= f->active;
   }
+  if (unsettled == 0 && (responses & 4u) != 0) {
+    // Settled ladders run first, side by side in lanes of their own, then the other filters. A
+    // state-variable filter fed by a ladder then filters the samples the ladder left in place.
+    // A fed ladder would have to wait for its feeder, so such a set runs one by one.
+    NonlinearLadder* ladders[kSideBySide];
+    float* ladder_channels[kSideBySide];
+    SelectableFilter* ladder_filter = nullptr;
+    SelectableFilter* others[kSideBySide];
+    int other_feed[kSideBySide];
+    std::size_t ladder_count = 0;
+    bool ordered = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      others[i] = filters[i];
+      other_feed[i] = feed != nullptr ? feed[i] : -1;
+      if (filters[i] == nullptr || filters[i]->active != 4) continue;
+      ordered = ordered && other_feed[i] < 0;
+      ladder_filter = filters[i];
+      ladders[ladder_count] = &filters[i]->ladder;
+      ladder_channels[ladder_count++] = channels[i];
+      others[i] = nullptr;
+    }
+    if (ordered) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto from = static_cast<std::size_t>(other_feed[i]);
+        if (other_feed[i] >= 0 && from < count && others[from] == nullptr) other_feed[i] = -1;
+      }
+      if (ladder_count == 1) {
+        ladder_filter->ProcessRun(ladder_channels[0], length);
+      } else {
+        LadderLanesRun(ladders, ladder_channels, ladder_count, length);
+      }
+      ProcessSideBySide(others, channels, count, length, feed != nullptr ? other_feed : nullptr);
+      return;
+    }
+  }
   // Any response past notch (the ladder) leaves the bits of 3.
   bool settled = unsettled == 0 && responses < 4;
   const bool only_low = responses == 0;
@@ -918,6 +992,152 @@ void MovingStateVariableRun(TptStateVariableFilter& a, TptStateVariableFilter& b
 
 }  // namespace
 
+namespace {
+
+// Ladders side by side in lanes, lane j running ladders[j]: NonlinearLadder::Process's
+// operations lane by lane, so each lane gives exactly the samples its ladder would. The lanes'
+// recursions then share one chain of dependent operations instead of running one after the
+// other, the cost of a ladder being that chain. A ladder may take several lanes; they hold the
+// same values.
+struct LadderLanes {
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  static constexpr float kTanhLimit = 7.99881172180175781f;  // RationalTanh's
+  using Ladders = NonlinearLadder* const[kLanes];
+
+  FloatLanes share, feedback, drive_gain, bias, bias_tanh, makeup;
+  FloatLanes s1, s2, s3, s4;
+
+  void TakeCoefficients(const Ladders& l) {
+    share = FloatLanes([&](auto j) { return l[j]->g / (1.0f + l[j]->g); });
+    feedback = FloatLanes([&](auto j) { return l[j]->feedback; });
+    drive_gain = FloatLanes([&](auto j) { return l[j]->drive_gain; });
+    bias = FloatLanes([&](auto j) { return l[j]->bias; });
+    bias_tanh = FloatLanes([&](auto j) { return l[j]->bias_tanh; });
+    makeup = FloatLanes([&](auto j) { return l[j]->makeup; });
+  }
+
+  void TakeStates(const Ladders& l) {
+    s1 = FloatLanes([&](auto j) { return l[j]->s1; });
+    s2 = FloatLanes([&](auto j) { return l[j]->s2; });
+    s3 = FloatLanes([&](auto j) { return l[j]->s3; });
+    s4 = FloatLanes([&](auto j) { return l[j]->s4; });
+  }
+
+  void StoreStates(const Ladders& l) const {
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      l[j]->s1 = s1[j];
+      l[j]->s2 = s2[j];
+      l[j]->s3 = s3[j];
+      l[j]->s4 = s4[j];
+    }
+  }
+
+  // RationalTanh's operations, lane by lane.
+  struct Shape {
+    FloatLanes bias;
+    FloatLanes bias_tanh;
+    [[gnu::always_inline]] FloatLanes operator()(FloatLanes v) const {
+      v += bias;
+      std::experimental::where(v < -kTanhLimit, v) = FloatLanes(-kTanhLimit);
+      std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
+      return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+    // For an argument within the tanh's limit, where the clamp changes nothing.
+    [[gnu::always_inline]] FloatLanes Bounded(FloatLanes v) const {
+      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+  };
+
+  [[gnu::always_inline]] FloatLanes Step(FloatLanes x) {
+    const FloatLanes out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
+                                        Shape{bias, bias_tanh});
+    // The flush leaves the states as they are unless one left its range.
+    if (!std::experimental::all_of(KeptLanes(s1) && KeptLanes(s2) && KeptLanes(s3) &&
+                                   KeptLanes(s4))) {
+      s1 = FlushedStates(s1);
+      s2 = FlushedStates(s2);
+      s3 = FlushedStates(s3);
+      s4 = FlushedStates(s4);
+    }
+    return out;
+  }
+};
+
+// Settled ladders that a run keeps settled: of the ladder type, not fading and set to it.
+bool SettledLadders(std::uint64_t type, const SelectableFilter& first,
+                    const SelectableFilter* second) {
+  const auto settled = [type](const SelectableFilter& f) {
+    return type == 4 && f.active == 4 && f.fade_remaining == 0;
+  };
+  return settled(first) && (second == nullptr || settled(*second));
+}
+
+// Settled ladders (the second, if given, on y) over a run, the two channels side by side in
+// lanes: before sample r, update(r) makes that sample's settings on the filters and says whether
+// it may have changed them. Such settings change coefficients only, so the samples and states are
+// exactly those of Process after each update.
+template <typename Update>
+void LadderRun(SelectableFilter& first, SelectableFilter* second, float* x, float* y,
+               std::size_t length, Update&& update) {
+  NonlinearLadder* const a = &first.ladder;
+  NonlinearLadder* const b = second != nullptr ? &second->ladder : a;
+  // The first in the even lanes, the second in the odd ones.
+  const LadderLanes::Ladders ladders = {a, b, a, b};
+  static_assert(LadderLanes::kLanes == 4);
+  LadderLanes lanes;
+  lanes.TakeCoefficients(ladders);
+  lanes.TakeStates(ladders);
+  for (std::size_t r = 0; r < length; ++r) {
+    if (update(r)) lanes.TakeCoefficients(ladders);
+    const FloatLanes out = lanes.Step(PairLanes(x[r], second != nullptr ? y[r] : x[r]));
+    x[r] = out[0];
+    if (second != nullptr) y[r] = out[1];
+  }
+  lanes.StoreStates(ladders);
+}
+
+// Up to 2 * FloatLanes::size() settled ladders, each over its own channel in place, side by side
+// in lanes: ladder i in lane i % FloatLanes::size() of vector i / FloatLanes::size(). The two
+// vectors' chains are independent, so the processor overlaps them. Idle lanes run a ladder at
+// rest on silence, which stays exactly 0.
+void LadderLanesRun(NonlinearLadder* const* ladders, float* const* channels, std::size_t count,
+                    std::size_t length) {
+  constexpr std::size_t kLanes = LadderLanes::kLanes;
+  NonlinearLadder rest;
+  rest.Set(1000.0f, 0.0f, 0.0f);  // its shaper's offset cancels exactly: S(0) is 0
+  const auto ladder_of = [&](std::size_t i) { return i < count ? ladders[i] : &rest; };
+  const LadderLanes::Ladders low = {ladder_of(0), ladder_of(1), ladder_of(2), ladder_of(3)};
+  const LadderLanes::Ladders high = {ladder_of(4), ladder_of(5), ladder_of(6), ladder_of(7)};
+  static_assert(kLanes == 4);
+  const auto input = [&](std::size_t first, std::size_t r) {
+    return FloatLanes([&](auto j) { return first + j < count ? channels[first + j][r] : 0.0f; });
+  };
+  const auto output = [&](std::size_t first, std::size_t r, FloatLanes y) {
+    for (std::size_t j = 0; j < kLanes && first + j < count; ++j) channels[first + j][r] = y[j];
+  };
+  LadderLanes a;
+  a.TakeCoefficients(low);
+  a.TakeStates(low);
+  if (count <= kLanes) {
+    for (std::size_t r = 0; r < length; ++r) output(0, r, a.Step(input(0, r)));
+    a.StoreStates(low);
+    return;
+  }
+  LadderLanes b;
+  b.TakeCoefficients(high);
+  b.TakeStates(high);
+  for (std::size_t r = 0; r < length; ++r) {
+    const FloatLanes ya = a.Step(input(0, r));
+    const FloatLanes yb = b.Step(input(kLanes, r));
+    output(0, r, ya);
+    output(kLanes, r, yb);
+  }
+  a.StoreStates(low);
+  b.StoreStates(high);
+}
+
+}  // namespace
+
 void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilter* second,
                                         const float* cutoff_hz, float res, float drv,
                                         FilterModel model, FilterMode mode, float* x, float* y,
@@ -952,6 +1172,16 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
   bool any_nan = false;
   for (std::size_t r = 0; r < length; ++r) {
     any_nan = any_nan | std::isnan(cutoff_hz[r]) | std::isnan(res[r]) | std::isnan(drv[r]);
+  }
+  if (SettledLadders(t, first, second)) {
+    LadderRun(first, second, x, y, length, [&](std::size_t r) {
+      const bool changed = first.Set(cutoff_hz[r], res[r], drv[r], model, mode, nullptr);
+      if (changed && second != nullptr) {
+        second->Set(cutoff_hz[r], res[r], drv[r], model, mode, &first);
+      }
+      return changed;
+    });
+    return;
   }
   if (!fast || any_nan) {
     for (std::size_t r = 0; r < length; ++r) {
@@ -1131,6 +1361,24 @@ void SelectableFilter::SetAtAndProcessRun(SelectableFilter& first, SelectableFil
   for (std::size_t i = 0; i < count && fast; ++i) {
     fast = !std::isnan(cutoff_hz[i]) && !std::isnan(res[i]) && !std::isnan(drv[i]) &&
            (i == 0 || at[i] >= at[i - 1]);
+  }
+  std::size_t next = 0;
+  const auto set_next = [&] {
+    if (first.Set(cutoff_hz[next], res[next], drv[next], model, mode, nullptr) &&
+        second != nullptr) {
+      second->Set(cutoff_hz[next], res[next], drv[next], model, mode, &first);
+    }
+    ++next;
+  };
+  if (SettledLadders(t, first, second)) {
+    // The updates before each sample as the steps make them; the samples in lanes.
+    LadderRun(first, second, x, y, length, [&](std::size_t r) {
+      const std::size_t before = next;
+      while (next < count && at[next] <= r) set_next();
+      return next != before;
+    });
+    while (next < count) set_next();
+    return;
   }
   if (!fast) {
     const auto update = [&](std::size_t i) {

@@ -157,16 +157,35 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
   SignalPeaks meters;
   for (std::size_t i = 0; i < n;) {
     // A segment runs up to the next engine-wide event the voices read: the output modulation
-    // update every 16 samples, or every sample while rhythm links move.
+    // update every 16 samples. Rhythm links move every sample: their values are worked out for
+    // each frame of the segment first, and the voices and the effects read each frame's (more
+    // linked controls than a track holds take one-frame segments).
     const bool linked = rhythm_controls.count > 0;
-    std::size_t length = linked ? 1 : std::min(n - i, kSegment);
+    const bool tracked = linked && rhythm_controls.count <= RhythmTrack::kControls;
+    static_assert(RhythmTrack::kFrames == kSegment);
+    std::size_t length = linked && !tracked ? 1 : std::min(n - i, kSegment);
     if (routes_active) {
       const std::uint32_t phase = update_counter % 16;
       if (phase == 0) UpdateOutputModulation();
       length = std::min<std::size_t>(length, 16 - phase);
       update_counter += static_cast<std::uint32_t>(length);
     }
-    if (linked) AdvanceRhythmControls();
+    if (linked) {
+      for (std::size_t j = 0; j < length; ++j) {
+        AdvanceRhythmControls();
+        rhythm_effects[j] = rhythm_patch.fx;
+        rhythm_gain_offsets[j] = rhythm_controls.offsets[kControlGain];
+        rhythm_gain_scales[j] = rhythm_controls.scales[kControlGain];
+        if (!tracked) continue;
+        for (std::uint64_t k = 0; k < rhythm_controls.count; ++k) {
+          const std::uint16_t c = rhythm_controls.controls[k];
+          rhythm_track.offsets[j][k] = c < kControlCount ? rhythm_controls.offsets[c] : 0.0f;
+          rhythm_track.scales[j][k] = c < kControlCount ? rhythm_controls.scales[c] : 1.0f;
+        }
+      }
+      if (tracked) rhythm_track.controls = rhythm_controls;
+    }
+    RhythmTrack* const track = tracked ? &rhythm_track : nullptr;
 
     float left[kSegment] = {};
     float right[kSegment] = {};
@@ -176,11 +195,13 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
       while (done < length) {
         if (voice.Active()) {
           const std::size_t run = voice.RunLength(length - done);
+          rhythm_track.frame = done;
           voice.template RenderRun<A>(
               patch, midi_controls, rhythm_controls, route_values, run,
               {left + done,
                right + done,
-               {send[0] + done, send[1] + done, send[2] + done, send[3] + done}});
+               {send[0] + done, send[1] + done, send[2] + done, send[3] + done}},
+              track);
           for (std::size_t k = 0; k < kSourceCount; ++k) {
             meters.sources[k] = std::max(meters.sources[k], voice.source_level[k]);
           }
@@ -198,14 +219,14 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
       }
     }
 
-    const EffectsParams& fx = linked ? rhythm_patch.fx : output_patch.fx;
-    const float gain_offset = rhythm_controls.offsets[kControlGain];
     // The gain glides one sample at a time; the six runs then take it along the samples, in
     // vector lanes.
     float gains[kSegment];
     for (std::size_t j = 0; j < length; ++j) {
       gain = gain_target + gain_coefficient * (gain - gain_target);
       float g = gain;
+      const float gain_offset =
+          linked ? rhythm_gain_offsets[j] : rhythm_controls.offsets[kControlGain];
       if (gain_offset != 0.0f) {
         const float position = ControlToNormalized(kControlGain, gain) + gain_offset;
         g = ControlFromNormalized(kControlGain, ClampFinite(position, 0.0f, 1.0f, 0.0f));
@@ -215,7 +236,17 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     for (float* const run : {left, right, send[0], send[1], send[2], send[3]}) {
       for (std::size_t j = 0; j < length; ++j) run[j] *= gains[j];
     }
-    effects.ProcessRun(left, right, {send[0], send[1], send[2], send[3]}, length, fx);
+    if (linked) {
+      // The links may move the effects every frame: a run per frame with its own settings.
+      for (std::size_t j = 0; j < length; ++j) {
+        effects.ProcessRun(left + j, right + j,
+                           {send[0] + j, send[1] + j, send[2] + j, send[3] + j}, 1,
+                           rhythm_effects[j]);
+      }
+    } else {
+      effects.ProcessRun(left, right, {send[0], send[1], send[2], send[3]}, length,
+                         output_patch.fx);
+    }
     const float scale = rhythm_controls.scales[kControlGain];
     // Only the limiter's gain steps one sample at a time: its targets before it and the outputs
     // after it run along the samples in vector lanes, with the same operations.
@@ -226,8 +257,11 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     const std::size_t padded = (length + kFloats - 1) / kFloats * kFloats;
     for (std::size_t j = length; j < padded; ++j) left[j] = right[j] = 0.0f;
     for (std::size_t j = 0; j < padded; j += kFloats) {
+      const FloatLanes scales =
+          linked ? FloatLanes(rhythm_gain_scales.data() + j, stdx::element_aligned)
+                 : FloatLanes(scale);
       for (float* const run : {left + j, right + j}) {
-        FloatLanes v = FloatLanes(run, stdx::element_aligned) * scale;
+        FloatLanes v = FloatLanes(run, stdx::element_aligned) * scales;
         stdx::where(!(stdx::abs(v) <= std::numeric_limits<float>::max()), v) = FloatLanes(0.0f);
         v.copy_to(run, stdx::element_aligned);
       }

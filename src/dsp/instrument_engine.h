@@ -163,6 +163,12 @@ class InstrumentEngine {
   RhythmFrame rhythm_frame;
   RhythmControls rhythm_controls;
   Patch rhythm_patch;
+  // A linked segment's values frame by frame: the voices' links, the effects' settings and the
+  // gain's offset and scale.
+  RhythmTrack rhythm_track;
+  std::array<EffectsParams, RhythmTrack::kFrames> rhythm_effects{};
+  std::array<float, RhythmTrack::kFrames> rhythm_gain_offsets{};
+  alignas(16) std::array<float, RhythmTrack::kFrames> rhythm_gain_scales{};
 
   double sample_rate = 48000.0;
   std::uint64_t max_block = 0;

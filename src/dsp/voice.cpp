@@ -133,6 +133,7 @@ void Voice::Reset() {
   generation = 0;
   filter_counter = modulation_counter = 0;
   has_modulation = needs_clock = has_typed_routes = false;
+  typed_controls_read_fm = false;
   elapsed_seconds = elapsed_beats = 0.0;
   route_output.fill(0.0f);
   expression_base.fill(ExpressionBase{});
@@ -352,6 +353,7 @@ void Voice::RefreshStatic(const Patch& patch, std::uint64_t new_generation) {
   }
 
   has_typed_routes = false;
+  typed_controls_read_fm = false;
   bool typed_control_route = false;
   active_typed_count = 0;
   needs_pitch = false;
@@ -360,6 +362,7 @@ void Voice::RefreshStatic(const Patch& patch, std::uint64_t new_generation) {
     if (!route.enabled) continue;
     has_typed_routes = true;
     if (route.target != EngineRouteTarget::Control) continue;
+    if (route.source == EngineSignalSource::FmAudio) typed_controls_read_fm = true;
     typed_control_route = true;
     if (DescriptorFor(route.control) == nullptr) continue;
     active_typed[active_typed_count++] = j;
@@ -465,7 +468,10 @@ void Voice::UpdateAdditive(const Patch& patch, bool with_shimmer) {
   additive_odd_even = odd_even;
   additive_valid = true;
   additive_plain = !with_shimmer;
-  additive_increments = 0;  // the ratios may have moved
+  // Only a new stretch moves the ratios and so the partials' steps. Keeping the steps otherwise
+  // lets a note whose amplitudes are modulated (an LFO on the shimmer) keep running its partials
+  // a chunk at a time instead of a sub-sample at a time after every update.
+  if (stretch_changed) additive_increments = 0;
 }
 
 void Voice::Release() {

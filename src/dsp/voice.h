@@ -46,6 +46,30 @@ struct RhythmControls {
   bool per_voice = false;  // at least one link moves a per-voice control
 };
 
+// The values rhythm links give their controls frame by frame over an engine segment, so a voice
+// renders a linked segment in runs of many frames and still reads, at each modulation update,
+// the values of the frame the update falls in, as it would rendering the segment frame by frame.
+struct RhythmTrack {
+  static constexpr std::size_t kFrames = 64;   // the engine's longest segment
+  static constexpr std::size_t kControls = 8;  // more linked controls render frame by frame
+  RhythmControls controls;                     // the links' controls, one frame's values at a time
+  std::size_t frame = 0;                       // the segment frame the next run starts at
+  float offsets[kFrames][kControls] = {};
+  float scales[kFrames][kControls] = {};
+
+  // Frame f's values, put into `controls`.
+  const RhythmControls& At(std::size_t f) {
+    const std::uint64_t count = std::min<std::uint64_t>(controls.count, kControls);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const std::uint16_t c = controls.controls[i];
+      if (c >= kControlCount) continue;
+      controls.offsets[c] = offsets[f][i];
+      controls.scales[c] = scales[f][i];
+    }
+    return controls;
+  }
+};
+
 // Where a running expression shape started, so the shape keeps running across patch changes
 // while its program and destination stay the same.
 struct ExpressionBase {
@@ -262,10 +286,12 @@ class Voice {
   }
   // Renders `frames` base samples (at most RunLength) stage by stage and adds the frames and
   // sends into `out`; `source_level` holds the per-source peaks over the run. Gives exactly the
-  // samples of as many ProcessArchitecture calls.
+  // samples of as many ProcessArchitecture calls. With a rhythm track, the modulation updates
+  // read the links' values of their frame from it (starting at track->frame) instead of `rhythm`.
   template <Architecture A>
   void RenderRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
-                 const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out);
+                 const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
+                 RhythmTrack* track = nullptr);
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
@@ -281,6 +307,11 @@ class Voice {
   float Wavetable(const Patch& p);
   StereoFrame ApplyEngineInsert(const Patch& p, std::uint64_t source, StereoFrame frame);
   StereoFrame ProcessRouted(const Patch& p, float envelope_level, Architecture architecture);
+  // ProcessRouted over a whole chunk into the bus: each source read renders the chunk and runs its
+  // insert over it, the routes and the mix then take the sub-samples in order, and the main
+  // filter runs the chunk. False, having done nothing, for the architectures whose filter skips
+  // silent sub-samples (FM and additive).
+  bool RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus, Architecture architecture);
   StereoFrame PanMono(float x) const { return {x * note_pan.left, x * note_pan.right}; }
   void BeginEngineBuses();
 
@@ -327,6 +358,10 @@ class Voice {
   double beats_per_second = 2.0;
   std::array<ExpressionBase, kModRouteCount> expression_base{};
   bool has_typed_routes = false;
+  bool typed_controls_read_fm = false;  // a typed control route's source is the FM audio
+  // Typed routes render a chunk at a time (RoutedRun); false renders them one sub-sample at a
+  // time through ProcessRouted, the form the chunks are held to.
+  bool routes_by_chunk = true;
   float follower_coefficient = 0.0f;
   float envelope_value = 0.0f;
   std::array<float, kHeldLevels> held_level = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};

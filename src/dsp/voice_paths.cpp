@@ -144,15 +144,16 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
   c.hz[0] = hz;
   UpdateVibrato(working);
   // An operator that no matrix cell and no feedback reads only adds its output to the sound: its
-  // envelope then only scales audio, and its curve may be approximate. The routed path can turn
-  // the sound into control changes, so there every operator's curve stays exact. The modulation
+  // envelope then only scales audio, and its curve may be approximate. A typed control route
+  // from the FM audio turns the operators' sound into control changes, so then every operator's
+  // curve stays exact (audio routes into the filter bus or the master only add it). The modulation
   // has just updated the working patch, which holds still over the chunk, and so does a held
   // envelope, which draws no curve.
   const FmParams& fm = working.fm;
   for (std::size_t j = 0; j < operator_envelope.size(); ++j) {
     CurvedAdsr& e = operator_envelope[j];
     if (e.Steady()) continue;
-    bool read = has_typed_routes || fm.op[j].feedback != 0.0f;
+    bool read = typed_controls_read_fm || fm.op[j].feedback != 0.0f;
     for (std::size_t m = 0; m < 4; ++m) read = read || (m != j && fm.matrix[4 * m + j] != 0.0f);
     e.approximate_curve = !read;
   }
@@ -196,7 +197,7 @@ void Voice::PrepareChunk(std::size_t length, const Patch& patch, const MidiContr
 template <Architecture A>
 void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
                       const RhythmControls& rhythm, const RouteValues& engine_values,
-                      std::size_t frames, const VoiceOutput& out) {
+                      std::size_t frames, const VoiceOutput& out, RhythmTrack* track) {
   source_level.fill(0.0f);
   const bool modulates = has_modulation || rhythm.count > 0;
   const std::size_t total = frames * oversampling;
@@ -286,7 +287,11 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
     }
     const bool on_update =
         vibrato_counter % kChunk == 0 || (modulates && modulation_counter % kChunk == 0);
-    PrepareChunk(length, patch, controllers, rhythm, engine_values, modulates, c);
+    // A modulation update reads the links' values of the frame its sub-sample falls in.
+    const bool track_read = track != nullptr && modulates && modulation_counter % kChunk == 0;
+    const RhythmControls& links =
+        track_read ? track->At(track->frame + done / oversampling) : rhythm;
+    PrepareChunk(length, patch, controllers, links, engine_values, modulates, c);
     c.on_update = on_update;
     RenderChunk<A>(working, c, bus);
 
@@ -407,6 +412,7 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
   float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
 
   if (has_typed_routes) {
+    if (routes_by_chunk && RoutedRun(p, c, bus, A)) return;
     // The routed path reads its sources lazily per sub-sample, one sub-sample at a time.
     for (std::size_t r = 0; r < n; ++r) {
       envelope_value = c.envelope[r];
@@ -519,7 +525,8 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
   template StereoFrame Voice::ProcessArchitecture<A>(const Patch&, const MidiControls&,          \
                                                      const RhythmControls&, const RouteValues&); \
   template void Voice::RenderRun<A>(const Patch&, const MidiControls&, const RhythmControls&,    \
-                                    const RouteValues&, std::size_t, const VoiceOutput&);
+                                    const RouteValues&, std::size_t, const VoiceOutput&,         \
+                                    RhythmTrack*);
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Subtractive)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Fm)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Additive)
@@ -2542,6 +2549,189 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
     default:
       return master;
   }
+}
+
+bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
+                      Architecture architecture) {
+  if (architecture != Architecture::Subtractive && architecture != Architecture::Hybrid) {
+    return false;
+  }
+  const std::size_t n = c.length;
+  // The sources ProcessRouted reads, in the order it first reads them: the audio routes', the
+  // control routes' from audio, then the architecture's. Each renders the chunk and runs its
+  // insert over it, so the sends add up in the same order.
+  const auto slot_of = [](EngineSignalSource source) -> std::size_t {
+    switch (source) {
+      case EngineSignalSource::SubtractiveAudio:
+        return 0;
+      case EngineSignalSource::FmAudio:
+        return 1;
+      case EngineSignalSource::AdditiveAudio:
+        return 2;
+      case EngineSignalSource::WavetableAudio:
+        return 4;
+      default:
+        return kSourceCount;
+    }
+  };
+  float lefts[kSourceCount][kChunk];
+  float rights[kSourceCount][kChunk];
+  std::uint8_t rendered = 0;
+  std::size_t order[kSourceCount];
+  std::size_t rendered_count = 0;
+  const auto render = [&](std::size_t slot) {
+    if (slot >= kSourceCount || (rendered >> slot & 1u) != 0) return;
+    rendered = static_cast<std::uint8_t>(rendered | (1u << slot));
+    order[rendered_count++] = slot;
+    float* const left = lefts[slot];
+    float* const right = rights[slot];
+    if (slot == 0) {
+      SubtractiveSourceRun(p, c, left, right);
+    } else {
+      float mono[kChunk];
+      if (slot == 1) {
+        FmRun(p, c, mono);
+      } else if (slot == 2) {
+        AdditiveRun(p, c, mono);
+      } else {
+        WavetableRun(p, c, mono);
+      }
+      for (std::size_t r = 0; r < n; ++r) {
+        left[r] = mono[r] * c.pan_left[r];
+        right[r] = mono[r] * c.pan_right[r];
+      }
+    }
+  };
+  bool routed[kSourceCount] = {};
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
+    const std::size_t slot = slot_of(route.source);
+    render(slot);
+    if (route.target == EngineRouteTarget::FilterBus && slot < kSourceCount &&
+        std::fabs(route.amount) > 0.000001f) {
+      routed[slot] = true;
+    }
+  }
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
+    if (GetSignalKind(route.source) == SignalKind::Audio) render(slot_of(route.source));
+  }
+  const HybridWeights& w = HybridWeighting(p.hybrid);
+  const bool hybrid = architecture == Architecture::Hybrid;
+  const bool filtered = !hybrid || w.norm > 0.000001f;
+  const bool wavetable = hybrid && w.wavetable > kSourceRunsAbove && !routed[4];
+  if (filtered) {
+    render(0);
+    if (hybrid) {
+      render(1);
+      render(2);
+      if (wavetable) render(4);
+    }
+  }
+
+  // The sources' inserts (each a stereo insert, as ProcessRouted runs them), their settled
+  // filters side by side in lanes; the output stages add the sends in the order read.
+  {
+    float* const no_mono[kSourceCount] = {};
+    float* left_of[kSourceCount];
+    float* right_of[kSourceCount];
+    for (std::size_t i = 0; i < rendered_count; ++i) {
+      left_of[i] = lefts[order[i]];
+      right_of[i] = rights[order[i]];
+    }
+    float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+    InsertSources(p, c, rendered_count, order, no_mono, left_of, right_of, send, bus.amp_active,
+                  false);
+  }
+
+  // The routes and the mix, sub-sample by sub-sample as ProcessRouted takes them: the audio
+  // routes in order (each moving its source's follower), then the followers the control routes
+  // move a second time. Listed once for the chunk.
+  struct AudioRoute {
+    std::size_t slot;
+    EngineRouteTarget target;
+    float amount;
+  };
+  AudioRoute audio_routes[kEngineRouteCount];
+  std::size_t audio_count = 0;
+  std::size_t followed[kEngineRouteCount];
+  std::size_t followed_count = 0;
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
+    audio_routes[audio_count++] = {slot_of(route.source), route.target, route.amount};
+  }
+  for (const EngineRoute& route : p.route.engine) {
+    if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
+    if (GetSignalKind(route.source) != SignalKind::Audio) continue;
+    const std::size_t slot = slot_of(route.source);
+    if (slot < kSourceCount) followed[followed_count++] = slot;
+  }
+  const auto frame_of = [&](std::size_t slot, std::size_t r) {
+    return slot < kSourceCount ? StereoFrame{lefts[slot][r], rights[slot][r]} : StereoFrame{};
+  };
+  const auto follow = [&](std::size_t slot, StereoFrame x) {
+    source_signal[slot] = (x.left + x.right) * 0.5f;
+    const float level = std::min((std::fabs(x.left) + std::fabs(x.right)) * 0.5f, 2.0f);
+    source_follower[slot] =
+        FlushTiny(source_follower[slot] + follower_coefficient * (level - source_follower[slot]));
+  };
+  float masters[2][kChunk];
+  float directs[2][kChunk];
+  for (std::size_t r = 0; r < n; ++r) {
+    StereoFrame into_filter;
+    StereoFrame master;
+    for (std::size_t i = 0; i < audio_count; ++i) {
+      const AudioRoute& route = audio_routes[i];
+      const StereoFrame x = frame_of(route.slot, r);
+      if (route.slot < kSourceCount) follow(route.slot, x);
+      if (route.target == EngineRouteTarget::MasterAudio) {
+        master = master + x * route.amount;
+      } else if (route.target == EngineRouteTarget::FilterBus) {
+        into_filter = into_filter + x * route.amount;
+      }
+    }
+    for (std::size_t i = 0; i < followed_count; ++i) {
+      follow(followed[i], frame_of(followed[i], r));
+    }
+    StereoFrame direct;
+    if (!hybrid) {
+      if (!routed[0]) into_filter = into_filter + frame_of(0, r);
+    } else if (filtered) {
+      into_filter = into_filter + frame_of(0, r) * w.subtractive;
+      if (!routed[1]) direct = direct + frame_of(1, r) * w.fm;
+      if (!routed[2]) direct = direct + frame_of(2, r) * w.additive;
+      if (wavetable) direct = direct + frame_of(4, r) * w.wavetable;
+    }
+    bus.left[r] = into_filter.left;
+    bus.right[r] = into_filter.right;
+    masters[0][r] = master.left;
+    masters[1][r] = master.right;
+    directs[0][r] = direct.left;
+    directs[1][r] = direct.right;
+  }
+  if (filtered) FilterStereoRun(p, c, bus.left, bus.right);
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!filtered) {
+      bus.left[r] = masters[0][r];
+      bus.right[r] = masters[1][r];
+    } else if (!hybrid) {
+      bus.left[r] = masters[0][r] + bus.left[r];
+      bus.right[r] = masters[1][r] + bus.right[r];
+    } else {
+      bus.left[r] = masters[0][r] + (bus.left[r] + directs[0][r]) / w.norm;
+      bus.right[r] = masters[1][r] + (bus.right[r] + directs[1][r]) / w.norm;
+    }
+  }
+  // The voice's per-sub-sample values as the last sub-sample leaves them.
+  const std::size_t last = n - 1;
+  envelope_value = c.envelope[last];
+  hz = c.hz[last];
+  timbre = c.timbre[last];
+  pan = c.pan[last];
+  pressure = c.pressure[last];
+  note_pan.Set(std::clamp(pan, -1.0f, 1.0f));
+  for (std::size_t k = 0; k < kSends; ++k) send_sum[k] = bus.send[k][last];
+  return true;
 }
 
 }  // namespace vantorel::dsp

@@ -319,6 +319,8 @@ using Response = ::vantorel::dsp::FilterType;
 float RunInput(int channel, int n) {
   if (n == 40 && channel == 1) return std::numeric_limits<float>::infinity();
   if (n == 41 && channel == 2) return std::numeric_limits<float>::quiet_NaN();
+  // The ladder's shaper clamps any huge input, so only a NaN reaches its flush.
+  if (n == 43 && channel == 0) return std::numeric_limits<float>::quiet_NaN();
   if (n == 42) return 1.0e30f;
   if (n >= 300) return 0.0f;  // decays towards the flush
   return 0.6f * std::sin(0.07f * static_cast<float>(n * (channel + 1))) +
@@ -339,6 +341,8 @@ TEST(SelectableFilter, RunsGiveExactlyTheSamplesOfProcess) {
       {"low-pass", {LowPass, LowPass, LowPass, LowPass, LowPass, LowPass}, false},
       {"mixed responses", {BandPass, HighPass, Notch, LowPass, Notch, BandPass}, false},
       {"ladder among them", {LowPass, Ladder, BandPass, LowPass, HighPass, Ladder}, false},
+      {"ladder pairs", {Ladder, Ladder, Ladder, LowPass, Ladder, Notch}, false},
+      {"ladders only", {Ladder, Ladder, Ladder, Ladder, Ladder, Ladder}, false},
       {"fading", {HighPass, Ladder, Notch, LowPass, BandPass, LowPass}, true},
   };
   constexpr int kLength = 3000;
@@ -571,16 +575,19 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
   constexpr std::size_t kSlots = 2 * kVector;
   struct Case {
     const char* name;
-    std::size_t feeder;    // slot whose output feeds the last slot
-    Response feeder_type;  // the ladder makes the run fall back to one filter after the other
-    int run;               // samples per call; more than 16 spans blocks of the lanes
+    std::size_t feeder;  // slot whose output feeds the last slot
+    Response feeder_type;
+    Response fed_type;  // a fed ladder makes the run fall back to one filter after the other
+    int run;            // samples per call; more than 16 spans blocks of the lanes
   };
   const Case cases[] = {
-      {"feeder in the first vector", 0, LowPass, 16},
-      {"feeder in the same lane of the first vector", kVector - 1, LowPass, 16},
-      {"feeder in the same lane, runs over several blocks", kVector - 1, LowPass, 37},
-      {"feeder in the same vector (one by one)", kVector, BandPass, 16},
-      {"a ladder among them (one by one)", 1, Ladder, 16},
+      {"feeder in the first vector", 0, LowPass, HighPass, 16},
+      {"feeder in the same lane of the first vector", kVector - 1, LowPass, HighPass, 16},
+      {"feeder in the same lane, runs over several blocks", kVector - 1, LowPass, HighPass, 37},
+      {"feeder in the same vector (one by one)", kVector, BandPass, HighPass, 16},
+      {"a ladder feeding (the ladders first)", 1, Ladder, HighPass, 16},
+      {"a ladder fed by a ladder (one by one)", 1, Ladder, Ladder, 16},
+      {"a ladder fed (one by one)", 0, LowPass, Ladder, 16},
   };
   constexpr int kLength = 600;
   for (const Case& c : cases) {
@@ -590,7 +597,9 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
     std::vector<std::vector<float>> want(kSlots, std::vector<float>(kLength));
     std::vector<std::vector<float>> got = want;
     for (std::size_t i = 0; i < kSlots; ++i) {
-      const Response type = i == c.feeder ? c.feeder_type : (i % 2 == 0 ? LowPass : HighPass);
+      const Response type = i == c.feeder     ? c.feeder_type
+                            : i == kSlots - 1 ? c.fed_type
+                                              : (i % 2 == 0 ? LowPass : HighPass);
       for (SelectableFilter* f : {&steps[i], &runs[i]}) {
         f->Prepare(kRate);
         f->Reset(FilterModelFor(type), FilterModeFor(type));
@@ -633,6 +642,12 @@ TEST(SelectableFilter, SideBySideFeedsAChannelTheOutputOfAnother) {
       EXPECT_EQ(runs[i].svf.ic1eq, steps[i].svf.ic1eq) << i;
     }
     EXPECT_EQ(runs[fed].svf.ic2eq, steps[fed].svf.ic2eq);
+    EXPECT_EQ(runs[fed].ladder.s4, steps[fed].ladder.s4);
+    for (int n = 0; n < kLength; ++n) {
+      const float g = got[c.feeder][n];
+      const float w = want[c.feeder][n];
+      ASSERT_TRUE(g == w || (std::isnan(g) && std::isnan(w))) << "fed sample " << n;
+    }
     EXPECT_EQ(runs[empty].svf.ic1eq, 0.0f);  // untouched: Reset and Set only
   }
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "dsp/control_access.h"
@@ -173,6 +176,57 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
     EXPECT_EQ(
         ref::HashOf(ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames)),
         ref::HashOf(expected));
+  }
+}
+
+// Rhythm links glide every sample. However the host cuts its blocks, the voices must read at each
+// modulation update the links' values of the frame the update falls in, and the effects and the
+// gain each frame's: the samples are the same as rendered one frame at a time.
+TEST(InstrumentEngine, RhythmLinksMoveEveryFrameWhateverTheBlockSize) {
+  Patch p = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                "resources/factory/Glass-morph.vantorel")
+                .patch;
+  RhythmModule& module = p.rhythm.modules[0];
+  module.present = true;
+  module.smooth = 0.02f;
+  module.route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.8f};
+  module.route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.3f};
+  module.route[2] = RhythmRoute{true, static_cast<ControlId>(149), RhythmRouteMode::Add, 0.5f};
+  SanitizePatch(p);
+  constexpr std::size_t kFrames = 4 * 3584;  // the frame changes land on every block's edge
+  const auto render = [&](std::size_t block) {
+    InstrumentEngine engine;
+    engine.Prepare(48000.0, 4096, Quality::Oversampling2x);
+    engine.SetPatch(p);
+    std::vector<float> left(kFrames);
+    std::vector<float> right(kFrames);
+    for (std::size_t done = 0; done < kFrames;) {
+      if (done % 3584 == 0) {
+        // The module steps: a new value, which every link glides to.
+        RhythmFrame frame;
+        frame.running[0] = true;
+        frame.value[0] = 0.2f + 0.25f * static_cast<float>(done / 3584);
+        engine.SetRhythmFrame(frame);
+        engine.NoteOn(static_cast<std::uint8_t>(48 + done / 3584 * 5), 0.8f);
+      }
+      const std::size_t n = std::min(block, 3584 - done % 3584);
+      engine.Process({{left.data() + done, n}, {right.data() + done, n}});
+      done += n;
+    }
+    return std::make_pair(left, right);
+  };
+  const auto expected = render(1);
+  float peak = 0.0f;
+  for (float x : expected.first) peak = std::max(peak, std::fabs(x));
+  ASSERT_GT(peak, 0.01f);
+  for (std::size_t block : {7, 64, 512}) {
+    SCOPED_TRACE(block);
+    const auto audio = render(block);
+    ASSERT_EQ(audio.first.size(), expected.first.size());
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(audio.first[i], expected.first[i]) << i;
+      ASSERT_EQ(audio.second[i], expected.second[i]) << i;
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "dsp/engine_render.h"
+#include "dsp/every_route_patch.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/voice.h"
 
 namespace vantorel::dsp {
@@ -594,6 +596,114 @@ TEST(ChunkedSources, AdditivePartialsTurnOnWhileTheSourceIsOff) {
   }
 }
 
+// A mid-note update of the additive controls (as a modulation update makes it): partials whose
+// amplitudes change keep their pitch and phase and take the new amplitudes, and a new stretch
+// moves every partial to its new ratio from the update on, whatever the run lengths.
+TEST(ChunkedSources, AdditivePartialsFollowAnUpdateOfTheirControlsMidNote) {
+  struct Case {
+    const char* name;
+    float stretch;   // after the update (before: 0.02)
+    float odd_even;  // after the update (before: 0)
+    bool shimmer;
+    std::size_t run;
+  };
+  const Case cases[] = {
+      {"amplitudes only", 0.02f, 0.6f, true, 37},
+      {"amplitudes only, one-frame runs", 0.02f, -0.4f, false, 1},
+      {"a new stretch", 0.3f, 0.0f, false, 37},
+      {"a new stretch and amplitudes", 0.45f, 0.5f, true, 64},
+  };
+  constexpr std::uint32_t kPartialCount = 24;
+  constexpr std::size_t kBefore = 3000;
+  constexpr std::size_t kAfter = 9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(Architecture::Additive);
+    p.add.partials = kPartialCount;
+    p.add.stretch = 0.02f;
+    p.add.shimmer = 0.7f;
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 110.0f, 0.9f, p, 1, 1, 1, {});
+    const auto ratios_before = voice->partial_ratio;
+    RenderedInRuns<Architecture::Additive>(*voice, p, kBefore, c.run);
+    Patch updated = p;
+    updated.add.stretch = c.stretch;
+    updated.add.odd_even = c.odd_even;
+    voice->UpdateAdditive(updated, c.shimmer);
+    const std::vector<float> rendered =
+        RenderedInRuns<Architecture::Additive>(*voice, updated, kAfter, c.run);
+    // Each partial turned at its old ratio up to the update and at its new one after it.
+    const double f0 = voice->note_hz;
+    std::vector<double> reference(kAfter, 0.0);
+    for (std::size_t k = 0; k < kPartialCount; ++k) {
+      ASSERT_LT(voice->partial_ratio[k] * f0, 0.475 * kRate);
+      const double start = ratios_before[k] * f0 / kRate * static_cast<double>(kBefore);
+      const double increment = voice->partial_ratio[k] * f0 / kRate;
+      for (std::size_t i = 0; i < kAfter; ++i) {
+        const double phase = start + static_cast<double>(i) * increment;
+        reference[i] += voice->partial_amplitude[k] *
+                        std::sin(2.0 * std::numbers::pi * (phase - std::floor(phase)));
+      }
+    }
+    EXPECT_LT(WorstMismatchAtBestGain(rendered, reference), 2e-5);
+  }
+}
+
+// Typed routes rendered a chunk at a time: every kind of route (audio into the filter bus and the
+// master, control routes through a follower and a sample-and-hold) with the hybrid and the
+// subtractive mixes gives the samples of the sub-sample-at-a-time form, within the additive
+// partials' rounding.
+TEST(ChunkedSources, TypedRoutesRenderAChunkAsTheSubSamplesDo) {
+  struct Case {
+    const char* name;
+    Architecture architecture;
+    std::size_t run;
+  };
+  const Case cases[] = {
+      {"hybrid", Architecture::Hybrid, 37},
+      {"hybrid, one-frame runs", Architecture::Hybrid, 1},
+      {"subtractive", Architecture::Subtractive, 64},
+  };
+  constexpr std::size_t kFrames = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Patch p = PlainSourcePatch(c.architecture);
+    p.hybrid.wavetable = 0.4f;
+    testing::AddEveryKindOfRoute(p);
+    p.route.engine[3] = EngineRoute{true,
+                                    EngineSignalSource::WavetableAudio,
+                                    EngineRouteTarget::Control,
+                                    kControlCutoff,
+                                    EngineRouteAdapter::EnvelopeFollower,
+                                    0.6f,
+                                    0.0f,
+                                    0.012f,
+                                    0};
+    SanitizePatch(p);
+    ResolveReleaseStages(p);
+    // By chunk in runs of `run` frames, or a sub-sample at a time.
+    const auto render = [&](bool by_chunk) {
+      auto voice = std::make_unique<Voice>();
+      voice->Prepare(kRate, 1);
+      voice->routes_by_chunk = by_chunk;
+      voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+      return c.architecture == Architecture::Hybrid
+                 ? RenderedInRuns<Architecture::Hybrid>(*voice, p, kFrames, c.run)
+                 : RenderedInRuns<Architecture::Subtractive>(*voice, p, kFrames, c.run);
+    };
+    const std::vector<float> rendered[2] = {render(true), render(false)};
+    float peak = 0.0f;
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      peak = std::max(peak, std::fabs(rendered[1][i]));
+      worst = std::max(worst, std::fabs(rendered[0][i] - rendered[1][i]));
+    }
+    ASSERT_GT(peak, 0.01f);
+    EXPECT_LT(worst / peak, 1e-5f);
+  }
+}
+
 // A vibrato whose target drops to 0 comes to rest at a ratio of exactly 1 and stays there; a
 // target that rises again wakes it, however long it rested.
 TEST(Vibrato, RestsAtItsTargetOfZeroAndWakesWhenTheTargetRises) {
@@ -661,7 +771,8 @@ TEST(MainEnvelope, ChunksGiveTheSamplesOfSingleStepsWhileTheModulationMovesItsSe
 }
 
 // An operator's envelope may take the approximate curve only while the operator feeds nothing:
-// no matrix cell reads it, it has no feedback, and no routed path turns the sound into control.
+// no matrix cell reads it, it has no feedback, and no typed control route turns the FM sound into
+// control changes (routes that only add it to the filter bus or the master leave it audio).
 TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope) {
   struct Case {
     const char* name;
@@ -695,6 +806,27 @@ TEST(CurveApproximation, OnlyAnOperatorThatFeedsNothingHasAnApproximateEnvelope)
          typed.amount = 0.0f;
        },
        {false, false, false, false}},
+      {"the FM audio routed into the filter bus and the master",
+       [](Patch& p) {
+         for (std::size_t i : {0, 1}) {
+           EngineRoute& typed = p.route.engine[i];
+           typed.enabled = true;
+           typed.source = EngineSignalSource::FmAudio;
+           typed.target = i == 0 ? EngineRouteTarget::FilterBus : EngineRouteTarget::MasterAudio;
+           typed.amount = 0.3f;
+         }
+       },
+       {true, false, true, true}},
+      {"a typed control route from another source",
+       [](Patch& p) {
+         EngineRoute& typed = p.route.engine[0];
+         typed.enabled = true;
+         typed.source = EngineSignalSource::SubtractiveAudio;
+         typed.target = EngineRouteTarget::Control;
+         typed.control = static_cast<ControlId>(10);
+         typed.amount = 0.0f;
+       },
+       {true, false, true, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
