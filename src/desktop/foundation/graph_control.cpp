@@ -300,6 +300,17 @@ void GraphControl::BuildLayout(int header, bool allowTwoRows) {
   }
 }
 
+juce::Rectangle<int> GraphControl::HeaderCaptionsDrawn() const {
+  // In a rack the header captions share the title's row: they start after the title's text so
+  // the two never print over each other.
+  if (!rackPresentation || headerWidth <= 0 || title.isEmpty()) return headerCaptionArea;
+  const int titleRight = titleArea.getX() +
+                         static_cast<int>(std::ceil(Font(11.5f, true).getStringWidthFloat(title))) +
+                         8;
+  return headerCaptionArea.withLeft(
+      std::min(std::max(headerCaptionArea.getX(), titleRight), headerCaptionArea.getRight()));
+}
+
 void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
                          const juce::String& headerRight, const juce::String& axisLeft,
                          const juce::String& axisCentre, const juce::String& axisRight) const {
@@ -333,11 +344,11 @@ void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
 
   g.setColour(muted);
   g.setFont(Font(10.0f, false));
-  const int half = std::max(headerCaptionArea.getWidth() / 2, 0);
-  g.drawFittedText(headerLeft, headerCaptionArea.withWidth(half), juce::Justification::centredLeft,
+  const juce::Rectangle<int> captions = HeaderCaptionsDrawn();
+  const int half = std::max(captions.getWidth() / 2, 0);
+  g.drawFittedText(headerLeft, captions.withWidth(half), juce::Justification::centredLeft, 1);
+  g.drawFittedText(headerRight, captions.withTrimmedLeft(half), juce::Justification::centredRight,
                    1);
-  g.drawFittedText(headerRight, headerCaptionArea.withTrimmedLeft(half),
-                   juce::Justification::centredRight, 1);
 
   g.setFont(Font(10.5f, false));
   for (const auto& field : values) {

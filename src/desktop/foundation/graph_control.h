@@ -56,6 +56,9 @@ class GraphControl : public juce::Component, public juce::SettableTooltipClient 
              const juce::String& axisRight) const;
   void Handle(juce::Graphics& g, juce::Point<float> point, bool active) const;
   void Crosshair(juce::Graphics& g, juce::Point<float> point) const;
+  // Where the two header captions print: the header caption area, starting after the title's
+  // text when the two share the title row in a rack.
+  juce::Rectangle<int> HeaderCaptionsDrawn() const;
 
   void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
   void lookAndFeelChanged() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/foundation/control_test_support.h"
+#include "desktop/foundation/typography.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -70,6 +71,27 @@ TEST_F(FilterControlTest, TheTypeBoxLeavesTheHeaderCaptionsClear) {
       EXPECT_LE(control.graphArea.getBottom(), static_cast<float>(control.captionArea.getY()));
     }
   }
+}
+
+// In a rack the header captions share the title row: they print after the title's text.
+TEST_F(FilterControlTest, InARackTheHeaderCaptionsStartAfterTheTitle) {
+  for (const int width : {240, 300, 520}) {
+    SCOPED_TRACE(width);
+    FilterControl control(kSubCutoff, kSubResonance);
+    control.title = "FILTER";
+    control.SetRackPresentation(true);
+    control.setSize(width, 220);
+    ASSERT_EQ(control.headerCaptionArea.getY(), control.titleArea.getY()) << "one shared row";
+    const float titleWidth = musical::Font(11.5f, true).getStringWidthFloat(control.title);
+    const juce::Rectangle<int> captions = control.HeaderCaptionsDrawn();
+    EXPECT_GE(static_cast<float>(captions.getX()), control.titleArea.getX() + titleWidth);
+    EXPECT_GT(captions.getWidth(), 40);
+    EXPECT_FALSE(captions.intersects(control.typeBox.getBounds()));
+  }
+  FilterControl plain(kSubCutoff, kSubResonance);
+  plain.title = "FILTER";
+  plain.setSize(300, 220);
+  EXPECT_EQ(plain.HeaderCaptionsDrawn(), plain.headerCaptionArea) << "own row outside a rack";
 }
 
 TEST_F(FilterControlTest, TheFullyOpenOutputFilterIsAFlatGuide) {
