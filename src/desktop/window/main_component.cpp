@@ -7,6 +7,7 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "desktop/layout/fm_layout_policy.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -231,6 +232,7 @@ void MainComponent::timerCallback() {
   } else {
     feedback_age_ = std::min(feedback_age_, 99) + 1;
   }
+  UpdateControlFeedback(*this, modulation_descriptions_, LiveFeedback());
 
   // Key marks: repaint the keyboard only when they change.
   const PerformanceKeyboard::NoteMarks held = {

@@ -347,6 +347,10 @@ class MainComponent : public juce::Component,
     return inspector_group_captions_[static_cast<std::size_t>(index)];
   }
   int FeedbackAge() const { return feedback_age_; }
+  // The last snapshot while it is fresh (under 6 ticks old), else null.
+  const dsp::ControlFeedback* LiveFeedback() const {
+    return feedback_age_ < 6 ? &control_feedback_ : nullptr;
+  }
   std::uint64_t VariationSeed() const { return variation_seed_; }
   int SequencePage() const { return sequence_page_; }
   std::uint64_t PendingArpCapture() const { return arp_capture_request_; }

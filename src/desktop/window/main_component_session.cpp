@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -111,6 +112,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   UpdateArchitectureButtons();
   SyncInspector();
   UpdateModulationBadges();
+  modulation_descriptions_ = BuildModulationDescriptions(patch_);
   UpdatePerformanceUi();
   if (presentation.sessionFields) resized();
 }
