@@ -3,6 +3,7 @@
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
+#include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/window_gallery_views.h"
 
@@ -64,6 +65,9 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
        false},
+      {"modulation-matrix", MakeModulationMatrix, {{"natural"}, {"smallest", 560, 420}}, false},
+      {"modulation-matrix-details", MakeModulationMatrixFull, {{"natural"}}, false},
+      {"modulation-matrix-compact", MakeModulationMatrixCompact, {{"natural"}}, false},
   };
   return views;
 }

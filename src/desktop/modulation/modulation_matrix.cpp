@@ -830,7 +830,9 @@ void ModulationMatrix::paintListBoxItem(int row, juce::Graphics& g, int width, i
   const auto W = static_cast<float>(width);
   const auto H = static_cast<float>(height);
 
-  g.setColour(selected ? Accent().withAlpha(0.16f) : Card().withAlpha(0.78f));
+  // The list paints its opaque field colour under every row, so the card's tint is mixed in
+  // beforehand: an opaque fill is several times cheaper than a blend over 24 wide rows.
+  g.setColour(Field().overlaidWith(selected ? Accent().withAlpha(0.16f) : Card().withAlpha(0.78f)));
   g.fillRoundedRectangle(4.0f, 2.0f, W - 8.0f, H - 4.0f, 6.0f);
   g.setColour(selected ? Accent().withAlpha(0.7f) : Edge().withAlpha(0.32f));
   g.drawRoundedRectangle(4.5f, 2.5f, W - 9.0f, H - 5.0f, 6.0f, selected ? 1.2f : 0.65f);
@@ -913,11 +915,26 @@ void ModulationMatrix::paintListBoxItem(int row, juce::Graphics& g, int width, i
 
 void ModulationMatrix::paint(juce::Graphics& g) {
   if (!compact_) {
-    visual::Panel(g, getLocalBounds().toFloat(), Accent());
-    g.setColour(Ink());
-    g.setFont(typography::Font(16.0f, true));
-    g.drawText(kTitle, juce::Rectangle<int>(20, 12, std::max(getWidth(), 239) - 238, 30),
-               juce::Justification::centredLeft, true);
+    // The panel and title change only with size and theme; a live tick repaints over a copy.
+    const auto theme = visual_v2::ThemeStorage();
+    if (!housing_.isValid() || housing_.getWidth() != getWidth() ||
+        housing_.getHeight() != getHeight() || housing_theme_ != theme) {
+      // Opaque, over the window colour the editor sits on, so each frame copies it unblended.
+      housing_ = juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1),
+                             false, juce::SoftwareImageType());
+      housing_theme_ = theme;
+      juce::Graphics h(housing_);
+      h.fillAll(Field());
+      visual::Panel(h, getLocalBounds().toFloat(), Accent());
+      h.setColour(Ink());
+      h.setFont(typography::Font(16.0f, true));
+      h.drawText(kTitle, juce::Rectangle<int>(20, 12, std::max(getWidth(), 239) - 238, 30),
+                 juce::Justification::centredLeft, true);
+    }
+    // The list paints its own opaque background; nothing of the housing shows through it.
+    juce::Graphics::ScopedSaveState keep(g);
+    if (list_.isVisible()) g.excludeClipRegion(list_.getBounds());
+    g.drawImageAt(housing_, 0, 0);
   }
   g.setColour(Muted());
   g.setFont(typography::Font(compact_ ? 9.0f : 10.0f, false));

@@ -10,6 +10,7 @@
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
+#include "ui/surface_theme.h"
 
 namespace vantorel::desktop {
 
@@ -149,6 +150,8 @@ class ModulationMatrix : public juce::Component, public juce::ListBoxModel {
   dsp::ControlId focus_control_ = dsp::kNoControl;
   dsp::ControlFeedback feedback_{};
   MatrixLayout layout_;
+  juce::Image housing_;
+  ui::SurfaceTheme housing_theme_{};
 
   juce::ListBox list_;
   juce::ComboBox source_;
