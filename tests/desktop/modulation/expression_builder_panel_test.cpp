@@ -93,7 +93,9 @@ TEST(ExpressionBuilderPanelLayout, StacksRowsBelow480) {
     const BuilderPanelLayout l = LayoutBuilderPanel(w, 374);
     for (const auto& r : l.buttons) {
       EXPECT_GE(r.getWidth(), 0);
-      if (!r.isEmpty()) EXPECT_LE(r.getRight(), w) << w;
+      if (!r.isEmpty()) {
+        EXPECT_LE(r.getRight(), w) << w;
+      }
     }
   }
 }
