@@ -68,6 +68,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"modulation-matrix", MakeModulationMatrix, {{"natural"}, {"smallest", 560, 420}}, false},
       {"modulation-matrix-details", MakeModulationMatrixFull, {{"natural"}}, false},
       {"modulation-matrix-compact", MakeModulationMatrixCompact, {{"natural"}}, false},
+      {"expression-window", MakeExpressionWindow, {{"natural"}, {"narrow", 480, 900}}, false},
+      {"expression-window-builder", MakeExpressionWindowBuilder, {{"natural"}, {"narrow", 480, 1000}}, false},
   };
   return views;
 }

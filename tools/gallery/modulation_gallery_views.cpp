@@ -1,7 +1,8 @@
 #include "tools/gallery/modulation_gallery_views.h"
 
-#include "desktop/modulation/modulation_matrix.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/modulation/expression_window.h"
+#include "desktop/modulation/modulation_matrix.h"
 #include "dsp/control_access.h"
 #include "dsp/expression.h"
 
@@ -79,6 +80,32 @@ std::unique_ptr<juce::Component> MakeModulationMatrixFull(const GalleryContext& 
 
 std::unique_ptr<juce::Component> MakeModulationMatrixCompact(const GalleryContext& context) {
   return Matrix(context, true, 360, 170, true);
+}
+
+std::unique_ptr<juce::Component> ExpressionWindowWith(const GalleryContext& context, bool builder,
+                                                      bool details) {
+  auto window = std::make_unique<desktop::ExpressionWindow>();
+  window->setLookAndFeel(&desktop::SharedLookAndFeel());
+  window->setSize(760, 940);
+  const dsp::Patch patch = ModulationGalleryPatch(context.patch);
+  window->Open(patch, static_cast<dsp::ControlId>(9), &patch.mod.route[6], 6);
+  window->Draft().setText(
+      "LOOP(ENV(0.2,0.2,0.6,0.2,bars(1),(rampDown(1))+oscillate(0.3,beats(1))))", false);
+  window->Refresh();
+  const dsp::ControlFeedback feedback = GalleryFeedback(patch);
+  window->SetFeedback(&feedback);
+  window->RefreshPreviewAt(0.35f);
+  if (builder) window->BuilderToggle().onClick();
+  if (details) window->DetailsToggle().onClick();
+  return window;
+}
+
+std::unique_ptr<juce::Component> MakeExpressionWindow(const GalleryContext& context) {
+  return ExpressionWindowWith(context, false, true);
+}
+
+std::unique_ptr<juce::Component> MakeExpressionWindowBuilder(const GalleryContext& context) {
+  return ExpressionWindowWith(context, true, false);
 }
 
 }  // namespace vantorel::gallery

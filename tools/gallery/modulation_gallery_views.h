@@ -15,5 +15,7 @@ dsp::Patch ModulationGalleryPatch(const dsp::Patch& sound);
 std::unique_ptr<juce::Component> MakeModulationMatrix(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeModulationMatrixFull(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeModulationMatrixCompact(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeExpressionWindow(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeExpressionWindowBuilder(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

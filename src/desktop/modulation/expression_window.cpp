@@ -724,6 +724,8 @@ void ExpressionWindow::resized() {
   const int playWidth = std::min(118, play.getWidth());
   preview_play_.setBounds(play.withWidth(playWidth).reduced(0, 2));
   readout_.setBounds(play.withTrimmedLeft(playWidth + 8).withTrimmedRight(8));
+  // Its two lines share a 30-pixel row; a narrow window takes a smaller size so neither wraps.
+  readout_.setFont(typography::Font(readout_.getWidth() < 420 ? 11.0f : 13.0f, false));
   auto starters = rows.removeFromTop(30);
   for (int k = 0; k < 5; ++k) {
     const int share = k < 4 ? starters.getWidth() / (5 - k) : starters.getWidth();
