@@ -68,6 +68,8 @@ class ExpressionWindow : public juce::Component, private juce::Timer {
   void SaveExpressionPreset();
   void AddBuilderElement(expression_builder::Element element,
                          const expression_builder::Settings& settings);
+  // Replaces the draft; with notify it recompiles and refreshes as a typed change does.
+  void SetDraftText(const juce::String& text, bool notify);
 
   void paint(juce::Graphics& g) override;
   void resized() override;
@@ -107,7 +109,6 @@ class ExpressionWindow : public juce::Component, private juce::Timer {
   void timerCallback() override;
   void DraftChanged();
   void Compile();
-  void SetDraftText(const juce::String& text, bool notify);
   void PresetChosen();
   void RouteSendChosen();
   void SetPlayCaption(bool playing);

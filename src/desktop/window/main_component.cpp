@@ -233,6 +233,10 @@ void MainComponent::timerCallback() {
     feedback_age_ = std::min(feedback_age_, 99) + 1;
   }
   UpdateControlFeedback(*this, modulation_descriptions_, LiveFeedback());
+  if (expression_window_.isVisible()) {
+    expression_window_.SetFeedback(LiveFeedback());
+    expression_window_.SetReducedVisuals(visual_performance_.reduced);
+  }
 
   // Key marks: repaint the keyboard only when they change.
   const PerformanceKeyboard::NoteMarks held = {

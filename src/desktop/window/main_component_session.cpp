@@ -87,6 +87,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   if (presentation.freshDocument) {
     patch_file_ = juce::File();
     CancelLearn();
+    expression_edit_.Cancel();
   }
 
   if (presentation.hostFlags) {
