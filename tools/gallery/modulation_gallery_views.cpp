@@ -1,8 +1,10 @@
 #include "tools/gallery/modulation_gallery_views.h"
 
+#include <cstring>
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/modulation_matrix.h"
+#include "desktop/modulation/relative_macro_editor.h"
 #include "dsp/control_access.h"
 #include "dsp/expression.h"
 
@@ -106,6 +108,33 @@ std::unique_ptr<juce::Component> MakeExpressionWindow(const GalleryContext& cont
 
 std::unique_ptr<juce::Component> MakeExpressionWindowBuilder(const GalleryContext& context) {
   return ExpressionWindowWith(context, true, false);
+}
+
+std::unique_ptr<juce::Component> MacroEditor(const GalleryContext& context, int targets,
+                                             bool details) {
+  dsp::RelativeMacro macro;
+  macro.present = true;
+  std::strcpy(macro.name, "BRIGHT ATTACK");
+  const int ids[] = {9, 10, 14, 16, 0, 11, 12, 13};
+  for (int i = 0; i < targets; ++i) {
+    dsp::RelativeTarget& t = macro.target[static_cast<std::size_t>(i)];
+    t.control = static_cast<dsp::ControlId>(ids[i % 8]);
+    t.mode = i % 2 == 0 ? dsp::RelativeMode::scale : dsp::RelativeMode::offset;
+    t.depth = i % 3 == 1 ? -0.5f : 1.25f;
+  }
+  auto editor =
+      std::make_unique<desktop::RelativeMacroEditor>(context.patch, macro, targets > 4, nullptr);
+  editor->setLookAndFeel(&desktop::SharedLookAndFeel());
+  if (details) editor->DetailsButton().onClick();
+  return editor;
+}
+
+std::unique_ptr<juce::Component> MakeRelativeMacroEditor(const GalleryContext& context) {
+  return MacroEditor(context, 4, false);
+}
+
+std::unique_ptr<juce::Component> MakeRelativeMacroEditorDetails(const GalleryContext& context) {
+  return MacroEditor(context, 8, true);
 }
 
 }  // namespace vantorel::gallery

@@ -17,5 +17,7 @@ std::unique_ptr<juce::Component> MakeModulationMatrixFull(const GalleryContext& 
 std::unique_ptr<juce::Component> MakeModulationMatrixCompact(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeExpressionWindow(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeExpressionWindowBuilder(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeRelativeMacroEditor(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeRelativeMacroEditorDetails(const GalleryContext& context);
 
 }  // namespace vantorel::gallery
