@@ -250,6 +250,8 @@ ModulationMatrix::ModulationMatrix() {
   list_.setComponentID("mod-matrix-routes");
   list_.setModel(this);
   list_.setRowHeight(kRowHeight);
+  list_.setWantsKeyboardFocus(false);
+  list_.setMouseClickGrabsKeyboardFocus(false);
   addAndMakeVisible(list_);
 
   source_.setComponentID("route-source");
