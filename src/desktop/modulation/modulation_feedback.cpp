@@ -95,28 +95,32 @@ void MarkSlider(juce::Slider& slider, int control, const ModulationDescriptions&
   props.set(layout_property::kModTarget, target);
 
   // Tooltip text is built only for the slider the musician is looking at.
-  if (slider.isMouseOverOrDragging(true)) {
-    juce::String tip =
-        props.getWithDefault(layout_property::kBaseTooltip, kDefaultBaseTooltip).toString();
-    if (assigned) {
-      tip << kMappedTooltip << description << kSetValueTooltip
-          << ActualControlText(id, static_cast<float>(own));
-      if (available) {
-        tip << kLiveTargetTooltip << ActualControlText(id, static_cast<float>(live))
-            << (feedback->voice_sounding
-                    ? kNewestVoiceTooltip + juce::String(static_cast<int>(feedback->note))
-                    : juce::String(kNoVoiceTooltip));
-      } else {
-        tip << kUnavailableTooltip;
-      }
-      tip << kDspNoteTooltip;
-    }
-    slider.setTooltip(tip);
-  }
+  if (slider.isMouseOverOrDragging(true))
+    slider.setTooltip(ControlFeedbackTooltip(
+        props.getWithDefault(layout_property::kBaseTooltip, kDefaultBaseTooltip).toString(),
+        description, id, static_cast<float>(own), feedback));
   if (changed) slider.repaint();
 }
 
 }  // namespace
+
+juce::String ControlFeedbackTooltip(const juce::String& base, const juce::String& description,
+                                    dsp::ControlId id, float own,
+                                    const dsp::ControlFeedback* feedback) {
+  juce::String tip = base;
+  if (description.isEmpty()) return tip;
+  tip << kMappedTooltip << description << kSetValueTooltip << ActualControlText(id, own);
+  if (feedback != nullptr) {
+    const float live = feedback->live[static_cast<std::size_t>(std::min<int>(id, 225))];
+    tip << kLiveTargetTooltip << ActualControlText(id, live)
+        << (feedback->voice_sounding
+                ? kNewestVoiceTooltip + juce::String(static_cast<int>(feedback->note))
+                : juce::String(kNoVoiceTooltip));
+  } else {
+    tip << kUnavailableTooltip;
+  }
+  return tip + kDspNoteTooltip;
+}
 
 juce::String ModSourceName(dsp::ModSourceKind kind) {
   const auto index = static_cast<std::size_t>(kind);

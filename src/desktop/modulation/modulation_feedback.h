@@ -45,6 +45,12 @@ juce::String ModulationSources(const dsp::Patch& patch, dsp::ControlId id);
 // The same for every control in one pass over the patch.
 ModulationDescriptions BuildModulationDescriptions(const dsp::Patch& patch);
 
+// The hover text of a control slider: its own tooltip, then, for a modulated control, what maps
+// it, its set value and the live target (or why there is none).
+juce::String ControlFeedbackTooltip(const juce::String& base, const juce::String& description,
+                                    dsp::ControlId id, float own,
+                                    const dsp::ControlFeedback* feedback);
+
 // Marks every visible slider below `root` that stands for a control with the live state and,
 // for the slider under the mouse, writes its tooltip. A slider repaints only when its marks
 // changed. `feedback` may be null (no audio snapshot).

@@ -152,6 +152,26 @@ TEST(UpdateControlFeedback, MarksTaggedSlidersFromTheSnapshotOrTheirOwnValue) {
   EXPECT_NEAR(static_cast<double>(props[layout_property::kModTarget]), 1.0, 1e-9);
 }
 
+TEST(ControlFeedbackTooltip, SaysWhatMapsTheControlAndWhereItIsNow) {
+  EXPECT_EQ(ControlFeedbackTooltip("Right-click for modulation.", "", kCutoff, 440.0f, nullptr),
+            juce::String("Right-click for modulation."));
+  EXPECT_EQ(ControlFeedbackTooltip("Cutoff.", "LFO 1", kCutoff, 440.0f, nullptr),
+            juce::String("Cutoff.\nMapped: LFO 1\nSet value: 440.0 Hz\nViolet / assigned; live "
+                         "feedback unavailable\nTargets include modulation; filter/envelope DSP "
+                         "may shape the sound further."));
+  dsp::ControlFeedback feedback;
+  feedback.live[kCutoff] = 880.0f;
+  feedback.note = 64;
+  feedback.voice_sounding = true;
+  EXPECT_EQ(ControlFeedbackTooltip("Cutoff.", "LFO 1", kCutoff, 440.0f, &feedback),
+            juce::String("Cutoff.\nMapped: LFO 1\nSet value: 440.0 Hz\nViolet / live target: "
+                         "880.0 Hz / newest voice, MIDI note 64\nTargets include modulation; "
+                         "filter/envelope DSP may shape the sound further."));
+  feedback.voice_sounding = false;
+  EXPECT_TRUE(ControlFeedbackTooltip("Cutoff.", "LFO 1", kCutoff, 440.0f, &feedback)
+                  .contains("880.0 Hz / no sounding voice\n"));
+}
+
 TEST(UpdateControlFeedback, SkipsInvisibleBranches) {
   FeedbackTree tree;
   tree.group.setVisible(false);
