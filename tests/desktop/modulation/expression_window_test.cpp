@@ -160,6 +160,31 @@ TEST_F(ExpressionWindowTest, WholeSoundControlsSayWholeSound) {
             juce::String("No audio snapshot. Preview uses the saved base; other inputs are zero."));
 }
 
+TEST_F(ExpressionWindowTest, ANewNoteResamplesTheCurveEvenWithTheSameBase) {
+  constexpr dsp::ControlId kResonance{10};
+  window.Open(patch, kResonance, nullptr, -1);
+  Type("env");
+  dsp::ControlFeedback feedback;
+  feedback.values[kResonance] = 0.5f;
+  feedback.bpm = 120.0f;
+  feedback.voice_sounding = true;
+  feedback.voice_context.envelope = 0.2f;
+  feedback.voice_context.seconds = 5.0;
+  window.SetFeedback(&feedback);
+  const float first = window.Curve().samples[0];
+  // The envelope moved but nothing the preview caches on did: the curve stays.
+  feedback.voice_context.envelope = 0.8f;
+  feedback.voice_context.seconds = 6.0;
+  window.SetFeedback(&feedback);
+  EXPECT_FLOAT_EQ(window.Curve().samples[0], first);
+  // A new note started: the preview samples again.
+  feedback.voice_context.seconds = 0.1;
+  window.SetFeedback(&feedback);
+  EXPECT_GT(window.Curve().samples[0], first + 0.1f);
+  EXPECT_TRUE(window.LiveValues().getText().contains("  / newest voice, MIDI note 0"));
+  EXPECT_TRUE(window.BaseLine().getText().contains(" / resolved base"));
+}
+
 TEST_F(ExpressionWindowTest, RouteSendsListAssignedRoutesAndReplaceAStarterX) {
   window.Open(patch, kCutoff, nullptr, -1);
   EXPECT_FALSE(window.RouteSend().isEnabled());
