@@ -320,6 +320,9 @@ class MainComponent : public juce::Component,
   // (slot -2) on a new route beside an existing one; a non-empty text replaces the draft.
   void AddExpressionRoute(dsp::ControlId control, int slot, const juce::String& text);
   void ApplyExpressionRoute(const std::string& text);
+  // A modulation matrix's expression button on route slot 0..23: edits that route's expression,
+  // or starts a new expression on its destination that reads the route's send.
+  void ExpressionForRoute(std::size_t slot);
   void EditRelativeMacro(dsp::ControlId macro);
   // The controls selected in the element layout editor, on the boards that show them.
   MacroMappingSelection MacroSelection() const;

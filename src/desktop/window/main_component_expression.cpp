@@ -1,5 +1,7 @@
 // The main window's expression edits, the relative macro editor and the mapping of a layout
 // selection to a new macro.
+#include <algorithm>
+
 #include "desktop/modulation/relative_macro_editor.h"
 #include "desktop/window/main_component.h"
 #include "dsp/relative_macros.h"
@@ -17,6 +19,9 @@ constexpr int kExpressionErrorTicks = 120;
 constexpr const char* kApplyExpressionLabel = "Apply expression";
 constexpr const char* kEditMacroLabel = "Edit macro";
 constexpr const char* kMapMacroLabel = "Map macro";
+constexpr const char* kSendStarterPrefix = "x * sent(";
+// The expression edit's slot argument that starts a new route even where one exists.
+constexpr int kNewRouteBesideSlot = -2;
 
 }  // namespace
 
@@ -61,6 +66,23 @@ void MainComponent::ApplyExpressionRoute(const std::string& text) {
       expression_window_.ShowError(juce::String::fromUTF8(result.message.c_str()));
       return;
   }
+}
+
+void MainComponent::ExpressionForRoute(std::size_t slot) {
+  if (slot >= dsp::kModRouteCount) return;
+  const dsp::ModRoute& route = patch_.mod.route[slot];
+  if (route.source == dsp::ModSourceKind::Expression) {
+    AddExpressionRoute(route.destination, static_cast<int>(slot), {});
+    return;
+  }
+  const bool full = std::all_of(patch_.mod.route.begin(), patch_.mod.route.end(),
+                                [](const dsp::ModRoute& r) { return r.Assigned(); });
+  if (full) {
+    ShowStatus(modulation::kRoutesFullStatus, modulation::kRoutesFullTicks);
+    return;
+  }
+  AddExpressionRoute(route.destination, kNewRouteBesideSlot,
+                     kSendStarterPrefix + juce::String(static_cast<int>(slot) + 1) + ")");
 }
 
 void MainComponent::EditRelativeMacro(dsp::ControlId id) {

@@ -100,6 +100,40 @@ TEST_F(WindowExpressionTest, TheControlMenuAndTheRouteActionsOpenTheEditor) {
   EXPECT_FALSE(w.Expression().isVisible());
 }
 
+TEST_F(WindowExpressionTest, AMatrixRowOpensItsExpressionOrStartsOneOnItsSend) {
+  desktop::MainComponent& w = Ready();
+  w.AddModulationRoute(ControlId{10}, dsp::ModSourceKind::Lfo2);
+  std::size_t lfo = 99;
+  for (std::size_t s = 0; s < dsp::kModRouteCount; ++s)
+    if (w.Patch().mod.route[s].source == dsp::ModSourceKind::Lfo2 &&
+        w.Patch().mod.route[s].destination == ControlId{10} && w.Patch().mod.route[s].Assigned())
+      lfo = s;
+  ASSERT_LT(lfo, dsp::kModRouteCount);
+  w.ExpressionForRoute(lfo);
+  EXPECT_EQ(w.ExpressionEditState().control, ControlId{10});
+  EXPECT_EQ(w.Expression().DraftText(), "x * sent(" + std::to_string(lfo + 1) + ")");
+  w.Expression().ApplyButton().onClick();
+  std::size_t fx = 99;
+  for (std::size_t s = 0; s < dsp::kModRouteCount; ++s)
+    if (w.Patch().mod.route[s].source == dsp::ModSourceKind::Expression &&
+        w.Patch().mod.route[s].destination == ControlId{10})
+      fx = s;
+  ASSERT_LT(fx, dsp::kModRouteCount);
+  w.ExpressionForRoute(fx);
+  EXPECT_EQ(w.ExpressionEditState().slot, static_cast<int>(fx));
+  EXPECT_EQ(w.Expression().DraftText(), "x * sent(" + std::to_string(lfo + 1) + ")");
+  w.Expression().CancelButton().onClick();
+
+  for (int c = 11; c < 226 && !w.Patch().mod.route[23].Assigned(); ++c)
+    if (dsp::DescriptorFor(static_cast<ControlId>(c)) != nullptr && (c < 177 || c > 184))
+      w.AddModulationRoute(static_cast<ControlId>(c), dsp::ModSourceKind::Velocity);
+  ASSERT_TRUE(w.Patch().mod.route[23].Assigned());
+  w.ExpressionForRoute(lfo);
+  EXPECT_EQ(w.StatusText(), juce::String("ALL 24 ROUTES ARE IN USE / REMOVE AN ASSIGNMENT FIRST"));
+  EXPECT_EQ(w.StatusTicks(), 120);
+  EXPECT_EQ(w.ExpressionEditState().control, dsp::kNoControl);
+}
+
 TEST_F(WindowExpressionTest, AMappingNeedsTwoToThirtyTwoSelectedControls) {
   desktop::MainComponent& w = Ready();
   EXPECT_FALSE(w.CanMapMacro());
