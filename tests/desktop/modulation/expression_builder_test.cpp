@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "dsp/expression.h"
@@ -200,6 +201,47 @@ TEST(ExpressionBuilder, EnvelopeTargetsDropRampAndStepTimesOnly) {
   }
   bool changed = false;
   EXPECT_EQ(EnvelopeTargets("stepUp(0.3,2s)", changed, 65), "stepUp(0.3,2s)");
+}
+
+TEST(ExpressionBuilder, AnyDraftAndRangeGivesACompilingDraftOrAMessage) {
+  // Drafts from pieces a musician types, with every kind of range, including broken ones.
+  const char* pieces[] = {"x",
+                          "input",
+                          "*0.5",
+                          "+",
+                          "rampDown(0.5,2s)",
+                          "ENV(",
+                          ")",
+                          ",",
+                          "LOOP(",
+                          "sine(input,beats(1))",
+                          " ",
+                          "stepUp(1,bars(1))",
+                          "(",
+                          "env",
+                          "\xc3\xa9",
+                          "CurveUp(0.5,2s,0.5)"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string draft;
+    const int count = static_cast<int>(random() % 6);
+    for (int i = 0; i < count; ++i) draft += pieces[random() % std::size(pieces)];
+    const std::size_t a = random() % (draft.size() + 2);
+    const std::size_t b = random() % (draft.size() + 2);
+    Settings settings;
+    settings.time = (random() % 5) * 0.75;
+    settings.unit = static_cast<int>(random() % 5);
+    const Edit edit = Build(draft, a, b, static_cast<int>(random() % 10), settings);
+    SCOPED_TRACE(draft);
+    if (edit.message.empty()) {
+      EXPECT_TRUE(dsp::CompileExpression(edit.text).valid) << edit.text;
+      EXPECT_LE(edit.text.size(), 255u);
+      EXPECT_EQ(draft.substr(0, edit.start) + edit.replacement + draft.substr(edit.end), edit.text);
+    } else {
+      EXPECT_EQ(edit.text, draft);
+      EXPECT_TRUE(edit.replacement.empty());
+    }
+  }
 }
 
 }  // namespace
