@@ -70,8 +70,14 @@ const std::vector<GalleryView>& GalleryViews() {
       {"modulation-matrix-compact", MakeModulationMatrixCompact, {{"natural"}}, false},
       {"expression-window", MakeExpressionWindow, {{"natural"}, {"narrow", 480, 900}}, false},
       {"relative-macro-editor", MakeRelativeMacroEditor, {{"natural"}}},
-      {"relative-macro-editor-details", MakeRelativeMacroEditorDetails, {{"natural"}, {"narrow", 420, 640}}, false},
-      {"expression-window-builder", MakeExpressionWindowBuilder, {{"natural"}, {"narrow", 480, 1000}}, false},
+      {"relative-macro-editor-details",
+       MakeRelativeMacroEditorDetails,
+       {{"natural"}, {"narrow", 420, 640}},
+       false},
+      {"expression-window-builder",
+       MakeExpressionWindowBuilder,
+       {{"natural"}, {"narrow", 480, 1000}},
+       false},
   };
   return views;
 }

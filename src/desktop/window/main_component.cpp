@@ -7,8 +7,8 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
-#include "desktop/modulation/modulation_feedback.h"
 #include "desktop/layout/fm_layout_policy.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
