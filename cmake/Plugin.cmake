@@ -93,7 +93,9 @@ set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS
 if(VANTOREL_BUILD_TESTS)
   # Fuzz targets of readers on the JUCE side replay their corpus like the model's do, but link the
   # shared-code target, with its module headers and macros re-exported as for the tests.
-  file(GLOB VANTOREL_JUCE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/layout_*_fuzz.cpp)
+  file(GLOB VANTOREL_JUCE_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/layout_*_fuzz.cpp
+       ${CMAKE_SOURCE_DIR}/fuzz/chord_*_fuzz.cpp
+       ${CMAKE_SOURCE_DIR}/fuzz/user_presets_fuzz.cpp)
   foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
     add_executable(${fuzz_name}_replay ${fuzz_source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)

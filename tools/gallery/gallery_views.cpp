@@ -1,6 +1,8 @@
 #include "tools/gallery/control_sheets.h"
+#include "tools/gallery/design_gallery_views.h"
 #include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
+#include "tools/gallery/harmony_gallery_views.h"
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/modulation_gallery_views.h"
@@ -61,6 +63,15 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowWithInspector,
        {{"natural"}, {"wide", 1920, 1200}, {"largest", 2400, 1600}},
        false},
+      {"panel-actions", MakePanelActionsSheet, {{"natural"}}},
+      {"chord-sketchpad", MakeChordSketchpad, {{"natural"}, {"narrow", 560, 640}}, false},
+      {"chord-sketchpad-editing",
+       MakeChordSketchpadEditing,
+       {{"natural"}, {"narrow", 700, 1000}},
+       false},
+      {"chord-keyboard", MakeChordKeyboard, {{"natural"}, {"narrow", 640, 120}}, false},
+      {"rhythm-editor", MakeRhythmEditor, {{"natural"}, {"smallest", 700, 460}}, false},
+      {"rhythm-editor-more", MakeRhythmEditorMore, {{"natural"}, {"smallest", 700, 560}}, false},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

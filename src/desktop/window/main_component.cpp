@@ -172,6 +172,7 @@ MainComponent::~MainComponent() {
   layout_editor_.onLayoutChanged = nullptr;
   removeMouseListener(this);
   ReleaseComputerKeys();
+  chord_keyboard_.Stop();
   audio_->sequenceRunning.store(0, std::memory_order_release);
   // The host keeps the window's last state: its size, view, keyboard and octave.
   PersistHostedSession();
@@ -255,7 +256,10 @@ void MainComponent::timerCallback() {
   }
 
   const std::uint32_t clears = audio_->clearCounter.load(std::memory_order_acquire);
-  if (clears != held_notes_clear_serial_) held_notes_clear_serial_ = clears;
+  if (clears != held_notes_clear_serial_) {
+    held_notes_clear_serial_ = clears;
+    chord_keyboard_.Stop();
+  }
 
   // Host link: take what the host changed, then store what the window changed.
   if (bridge_ != nullptr) {

@@ -12,6 +12,8 @@
 
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
+#include "desktop/harmony/chord_keyboard_view.h"
+#include "desktop/harmony/chord_sketchpad.h"
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
@@ -348,6 +350,10 @@ class MainComponent : public juce::Component,
   dsp::ControlSurface InspectorSurface() const { return inspector_surface_; }
   juce::Label& InspectorTitleLabel() { return inspector_title_label_; }
   juce::TextButton& LatchButton() { return latch_button_; }
+  ChordKeyboardView& ChordKeys() { return chord_keyboard_; }
+  juce::TextButton& ChordsButton() { return chords_button_; }
+  ChordSketchpad& Sketchpad() { return chord_sketchpad_; }
+  bool SketchpadShown() const { return sketchpad_shown_; }
   juce::TextButton& KeysButton() { return keys_button_; }
   VantorelSlider& MorphSlider() { return morph_slider_; }
   juce::Viewport& InspectorViewport() { return inspector_viewport_; }
@@ -391,6 +397,10 @@ class MainComponent : public juce::Component,
   void ResetElementLayout();
   void WritePatchFile(const juce::File& chosen);
   void PlayChordPadKey(int pad, bool down);
+  // Wires the chord keyboard and the chord sketchpad; hands them each new patch.
+  void ConfigureHarmonyViews();
+  void RefreshChordViews();
+  void ShowChordSketchpad();
   void PollLearn();
   void ConfigureControlSlot(int index);
   void ApplyViewNumber(int view);
@@ -426,8 +436,8 @@ class MainComponent : public juce::Component,
   // section it was last given and hands it back unchanged, so layout files keep it whole.
   std::unique_ptr<juce::XmlElement> workspace_layout_ = DefaultWorkspaceLayout();
   bool canvas_layout_busy_ = false;
-  PendingView chord_keyboard_{"CHORD PADS"};
-  PendingView chord_sketchpad_{"CHORD SKETCHPAD"};
+  ChordKeyboardView chord_keyboard_;
+  ChordSketchpad chord_sketchpad_;
   bool sketchpad_shown_ = false;
   PendingView patch_browser_{"PATCH BROWSER"};
   juce::TextButton chords_button_{"CHORDS"};

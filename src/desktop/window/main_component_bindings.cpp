@@ -126,6 +126,7 @@ void MainComponent::ConfigureUi() {
   }
   chords_button_.onClick = [this] {
     ReleaseComputerKeys();
+    chord_keyboard_.Stop();
     auto& enabled = patch_.performance.keyboard.enabled;
     enabled = !enabled;
     if (PerformanceMode())
@@ -264,6 +265,7 @@ void MainComponent::ConfigureUi() {
   latch_button_.setClickingTogglesState(true);
   latch_button_.onClick = [this] {
     const bool latch = latch_button_.getToggleState();
+    chord_keyboard_.SetLatch(latch);
     PersistHostedSession();
     RequestUndoCapture(kLatchLabel);
     ShowStatus(latch ? kLatchOnStatus : kLatchOffStatus, kLatchStatusTicks);
@@ -439,6 +441,7 @@ void MainComponent::ConfigureUi() {
   redo_button_.onClick = [this] { UndoEdit(true); };
 
   addChildComponent(chord_sketchpad_);
+  ConfigureHarmonyViews();
 
   juce::Component::SafePointer<MainComponent> window(this);
   juce::Timer::callAfterDelay(120, [window] {

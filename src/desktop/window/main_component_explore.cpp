@@ -325,6 +325,7 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     // The recall moves to an existing variation: it records none and leaves A and B alone.
     const EditSession::Suppression recording(edit_session_.designCaptureSuppressed);
     ReleaseComputerKeys();
+    chord_keyboard_.Stop();
     audio_->sequenceRunning.store(0, std::memory_order_release);
     patch_ = variation.patch;
     patch_name_ = juce::String::fromUTF8(variation.name.c_str());

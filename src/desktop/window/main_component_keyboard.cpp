@@ -128,17 +128,8 @@ void MainComponent::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWhe
 // ---- computer keys ----------------------------------------------------------------------------
 
 void MainComponent::PlayChordPadKey(int pad, bool down) {
-  // The audio host sounds the newest chord posted; lifting every pad posts the empty chord.
-  if (down) {
-    audio_->keyboardChords.Post(patch_.performance.keyboard.chord[static_cast<std::size_t>(pad)]);
-    return;
-  }
-  for (int k = 0; k < kChordPadKeyCount; ++k)
-    if (k != pad && held_keys_[static_cast<std::size_t>(k)]) {
-      audio_->keyboardChords.Post(patch_.performance.keyboard.chord[static_cast<std::size_t>(k)]);
-      return;
-    }
-  audio_->keyboardChords.Post(dsp::KeyboardChord{});
+  // The chord keyboard decides what sounds (latch, strum) and hands the chord to the audio host.
+  chord_keyboard_.KeyState(static_cast<std::size_t>(pad), down);
 }
 
 bool MainComponent::keyStateChanged(bool) {
@@ -177,7 +168,7 @@ void MainComponent::ReleaseComputerKeys() {
     const bool anyHeld =
         std::any_of(held_keys_.begin(), held_keys_.end(), [](bool h) { return h; });
     held_keys_.fill(false);
-    if (anyHeld) audio_->keyboardChords.Post(dsp::KeyboardChord{});
+    if (anyHeld) chord_keyboard_.ReleaseHeld();
     return;
   }
   for (int k = 0; k < kComputerKeyCount; ++k) {
@@ -203,6 +194,7 @@ bool MainComponent::keyPressed(const juce::KeyPress& key) {
   // The overlay never takes the focus: its keys (Escape, Delete, grouping) come through here.
   if (layout_editing_ && layout_editor_.keyPressed(key)) return true;
   if (key == juce::KeyPress::escapeKey) {
+    chord_keyboard_.Stop();
     sketchpad_shown_ = false;
     inspector_shown_ = false;
     routing_requested_ = false;

@@ -148,6 +148,7 @@ bool MainComponent::LoadPatchDocument(const io::PatchDocument& document, const j
   edit_session_.BeginPatchLoad();
   patch_file_ = file;
   ReleaseComputerKeys();
+  chord_keyboard_.Stop();
   audio_->sequenceRunning.store(0, std::memory_order_release);
   PreparePatchDocument(document);
   preset_box_.setSelectedId(0, juce::dontSendNotification);
@@ -206,6 +207,7 @@ void MainComponent::UpdatePerformanceUi() {
   poly_button_.setButtonText(patch_.performance.voice_mode == dsp::VoiceMode::Solo ? kSoloCaption
                                                                                    : kPolyCaption);
   RefreshPerformanceStrip();
+  RefreshChordViews();
   if (chordsChanged) resized();
 }
 

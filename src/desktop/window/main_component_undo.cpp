@@ -188,6 +188,7 @@ void MainComponent::UndoEdit(bool redo) {
   try {
     const std::string label = edit_session_.Undo(redo);
     if (label.empty()) return;
+    chord_keyboard_.Stop();
     ShowStatus(
         juce::String(redo ? kRedoStatus : kUndoStatus) + juce::String::fromUTF8(label.c_str()),
         kUndoStatusTicks);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "desktop/host/preferences_directory.h"
+#include "desktop/synthetic_events.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -126,6 +131,11 @@ TEST_F(UserPresetsTest, AnOversizedOrDamagedListGivesNone) {
 
   ListFile().replaceWithText("<PresetLocations><File path=");
   EXPECT_TRUE(UserPresets::Locations(kKind).isEmpty());
+
+  // A list that is a link to an endless device gives none, without reading on forever.
+  ListFile().deleteFile();
+  ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(ListFile(), true));
+  EXPECT_TRUE(UserPresets::Locations(kKind).isEmpty());
 }
 
 TEST_F(UserPresetsTest, AListThatCannotBeWrittenIsReported) {
@@ -139,6 +149,271 @@ TEST_F(UserPresetsTest, AListThatCannotBeWrittenIsReported) {
     EXPECT_STREQ(error.what(), "Could not update preset list");
   }
   EXPECT_EQ(preferences_.getChildFile("Presets").loadFileAsString(), "not a folder");
+}
+
+// ---- preset files --------------------------------------------------------------------------
+
+constexpr const char* kChords = "Chords";
+
+// The message a call raised, or nothing when it returned.
+template <typename Call>
+std::optional<std::string> ErrorOf(Call&& call) {
+  try {
+    call();
+  } catch (const std::runtime_error& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+class PresetFilesTest : public UserPresetsTest {
+ protected:
+  juce::File Folder() const { return UserPresets::Folder(kChords); }
+  // A preset file of the chord folder with the given XML text.
+  juce::File Handmade(const juce::String& name, const juce::String& xml) const {
+    Folder().createDirectory();
+    const juce::File file = Folder().getChildFile(name);
+    file.replaceWithText(xml);
+    return file;
+  }
+};
+
+TEST_F(PresetFilesTest, WritingTrimsTheNameAndNeverOverwrites) {
+  const juce::File first = UserPresets::Write(kChords, "  Night pads  ", "C3 E3 G3");
+  EXPECT_EQ(first, Folder().getChildFile("Night pads.vantorel-preset"));
+  const juce::File second = UserPresets::Write(kChords, "Night pads", "D3 F3 A3");
+  EXPECT_EQ(second, Folder().getChildFile("Night pads (2).vantorel-preset"));
+  EXPECT_EQ(UserPresets::Read(first, kChords), "C3 E3 G3");
+  EXPECT_EQ(UserPresets::Read(second, kChords), "D3 F3 A3");
+
+  const auto root = juce::parseXML(first);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->getTagName(), "VantorelPreset");
+  EXPECT_EQ(root->getAttributeName(0), "version");
+  EXPECT_EQ(root->getAttributeName(1), "kind");
+  EXPECT_EQ(root->getIntAttribute("version"), 1);
+  EXPECT_EQ(root->getStringAttribute("kind"), kChords);
+  EXPECT_EQ(root->getAllSubText(), "QzMgRTMgRzM=");
+  EXPECT_TRUE(first.loadFileAsString().startsWith("<?xml"));
+}
+
+TEST_F(PresetFilesTest, NamesBecomeOneLegalFileInsideTheKindsFolder) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: refused with the name message
+  };
+  const Case cases[] = {
+      {"", nullptr},
+      {"    ", nullptr},
+      {"\\\"/:*?<>|", nullptr},
+      {"\n\t\r", nullptr},
+      {"../../escape", "....escape.vantorel-preset"},
+      {"/etc/passwd", "etcpasswd.vantorel-preset"},
+      {"line\nbreak", "linebreak.vantorel-preset"},
+      {"Pad: minor #2", "Pad minor 2.vantorel-preset"},
+      {"Akkord \xc3\xa4", "Akkord \xc3\xa4.vantorel-preset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const juce::String name = juce::String::fromUTF8(c.name);
+    if (c.file == nullptr) {
+      EXPECT_EQ(ErrorOf([&] { UserPresets::Write(kChords, name, "x"); }),
+                "Enter a preset name; preset data must be under 1 MB");
+      continue;
+    }
+    const juce::File written = UserPresets::Write(kChords, name, "x");
+    EXPECT_EQ(written.getParentDirectory(), Folder());
+    EXPECT_EQ(written.getFileName(), juce::String::fromUTF8(c.file));
+  }
+  // Refused names leave nothing behind.
+  EXPECT_EQ(UserPresets::List(kChords).size(), 5);
+}
+
+TEST_F(PresetFilesTest, ALongNameIsCutToEightyCharacters) {
+  const juce::String name = juce::String::repeatedString("abcdefghij", 10);
+  const juce::File file = UserPresets::Write(kChords, name, "x");
+  EXPECT_EQ(file.getFileNameWithoutExtension(), name.substring(0, 80));
+}
+
+TEST_F(PresetFilesTest, DataUpToOneMebibyteIsSaved) {
+  const std::string limit(1024 * 1024, 'a');
+  const juce::File file = UserPresets::Write(kChords, "big", juce::String(limit));
+  EXPECT_EQ(UserPresets::Read(file, kChords).length(), 1024 * 1024);
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Write(kChords, "bigger", juce::String(limit + "a")); }),
+            "Enter a preset name; preset data must be under 1 MB");
+  // Multi-byte characters count by their UTF-8 bytes: 524,289 two-byte characters are too many.
+  const juce::String umlauts =
+      juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa4"), 512 * 1024 + 1);
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Write(kChords, "umlauts", umlauts); }),
+            "Enter a preset name; preset data must be under 1 MB");
+  EXPECT_EQ(UserPresets::List(kChords).size(), 1);
+}
+
+TEST_F(PresetFilesTest, ReadGivesBackExactlyWhatWasWritten) {
+  const juce::String texts[] = {
+      "C3 E3 G3\nD3 F3 A3\r\n\tlast line\n",
+      juce::String::fromUTF8("Moll \xc3\xa4\xc3\xb6\xc3\xbc \xe2\x99\xaf \xf0\x9f\x8e\xb9"),
+      "<Chords><Pad note=\"60\"/></Chords>",
+      "",
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(UserPresets::Read(UserPresets::Write(kChords, "p", text), kChords), text);
+  }
+}
+
+TEST_F(PresetFilesTest, ReadRefusesOtherSectionsAndFormats) {
+  const juce::File chords = UserPresets::Write(kChords, "mine", "C3");
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(chords, "Expressions"); }),
+            "This preset belongs to a different section or has an unsupported format");
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(chords, "chords"); }),
+            "This preset belongs to a different section or has an unsupported format");
+
+  struct Case {
+    const char* xml;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<VantorelPreset kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"<VantorelPreset version=\"2\" kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"<OtherPreset version=\"1\" kind=\"Chords\">QzM=</OtherPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"not xml at all", "This preset belongs to a different section or has an unsupported format"},
+      {"<VantorelPreset version=\"1\" kind=\"Chords\">QzM</VantorelPreset>", "Invalid preset data"},
+      {"<VantorelPreset version=\"1\" kind=\"Chords\">Q=M=</VantorelPreset>",
+       "Invalid preset data"},
+      {"<VantorelPreset version=\"1\" kind=\"Chords\">QzM*</VantorelPreset>",
+       "Invalid preset data"},
+      {"<vantorelpreset version=\"1\" kind=\"Chords\">QzM=</vantorelpreset>", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const juce::File file = Handmade("case.vantorel-preset", c.xml);
+    const auto error = ErrorOf([&] { UserPresets::Read(file, kChords); });
+    if (c.message == nullptr) {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_EQ(UserPresets::Read(file, kChords), "C3");
+    } else {
+      EXPECT_EQ(error, c.message);
+    }
+  }
+}
+
+TEST_F(PresetFilesTest, ReadRefusesMissingOversizedAndOverlongFiles) {
+  EXPECT_EQ(
+      ErrorOf([&] { UserPresets::Read(Folder().getChildFile("none.vantorel-preset"), kChords); }),
+      "Preset is missing or too large");
+  Folder().getChildFile("dir.vantorel-preset").createDirectory();
+  EXPECT_EQ(
+      ErrorOf([&] { UserPresets::Read(Folder().getChildFile("dir.vantorel-preset"), kChords); }),
+      "Preset is missing or too large");
+
+  // Data decoding to one byte past 1 MiB, in a file still under 2 MiB.
+  const juce::MemoryBlock bytes(1024 * 1024 + 3, true);
+  const juce::String encoded = juce::Base64::toBase64(bytes.getData(), bytes.getSize());
+  const juce::File overlong =
+      Handmade("overlong.vantorel-preset",
+               "<VantorelPreset version=\"1\" kind=\"Chords\">" + encoded + "</VantorelPreset>");
+  ASSERT_LT(overlong.getSize(), 2 * 1024 * 1024);
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(overlong, kChords); }), "Invalid preset data");
+
+  const juce::File oversized =
+      Handmade("oversized.vantorel-preset",
+               "<VantorelPreset version=\"1\" kind=\"Chords\">QzM=<!--" +
+                   juce::String::repeatedString("x", 2 * 1024 * 1024) + "--></VantorelPreset>");
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(oversized, kChords); }),
+            "Preset is missing or too large");
+
+  // A link to a device that never ends is not a regular file: refused before any reading.
+  const juce::File endless = Folder().getChildFile("endless.vantorel-preset");
+  ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(endless, true));
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Read(endless, kChords); }),
+            "Preset is missing or too large");
+}
+
+TEST_F(PresetFilesTest, ListShowsOnlyThePresetFilesOfTheKindSorted) {
+  EXPECT_TRUE(UserPresets::List(kChords).isEmpty());
+  UserPresets::Write(kChords, "beta", "b");
+  UserPresets::Write(kChords, "Alpha", "a");
+  UserPresets::Write(kChords, "gamma", "c");
+  UserPresets::Write("Progressions", "other kind", "p");
+  Folder().getChildFile("notes.txt").replaceWithText("x");
+  Folder().getChildFile("nested.vantorel-preset").createDirectory();
+  Folder()
+      .getChildFile("nested.vantorel-preset")
+      .getChildFile("deep.vantorel-preset")
+      .replaceWithText("x");
+  juce::StringArray names;
+  for (const auto& file : UserPresets::List(kChords)) names.add(file.getFileName());
+  EXPECT_EQ(names, juce::StringArray(
+                       {"Alpha.vantorel-preset", "beta.vantorel-preset", "gamma.vantorel-preset"}));
+}
+
+TEST_F(PresetFilesTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+  preferences_.createDirectory();
+  preferences_.getChildFile("Presets").replaceWithText("not a folder");
+  EXPECT_EQ(ErrorOf([&] { UserPresets::Write(kChords, "p", "x"); }),
+            "Could not create preset folder");
+  EXPECT_EQ(preferences_.getChildFile("Presets").loadFileAsString(), "not a folder");
+}
+
+// ---- the name prompt (a real window) ----------------------------------------------------------
+
+class PresetPromptDisplay : public UserPresetsTest {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    vantorel::test::PrepareBareDisplay();
+  }
+  juce::ScopedJuceInitialiser_GUI juce_;
+};
+
+TEST_F(PresetPromptDisplay, SaveHandsTheNameOnAndCancelDoesNothing) {
+  juce::Component parent;
+  std::vector<juce::String> names;
+  const auto onName = [&names](const juce::String& name) { names.push_back(name); };
+
+  juce::AlertWindow* prompt = UserPresets::AskName(&parent, "SAVE CHORDS", "Night pads", onName);
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->getTextEditorContents("name"), "Night pads");
+  prompt->exitModalState(0);
+  synthetic::DeliverPendingMessages();
+  EXPECT_TRUE(names.empty());
+
+  prompt = UserPresets::AskName(&parent, "SAVE CHORDS", "Night pads", onName);
+  prompt->getTextEditor("name")->setText("Dawn");
+  prompt->exitModalState(1);
+  synthetic::DeliverPendingMessages();
+  EXPECT_EQ(names, std::vector<juce::String>({"Dawn"}));
+}
+
+TEST_F(PresetPromptDisplay, NothingIsCalledOnceTheParentHasGone) {
+  auto parent = std::make_unique<juce::Component>();
+  bool called = false;
+  juce::AlertWindow* prompt = UserPresets::AskName(
+      parent.get(), "SAVE", "x", [&called](const juce::String&) { called = true; });
+  parent.reset();
+  prompt->exitModalState(1);
+  synthetic::DeliverPendingMessages();
+  EXPECT_FALSE(called);
+}
+
+TEST_F(PresetPromptDisplay, AFailedSaveIsShownAsAMessage) {
+  juce::Component parent;
+  juce::AlertWindow* prompt = UserPresets::AskName(&parent, "SAVE", "x", [](const juce::String&) {
+    throw std::runtime_error("Could not save preset");
+  });
+  prompt->exitModalState(1);
+  synthetic::DeliverPendingMessages();
+  juce::AlertWindow* shown = nullptr;
+  for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+    if (auto* alert = dynamic_cast<juce::AlertWindow*>(juce::TopLevelWindow::getTopLevelWindow(i)))
+      if (alert->getName() == "Preset could not be saved") shown = alert;
+  ASSERT_NE(shown, nullptr);
+  shown->exitModalState(1);
+  synthetic::DeliverPendingMessages();
 }
 
 }  // namespace

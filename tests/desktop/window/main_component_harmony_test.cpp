@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "desktop/harmony/chord_theory.h"
+#include "desktop/synthetic_events.h"
+#include "desktop/window/window_commands_support.h"
+#include "dsp/keyboard_chords.h"
+#include "plugin/bare_display.h"
+
+namespace vantorel::desktop {
+namespace {
+
+class HarmonyWindowTest : public test::WindowCommandsTest {
+ protected:
+  MainComponent& OpenWithPads() {
+    auto& w = Open();
+    io::PatchDocument document;
+    document.name = "PADS";
+    document.patch.performance.keyboard.enabled = true;
+    EXPECT_TRUE(w.LoadPatchDocument(document, juce::File()));
+    return w;
+  }
+  // Whether the audio host sounds the note after one more block.
+  bool Sounding(int note) {
+    host.Block();
+    const auto word = host.processor->Audio().noteMask[static_cast<std::size_t>(note / 64)].load();
+    return ((word >> (note % 64)) & 1u) != 0;
+  }
+  bool Released(int note) {
+    for (int block = 0; block < 400; ++block)
+      if (!Sounding(note)) return true;
+    return false;
+  }
+};
+
+TEST_F(HarmonyWindowTest, APadHeldWithTheMouseSoundsItsChordInTheAudioHost) {
+  auto& w = OpenWithPads();
+  const auto& chord = w.Patch().performance.keyboard.chord[2];
+  ASSERT_GT(chord.count, 1);
+  auto& pad = *w.ChordKeys().pads[2];
+  const auto press = synthetic::MouseAtCentre(pad);
+  pad.mouseDown(press);
+  for (std::size_t i = 0; i < chord.count; ++i) EXPECT_TRUE(Sounding(chord.note[i])) << i;
+  pad.mouseUp(press);
+  EXPECT_TRUE(Released(chord.note[0]));
+}
+
+TEST_F(HarmonyWindowTest, DisplayComputerKeysGoThroughTheChordKeyboardWithLatch) {
+  test::PrepareBareDisplay();
+  auto& w = OpenWithPads();
+  w.addToDesktop(0);
+  w.setVisible(true);
+  w.grabKeyboardFocus();
+  test::PumpMessages(200);
+  ASSERT_TRUE(w.HoldsKeys());
+  test::Click(w.LatchButton());
+  ASSERT_TRUE(w.ChordKeys().latch);
+  std::set<int> down;
+  w.keyDownQuery = [&](int code) { return down.count(code) != 0; };
+  const auto& chord = w.Patch().performance.keyboard.chord[1];
+  down = {'S'};
+  w.keyStateChanged(true);
+  down.clear();
+  w.keyStateChanged(false);
+  // Latched: the chord keeps sounding after the key went up.
+  EXPECT_EQ(w.ChordKeys().padState.active, 1);
+  EXPECT_TRUE(Sounding(chord.note[0]));
+  // Escape stops it.
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_EQ(w.ChordKeys().sounding.count, 0);
+  EXPECT_TRUE(Released(chord.note[0]));
+  w.removeFromDesktop();
+}
+
+TEST_F(HarmonyWindowTest, TheChordsButtonOpensTheChordKeyboard) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  ASSERT_FALSE(w.Patch().performance.keyboard.enabled);
+  test::Click(w.ChordsButton());
+  EXPECT_TRUE(w.Patch().performance.keyboard.enabled);
+  EXPECT_TRUE(w.ChordKeys().isVisible() || w.SketchpadShown());
+  EXPECT_TRUE(w.ChordKeys().bank.enabled);
+}
+
+TEST_F(HarmonyWindowTest, SketchpadEditsAreUndoableAndComeBackToBothViews) {
+  auto& w = OpenWithPads();
+  w.CommitUndoCapture();
+  const auto before = w.Patch().performance.keyboard;
+  auto& sketchpad = w.Sketchpad();
+  sketchpad.Select(3);
+  sketchpad.TransposeBy(1);
+  const auto& after = w.Patch().performance.keyboard;
+  EXPECT_NE(after.chord[3], before.chord[3]);
+  EXPECT_EQ(after.chord[3].note[0], before.chord[3].note[0] + 1);
+  EXPECT_EQ(sketchpad.bank, after);
+  EXPECT_EQ(w.ChordKeys().bank, after);
+  w.CommitUndoCapture();
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
+  EXPECT_EQ(w.Patch().performance.keyboard.chord[3], before.chord[3]);
+  EXPECT_EQ(sketchpad.bank.chord[3], before.chord[3]);
+}
+
+TEST_F(HarmonyWindowTest, AuditioningACardSoundsThroughTheChordKeyboard) {
+  auto& w = OpenWithPads();
+  auto& card = *w.Sketchpad().cards[4];
+  const auto press = synthetic::MouseAtCentre(card);
+  card.mouseDown(press);
+  const auto& chord = w.Patch().performance.keyboard.chord[4];
+  EXPECT_EQ(w.ChordKeys().sounding, chord);
+  EXPECT_TRUE(Sounding(chord.note[0]));
+  card.mouseUp(press);
+  EXPECT_EQ(w.ChordKeys().sounding.count, 0);
+}
+
+TEST_F(HarmonyWindowTest, ClearedHeldNotesStopTheChordKeyboard) {
+  auto& w = OpenWithPads();
+  w.ChordKeys().SetLatch(true);
+  w.ChordKeys().KeyState(0, true);
+  w.ChordKeys().KeyState(0, false);
+  ASSERT_GT(w.ChordKeys().sounding.count, 0);
+  host.processor->Audio().clearCounter.fetch_add(1);
+  Tick();
+  EXPECT_EQ(w.ChordKeys().sounding.count, 0);
+  EXPECT_EQ(w.ChordKeys().padState.active, -1);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
