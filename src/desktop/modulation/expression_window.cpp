@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
+#include "desktop/browser/user_presets.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -116,6 +118,9 @@ constexpr const char* kStatusDraft = "DRAFT / not applied / Cancel discards, App
 constexpr const char* kStatusNew = "NEW DRAFT / Apply creates the expression route";
 constexpr const char* kCheckExpression = "CHECK EXPRESSION / ";
 constexpr const char* kSaveInvalid = "Enter a valid expression before saving a preset.";
+constexpr const char* kInvalidPreset = "Invalid expression preset";
+constexpr const char* kSavePresetTitle = "Save expression preset";
+constexpr const char* kProposedPresetName = "My expression";
 constexpr const char* kAddedEnvelope =
     "Added to draft. Env now owns ramp/step timing; oscillator periods are unchanged. Apply to "
     "hear it.";
@@ -653,7 +658,7 @@ void ExpressionWindow::ReloadExpressionPresets() {
   presets_.clear(juce::dontSendNotification);
   for (std::size_t k = 0; k < kExpressionPresets.size(); ++k)
     presets_.addItem(kExpressionPresets[k].caption, static_cast<int>(k) + 1);
-  user_presets_.clear();
+  user_presets_ = UserPresets::List(user_presets_text::kExpressionsKind);
   for (int i = 0; i < user_presets_.size(); ++i)
     presets_.addItem(kUserPresetPrefix + user_presets_[i].getFileNameWithoutExtension(),
                      kUserPresetItemBase + i);
@@ -661,10 +666,21 @@ void ExpressionWindow::ReloadExpressionPresets() {
 }
 
 void ExpressionWindow::SaveExpressionPreset() {
+  Compile();
   if (!compiled_.valid) {
     error_text_ = kSaveInvalid;
     Refresh();
+    return;
   }
+  // The text is the draft as it stood when the prompt opened; the store reports write failures.
+  const juce::String text = draft_.getText();
+  juce::Component::SafePointer<ExpressionWindow> window(this);
+  UserPresets::AskName(this, kSavePresetTitle, kProposedPresetName,
+                       [window, text](const juce::String& name) {
+                         if (window == nullptr) return;
+                         UserPresets::Write(user_presets_text::kExpressionsKind, name, text);
+                         window->ReloadExpressionPresets();
+                       });
 }
 
 void ExpressionWindow::PresetChosen() {
@@ -677,6 +693,18 @@ void ExpressionWindow::PresetChosen() {
                  true);
     presets_.setSelectedId(0, juce::dontSendNotification);
     FocusDraft();
+  } else if (n >= kUserPresetItemBase && n - kUserPresetItemBase < user_presets_.size()) {
+    try {
+      const juce::String text = UserPresets::Read(user_presets_[n - kUserPresetItemBase],
+                                                  user_presets_text::kExpressionsKind);
+      if (!dsp::CompileExpression(text.toStdString()).valid)
+        throw std::runtime_error(kInvalidPreset);
+      SetDraftText(text, true);
+    } catch (const std::exception& error) {
+      error_text_ = juce::String::fromUTF8(error.what());
+      Refresh();
+    }
+    presets_.setSelectedId(0, juce::dontSendNotification);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/host/preferences_directory.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/renderer.h"
@@ -27,7 +28,11 @@ dsp::ModRoute ExpressionRoute(const char* text) {
 
 class ExpressionWindowTest : public ::testing::Test {
  protected:
+  ~ExpressionWindowTest() override { preferences_.deleteRecursively(); }
   juce::ScopedJuceInitialiser_GUI juce_;
+  // The window lists the user's expression presets: never the real preferences folder.
+  juce::File preferences_ = juce::File::createTempFile("vantorel-expression-window");
+  ScopedPreferencesDirectoryOverride override_{preferences_};
   ExpressionWindow window;
   dsp::Patch patch;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "desktop/host/preferences_directory.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/modulation_matrix.h"
 #include "desktop/modulation/relative_macro_editor.h"
@@ -32,6 +33,8 @@ void Paint(juce::Component& component) {
 
 TEST(ModulationViewsSweep, RandomPatchesAndSizesStayInsideAndReportNoEdits) {
   juce::ScopedJuceInitialiser_GUI juce;
+  const juce::File preferences = juce::File::createTempFile("vantorel-modulation-sweep");
+  const ScopedPreferencesDirectoryOverride override(preferences);
   const learn::PatchRandomizer randomizer;
   std::mt19937_64 random(7);
   ModulationMatrix matrix;
