@@ -11,6 +11,7 @@
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/layout/layout_element.h"
 #include "dsp/expression.h"
+#include "dsp/random_locks.h"
 
 namespace vantorel::desktop {
 
@@ -61,6 +62,8 @@ constexpr const char* kBypassLabel = "Bypass modulation connection";
 constexpr const char* kEnableLabel = "Enable modulation connection";
 constexpr const char* kLockLabel = "Lock modulation connection";
 constexpr const char* kUnlockLabel = "Unlock modulation connection";
+constexpr const char* kMatrixLockLabel = "Modulation matrix lock";
+constexpr const char* kRollMatrixLabel = "Roll modulation matrix";
 constexpr const char* kRelationshipHint =
     "Select a route to inspect source, polarity and destination.";
 
@@ -326,10 +329,18 @@ ModulationMatrix::ModulationMatrix() {
   addChildComponent(selected_bypass_);
   addChildComponent(selected_lock_);
 
+  actions_.Identify(kComponentId);
+  addAndMakeVisible(actions_);
+
   visual::Tint(*this, visual::Colour(3));
   ApplyThemeColours();
 
   // Handlers, in the order the musician meets them.
+  actions_.onChange = [this](const dsp::Patch& next) {
+    const bool lockChanged = MatrixLocked(next) != MatrixLocked(patch_);
+    patch_ = next;
+    Submit(lockChanged ? kMatrixLockLabel : kRollMatrixLabel);
+  };
   selected_bypass_.onClick = [this] {
     if (selected_ >= 0) ToggleBypass(selected_);
   };
@@ -507,6 +518,7 @@ void ModulationMatrix::RememberRouteList(const juce::String& search) {
 
 void ModulationMatrix::SetPatch(const dsp::Patch& patch) {
   if (&patch != &patch_) patch_ = patch;
+  actions_.SetPatch(patch_, dsp::RandomPanel::Modulation);
   const juce::String search = search_.getText().trim();
   if (!SameRouteList(search)) {
     RememberRouteList(search);
@@ -758,6 +770,11 @@ juce::String ModulationMatrix::SignedDepth(float amount) {
                                   ? juce::String(static_cast<int>(std::lround(value)))
                                   : juce::String(value, 1);
   return (value >= 0.0f ? "+" : "") + number + "%";
+}
+
+bool ModulationMatrix::MatrixLocked(const dsp::Patch& patch) {
+  return patch.lock.panel[static_cast<std::size_t>(dsp::RandomPanel::Modulation)] ||
+         dsp::PanelInheritedLock(patch, dsp::RandomPanel::Modulation);
 }
 
 unsigned ModulationMatrix::SourceColour(dsp::ModSourceKind kind) {
@@ -1050,6 +1067,7 @@ void ModulationMatrix::resized() {
   layout_ =
       LayoutModulationMatrix(getWidth(), getHeight(), compact_, details_shown_, ShowsMidiCc());
   const MatrixLayout& l = layout_;
+  actions_.setBounds(l.strip);
   details_button_.setBounds(l.details);
   add_.setBounds(l.add);
   remove_.setBounds(l.remove);

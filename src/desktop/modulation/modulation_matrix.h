@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
@@ -74,6 +75,8 @@ class ModulationMatrix : public juce::Component, public juce::ListBoxModel {
 
   // Palette index of a source kind's colour.
   static unsigned SourceColour(dsp::ModSourceKind kind);
+  // Whether the matrix panel is protected from Randomize and Mutate, by itself or from above.
+  static bool MatrixLocked(const dsp::Patch& patch);
 
   // ListBoxModel
   int getNumRows() override;
@@ -116,6 +119,7 @@ class ModulationMatrix : public juce::Component, public juce::ListBoxModel {
   juce::TextButton& DetailsButton() { return details_button_; }
   juce::TextButton& SelectedBypassButton() { return selected_bypass_; }
   juce::TextButton& SelectedLockButton() { return selected_lock_; }
+  PanelActions& Actions() { return actions_; }
 
  private:
   dsp::ModRoute* SelectedRoute();
@@ -127,6 +131,7 @@ class ModulationMatrix : public juce::Component, public juce::ListBoxModel {
   void ApplyThemeColours();
   juce::Colour RouteColour(const dsp::ModRoute& route) const;
 
+  PanelActions actions_;
   juce::TextButton selected_lock_;
   juce::TextButton selected_bypass_;
   dsp::Patch patch_{};

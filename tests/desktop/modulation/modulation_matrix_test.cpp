@@ -341,6 +341,24 @@ TEST_F(ModulationMatrixTest, RouteStateFollowsTheFeedback) {
   EXPECT_TRUE(edits.empty());
 }
 
+TEST_F(ModulationMatrixTest, TheDiceAndLockStripRollsOrLocksTheMatrix) {
+  dsp::Patch patch;
+  patch.mod.route[0] = Route(kCutoff, ModSourceKind::Lfo1);
+  matrix.SetPatch(patch);
+  EXPECT_EQ(matrix.Actions().getComponentID(), juce::String("mod-matrix-actions"));
+  EXPECT_EQ(matrix.Actions().getBounds(), matrix.Layout().strip);
+  matrix.Actions().LockButton().onClick();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels.back(), juce::String("Modulation matrix lock"));
+  EXPECT_TRUE(ModulationMatrix::MatrixLocked(edits.back()));
+  EXPECT_TRUE(ModulationMatrix::MatrixLocked(matrix.Patch()));
+  matrix.Actions().LockButton().onClick();
+  EXPECT_FALSE(ModulationMatrix::MatrixLocked(edits.back()));
+  matrix.Actions().DiceButton().onClick();
+  EXPECT_EQ(labels.back(), juce::String("Roll modulation matrix"));
+  EXPECT_EQ(edits.size(), 3u);
+}
+
 TEST(ModulationMatrixText, SignedDepthReadsAsAPercentWithItsSign) {
   struct Case {
     float amount;
