@@ -164,7 +164,10 @@ MatrixLayout LayoutModulationMatrix(int width, int height, bool compact, bool de
   auto area = Positive(bounds.reduced(16, 10));
   const int w = area.getWidth();
   auto header = area.removeFromTop(30);
-  l.strip = header.removeFromRight(90).withSizeKeepingCentre(90, 24);
+  const auto stripCell = header.removeFromRight(90);
+  // A header smaller than the strip keeps it inside rather than centring it past the edges.
+  l.strip = stripCell.withSizeKeepingCentre(std::min(90, stripCell.getWidth()),
+                                            std::min(24, stripCell.getHeight()));
   header.removeFromRight(8);
   l.details = header.removeFromRight(84).reduced(0, 2);
   area.removeFromTop(7);

@@ -397,9 +397,9 @@ TEST(ModulationMatrixLayout, EveryRectangleStaysInsideAtEverySize) {
       for (int flags = 0; flags < 8; ++flags) {
         const MatrixLayout l = LayoutModulationMatrix(w, h, flags & 1, flags & 2, flags & 4);
         const juce::Rectangle<int> bounds(0, 0, w, h);
-        for (const auto& r : {l.details, l.add, l.remove, l.reverse, l.expression, l.search, l.list,
-                              l.routePicker, l.source, l.destination, l.depth, l.midiCc, l.mode,
-                              l.bias, l.smoothing, l.routeState}) {
+        for (const auto& r : {l.strip, l.details, l.add, l.remove, l.reverse, l.expression,
+                              l.search, l.list, l.routePicker, l.source, l.destination, l.depth,
+                              l.midiCc, l.mode, l.bias, l.smoothing, l.routeState}) {
           EXPECT_GE(r.getWidth(), 0);
           EXPECT_GE(r.getHeight(), 0);
           if (!r.isEmpty()) {
