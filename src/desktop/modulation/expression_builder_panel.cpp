@@ -149,7 +149,7 @@ ExpressionBuilderPanel::ExpressionBuilderPanel() {
   Configure(bend_, bend_label_, "Bend", 50, -100, 100, 1,
             "Bend for CurveUp / CurveDown: negative = concave, zero = linear, positive = convex. "
             "Set it, then add or replace a selected curve.");
-  bend_.setSliderStyle(juce::Slider::LinearBar);
+  bend_.setSliderStyle(juce::Slider::LinearHorizontal);
   bend_.setTextBoxStyle(juce::Slider::TextBoxRight, false, 88, 22);
   bend_.textFromValueFunction = [](double v) { return BendText(v); };
   bend_.valueFromTextFunction = [](const juce::String& t) { return BendFromText(t); };
