@@ -51,9 +51,14 @@ TEST_F(WindowExpressionTest, ApplyingADraftStoresTheRouteAsOneUndoableEdit) {
                  std::string(route.expression.text) == "x*0.5";
   EXPECT_EQ(published, 1);
 
+  w.AddExpressionRoute(kCutoff, -1, {});
+  ASSERT_EQ(w.ExpressionEditState().control, kCutoff);
   w.UndoEdit(false);
   EXPECT_EQ(ExpressionRoutesOn(kCutoff), 0);
   EXPECT_EQ(SoundText(), before);
+  // The undone route was the one the open edit captured: the edit ends with the step.
+  EXPECT_EQ(w.ExpressionEditState().control, dsp::kNoControl);
+  EXPECT_FALSE(w.Expression().isVisible());
 }
 
 TEST_F(WindowExpressionTest, RefusalsGoToTheStatusLineOrTheWindow) {
