@@ -151,6 +151,31 @@ TEST_F(ExpressionWindowTest, TheReadoutFollowsAPositionSetFromOutside) {
   EXPECT_TRUE(window.Readout().getText().contains("@ 2.00 s -> ")) << window.Readout().getText();
 }
 
+TEST_F(ExpressionWindowTest, TheContentGrowsWithTheBuilderDetailsAndHelp) {
+  window.Open(patch, kCutoff, nullptr, -1);
+  auto contentHeight = [this] { return window.Curve().getParentComponent()->getHeight(); };
+  window.setSize(760, 900);  // area 728 wide: curve 220, builder 304
+  EXPECT_EQ(window.Curve().getHeight(), 216);
+  EXPECT_EQ(contentHeight(), 220 + 690 - 150 - 260);
+  window.BuilderToggle().onClick();
+  EXPECT_EQ(window.BuilderToggle().getButtonText(), juce::String("BUILDER / HIDE"));
+  EXPECT_TRUE(window.Builder().isVisible());
+  EXPECT_EQ(window.Builder().getHeight(), 304);
+  window.DetailsToggle().onClick();
+  EXPECT_TRUE(window.LiveValues().isVisible());
+  window.HelpButton().onClick();
+  EXPECT_TRUE(window.HelpText().isVisible());
+  EXPECT_EQ(contentHeight(), 220 + 304 + 690);
+  window.setSize(500, 900);  // area 468 wide: the narrow sizes
+  EXPECT_EQ(window.Curve().getHeight(), 164);
+  EXPECT_EQ(window.Builder().getHeight(), 374);
+  // Open closes the help and keeps the builder and details as they were.
+  window.Open(patch, kCutoff, nullptr, -1);
+  EXPECT_FALSE(window.IsHelpOpen());
+  EXPECT_TRUE(window.IsBuilderOpen());
+  EXPECT_TRUE(window.LiveValues().isVisible());
+}
+
 TEST_F(ExpressionWindowTest, WholeSoundControlsSayWholeSound) {
   window.Open(patch, kWholeSound, nullptr, -1);
   EXPECT_TRUE(IsWholeSoundControl(kWholeSound));
