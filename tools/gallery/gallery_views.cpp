@@ -7,6 +7,7 @@
 #include "tools/gallery/harmony_gallery_views.h"
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
+#include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
@@ -102,6 +103,19 @@ const std::vector<GalleryView>& GalleryViews() {
       {"board-racks-closed", MakeBoardRacksClosed, {{"natural"}}},
       {"board-arranging", MakeBoardArranging, {{"natural"}, {"smallest", 1040, 700}}},
       {"board-boxes", MakeBoardBoxes, {{"natural"}, {"smallest", 1040, 700}}},
+      {"modulation-matrix", MakeModulationMatrix, {{"natural"}, {"smallest", 560, 420}}, false},
+      {"modulation-matrix-details", MakeModulationMatrixFull, {{"natural"}}, false},
+      {"modulation-matrix-compact", MakeModulationMatrixCompact, {{"natural"}}, false},
+      {"expression-window", MakeExpressionWindow, {{"natural"}, {"narrow", 480, 900}}, false},
+      {"relative-macro-editor", MakeRelativeMacroEditor, {{"natural"}}},
+      {"relative-macro-editor-details",
+       MakeRelativeMacroEditorDetails,
+       {{"natural"}, {"narrow", 420, 640}},
+       false},
+      {"expression-window-builder",
+       MakeExpressionWindowBuilder,
+       {{"natural"}, {"narrow", 480, 1000}},
+       false},
   };
   return views;
 }

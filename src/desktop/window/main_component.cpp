@@ -8,6 +8,7 @@
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "desktop/layout/fm_layout_policy.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -271,6 +272,11 @@ void MainComponent::timerCallback() {
     feedback_age_ = 0;
   } else {
     feedback_age_ = std::min(feedback_age_, 99) + 1;
+  }
+  UpdateControlFeedback(*this, modulation_descriptions_, LiveFeedback());
+  if (expression_window_.isVisible()) {
+    expression_window_.SetFeedback(LiveFeedback());
+    expression_window_.SetReducedVisuals(visual_performance_.reduced);
   }
 
   // Key marks: repaint the keyboard only when they change.

@@ -22,6 +22,9 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/modulation/expression_edit.h"
+#include "desktop/modulation/expression_window.h"
+#include "desktop/modulation/macro_mapping_selection.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -358,6 +361,20 @@ class MainComponent : public juce::Component,
   void ClearModulation(dsp::ControlId control);
   void UpdateModulationBadges();
   void ShowRelativeMacroMenu(dsp::ControlId macro, juce::Component* clicked);
+  // Opens the expression window on the control's expression route (slot -1), on that slot, or
+  // (slot -2) on a new route beside an existing one; a non-empty text replaces the draft.
+  void AddExpressionRoute(dsp::ControlId control, int slot, const juce::String& text);
+  void ApplyExpressionRoute(const std::string& text);
+  // A modulation matrix's expression button on route slot 0..23: edits that route's expression,
+  // or starts a new expression on its destination that reads the route's send.
+  void ExpressionForRoute(std::size_t slot);
+  void EditRelativeMacro(dsp::ControlId macro);
+  // The controls selected in the element layout editor, on the boards that show them.
+  MacroMappingSelection MacroSelection() const;
+  bool CanMapMacro() const;
+  void CreateMacroFromSelection();
+  // The perform workspace hands over its boards, main board first, whenever it rebuilds them.
+  void SetMacroBoards(std::vector<MacroMappingBoard> boards) { macro_boards_ = std::move(boards); }
   juce::PopupMenu BuildRelativeMacroMenu(dsp::ControlId macro) const;
   void HandleRelativeMacroMenu(dsp::ControlId macro, int choice);
   void AddTypedRoute(dsp::EngineRoute route);
@@ -403,6 +420,12 @@ class MainComponent : public juce::Component,
     return inspector_group_captions_[static_cast<std::size_t>(index)];
   }
   int FeedbackAge() const { return feedback_age_; }
+  ExpressionWindow& Expression() { return expression_window_; }
+  const ExpressionEdit& ExpressionEditState() const { return expression_edit_; }
+  // The last snapshot while it is fresh (under 6 ticks old), else null.
+  const dsp::ControlFeedback* LiveFeedback() const {
+    return feedback_age_ < 6 ? &control_feedback_ : nullptr;
+  }
   std::uint64_t VariationSeed() const { return variation_seed_; }
   int SequencePage() const { return sequence_page_; }
   std::uint64_t PendingArpCapture() const { return arp_capture_request_; }
@@ -556,7 +579,10 @@ class MainComponent : public juce::Component,
   std::array<juce::String, dsp::kControlCount> modulation_descriptions_;
   dsp::ControlFeedback control_feedback_{};
   int feedback_age_ = 100;
-  PendingView expression_window_{"EXPRESSION"};
+  ExpressionWindow expression_window_;
+  ExpressionEdit expression_edit_;
+  // The boards a layout selection can be mapped on; the perform workspace provides them.
+  std::vector<MacroMappingBoard> macro_boards_;
   ElementLayoutEditor layout_editor_{*this, juce::File()};
   std::array<juce::TextButton, 5> architecture_buttons_;
   std::array<ControlSlot, kInspectorSlotCount> control_slots_;

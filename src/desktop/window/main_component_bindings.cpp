@@ -387,6 +387,12 @@ void MainComponent::ConfigureUi() {
 
   addChildComponent(layout_editor_);
   addChildComponent(expression_window_);
+  expression_window_.onApply = [this](const std::string& text) { ApplyExpressionRoute(text); };
+  expression_window_.onCancel = [this] {
+    expression_edit_.Cancel();
+    resized();
+    RestoreKeyboardFocus();
+  };
   addAndMakeVisible(octave_label_);
   octave_label_.setFont(typography::Font(10.0f, true));
   octave_label_.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));

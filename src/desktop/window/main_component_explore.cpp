@@ -343,6 +343,7 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     chord_keyboard_.Stop();
     audio_->sequenceRunning.store(0, std::memory_order_release);
     patch_ = variation.patch;
+    expression_edit_.Cancel();
     patch_name_ = juce::String::fromUTF8(variation.name.c_str());
     patch_tags_ = variation.tags;
     host_tempo_sync_ = variation.hostSync;

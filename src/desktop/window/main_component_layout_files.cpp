@@ -253,6 +253,8 @@ void MainComponent::ConfigureLayoutCommands() {
   layout_editor_.onSaveLayout = [this] { SaveLayoutFile(false); };
   layout_editor_.onLoadLayout = [this] { LoadLayoutFile(); };
   layout_editor_.onEditLayoutCopy = [this] { SaveLayoutFile(true); };
+  layout_editor_.onMapMacro = [this] { CreateMacroFromSelection(); };
+  layout_editor_.canMapMacro = [this] { return CanMapMacro(); };
   layout_editor_.onToolsReset = [this] {
     ShowStatusText(layout_editing_ ? kEditingToolsStatus : kReadyStatus);
   };

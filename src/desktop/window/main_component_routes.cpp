@@ -271,6 +271,9 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
     resized();
   } else if (w >= 1 && w <= static_cast<int>(kSourceItems.size())) {
     AddModulationRoute(c, static_cast<dsp::ModSourceKind>(w - 1));
+  } else if (w == kItemExpression) {
+    AddExpressionRoute(c, -1, {});
+    resized();
   } else if (w == kItemMidiLearn) {
     ArmMidiLearn(c);
   } else if (w == kItemClear) {
@@ -284,6 +287,15 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
     const std::size_t slot =
         context.slots[static_cast<std::size_t>((w - kItemAssignmentBase) / 10)];
     const int action = (w - kItemAssignmentBase) % 10;
+    const dsp::ModRoute& route = patch_.mod.route[slot];
+    if (action == modulation::kAssignmentActionExpression &&
+        route.source == dsp::ModSourceKind::Expression && route.Assigned() &&
+        route.destination == c) {
+      inspector_shown_ = true;
+      routing_requested_ = false;
+      AddExpressionRoute(c, static_cast<int>(slot), {});
+      return;
+    }
     if (modulation::ApplyAssignmentAction(patch_, c, slot, action)) {
       PublishPatch(true);
       UpdateModulationBadges();
@@ -323,6 +335,7 @@ void MainComponent::ArmMidiLearn(dsp::ControlId control) {
 
 void MainComponent::ClearModulation(dsp::ControlId control) {
   modulation::ClearRoutesTo(patch_, control);
+  if (expression_edit_.control == control) expression_edit_.Cancel();
   ShowStatus(modulation::kModulationClearedStatus, modulation::kModulationClearedTicks);
   PublishPatch(true);
   UpdateModulationBadges();
@@ -331,6 +344,7 @@ void MainComponent::ClearModulation(dsp::ControlId control) {
 }
 
 void MainComponent::UpdateModulationBadges() {
+  expression_window_.ObservePatch(patch_);
   for (ControlSlot& s : control_slots_) {
     if (!s.shown) continue;
     const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(s.control);
@@ -404,6 +418,10 @@ void MainComponent::HandleRelativeMacroMenu(dsp::ControlId id, int w) {
   if (w == 0 || !dsp::IsMacroControl(id)) return;
   const auto n = static_cast<std::size_t>(id - dsp::kControlMacro1);
   bool changed = false;
+  if (w == kMacroEdit) {
+    EditRelativeMacro(id);
+    return;
+  }
   if (w == kMacroReset) {
     modulation::ResetMacroPosition(patch_, n);
     changed = true;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -87,6 +88,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   if (presentation.freshDocument) {
     patch_file_ = juce::File();
     CancelLearn();
+    expression_edit_.Cancel();
   }
 
   if (presentation.hostFlags) {
@@ -113,6 +115,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   SyncInspector();
   SyncModellingViews();
   UpdateModulationBadges();
+  modulation_descriptions_ = BuildModulationDescriptions(patch_);
   UpdatePerformanceUi();
   performance_board_.SetPatch(patch_);
   performance_boxes_.SetPatch(patch_);

@@ -195,6 +195,11 @@ void MainComponent::UndoEdit(bool redo) {
     const std::string label = edit_session_.Undo(redo);
     if (label.empty()) return;
     chord_keyboard_.Stop();
+    // The route an open expression edit captured may be gone: the edit ends with the step.
+    if (expression_edit_.control != dsp::kNoControl) {
+      expression_edit_.Cancel();
+      resized();
+    }
     ShowStatus(
         juce::String(redo ? kRedoStatus : kUndoStatus) + juce::String::fromUTF8(label.c_str()),
         kUndoStatusTicks);

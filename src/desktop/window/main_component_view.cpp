@@ -211,7 +211,24 @@ void MainComponent::resized() {
   layout_editor_.toFront(false);
   if (floating) patch_browser_.toFront(false);
 
-  expression_window_.setVisible(false);
+  const bool expressionShown = expression_edit_.control != dsp::kNoControl;
+  expression_window_.setVisible(expressionShown);
+  if (expressionShown) {
+    if (DesignMode()) {
+      const auto V = performance_viewport_.getBounds();
+      const int vw = std::max(V.getWidth() - 28, 0);
+      const int vh = std::max(V.getHeight() - 28, 0);
+      const int left = std::min(vw, 80);
+      expression_window_.setBounds(V.getX() + left + 14, V.getY() + 14,
+                                   std::min(std::max(vw - left, 0), 760), std::min(vh, 650));
+    } else {
+      const int ew = std::max(std::min(W, 792) - 32, 0);
+      const int eh = std::max(std::min(getHeight(), 682) - 32, 0);
+      expression_window_.setBounds((W - ew) / 2, (getHeight() - eh) / 2, ew, eh);
+    }
+    expression_window_.toFront(false);
+    if (layout_editing_) layout_editor_.toFront(false);
+  }
   chord_sketchpad_.setVisible(sketchpad_shown_);
   if (sketchpad_shown_) {
     const int w1 = std::max(W - 32, 0);
