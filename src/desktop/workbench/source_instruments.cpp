@@ -5,11 +5,12 @@
 #include <numbers>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "desktop/workbench/source_numeric.h"
-#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -286,7 +287,7 @@ dsp::ControlId SourceFilterSignalBar::Control() const {
 void SourceFilterSignalBar::Refresh() {
   if (binding.patch == nullptr) return;
   const bool mapped =
-      Control() != dsp::kNoControl && SourceNumericModulated(*binding.patch, Control());
+      Control() != dsp::kNoControl && ModulationSources(*binding.patch, Control()).isNotEmpty();
   mod.setToggleState(mapped, juce::dontSendNotification);
   mod.setButtonText(mapped ? kModMappedCaption : kModAddCaption);
   mod.setEnabled(binding.hasContext && binding.hasContext());

@@ -8,6 +8,7 @@
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/random_locks.h"
@@ -83,17 +84,6 @@ int SourceNumericCaptionRow(int height, bool compact) {
     if (r <= 12) r = 12;
   }
   return std::min(height, r);
-}
-
-bool SourceNumericModulated(const dsp::Patch& patch, dsp::ControlId id) {
-  for (const dsp::ModRoute& route : patch.mod.route)
-    if (route.Assigned() && !route.bypassed && route.destination == id) return true;
-  for (const dsp::RelativeMacro& macro : patch.macro) {
-    if (!macro.present) continue;
-    for (const dsp::RelativeTarget& target : macro.target)
-      if (target.control == id) return true;
-  }
-  return false;
 }
 
 SourceNumeric::SourceNumeric(SourceModuleBinding moduleBinding, dsp::ControlId id, bool compactTile)
@@ -218,7 +208,7 @@ void SourceNumeric::Refresh() {
   const juce::String c = SourceNumericCaption(control);
   caption.setText(dsp::IsRandomLocked(patch, control) ? c + kLockSuffix : c,
                   juce::dontSendNotification);
-  const bool m = SourceNumericModulated(patch, control);
+  const bool m = ModulationSources(patch, control).isNotEmpty();
   modulation.setButtonText(m ? "M" : "+");
   modulation.setToggleState(m, juce::dontSendNotification);
   modulation.setTooltip(m ? "Modulation mapped to " + c + ". Click to inspect or edit its routes."

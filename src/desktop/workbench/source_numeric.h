@@ -28,8 +28,6 @@ juce::String SourceNumericCaption(dsp::ControlId id);
 bool SourceNumericDial(dsp::ControlId id, bool compact);
 // The height of the caption row for a tile of that height.
 int SourceNumericCaptionRow(int height, bool compact);
-// Whether an assigned, active modulation route or a relative macro drives the control.
-bool SourceNumericModulated(const dsp::Patch& patch, dsp::ControlId id);
 
 class SourceNumeric : public juce::Component {
  public:
