@@ -30,13 +30,15 @@ const char* SourceName(std::size_t source) {
   }
 }
 
-// Text and ground per theme: silver, graphite, obsidian.
-constexpr std::array<std::uint32_t, 3> kTextArgb = {0xff14191d, 0xffeef2f4, 0xffecf0f2};
-constexpr std::array<std::uint32_t, 3> kGroundArgb = {0xfff5f6f6, 0xff11171b, 0xff090d10};
-
-std::size_t ThemeIndex(ui::SurfaceTheme theme) {
-  return std::min<std::size_t>(static_cast<std::size_t>(theme), 2);
-}
+// Per role: silver, graphite, obsidian.
+constexpr std::array<std::array<std::uint32_t, 3>, 6> kRoleArgb = {{
+    {0xff14191d, 0xffeef2f4, 0xffecf0f2},  // text
+    {0xfff5f6f6, 0xff11171b, 0xff090d10},  // ground
+    {0xffaeb5ba, 0xff3a454d, 0xff313b42},  // outline
+    {0xff58626a, 0xff929da5, 0xff89949c},  // muted
+    {0xffe8ebed, 0xff0c1114, 0xff05080a},  // plate
+    {0xfffcfcfb, 0xff171e23, 0xff0d1216},  // well
+}};
 
 }  // namespace
 
@@ -71,17 +73,13 @@ DesignHistory::Preview Preview(const dsp::Patch& patch) {
   return preview;
 }
 
-juce::Colour TextColour(ui::SurfaceTheme theme) {
-  return juce::Colour(kTextArgb[ThemeIndex(theme)]);
+juce::Colour RoleColour(Role role, ui::SurfaceTheme theme) {
+  const auto t = std::min<std::size_t>(static_cast<std::size_t>(theme), 2);
+  return juce::Colour(kRoleArgb[static_cast<std::size_t>(role)][t]);
 }
-juce::Colour GroundColour(ui::SurfaceTheme theme) {
-  return juce::Colour(kGroundArgb[ThemeIndex(theme)]);
-}
-juce::Colour TextColour() {
-  return TextColour(visual_v2::ThemeStorage());
-}
-juce::Colour GroundColour() {
-  return GroundColour(visual_v2::ThemeStorage());
+
+juce::Colour RoleColour(Role role) {
+  return RoleColour(role, visual_v2::ThemeStorage());
 }
 
 std::int32_t LaneSlot(std::int32_t rank) {
@@ -243,8 +241,8 @@ void WaveGeometry::Build(juce::Point<float> from, juce::Point<float> to,
 
 void WaveGeometry::Paint(juce::Graphics& g, juce::Colour colour, float alpha) const {
   if (!valid || !g.getClipBounds().toFloat().intersects(bounds)) return;
-  const juce::Colour text = TextColour();
-  const juce::Colour ground = GroundColour();
+  const juce::Colour text = RoleColour(Role::Text);
+  const juce::Colour ground = RoleColour(Role::Ground);
   const auto stroke = [&](const juce::Path& path, float width, juce::Colour c) {
     g.setColour(c);
     g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved,

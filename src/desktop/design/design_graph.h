@@ -23,11 +23,13 @@ inline constexpr const char* kSourceJoin = " + ";
 // The picture of a variation: the mean wave of the sounding sources and their names.
 DesignHistory::Preview Preview(const dsp::Patch& patch);
 
-// The design views' text and ground colours on a surface theme, and on the current one.
-juce::Colour TextColour(ui::SurfaceTheme theme);
-juce::Colour GroundColour(ui::SurfaceTheme theme);
-juce::Colour TextColour();
-juce::Colour GroundColour();
+// The colours the design views paint with besides the accent, per surface theme.
+enum class Role { Text, Ground, Outline, Muted, Plate, Well };
+juce::Colour RoleColour(Role role, ui::SurfaceTheme theme);
+// On the current theme.
+juce::Colour RoleColour(Role role);
+
+inline constexpr std::uint32_t kAccentBlue = 0xff2597ff;
 
 // Places the nodes of a history in generations (depth, left to right) and rows.
 class GraphLayout {

@@ -280,9 +280,10 @@ TEST(DesignShared, QuietFontAndThemeColours) {
   EXPECT_FALSE(Font(11.0f, false).isBold());
   EXPECT_FLOAT_EQ(Font(13.0f, false).getHeight(), 13.0f);
 
-  EXPECT_EQ(TextColour(ui::SurfaceTheme::Silver).getARGB(), 0xff14191du);
-  EXPECT_EQ(GroundColour(ui::SurfaceTheme::Obsidian).getARGB(), 0xff090d10u);
-  EXPECT_EQ(TextColour(ui::SurfaceTheme::Graphite).getARGB(), 0xffeef2f4u);
+  EXPECT_EQ(RoleColour(Role::Text, ui::SurfaceTheme::Silver).getARGB(), 0xff14191du);
+  EXPECT_EQ(RoleColour(Role::Ground, ui::SurfaceTheme::Obsidian).getARGB(), 0xff090d10u);
+  EXPECT_EQ(RoleColour(Role::Muted, ui::SurfaceTheme::Graphite).getARGB(), 0xff929da5u);
+  EXPECT_EQ(RoleColour(Role::Well, ui::SurfaceTheme::Silver).getARGB(), 0xfffcfcfbu);
 }
 
 }  // namespace
