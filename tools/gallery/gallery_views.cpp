@@ -1,4 +1,5 @@
 #include "tools/gallery/control_sheets.h"
+#include "tools/gallery/design_gallery_views.h"
 #include "tools/gallery/element_layout_gallery_views.h"
 #include "tools/gallery/gallery.h"
 #include "tools/gallery/host_gallery_views.h"
@@ -64,6 +65,11 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},
        false},
+      {"design-launchpad",
+       MakeDesignLaunchpad,
+       {{"natural"}, {"smallest", 1040, 700}, {"largest", 2400, 1600}},
+       false},
+      {"design-mini-map", MakeDesignMiniMap, {{"natural"}, {"large", 420, 120}}, false},
   };
   return views;
 }

@@ -245,8 +245,7 @@ void WaveGeometry::Paint(juce::Graphics& g, juce::Colour colour, float alpha) co
   const juce::Colour ground = RoleColour(Role::Ground);
   const auto stroke = [&](const juce::Path& path, float width, juce::Colour c) {
     g.setColour(c);
-    g.strokePath(path, juce::PathStrokeType(width, juce::PathStrokeType::curved,
-                                            juce::PathStrokeType::rounded));
+    g.strokePath(path, juce::PathStrokeType(width));
   };
   stroke(spine, 13.0f, colour.withMultipliedAlpha(alpha * 0.018f));
   stroke(spine, 6.0f, colour.withMultipliedAlpha(alpha * 0.045f));

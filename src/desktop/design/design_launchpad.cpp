@@ -7,6 +7,7 @@
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/morph_painters.h"
+#include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/layout/layout_element.h"
 
@@ -160,8 +161,9 @@ void DesignLaunchpad::Tool::paintButton(juce::Graphics& g, bool highlighted, boo
   }
   g.setColour(highlighted || toggled ? Text() : Muted());
   g.setFont(design::Font(11.0f, false));
-  g.drawText(getButtonText(), area.withTrimmedTop(std::max(ah - 18.0f, 0.0f)),
-             juce::Justification::centred, true);
+  // A long caption ("EXPRESSION") narrows a little rather than losing its end.
+  g.drawFittedText(getButtonText(), area.withTrimmedTop(std::max(ah - 18.0f, 0.0f)).toNearestInt(),
+                   juce::Justification::centred, 1, 0.75f);
 }
 
 DesignLaunchpad::Action::Action(int actionKind, const juce::String& caption)
@@ -331,6 +333,15 @@ DesignLaunchpad::DesignLaunchpad()
     if (onPatch) onPatch(patch);
   };
   canvas_.onView = [this](float x, float y) { StorePans(x, y); };
+  // The canvas carries its piece of the housing in its own cached picture and paints opaque.
+  canvas_.paintBackground = [this](juce::Graphics& g) {
+    EnsureHousing(housingScale_ > 0.0f ? housingScale_ : 1.0f);
+    if (!housing_.isValid()) return;
+    g.drawImageTransformed(housing_, juce::AffineTransform::scale(1.0f / housingScale_)
+                                         .translated(static_cast<float>(-canvas_.getX()),
+                                                     static_cast<float>(-canvas_.getY())));
+  };
+  canvas_.setOpaque(true);
   map_.onPan = [this](float x, float y) { StorePans(x, y); };
   SetPatch(patch_, 0);
   UpdateNavigation();
@@ -609,8 +620,7 @@ void DesignLaunchpad::resized() {
   map_.SetView(canvas_.VisibleFraction(), panX_, panY_);
 }
 
-void DesignLaunchpad::paint(juce::Graphics& g) {
-  const int w = getWidth();
+void DesignLaunchpad::PaintHousing(juce::Graphics& g) {
   visual::FillMetallicShell(g, getLocalBounds().toFloat());
   visual::Panel(g, canvas_.getBounds().toFloat(), Muted());
   visual::Panel(g, sourceStrip_.toFloat(), Text());
@@ -622,6 +632,33 @@ void DesignLaunchpad::paint(juce::Graphics& g) {
   };
   separator(static_cast<float>(leftRail_.getRight() + 6), leftRail_);
   if (toolsExpanded_) separator(static_cast<float>(rightRail_.getX() - 6), rightRail_);
+}
+
+void DesignLaunchpad::EnsureHousing(float scale) {
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (width <= 0 || height <= 0) return;
+  if (housing_.getWidth() == width && housing_.getHeight() == height && housingScale_ == scale &&
+      housingTheme_ == theme && housingTools_ == toolsExpanded_)
+    return;
+  // Opaque: the shell covers every pixel, so drawing it back is a plain copy.
+  housing_ = juce::Image(juce::Image::RGB, width, height, true);
+  juce::Graphics target(housing_);
+  target.addTransform(juce::AffineTransform::scale(scale));
+  PaintHousing(target);
+  housingScale_ = scale;
+  housingTheme_ = theme;
+  housingTools_ = toolsExpanded_;
+}
+
+void DesignLaunchpad::paint(juce::Graphics& g) {
+  const int w = getWidth();
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  EnsureHousing(scale);
+  if (!housing_.isValid()) return;
+  g.drawImageTransformed(housing_, juce::AffineTransform::scale(1.0f / scale));
 
   g.setFont(design::Font(11.0f, false));
   g.setColour(Text());

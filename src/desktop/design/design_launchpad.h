@@ -142,6 +142,10 @@ class DesignLaunchpad : public juce::Component {
   void ToggleMatrix();
   void StorePans(float panX, float panY);
   void UpdateNavigation();
+  // The shell, panels and separators: static for a size, theme and rail state.
+  void PaintHousing(juce::Graphics& g);
+  // Renders the housing again when its size, scale, theme or rails changed.
+  void EnsureHousing(float scale);
 
   DesignSoundCanvas canvas_;
   DesignMiniMap map_;
@@ -163,6 +167,11 @@ class DesignLaunchpad : public juce::Component {
   juce::Rectangle<int> leftRail_;
   juce::Rectangle<int> rightRail_;
   juce::Rectangle<int> zoomReadout_;
+
+  juce::Image housing_;
+  float housingScale_ = 0.0f;
+  ui::SurfaceTheme housingTheme_ = ui::SurfaceTheme::Graphite;
+  bool housingTools_ = true;
 
   Action randomize_;
   Action mutate_;

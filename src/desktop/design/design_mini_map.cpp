@@ -22,6 +22,7 @@ float AxisPan(float mouse, float inner, float visible) {
 void DesignMiniMap::SetHistory(const DesignHistory& history) {
   history_ = &history;
   layout_.Update(history, {}, true);
+  nodesValid_ = false;
   repaint();
 }
 
@@ -61,21 +62,45 @@ juce::Point<float> DesignMiniMap::PanAt(juce::Point<float> position) const {
           AxisPan(position.y, InnerHeight(), visible_.y)};
 }
 
-void DesignMiniMap::paint(juce::Graphics& g) {
+void DesignMiniMap::resized() {
+  nodesValid_ = false;
+}
+
+void DesignMiniMap::PaintNodes(juce::Graphics& g) {
   g.setColour(design::RoleColour(design::Role::Ground));
   g.fillRoundedRectangle(getLocalBounds().toFloat().reduced(2.0f), 5.0f);
   // A map without an inner area has nowhere to put nodes.
-  if (history_ != nullptr && InnerWidth() > 0.0f && InnerHeight() > 0.0f) {
-    const juce::Colour accent(design::kAccentBlue);
-    const juce::Colour other = visual::Colour(0);
-    for (const DesignHistory::Node& node : history_->nodes) {
-      const juce::Colour colour = node.id == history_->current ? accent : other;
-      const juce::Point<float> at = Point(node.id);
-      if (node.parent != 0 && history_->Find(node.parent) != nullptr)
-        design::WavePath(g, Point(node.parent), at, node.preview, colour, 0.9f, 7.0f, false);
-      g.setColour(colour);
-      g.fillEllipse(at.x - 2.0f, at.y - 2.0f, 4.0f, 4.0f);
+  if (history_ == nullptr || InnerWidth() <= 0.0f || InnerHeight() <= 0.0f) return;
+  const juce::Colour accent(design::kAccentBlue);
+  const juce::Colour other = visual::Colour(0);
+  for (const DesignHistory::Node& node : history_->nodes) {
+    const juce::Colour colour = node.id == history_->current ? accent : other;
+    const juce::Point<float> at = Point(node.id);
+    if (node.parent != 0 && history_->Find(node.parent) != nullptr)
+      design::WavePath(g, Point(node.parent), at, node.preview, colour, 0.9f, 7.0f, false);
+    g.setColour(colour);
+    g.fillEllipse(at.x - 2.0f, at.y - 2.0f, 4.0f, 4.0f);
+  }
+}
+
+void DesignMiniMap::paint(juce::Graphics& g) {
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (width > 0 && height > 0) {
+    if (!nodesValid_ || nodesScale_ != scale || nodesTheme_ != theme ||
+        nodes_.getWidth() != width || nodes_.getHeight() != height) {
+      nodes_ = juce::Image(juce::Image::ARGB, width, height, true);
+      juce::Graphics target(nodes_);
+      target.addTransform(juce::AffineTransform::scale(scale));
+      PaintNodes(target);
+      nodesScale_ = scale;
+      nodesTheme_ = theme;
+      nodesValid_ = true;
     }
+    g.drawImageTransformed(nodes_, juce::AffineTransform::scale(1.0f / scale));
   }
   const juce::Colour text = design::RoleColour(design::Role::Text);
   const juce::Rectangle<float> mark = ViewMark();

@@ -34,17 +34,25 @@ class DesignMiniMap : public juce::Component {
   void paint(juce::Graphics& g) override;
   void mouseDown(const juce::MouseEvent& event) override;
   void mouseDrag(const juce::MouseEvent& event) override;
+  void resized() override;
 
  private:
   float InnerWidth() const;
   float InnerHeight() const;
   void Pan(juce::Point<float> position);
+  void PaintNodes(juce::Graphics& g);
 
   const DesignHistory* history_ = nullptr;
   design::GraphLayout layout_;
   juce::Point<float> visible_{1.0f, 1.0f};
   float panX_ = 0.0f;
   float panY_ = 0.0f;
+  // The background and the nodes change with the history, size and theme only, not with the
+  // view mark: they are drawn once into this picture.
+  juce::Image nodes_;
+  float nodesScale_ = 0.0f;
+  ui::SurfaceTheme nodesTheme_ = ui::SurfaceTheme::Graphite;
+  bool nodesValid_ = false;
 };
 
 }  // namespace vantorel::desktop

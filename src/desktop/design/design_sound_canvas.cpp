@@ -249,8 +249,8 @@ float DesignSoundCanvas::TailAmplitude() const {
   return std::min(graphHeight / 7.0f, 27.0f);
 }
 
-void DesignSoundCanvas::EnsureGeometry() {
-  if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return;
+bool DesignSoundCanvas::EnsureGeometry() {
+  if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
   if (TopologyChanged()) UpdateLayout();
   const juce::Rectangle<float> graph = GraphBounds();
   const float S = GenerationSpacing();
@@ -293,6 +293,7 @@ void DesignSoundCanvas::EnsureGeometry() {
   }
   dirty_ = false;
   cachedCurrent_ = history_->current;
+  return true;
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
@@ -327,20 +328,64 @@ void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
   }
 }
 
-void DesignSoundCanvas::paint(juce::Graphics& g) {
-  const double started = juce::Time::getMillisecondCounterHiRes();
-  const juce::Rectangle<float> graph = GraphBounds();
-  if (graph.getHeight() < 1.0f) return;
-  const bool empty = history_ == nullptr || history_->nodes.empty();
-  if (!empty) EnsureGeometry();
-  PaintRuler(g);
-  if (empty) return;
+void DesignSoundCanvas::PaintCached(juce::Graphics& g, Layer& layer, bool rebuild,
+                                    void (DesignSoundCanvas::*painter)(juce::Graphics&)) {
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (width <= 0 || height <= 0) return;
+  if (rebuild || !layer.valid || layer.scale != scale || layer.theme != theme ||
+      layer.image.getWidth() != width || layer.image.getHeight() != height) {
+    const juce::Image::PixelFormat format = paintBackground ? juce::Image::RGB : juce::Image::ARGB;
+    if (layer.image.getWidth() != width || layer.image.getHeight() != height ||
+        layer.image.getFormat() != format)
+      layer.image = juce::Image(format, width, height, true);
+    else
+      layer.image.clear(layer.image.getBounds());
+    juce::Graphics target(layer.image);
+    target.addTransform(juce::AffineTransform::scale(scale));
+    (this->*painter)(target);
+    layer.scale = scale;
+    layer.theme = theme;
+    layer.valid = true;
+  }
+  g.drawImageTransformed(layer.image, juce::AffineTransform::scale(1.0f / scale));
+}
 
+void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
+  const juce::Point<float> at = node.position;
   const auto w = static_cast<float>(getWidth());
   const auto h = static_cast<float>(getHeight());
-  const juce::Colour text = design::RoleColour(design::Role::Text);
+  if (at.x < 8.0f || at.x > w - 18.0f || at.y < kRulerBottom || at.y > h) return;
+  const bool current = node.id == history_->current;
+  const design::GraphLayout::Entry* entry = layout_.Find(node.id);
+  const bool root = entry != nullptr && entry->depth == 0;
+  const float radius = std::min(std::max(0.2f * GenerationSpacing(), 2.5f), root ? 10.0f : 7.5f);
+  design::Dot(g, at, NodeColour(current), current, radius);
+  const juce::Rectangle<float> label = LabelBoundsAt(node.id, at);
+  if (label.isEmpty()) return;
+  g.setColour(design::RoleColour(design::Role::Plate).withAlpha(0.92f));
+  g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f, 35.0f,
+                         4.0f);
+  g.setColour(design::RoleColour(design::Role::Text));
+  g.setFont(design::Font(12.0f, current));
+  g.drawText(juce::String::fromUTF8(node.label.c_str()), label.withHeight(17.0f),
+             juce::Justification::centredLeft, true);
   const juce::Colour muted = design::RoleColour(design::Role::Muted);
-  const float S = GenerationSpacing();
+  g.setColour(muted);
+  g.setFont(design::Font(11.0f, false));
+  g.drawText(
+      juce::String::fromUTF8(node.preview.sources.c_str()),
+      juce::Rectangle<float>(label.getX(), std::floor(at.y) - 19.0f, label.getWidth(), 16.0f),
+      juce::Justification::centredLeft, true);
+  if (!node.notes.empty()) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+}
+
+void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
+  if (paintBackground) paintBackground(g);
+  PaintRuler(g);
   {
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
@@ -349,57 +394,59 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
       const juce::Colour colour = NodeColour(current);
       if (node.hasEdge) node.edge.Paint(g, colour, current ? 1.0f : 0.78f);
       if (!node.hasTail) continue;
-      if (current) {
-        DesignHistory::Preview live = livePreview_;
-        for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
-        design::WavePath(g, node.position, node.tailEnd, live, colour, 0.85f, TailAmplitude(),
-                         true);
-      } else {
-        node.tail.Paint(g, colour, 0.42f);
-      }
+      if (!current) node.tail.Paint(g, colour, 0.42f);
       g.setColour(colour.withAlpha(0.7f));
       g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
     }
-    const juce::Point<float> here = NodePosition(history_->current);
-    if (layout_.Find(history_->current) != nullptr && here.x >= graph.getX() &&
-        here.x <= graph.getRight() - 30.0f) {
-      g.setColour(text.withAlpha(0.65f));
-      g.drawLine(here.x - 5.0f, graph.getY() - 10.0f, here.x + 5.0f, graph.getY() - 10.0f, 1.5f);
-      g.drawLine(here.x - 5.0f, graph.getBottom() + 10.0f, here.x + 5.0f, graph.getBottom() + 10.0f,
-                 1.5f);
-    }
-    const juce::Colour plate = design::RoleColour(design::Role::Plate);
-    for (const CachedNode& node : cached_) {
-      const juce::Point<float> at = node.position;
-      if (at.x < 8.0f || at.x > w - 18.0f || at.y < kRulerBottom || at.y > h) continue;
-      const bool current = node.id == history_->current;
-      const bool root = layout_.Find(node.id) != nullptr && layout_.Find(node.id)->depth == 0;
-      const float radius = std::min(std::max(0.2f * S, 2.5f), root ? 10.0f : 7.5f);
-      design::Dot(g, at, NodeColour(current), current, radius);
-      const juce::Rectangle<float> label = LabelBoundsAt(node.id, at);
-      if (label.isEmpty()) continue;
-      g.setColour(plate.withAlpha(0.92f));
-      g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f,
-                             35.0f, 4.0f);
-      g.setColour(text);
-      g.setFont(design::Font(12.0f, current));
-      g.drawText(juce::String::fromUTF8(node.label.c_str()), label.withHeight(17.0f),
-                 juce::Justification::centredLeft, true);
-      g.setColour(muted);
-      g.setFont(design::Font(11.0f, false));
-      g.drawText(
-          juce::String::fromUTF8(node.preview.sources.c_str()),
-          juce::Rectangle<float>(label.getX(), std::floor(at.y) - 19.0f, label.getWidth(), 16.0f),
-          juce::Justification::centredLeft, true);
-      if (!node.notes.empty()) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
-    }
+    for (const CachedNode& node : cached_)
+      if (node.id != history_->current) PaintNode(g, node);
   }
   if (history_->nodes.size() == 1) {
-    g.setColour(muted);
+    g.setColour(design::RoleColour(design::Role::Muted));
     g.setFont(design::Font(11.0f, false));
     g.drawText(kDesignCanvasHint, getLocalBounds().removeFromBottom(std::min(25, getHeight())),
                juce::Justification::centred, true);
   }
+}
+
+void DesignSoundCanvas::PaintCurrent(juce::Graphics& g) {
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
+  const juce::Rectangle<float> graph = GraphBounds();
+  for (const CachedNode& node : cached_) {
+    if (node.id != history_->current) continue;
+    if (node.hasTail) {
+      DesignHistory::Preview live = livePreview_;
+      for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
+      design::WavePath(g, node.position, node.tailEnd, live, NodeColour(true), 0.85f,
+                       TailAmplitude(), true);
+    }
+    const juce::Point<float> here = node.position;
+    if (here.x >= graph.getX() && here.x <= graph.getRight() - 30.0f) {
+      g.setColour(design::RoleColour(design::Role::Text).withAlpha(0.65f));
+      g.drawLine(here.x - 5.0f, graph.getY() - 10.0f, here.x + 5.0f, graph.getY() - 10.0f, 1.5f);
+      g.drawLine(here.x - 5.0f, graph.getBottom() + 10.0f, here.x + 5.0f, graph.getBottom() + 10.0f,
+                 1.5f);
+    }
+    PaintNode(g, node);
+  }
+}
+
+void DesignSoundCanvas::paint(juce::Graphics& g) {
+  const double started = juce::Time::getMillisecondCounterHiRes();
+  if (GraphBounds().getHeight() < 1.0f) {
+    if (paintBackground) paintBackground(g);
+    return;
+  }
+  if (history_ == nullptr || history_->nodes.empty()) {
+    if (paintBackground) paintBackground(g);
+    PaintRuler(g);
+    layer_.valid = false;
+    return;
+  }
+  const bool rebuilt = EnsureGeometry();
+  PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);
+  PaintCurrent(g);
   if (!panning_ && !shaping_) {
     paintMilliseconds_ += juce::Time::getMillisecondCounterHiRes() - started;
     ++paintCount_;

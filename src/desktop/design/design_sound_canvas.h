@@ -87,6 +87,9 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   std::function<void(std::uint64_t, juce::Component*)> onMenu;
   std::function<void(const dsp::Patch&)> onShape;
   std::function<void(float, float)> onView;
+  // Paints what lies behind the canvas in local coordinates. An owner that sets it makes the
+  // canvas opaque: its cached picture then carries the background and nothing behind it repaints.
+  std::function<void(juce::Graphics&)> paintBackground;
 
   void paint(juce::Graphics& g) override;
   void resized() override;
@@ -108,8 +111,24 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   float Generations() const;
   bool HasLabel(std::uint64_t id) const;
   float TailAmplitude() const;
-  void EnsureGeometry();
+  // Rebuilds the cached nodes when the history or the view changed; true when it did.
+  bool EnsureGeometry();
   void PaintRuler(juce::Graphics& g);
+  // Everything but the current variation's live tail, its dot and label: ruler, edges, cached
+  // tails, dots, labels and the hint. Cached: it changes with the history and the view only.
+  void PaintStatic(juce::Graphics& g);
+  // The current variation over the cached picture: marks, live tail, dot and label.
+  void PaintCurrent(juce::Graphics& g);
+  void PaintNode(juce::Graphics& g, const CachedNode& node);
+  // Renders a layer once per change of geometry, theme, size or display scale and reuses it.
+  struct Layer {
+    juce::Image image;
+    float scale = 0.0f;
+    ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+    bool valid = false;
+  };
+  void PaintCached(juce::Graphics& g, Layer& layer, bool rebuild,
+                   void (DesignSoundCanvas::*painter)(juce::Graphics&));
 
   const DesignHistory* history_ = nullptr;
   design::GraphLayout layout_;
@@ -130,6 +149,7 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   bool panning_ = false;
   bool shaping_ = false;
   bool allSources_ = false;
+  Layer layer_;
   double paintMilliseconds_ = 0.0;
   std::uint32_t paintCount_ = 0;
 };

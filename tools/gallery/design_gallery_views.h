@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "tools/gallery/gallery.h"
+
+namespace vantorel::gallery {
+
+// The design launchpad over a branching history of more than twenty variations.
+std::unique_ptr<juce::Component> MakeDesignLaunchpad(const GalleryContext& context);
+// The mini map alone, over the same history, with the canvas zoomed in.
+std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context);
+
+}  // namespace vantorel::gallery
