@@ -335,7 +335,8 @@ DesignLaunchpad::DesignLaunchpad()
   canvas_.onView = [this](float x, float y) { StorePans(x, y); };
   // The canvas carries its piece of the housing in its own cached picture and paints opaque.
   canvas_.paintBackground = [this](juce::Graphics& g) {
-    EnsureHousing(housingScale_ > 0.0f ? housingScale_ : 1.0f);
+    EnsureHousing(
+        std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f));
     if (!housing_.isValid()) return;
     g.drawImageTransformed(housing_, juce::AffineTransform::scale(1.0f / housingScale_)
                                          .translated(static_cast<float>(-canvas_.getX()),
