@@ -8,6 +8,7 @@
 
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_launchpad.h"
+#include "desktop/design/woven_canvas.h"
 #include "dsp/control_access.h"
 
 namespace {
@@ -89,9 +90,8 @@ void BM_DesignPiecesFrame128Nodes(benchmark::State& state) {
   launchpad.setBounds(0, 0, 2400, 1600);
   launchpad.SetHistory(history);
   launchpad.FitButton().onClick();
-  juce::Component& piece = state.range(0) == 0
-                               ? static_cast<juce::Component&>(launchpad.Canvas())
-                               : static_cast<juce::Component&>(launchpad.MiniMap());
+  juce::Component& piece = state.range(0) == 0 ? static_cast<juce::Component&>(launchpad.Canvas())
+                                               : static_cast<juce::Component&>(launchpad.MiniMap());
   juce::Image frame(juce::Image::ARGB, piece.getWidth(), piece.getHeight(), true);
   for (auto _ : state) {
     juce::Graphics g(frame);
@@ -99,5 +99,33 @@ void BM_DesignPiecesFrame128Nodes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DesignPiecesFrame128Nodes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A frame of the woven canvas at the largest editor size over a hybrid of three sources, after
+// the first frame filled its material caches.
+void BM_WovenCanvasFrame(benchmark::State& state) {
+  vantorel::desktop::WovenCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.architecture = vantorel::dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u})
+    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
+  canvas.setBounds(0, 0, 2400, 1600);
+  canvas.SetPatch(patch, 1, true);
+  canvas.SetReducedVisuals(state.range(0) != 0);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    canvas.paintEntireComponent(first, true);
+  }
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_WovenCanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_launchpad.h"
 #include "desktop/design/design_mini_map.h"
+#include "desktop/design/woven_canvas.h"
 #include "dsp/control_access.h"
 
 namespace vantorel::gallery {
@@ -69,6 +70,20 @@ std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context
   holder->view.SetView({0.4f, 0.5f}, 0.6f, 0.3f);
   holder->setSize(208, 32);
   return holder;
+}
+
+std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context) {
+  auto canvas = std::make_unique<desktop::WovenCanvas>();
+  dsp::Patch patch = context.patch;
+  patch.architecture = dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u}) {
+    dsp::WriteControlUnchecked(patch, desktop::woven::WeightControl(s), 0.6f);
+    patch.mix.engine[s].enabled = true;
+  }
+  canvas->setSize(1280, 560);
+  canvas->SetPatch(patch, 1, true);
+  canvas->hoverHandle = static_cast<int>(desktop::woven::Handle::Cutoff);
+  return canvas;
 }
 
 }  // namespace vantorel::gallery

@@ -11,4 +11,7 @@ std::unique_ptr<juce::Component> MakeDesignLaunchpad(const GalleryContext& conte
 // The mini map alone, over the same history, with the canvas zoomed in.
 std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context);
 
+// The woven canvas over a hybrid of three sources, with the Cutoff grip hovered.
+std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context);
+
 }  // namespace vantorel::gallery

@@ -70,6 +70,10 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"natural"}, {"smallest", 1040, 700}, {"largest", 2400, 1600}},
        false},
       {"design-mini-map", MakeDesignMiniMap, {{"natural"}, {"large", 420, 120}}, false},
+      {"woven-canvas",
+       MakeWovenCanvas,
+       {{"natural"}, {"short", 900, 240}, {"largest", 2400, 1600}},
+       false},
   };
   return views;
 }

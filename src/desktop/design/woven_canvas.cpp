@@ -736,35 +736,118 @@ void WovenCanvas::PaintRail(juce::Graphics& g) {
   }
 }
 
+float WovenCanvas::GripRadius(woven::Handle handle) const {
+  const int h = static_cast<int>(handle);
+  if (h == activeHandle) return 15.0f;
+  if (h == armedHandle || h == hoverHandle) return 14.0f;
+  return handle == woven::Handle::Sustain ? 12.5f : 11.5f;
+}
+
+juce::Rectangle<float> WovenCanvas::GripNameBounds(woven::Handle handle) const {
+  const juce::Point<float> centre = Handle(handle);
+  const float top =
+      centre.y - (handle == woven::Handle::Width ? 43.0f : GripRadius(handle) + 19.0f);
+  return {centre.x - 42.0f, top, 84.0f, 14.0f};
+}
+
 void WovenCanvas::PaintGrips(juce::Graphics& g) {
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   for (woven::Handle handle : kGripOrder) {
     const int h = static_cast<int>(handle);
-    const juce::Point<float> centre = Handle(handle);
     const bool active = h == activeHandle;
     const bool lit = h == armedHandle || active;
     const bool hovered = h == hoverHandle;
     const bool sustain = handle == woven::Handle::Sustain;
-    float radius = sustain ? 12.5f : 11.5f;
-    float emphasis = 0.52f;
-    if (lit) {
-      radius = active ? 15.0f : 14.0f;
-      emphasis = active ? 1.0f : 0.72f;
-    } else if (hovered) {
-      radius = 14.0f;
-      emphasis = 0.72f;
-    }
-    visual_v2::PaintMaterialGrip(g, centre, radius, theme, emphasis, true, sustain ? 34.0f : 28.0f);
+    const float emphasis = active ? 1.0f : lit || hovered ? 0.72f : 0.52f;
+    visual_v2::PaintMaterialGrip(g, Handle(handle), GripRadius(handle), theme, emphasis, true,
+                                 sustain ? 34.0f : 28.0f);
     g.setColour(lit || hovered ? Ink() : Muted().withAlpha(0.88f));
     g.setFont(WeaveFont(10.0f));
-    const float top = centre.y - (handle == woven::Handle::Width ? 43.0f : radius + 19.0f);
-    g.drawText(GripName(handle), juce::Rectangle<float>(centre.x - 42.0f, top, 84.0f, 14.0f),
-               juce::Justification::centred, false);
+    g.drawText(GripName(handle), GripNameBounds(handle), juce::Justification::centred, false);
   }
+}
+
+std::uint64_t WovenCanvas::FrameKey(float scale) const {
+  std::uint64_t key = 1469598103934665603ull;
+  const auto fold = [&key](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) key = (key ^ bytes[i]) * 1099511628211ull;
+  };
+  fold(&patch, sizeof patch);
+  const std::array<float, 7> numbers = {static_cast<float>(getWidth()),
+                                        static_cast<float>(getHeight()),
+                                        scale,
+                                        dragTotal.x,
+                                        dragTotal.y,
+                                        hoverRibbon.position,
+                                        static_cast<float>(hoverRibbon.source)};
+  fold(numbers.data(), sizeof numbers);
+  const std::array<int, 12> states = {activeHandle,
+                                      hoverHandle,
+                                      armedHandle,
+                                      static_cast<int>(hoverRibbon.handle),
+                                      static_cast<int>(selectedSource),
+                                      static_cast<int>(dragSource),
+                                      design,
+                                      wholeSound,
+                                      wholeSoundAtPress,
+                                      shiftHeld,
+                                      reducedVisuals,
+                                      static_cast<int>(visual_v2::ThemeStorage())};
+  fold(states.data(), sizeof states);
+  return key;
 }
 
 void WovenCanvas::paint(juce::Graphics& g) {
   const double started = juce::Time::getMillisecondCounterHiRes();
+  const bool dragging = activeHandle >= 0 && moved;
+  const bool live = scopePeak > 0.0001f && activeHandle < 0;
+  if (dragging || live) {
+    PaintFrame(g);
+  } else {
+    const float scale =
+        std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+    const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+    const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+    if (width <= 0 || height <= 0) return;
+    const std::uint64_t key = FrameKey(scale);
+    if (!frame_.isValid() || key != frameKey_ || frame_.getWidth() != width ||
+        frame_.getHeight() != height) {
+      frame_ = juce::Image(juce::Image::ARGB, width, height, true);
+      juce::Graphics target(frame_);
+      target.addTransform(juce::AffineTransform::scale(scale));
+      PaintFrame(target);
+      frameKey_ = key;
+      frameTiles_.clear();
+      constexpr int kTile = 96;
+      const juce::Image::BitmapData pixels(frame_, juce::Image::BitmapData::readOnly);
+      for (int ty = 0; ty < height; ty += kTile) {
+        for (int tx = 0; tx < width; tx += kTile) {
+          const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
+                                          std::min(kTile, height - ty));
+          bool painted = false;
+          for (int y = tile.getY(); y < tile.getBottom() && !painted; ++y)
+            for (int x = tile.getX(); x < tile.getRight() && !painted; ++x)
+              painted = pixels.getPixelColour(x, y).getAlpha() != 0;
+          if (painted) frameTiles_.push_back(tile);
+        }
+      }
+    }
+    // Most of a large canvas is empty space around the surface: only painted tiles are drawn.
+    for (const juce::Rectangle<int>& tile : frameTiles_) {
+      g.drawImageTransformed(frame_.getClippedImage(tile),
+                             juce::AffineTransform::translation(static_cast<float>(tile.getX()),
+                                                                static_cast<float>(tile.getY()))
+                                 .scaled(1.0f / scale));
+    }
+  }
+  if (!dragging) {
+    paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
+    ++paintCount;
+  }
+}
+
+void WovenCanvas::PaintFrame(juce::Graphics& g) {
   const auto w = static_cast<float>(getWidth());
   const auto h = static_cast<float>(getHeight());
   const bool compact = Compact();
@@ -815,6 +898,9 @@ void WovenCanvas::paint(juce::Graphics& g) {
       if (!shown) continue;
       const float left = field.getX() + span[0] * field.getWidth();
       const float width = (span[1] - span[0]) * field.getWidth();
+      // A grip raised to the caption's height already shows the same name there.
+      if (juce::Rectangle<float>(left, 56.0f, width, 24.0f).intersects(GripNameBounds(handle)))
+        continue;
       g.setColour(Ink());
       g.drawText(handle == woven::Handle::Sustain  ? "Body"
                  : handle == woven::Handle::Cutoff ? "Filter"
@@ -895,7 +981,8 @@ void WovenCanvas::paint(juce::Graphics& g) {
 
   PaintRail(g);
 
-  if (!wholeSound && woven::Present(patch, selectedSource)) {
+  // A short field has the surface where the header would go: the rail names the source then.
+  if (!wholeSound && woven::Present(patch, selectedSource) && field.getHeight() >= 200.0f) {
     const float R = field.getRight();
     const std::size_t s = std::min(selectedSource, dsp::kSourceCount - 1);
     visual_v2::DrawSourceGlyph(g, {R - 177.0f, field.getY() + 24.0f, 29.0f, 25.0f},
@@ -907,9 +994,10 @@ void WovenCanvas::paint(juce::Graphics& g) {
                juce::Justification::centredLeft, true);
     g.setColour(Muted());
     g.setFont(WeaveFont(10.0f));
-    g.drawText(kWovenSourceHeader,
-               juce::Rectangle<float>(R - 142.0f, field.getY() + 43.0f, 134.0f, 20.0f),
-               juce::Justification::centredLeft, true);
+    g.drawFittedText(
+        kWovenSourceHeader,
+        juce::Rectangle<float>(R - 142.0f, field.getY() + 43.0f, 134.0f, 20.0f).toNearestInt(),
+        juce::Justification::centredLeft, 1, 0.8f);
   }
 
   PaintGrips(g);
@@ -938,11 +1026,6 @@ void WovenCanvas::paint(juce::Graphics& g) {
     g.setFont(WeaveFont(10.0f));
     g.drawText(line, juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
                juce::Justification::centredLeft, true);
-  }
-
-  if (!dragging) {
-    paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
-    ++paintCount;
   }
 }
 

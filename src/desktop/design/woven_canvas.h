@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/volume_cache.h"
@@ -136,10 +137,20 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   void PaintRail(juce::Graphics& g);
   void PaintGrips(juce::Graphics& g);
   void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline);
+  void PaintFrame(juce::Graphics& g);
+  float GripRadius(woven::Handle handle) const;
+  juce::Rectangle<float> GripNameBounds(woven::Handle handle) const;
+  // Everything a still frame shows, folded into one number.
+  std::uint64_t FrameKey(float scale) const;
 
   visual_v2::VolumeCache backCache_;
   visual_v2::VolumeCache mainCache_;
   visual_v2::VolumeCache frontCache_;
+  // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
+  juce::Image frame_;
+  std::uint64_t frameKey_ = 0;
+  // The tiles of the still frame that hold any paint; only they are drawn back.
+  std::vector<juce::Rectangle<int>> frameTiles_;
 };
 
 }  // namespace vantorel::desktop
