@@ -273,5 +273,37 @@ TEST_F(WovenFixture, PaintsInEveryModeAndCountsItsTime) {
   EXPECT_TRUE(drawn);
 }
 
+TEST_F(WovenFixture, AStillFrameIsReusedUntilWhatItShowsChanges) {
+  const auto frame = [this] {
+    juce::Image image(juce::Image::ARGB, 1000, 520, true);
+    juce::Graphics g(image);
+    canvas.paint(g);
+    return image;
+  };
+  const auto same = [](const juce::Image& a, const juce::Image& b) {
+    for (int y = 0; y < a.getHeight(); y += 3)
+      for (int x = 0; x < a.getWidth(); x += 3)
+        if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+    return true;
+  };
+  const juce::Image first = frame();
+  EXPECT_TRUE(same(first, frame()));
+  canvas.hoverHandle = static_cast<int>(Handle::Tail);
+  EXPECT_FALSE(same(first, frame()));
+  canvas.hoverHandle = -1;
+  EXPECT_TRUE(same(first, frame()));
+  dsp::Patch louder = canvas.patch;
+  dsp::WriteControl(louder, Id(87), dsp::ControlFromNormalized(Id(87), 0.95f));
+  canvas.SetPatch(louder, 0, false);
+  EXPECT_FALSE(same(first, frame()));
+}
+
+TEST_F(WovenFixture, ScopeIsIgnoredWhileHidden) {
+  const std::vector<float> loud(600, 0.5f);
+  canvas.SetScope(loud, loud);
+  EXPECT_EQ(canvas.scopePeak, 0.0f);
+  EXPECT_EQ(canvas.scopeLeft[10], 0.0f);
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
