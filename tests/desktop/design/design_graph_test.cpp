@@ -286,5 +286,27 @@ TEST(DesignShared, QuietFontAndThemeColours) {
   EXPECT_EQ(RoleColour(Role::Well, ui::SurfaceTheme::Silver).getARGB(), 0xfffcfcfbu);
 }
 
+TEST(DesignShared, TheSelectedDotGlowsBrighterThanItsColourArgument) {
+  const auto paint = [](bool selected, juce::Colour colour) {
+    juce::Image image(juce::Image::ARGB, 60, 60, true);
+    juce::Graphics g(image);
+    Dot(g, {30.0f, 30.0f}, colour, selected, 8.0f);
+    return image;
+  };
+  const auto energy = [](const juce::Image& image) {
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+      for (int x = 0; x < image.getWidth(); ++x) sum += image.getPixelAt(x, y).getAlpha();
+    return sum;
+  };
+  const juce::Image plain = paint(false, juce::Colours::red);
+  EXPECT_GT(energy(plain), 0.0);
+  EXPECT_GT(energy(paint(true, juce::Colours::red)), energy(plain));
+  // The colour is not used: another colour paints the same dot.
+  const juce::Image other = paint(false, juce::Colours::green);
+  for (int y = 0; y < 60; y += 2)
+    for (int x = 0; x < 60; x += 2) ASSERT_EQ(plain.getPixelAt(x, y), other.getPixelAt(x, y));
+}
+
 }  // namespace
 }  // namespace vantorel::desktop::design
