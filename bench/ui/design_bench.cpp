@@ -58,6 +58,26 @@ void BM_DesignLaunchpadFrame128Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignLaunchpadFrame128Nodes)->Unit(benchmark::kMillisecond);
 
+// A frame while panning a zoomed-in view: every movement rebuilds the waves, but only the
+// visible ones are painted.
+void BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes(benchmark::State& state) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  for (int i = 0; i < 5; ++i) launchpad.ZoomInButton().onClick();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  float pan = 0.0f;
+  for (auto _ : state) {
+    pan = pan >= 1.0f ? 0.0f : pan + 0.01f;
+    launchpad.Canvas().SetView(launchpad.Zoom(), pan, 0.5f);
+    juce::Graphics g(frame);
+    launchpad.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes)->Unit(benchmark::kMillisecond);
+
 void BM_DesignLaunchpadFrameAfterViewChange128Nodes(benchmark::State& state) {
   PaintLaunchpad(state, true);
 }

@@ -281,7 +281,9 @@ bool DesignSoundCanvas::EnsureGeometry() {
     });
     if (const CachedNode* parent = node.parent != 0 ? find(node.parent) : nullptr) {
       node.hasEdge = true;
-      node.edge.Build(parent->position, node.position, node.preview, edgeAmplitude, true);
+      // A wave wholly outside the canvas is never seen: it is built when the view brings it in.
+      if (Visible(parent->position, node.position, edgeAmplitude))
+        node.edge.Build(parent->position, node.position, node.preview, edgeAmplitude, true);
     }
     if (continued) continue;
     node.hasTail = true;
@@ -289,11 +291,19 @@ bool DesignSoundCanvas::EnsureGeometry() {
     if (single) endX = std::max(endX, graph.getX() + graph.getWidth() - 18.0f);
     node.tailEnd = {endX, node.position.y};
     if (node.id != history_->current)
-      node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+      if (Visible(node.position, node.tailEnd, tailAmplitude))
+        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
   }
   dirty_ = false;
   cachedCurrent_ = history_->current;
   return true;
+}
+
+bool DesignSoundCanvas::Visible(juce::Point<float> from, juce::Point<float> to,
+                                float amplitude) const {
+  const float reach = amplitude + 16.0f;
+  const juce::Rectangle<float> span = juce::Rectangle<float>(from, to).expanded(reach, reach);
+  return span.intersects(getLocalBounds().toFloat());
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {

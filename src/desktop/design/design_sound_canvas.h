@@ -111,6 +111,8 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   float Generations() const;
   bool HasLabel(std::uint64_t id) const;
   float TailAmplitude() const;
+  // Whether a wave between the two points, swinging by the amplitude, can reach the canvas.
+  bool Visible(juce::Point<float> from, juce::Point<float> to, float amplitude) const;
   // Rebuilds the cached nodes when the history or the view changed; true when it did.
   bool EnsureGeometry();
   void PaintRuler(juce::Graphics& g);

@@ -276,6 +276,31 @@ TEST_F(CanvasFixture, GeometryIsCachedUntilTheHistoryOrViewChanges) {
   EXPECT_EQ(canvas.Layout().entries.size(), history.nodes.size());
 }
 
+TEST_F(CanvasFixture, WavesOutsideTheCanvasWaitUntilTheViewBringsThemIn) {
+  history = test::BranchingHistory(30);
+  canvas.SetHistory(history);
+  canvas.SetView(2.5f, 0.0f, 0.0f);
+  Paint();
+  const auto find = [this](std::uint64_t id) -> const DesignSoundCanvas::CachedNode& {
+    for (const auto& node : canvas.CachedNodes())
+      if (node.id == id) return node;
+    ADD_FAILURE() << "no cached node " << id;
+    return canvas.CachedNodes().front();
+  };
+  const design::GraphLayout::Entry* deepest = &canvas.Layout().entries.front();
+  for (const auto& entry : canvas.Layout().entries)
+    if (entry.depth > deepest->depth) deepest = &entry;
+  ASSERT_GT(canvas.NodePosition(deepest->id).x, 900.0f + 200.0f);
+  EXPECT_TRUE(find(deepest->id).hasEdge);
+  EXPECT_FALSE(find(deepest->id).edge.valid);
+  history.current = deepest->id;
+  const juce::Point<float> focus = canvas.FocusSelection();
+  canvas.SetView(2.5f, focus.x, focus.y);
+  Paint();
+  ASSERT_TRUE(canvas.getLocalBounds().toFloat().contains(canvas.NodePosition(deepest->id)));
+  EXPECT_TRUE(find(deepest->id).edge.valid);
+}
+
 TEST_F(CanvasFixture, ASingleNodeStretchesItsTailAndShowsTheHint) {
   DesignHistory single;
   single.Reset("only", design::Preview(dsp::Patch{}));
