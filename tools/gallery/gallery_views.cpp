@@ -116,6 +116,15 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeExpressionWindowBuilder,
        {{"natural"}, {"narrow", 480, 1000}},
        false},
+      {"design-launchpad",
+       MakeDesignLaunchpad,
+       {{"natural"}, {"smallest", 1040, 700}, {"largest", 2400, 1600}},
+       false},
+      {"design-mini-map", MakeDesignMiniMap, {{"natural"}, {"large", 420, 120}}, false},
+      {"woven-canvas",
+       MakeWovenCanvas,
+       {{"natural"}, {"short", 900, 240}, {"largest", 2400, 1600}},
+       false},
   };
   return views;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/design/design_graph.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "desktop/window/main_component.h"
@@ -176,8 +177,8 @@ void MainComponent::SetArchitecture(dsp::Architecture architecture) {
   PublishPatch(true);
 }
 
-DesignHistory::Preview MainComponent::DesignPreview(const dsp::Patch&) const {
-  return {};
+DesignHistory::Preview MainComponent::DesignPreview(const dsp::Patch& patch) const {
+  return design::Preview(patch);
 }
 
 void MainComponent::PublishStandalone(const dsp::Patch& patch) {

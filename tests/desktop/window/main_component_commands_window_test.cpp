@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "desktop/design/design_graph.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
@@ -198,6 +199,21 @@ TEST_F(WindowMenuCommandsTest, RecallBringsAVariationBackWithoutTouchingThePair)
   const dsp::Patch now = window->Patch();
   window->RecallDesignVariation(999999);
   EXPECT_EQ(window->Patch(), now);
+}
+
+TEST_F(WindowMenuCommandsTest, VariationsCarryThePictureOfTheirSound) {
+  const DesignHistory& design = window->Session().design;
+  test::Click(window->RandomButton());
+  const DesignHistory::Node* rolled = design.Find(design.current);
+  ASSERT_NE(rolled, nullptr);
+  const DesignHistory::Preview expected = design::Preview(window->Patch());
+  EXPECT_FALSE(rolled->preview.sources.empty());
+  EXPECT_EQ(rolled->preview.sources, expected.sources);
+  EXPECT_EQ(rolled->preview.source, expected.source);
+  EXPECT_EQ(rolled->preview.wave, expected.wave);
+  dsp::Patch fm;
+  fm.architecture = dsp::Architecture::Fm;
+  EXPECT_EQ(window->DesignPreview(fm).sources, "FM");
 }
 
 TEST_F(WindowMenuCommandsTest, AnUnreadableVariationErrorStaysOnTheStatusLine) {

@@ -1,0 +1,151 @@
+// What a frame of the design launchpad costs at the largest editor size with a full history of
+// 128 variations: the first frame, which builds every cached wave, and the frames after it,
+// which reuse them and only draw the live tail of the current variation.
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+
+#include "desktop/design/design_graph.h"
+#include "desktop/design/design_launchpad.h"
+#include "desktop/design/woven_canvas.h"
+#include "dsp/control_access.h"
+
+namespace {
+
+using vantorel::desktop::DesignHistory;
+
+DesignHistory FullHistory() {
+  DesignHistory history;
+  const vantorel::dsp::Patch start;
+  history.Reset("root", vantorel::desktop::design::Preview(start));
+  for (int i = 1; history.nodes.size() < vantorel::desktop::kDesignMaxNodes; ++i) {
+    vantorel::dsp::Patch patch = start;
+    const auto cutoff = static_cast<vantorel::dsp::ControlId>(89);
+    vantorel::dsp::WriteControlUnchecked(
+        patch, cutoff, vantorel::dsp::ControlFromNormalized(cutoff, 0.2f + 0.05f * (i % 12)));
+    if (i % 9 == 0) history.current = history.nodes[static_cast<std::size_t>(i / 2)].id;
+    std::string state("state");
+    state.append(std::to_string(i));
+    history.Append(state, "Variation", vantorel::desktop::design::Preview(patch), i % 4 == 0);
+  }
+  return history;
+}
+
+void PaintLaunchpad(benchmark::State& state, bool rebuild) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  launchpad.FitButton().onClick();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  float zoom = launchpad.Zoom();
+  for (auto _ : state) {
+    if (rebuild) {
+      // A view change rebuilds every cached wave on the next frame.
+      zoom = zoom == launchpad.Zoom() ? zoom * 1.0001f : launchpad.Zoom();
+      launchpad.Canvas().SetView(zoom, 0.0f, 0.0f);
+    }
+    juce::Graphics g(frame);
+    launchpad.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+  state.counters["nodes"] = static_cast<double>(history.nodes.size());
+}
+
+void BM_DesignLaunchpadFrame128Nodes(benchmark::State& state) {
+  PaintLaunchpad(state, false);
+}
+BENCHMARK(BM_DesignLaunchpadFrame128Nodes)->Unit(benchmark::kMillisecond);
+
+// A frame while panning a zoomed-in view: every movement rebuilds the waves, but only the
+// visible ones are painted.
+void BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes(benchmark::State& state) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  for (int i = 0; i < 5; ++i) launchpad.ZoomInButton().onClick();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  float pan = 0.0f;
+  for (auto _ : state) {
+    pan = pan >= 1.0f ? 0.0f : pan + 0.01f;
+    launchpad.Canvas().SetView(launchpad.Zoom(), pan, 0.5f);
+    juce::Graphics g(frame);
+    launchpad.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_DesignLaunchpadFrameAfterViewChange128Nodes(benchmark::State& state) {
+  PaintLaunchpad(state, true);
+}
+BENCHMARK(BM_DesignLaunchpadFrameAfterViewChange128Nodes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One cached edge between two generations, painted as every frame paints it.
+void BM_DesignWaveGeometryPaint(benchmark::State& state) {
+  vantorel::desktop::design::WaveGeometry geometry;
+  geometry.Build({100.0f, 300.0f}, {280.0f, 200.0f},
+                 vantorel::desktop::design::Preview(vantorel::dsp::Patch{}), 25.0f,
+                 state.range(0) != 0);
+  juce::Image frame(juce::Image::ARGB, 400, 400, true);
+  juce::Graphics g(frame);
+  for (auto _ : state) geometry.Paint(g, juce::Colour(0xff2597ff), 1.0f);
+}
+BENCHMARK(BM_DesignWaveGeometryPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The pieces of a launchpad frame on their own: the canvas and the mini map.
+void BM_DesignPiecesFrame128Nodes(benchmark::State& state) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  launchpad.FitButton().onClick();
+  juce::Component& piece = state.range(0) == 0 ? static_cast<juce::Component&>(launchpad.Canvas())
+                                               : static_cast<juce::Component&>(launchpad.MiniMap());
+  juce::Image frame(juce::Image::ARGB, piece.getWidth(), piece.getHeight(), true);
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    piece.paintEntireComponent(g, true);
+  }
+}
+BENCHMARK(BM_DesignPiecesFrame128Nodes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A frame of the woven canvas at the largest editor size over a hybrid of three sources, after
+// the first frame filled its material caches.
+void BM_WovenCanvasFrame(benchmark::State& state) {
+  vantorel::desktop::WovenCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.architecture = vantorel::dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u})
+    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
+  canvas.setBounds(0, 0, 2400, 1600);
+  canvas.SetPatch(patch, 1, true);
+  canvas.SetReducedVisuals(state.range(0) != 0);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    canvas.paintEntireComponent(first, true);
+  }
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_WovenCanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

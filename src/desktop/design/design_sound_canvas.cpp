@@ -1,0 +1,547 @@
+#include "desktop/design/design_sound_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/design/weave_model.h"
+#include "desktop/foundation/surface_palette.h"
+
+namespace vantorel::desktop {
+
+namespace {
+
+constexpr float kLeftMargin = 34.0f;
+constexpr float kTopMargin = 36.0f;
+constexpr float kGeneration = 180.0f;
+constexpr float kRowHeight = 88.0f;
+constexpr float kRulerBottom = 23.0f;
+constexpr float kHitRadius = 15.0f;
+constexpr float kLabelSpacing = 105.0f;
+constexpr float kShapeThreshold = 2.0f;
+constexpr float kWheelStep = 240.0f;
+
+juce::Colour NodeColour(bool current) {
+  return current ? juce::Colour(design::kAccentBlue) : visual::Colour(0);
+}
+
+}  // namespace
+
+DesignSoundCanvas::DesignSoundCanvas() {
+  setComponentID(kDesignCanvasId);
+  setTooltip(kDesignCanvasTooltip);
+  design::Quiet(*this);
+  livePreview_ = design::Preview(patch_);
+}
+
+void DesignSoundCanvas::SetHistory(const DesignHistory& history) {
+  history_ = &history;
+  UpdateLayout();
+  dirty_ = true;
+  repaint();
+}
+
+void DesignSoundCanvas::UpdateLayout() {
+  topology_.clear();
+  if (history_ == nullptr) {
+    layout_ = {};
+    return;
+  }
+  layout_.Update(*history_, {}, true);
+  for (const DesignHistory::Node& node : history_->nodes)
+    topology_.push_back({node.id, node.parent, node.lane});
+}
+
+void DesignSoundCanvas::SetPatch(const dsp::Patch& patch, std::size_t selectedSource) {
+  patch_ = patch;
+  selectedSource_ = selectedSource;
+  livePreview_ = design::Preview(patch_);
+  repaint();
+}
+
+void DesignSoundCanvas::SetScope(std::span<const float> left, std::span<const float> right) {
+  bool changed = false;
+  for (std::size_t i = 0; i < scope_.size(); ++i) {
+    const float l = i < left.size() ? left[i] : 0.0f;
+    const float r = i < right.size() ? right[i] : 0.0f;
+    const float mixed = 0.5f * l + 0.5f * r;
+    if (mixed != scope_[i]) {
+      scope_[i] = mixed;
+      changed = true;
+    }
+  }
+  if (changed && isShowing()) repaint();
+}
+
+void DesignSoundCanvas::SetView(float zoom, float panX, float panY) {
+  if (zoom != zoom_ || panX != panX_ || panY != panY_) dirty_ = true;
+  zoom_ = zoom;
+  panX_ = panX;
+  panY_ = panY;
+  repaint();
+}
+
+juce::Rectangle<float> DesignSoundCanvas::GraphBounds() const {
+  const auto w = static_cast<float>(getWidth());
+  const auto h = static_cast<float>(getHeight());
+  return {kLeftMargin, kTopMargin, std::max(w - 68.0f, 0.0f), std::max(h - 74.0f, 0.0f)};
+}
+
+float DesignSoundCanvas::Generations() const {
+  return std::max(static_cast<float>(layout_.maxDepth) + 1.25f, 3.0f);
+}
+
+juce::Point<float> DesignSoundCanvas::WorldSize() const {
+  const juce::Rectangle<float> graph = GraphBounds();
+  const float L = Generations();
+  const auto rows = static_cast<float>(layout_.rows);
+  const float W = std::max(zoom_ * std::max(graph.getWidth(), L * kGeneration), 1.0f);
+  const float H = std::max(graph.getHeight(), zoom_ * rows * kRowHeight);
+  return {W, H};
+}
+
+float DesignSoundCanvas::GenerationSpacing() const {
+  return WorldSize().x / Generations();
+}
+
+juce::Point<float> DesignSoundCanvas::NodePosition(std::uint64_t id) const {
+  const design::GraphLayout::Entry* entry = layout_.Find(id);
+  if (entry == nullptr) return {};
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  const float L = Generations();
+  const auto rows = static_cast<float>(std::max(layout_.rows, 1));
+  const float x = graph.getX() + (static_cast<float>(entry->depth) / L) * world.x -
+                  panX_ * std::max(world.x - graph.getWidth(), 0.0f);
+  const float y = graph.getY() + world.y * (entry->position + 0.5f) / rows -
+                  panY_ * std::max(world.y - graph.getHeight(), 0.0f);
+  return {x, y};
+}
+
+juce::Point<float> DesignSoundCanvas::VisibleFraction() const {
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  return {std::min(graph.getWidth() / world.x, 1.0f),
+          std::min(graph.getHeight() / std::max(world.y, 1.0f), 1.0f)};
+}
+
+float DesignSoundCanvas::FitZoom() const {
+  const juce::Rectangle<float> graph = GraphBounds();
+  const auto rows = static_cast<float>(layout_.rows);
+  const float tall = graph.getHeight() / std::max(rows * kRowHeight, kRowHeight);
+  const float wide =
+      std::min(graph.getWidth() / std::max(graph.getWidth(), Generations() * kGeneration), 1.0f);
+  return std::max(std::min(tall, wide), 0.02f);
+}
+
+juce::Point<float> DesignSoundCanvas::FocusSelection() const {
+  if (history_ == nullptr) return {};
+  const juce::Point<float> at = NodePosition(history_->current);
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  float panX = 0.0f;
+  const float X = world.x - graph.getWidth();
+  if (X > 0.0f) {
+    panX = panX_;
+    const float left = graph.getX() + 20.0f;
+    const float right =
+        graph.getX() + graph.getWidth() - std::min(0.35f * graph.getWidth(), 180.0f);
+    if (at.x < left)
+      panX += (at.x - left) / X;
+    else if (at.x > right)
+      panX += (at.x - right) / X;
+    panX = std::clamp(panX, 0.0f, 1.0f);
+  }
+  float panY = 0.0f;
+  const float V = world.y - graph.getHeight();
+  if (V > 0.0f) {
+    panY = panY_;
+    const float top = graph.getY() + std::min(0.25f * graph.getHeight(), 38.0f);
+    const float bottom = graph.getY() + graph.getHeight() - 20.0f;
+    if (at.y < top)
+      panY += (at.y - top) / V;
+    else if (at.y > bottom)
+      panY += (at.y - bottom) / V;
+    panY = std::clamp(panY, 0.0f, 1.0f);
+  }
+  return {panX, panY};
+}
+
+bool DesignSoundCanvas::HasLabel(std::uint64_t id) const {
+  return GenerationSpacing() >= kLabelSpacing || (history_ != nullptr && history_->current == id);
+}
+
+juce::Rectangle<float> DesignSoundCanvas::LabelBoundsAt(std::uint64_t id,
+                                                        juce::Point<float> at) const {
+  if (layout_.Find(id) == nullptr || !HasLabel(id)) return {};
+  const float S = GenerationSpacing();
+  const bool current = history_ != nullptr && history_->current == id;
+  const float width =
+      current && S < kLabelSpacing ? 150.0f : std::min(std::floor(S) - 30.0f, 170.0f);
+  const auto w = static_cast<float>(getWidth());
+  const float rightmost = w - width < 13.0f ? 6.0f : w - width - 6.0f;
+  const float left = at.x < -7.0f ? 6.0f : std::min(std::floor(at.x) + 13.0f, rightmost);
+  return {left, std::floor(at.y) - 36.0f, width, 33.0f};
+}
+
+juce::Rectangle<float> DesignSoundCanvas::LabelBounds(std::uint64_t id) const {
+  return LabelBoundsAt(id, NodePosition(id));
+}
+
+std::uint64_t DesignSoundCanvas::Hit(juce::Point<float> point) const {
+  if (history_ == nullptr || point.y < kRulerBottom || point.y > static_cast<float>(getHeight()))
+    return 0;
+  std::uint64_t nearest = 0;
+  float best = kHitRadius;
+  for (const DesignHistory::Node& node : history_->nodes) {
+    if (layout_.Find(node.id) == nullptr) continue;
+    const float distance = NodePosition(node.id).getDistanceFrom(point);
+    if (distance < best) {
+      best = distance;
+      nearest = node.id;
+    }
+  }
+  if (nearest != 0) return nearest;
+  const auto w = static_cast<float>(getWidth());
+  for (const DesignHistory::Node& node : history_->nodes) {
+    const juce::Point<float> at = NodePosition(node.id);
+    if (layout_.Find(node.id) == nullptr || at.x < 8.0f || at.x > w - 18.0f) continue;
+    if (LabelBoundsAt(node.id, at).contains(point)) return node.id;
+  }
+  return 0;
+}
+
+bool DesignSoundCanvas::TopologyChanged() const {
+  if (history_ == nullptr) return !topology_.empty();
+  if (history_->nodes.size() != topology_.size()) return true;
+  for (std::size_t i = 0; i < topology_.size(); ++i) {
+    const DesignHistory::Node& node = history_->nodes[i];
+    if (!(topology_[i] == Topology{node.id, node.parent, node.lane})) return true;
+  }
+  return false;
+}
+
+bool DesignSoundCanvas::HistoryChanged() const {
+  if (history_ == nullptr) return !cached_.empty();
+  if (history_->nodes.size() != cached_.size() || history_->current != cachedCurrent_) return true;
+  for (std::size_t i = 0; i < cached_.size(); ++i) {
+    const DesignHistory::Node& node = history_->nodes[i];
+    const CachedNode& copy = cached_[i];
+    if (node.id != copy.id || node.parent != copy.parent || node.lane != copy.lane ||
+        node.label != copy.label || node.notes != copy.notes ||
+        node.preview.sources != copy.preview.sources ||
+        node.preview.source != copy.preview.source || node.preview.wave != copy.preview.wave)
+      return true;
+  }
+  return false;
+}
+
+double DesignSoundCanvas::TakePaintMilliseconds() {
+  const double mean = paintCount_ == 0 ? 0.0 : paintMilliseconds_ / paintCount_;
+  paintMilliseconds_ = 0.0;
+  paintCount_ = 0;
+  return mean;
+}
+
+float DesignSoundCanvas::TailAmplitude() const {
+  const float graphHeight = GraphBounds().getHeight();
+  if (history_ != nullptr && history_->nodes.size() == 1)
+    return std::min(0.24f * graphHeight, 68.0f);
+  return std::min(graphHeight / 7.0f, 27.0f);
+}
+
+bool DesignSoundCanvas::EnsureGeometry() {
+  if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
+  if (TopologyChanged()) UpdateLayout();
+  const juce::Rectangle<float> graph = GraphBounds();
+  const float S = GenerationSpacing();
+  cached_.clear();
+  cached_.reserve(history_->nodes.size());
+  for (const DesignHistory::Node& node : history_->nodes) {
+    CachedNode copy;
+    copy.id = node.id;
+    copy.parent = node.parent;
+    copy.lane = node.lane;
+    copy.label = node.label;
+    copy.notes = node.notes;
+    copy.preview = node.preview;
+    copy.position = NodePosition(node.id);
+    cached_.push_back(std::move(copy));
+  }
+  const auto find = [this](std::uint64_t id) -> const CachedNode* {
+    for (const CachedNode& node : cached_)
+      if (node.id == id) return &node;
+    return nullptr;
+  };
+  const float edgeAmplitude = std::min(0.125f * graph.getHeight(), 25.0f);
+  const float tailAmplitude = TailAmplitude();
+  const bool single = cached_.size() == 1;
+  for (CachedNode& node : cached_) {
+    const bool continued = std::any_of(cached_.begin(), cached_.end(), [&](const CachedNode& n) {
+      return n.lane == node.lane && n.parent == node.id && n.id != node.id;
+    });
+    if (const CachedNode* parent = node.parent != 0 ? find(node.parent) : nullptr) {
+      node.hasEdge = true;
+      // A wave wholly outside the canvas is never seen: it is built when the view brings it in.
+      if (Visible(parent->position, node.position, edgeAmplitude))
+        node.edge.Build(parent->position, node.position, node.preview, edgeAmplitude, true);
+    }
+    if (continued) continue;
+    node.hasTail = true;
+    float endX = node.position.x + 0.72f * S;
+    if (single) endX = std::max(endX, graph.getX() + graph.getWidth() - 18.0f);
+    node.tailEnd = {endX, node.position.y};
+    if (node.id != history_->current)
+      if (Visible(node.position, node.tailEnd, tailAmplitude))
+        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+  }
+  dirty_ = false;
+  cachedCurrent_ = history_->current;
+  return true;
+}
+
+bool DesignSoundCanvas::Visible(juce::Point<float> from, juce::Point<float> to,
+                                float amplitude) const {
+  const float reach = amplitude + 16.0f;
+  const juce::Rectangle<float> span = juce::Rectangle<float>(from, to).expanded(reach, reach);
+  return span.intersects(getLocalBounds().toFloat());
+}
+
+void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  const float L = Generations();
+  const float S = world.x / L;
+  const float offset = panX_ * std::max(world.x - graph.getWidth(), 0.0f);
+  const int last = static_cast<int>(std::ceil(4.0f * L));
+  const int every = std::max(1, static_cast<int>(std::ceil(40.0f / S)));
+  const juce::Colour outline = design::RoleColour(design::Role::Outline);
+  const juce::Colour muted = design::RoleColour(design::Role::Muted);
+  g.setFont(design::Font(11.0f, false));
+  for (int i = 0; i <= last; ++i) {
+    const float x = graph.getX() + world.x * static_cast<float>(i) / (4.0f * L) - offset;
+    if (x < graph.getX() - 1.0f || x > graph.getRight()) continue;
+    const bool generation = i % 4 == 0;
+    if (!generation && S < 45.0f) continue;
+    if (generation) {
+      g.setColour(outline.withAlpha(0.38f));
+      g.drawLine(x, 26.0f, x, graph.getBottom() + 12.0f);
+      if ((i / 4) % every == 0) {
+        g.setColour(muted);
+        g.drawText(juce::String(i / 4).paddedLeft('0', 2),
+                   juce::Rectangle<float>(x - 4.0f, 4.0f, 40.0f, 18.0f),
+                   juce::Justification::centredLeft, false);
+      }
+    } else {
+      g.setColour(outline.withAlpha(0.25f));
+      g.drawLine(x, 26.0f, x, 30.0f);
+    }
+  }
+}
+
+void DesignSoundCanvas::PaintCached(juce::Graphics& g, Layer& layer, bool rebuild,
+                                    void (DesignSoundCanvas::*painter)(juce::Graphics&)) {
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (width <= 0 || height <= 0) return;
+  if (rebuild || !layer.valid || layer.scale != scale || layer.theme != theme ||
+      layer.image.getWidth() != width || layer.image.getHeight() != height) {
+    const juce::Image::PixelFormat format = paintBackground ? juce::Image::RGB : juce::Image::ARGB;
+    if (layer.image.getWidth() != width || layer.image.getHeight() != height ||
+        layer.image.getFormat() != format)
+      layer.image = juce::Image(format, width, height, true);
+    else
+      layer.image.clear(layer.image.getBounds());
+    juce::Graphics target(layer.image);
+    target.addTransform(juce::AffineTransform::scale(scale));
+    (this->*painter)(target);
+    layer.scale = scale;
+    layer.theme = theme;
+    layer.valid = true;
+  }
+  g.drawImageTransformed(layer.image, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
+  const juce::Point<float> at = node.position;
+  const auto w = static_cast<float>(getWidth());
+  const auto h = static_cast<float>(getHeight());
+  if (at.x < 8.0f || at.x > w - 18.0f || at.y < kRulerBottom || at.y > h) return;
+  const bool current = node.id == history_->current;
+  const design::GraphLayout::Entry* entry = layout_.Find(node.id);
+  const bool root = entry != nullptr && entry->depth == 0;
+  const float radius = std::min(std::max(0.2f * GenerationSpacing(), 2.5f), root ? 10.0f : 7.5f);
+  design::Dot(g, at, NodeColour(current), current, radius);
+  const juce::Rectangle<float> label = LabelBoundsAt(node.id, at);
+  if (label.isEmpty()) return;
+  g.setColour(design::RoleColour(design::Role::Plate).withAlpha(0.92f));
+  g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f, 35.0f,
+                         4.0f);
+  g.setColour(design::RoleColour(design::Role::Text));
+  g.setFont(design::Font(12.0f, current));
+  g.drawText(juce::String::fromUTF8(node.label.c_str()), label.withHeight(17.0f),
+             juce::Justification::centredLeft, true);
+  const juce::Colour muted = design::RoleColour(design::Role::Muted);
+  g.setColour(muted);
+  g.setFont(design::Font(11.0f, false));
+  g.drawText(
+      juce::String::fromUTF8(node.preview.sources.c_str()),
+      juce::Rectangle<float>(label.getX(), std::floor(at.y) - 19.0f, label.getWidth(), 16.0f),
+      juce::Justification::centredLeft, true);
+  if (!node.notes.empty()) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+}
+
+void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
+  if (paintBackground) paintBackground(g);
+  PaintRuler(g);
+  {
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
+    for (const CachedNode& node : cached_) {
+      const bool current = node.id == history_->current;
+      const juce::Colour colour = NodeColour(current);
+      if (node.hasEdge) node.edge.Paint(g, colour, current ? 1.0f : 0.78f);
+      if (!node.hasTail) continue;
+      if (!current) node.tail.Paint(g, colour, 0.42f);
+      g.setColour(colour.withAlpha(0.7f));
+      g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
+    }
+    for (const CachedNode& node : cached_)
+      if (node.id != history_->current) PaintNode(g, node);
+  }
+  if (history_->nodes.size() == 1) {
+    g.setColour(design::RoleColour(design::Role::Muted));
+    g.setFont(design::Font(11.0f, false));
+    g.drawText(kDesignCanvasHint, getLocalBounds().removeFromBottom(std::min(25, getHeight())),
+               juce::Justification::centred, true);
+  }
+}
+
+void DesignSoundCanvas::PaintCurrent(juce::Graphics& g) {
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
+  const juce::Rectangle<float> graph = GraphBounds();
+  for (const CachedNode& node : cached_) {
+    if (node.id != history_->current) continue;
+    if (node.hasTail) {
+      DesignHistory::Preview live = livePreview_;
+      for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
+      design::WavePath(g, node.position, node.tailEnd, live, NodeColour(true), 0.85f,
+                       TailAmplitude(), true);
+    }
+    const juce::Point<float> here = node.position;
+    if (here.x >= graph.getX() && here.x <= graph.getRight() - 30.0f) {
+      g.setColour(design::RoleColour(design::Role::Text).withAlpha(0.65f));
+      g.drawLine(here.x - 5.0f, graph.getY() - 10.0f, here.x + 5.0f, graph.getY() - 10.0f, 1.5f);
+      g.drawLine(here.x - 5.0f, graph.getBottom() + 10.0f, here.x + 5.0f, graph.getBottom() + 10.0f,
+                 1.5f);
+    }
+    PaintNode(g, node);
+  }
+}
+
+void DesignSoundCanvas::paint(juce::Graphics& g) {
+  const double started = juce::Time::getMillisecondCounterHiRes();
+  if (GraphBounds().getHeight() < 1.0f) {
+    if (paintBackground) paintBackground(g);
+    return;
+  }
+  if (history_ == nullptr || history_->nodes.empty()) {
+    if (paintBackground) paintBackground(g);
+    PaintRuler(g);
+    layer_.valid = false;
+    return;
+  }
+  const bool rebuilt = EnsureGeometry();
+  PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);
+  PaintCurrent(g);
+  if (!panning_ && !shaping_) {
+    paintMilliseconds_ += juce::Time::getMillisecondCounterHiRes() - started;
+    ++paintCount_;
+  }
+}
+
+void DesignSoundCanvas::resized() {
+  dirty_ = true;
+}
+
+void DesignSoundCanvas::mouseMove(const juce::MouseEvent& event) {
+  setMouseCursor(Hit(event.position) != 0 ? juce::MouseCursor::PointingHandCursor
+                                          : juce::MouseCursor::NormalCursor);
+}
+
+void DesignSoundCanvas::mouseDown(const juce::MouseEvent& event) {
+  panning_ = false;
+  shaping_ = false;
+  const std::uint64_t hit = Hit(event.position);
+  if (event.mods.isPopupMenu()) {
+    if (onMenu) onMenu(hit, this);
+    return;
+  }
+  if (!event.mods.isLeftButtonDown()) return;
+  downPosition_ = event.position;
+  if (hit == 0) {
+    downPan_ = {panX_, panY_};
+    panning_ = true;
+    return;
+  }
+  if (onSelect) onSelect(hit);
+  dragBase_ = patch_;
+  allSources_ = event.mods.isShiftDown();
+  shaping_ = true;
+}
+
+void DesignSoundCanvas::mouseDrag(const juce::MouseEvent& event) {
+  const juce::Point<float> moved = event.position - downPosition_;
+  if (panning_) {
+    const juce::Rectangle<float> graph = GraphBounds();
+    const juce::Point<float> world = WorldSize();
+    const float panX =
+        std::clamp(downPan_.x - moved.x / std::max(world.x - graph.getWidth(), 1.0f), 0.0f, 1.0f);
+    const float panY =
+        std::clamp(downPan_.y - moved.y / std::max(world.y - graph.getHeight(), 1.0f), 0.0f, 1.0f);
+    if (onView) onView(panX, panY);
+    return;
+  }
+  if (!shaping_ || moved.getDistanceFromOrigin() <= kShapeThreshold) return;
+  const float scale = event.mods.isAltDown() ? 0.2f : 1.0f;
+  dsp::Patch shaped = dragBase_;
+  woven::Drag(shaped, dragBase_, selectedSource_, allSources_, woven::Handle::Cutoff,
+              scale * moved.x / std::max(static_cast<float>(getWidth()), 200.0f),
+              scale * moved.y / std::max(static_cast<float>(getHeight()), 150.0f));
+  if (onShape) onShape(shaped);
+}
+
+void DesignSoundCanvas::mouseUp(const juce::MouseEvent&) {
+  panning_ = false;
+  shaping_ = false;
+}
+
+void DesignSoundCanvas::mouseDoubleClick(const juce::MouseEvent& event) {
+  const std::uint64_t hit = Hit(event.position);
+  if (hit != 0 && onDoubleClick) onDoubleClick(hit);
+}
+
+void DesignSoundCanvas::mouseWheelMove(const juce::MouseEvent& event,
+                                       const juce::MouseWheelDetails& wheel) {
+  if (!onView) return;
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  float horizontal = 0.0f;
+  float vertical = 0.0f;
+  if (world.y - graph.getHeight() > 1.0f && !event.mods.isShiftDown()) {
+    horizontal = wheel.deltaX;
+    vertical = wheel.deltaY;
+  } else {
+    horizontal = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? wheel.deltaX : wheel.deltaY;
+  }
+  const float panX = std::clamp(
+      panX_ - kWheelStep * horizontal / std::max(world.x - graph.getWidth(), 1.0f), 0.0f, 1.0f);
+  const float panY = std::clamp(
+      panY_ - kWheelStep * vertical / std::max(world.y - graph.getHeight(), 1.0f), 0.0f, 1.0f);
+  onView(panX, panY);
+}
+
+}  // namespace vantorel::desktop

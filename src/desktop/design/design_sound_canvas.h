@@ -1,0 +1,159 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "desktop/design/design_graph.h"
+#include "desktop/design/design_history.h"
+#include "dsp/patch.h"
+
+namespace vantorel::desktop {
+
+inline constexpr const char* kDesignCanvasId = "design-sound-canvas";
+inline constexpr const char* kDesignCanvasTooltip =
+    "Select a sound to recall it. Randomize starts a new branch; Mutate continues this branch. "
+    "Parameter edits stay on the selected variation. Drag a node to shape its filter; Shift "
+    "shapes all sources. Drag empty space or scroll to explore.";
+inline constexpr const char* kDesignCanvasHint =
+    "Randomize starts a new branch. Mutate evolves the selected branch.";
+
+// The zoomable graph of the design history: generations left to right, lanes top to bottom, a
+// wave-shaped edge from every variation to its parent and a trailing wave at every branch end.
+// It changes neither the history nor its own view: it reports through callbacks and its owner
+// answers with SetPatch, SetHistory and SetView. Message thread.
+class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipClient {
+ public:
+  struct CachedNode {
+    std::uint64_t id = 0;
+    std::uint64_t parent = 0;
+    std::uint32_t lane = 0;
+    std::string label;
+    std::string notes;
+    DesignHistory::Preview preview;
+    juce::Point<float> position;
+    juce::Point<float> tailEnd;
+    bool hasEdge = false;
+    bool hasTail = false;
+    design::WaveGeometry edge;
+    design::WaveGeometry tail;
+  };
+
+  DesignSoundCanvas();
+
+  // The history must stay alive while shown; the owner passes it again after every change.
+  void SetHistory(const DesignHistory& history);
+  void UpdateLayout();
+  void SetPatch(const dsp::Patch& patch, std::size_t selectedSource);
+  // Stores the mono mix of the first 192 samples (missing samples count 0).
+  void SetScope(std::span<const float> left, std::span<const float> right);
+  void SetView(float zoom, float panX, float panY);
+
+  // The pans that bring the current variation into view.
+  juce::Point<float> FocusSelection() const;
+  // The share of the world the graph area shows, per axis.
+  juce::Point<float> VisibleFraction() const;
+  float FitZoom() const;
+  juce::Rectangle<float> GraphBounds() const;
+  juce::Point<float> WorldSize() const;
+  juce::Point<float> NodePosition(std::uint64_t id) const;
+  // Empty for a node that carries no label at the current spacing.
+  juce::Rectangle<float> LabelBounds(std::uint64_t id) const;
+  juce::Rectangle<float> LabelBoundsAt(std::uint64_t id, juce::Point<float> at) const;
+  // The id under the point, 0 for none.
+  std::uint64_t Hit(juce::Point<float> point) const;
+  bool HistoryChanged() const;
+  bool TopologyChanged() const;
+  // The mean paint time since the last call, 0 when nothing was counted; starts counting anew.
+  double TakePaintMilliseconds();
+
+  float Zoom() const { return zoom_; }
+  float PanX() const { return panX_; }
+  float PanY() const { return panY_; }
+  const std::vector<CachedNode>& CachedNodes() const { return cached_; }
+  const design::GraphLayout& Layout() const { return layout_; }
+  const DesignHistory::Preview& LivePreview() const { return livePreview_; }
+  const std::array<float, kDesignPreviewPoints>& Scope() const { return scope_; }
+  // The horizontal distance between generations.
+  float GenerationSpacing() const;
+
+  std::function<void(std::uint64_t)> onSelect;
+  std::function<void(std::uint64_t)> onDoubleClick;
+  std::function<void(std::uint64_t, juce::Component*)> onMenu;
+  std::function<void(const dsp::Patch&)> onShape;
+  std::function<void(float, float)> onView;
+  // Paints what lies behind the canvas in local coordinates. An owner that sets it makes the
+  // canvas opaque: its cached picture then carries the background and nothing behind it repaints.
+  std::function<void(juce::Graphics&)> paintBackground;
+
+  void paint(juce::Graphics& g) override;
+  void resized() override;
+  void mouseMove(const juce::MouseEvent& event) override;
+  void mouseDown(const juce::MouseEvent& event) override;
+  void mouseDrag(const juce::MouseEvent& event) override;
+  void mouseUp(const juce::MouseEvent& event) override;
+  void mouseDoubleClick(const juce::MouseEvent& event) override;
+  void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+
+ private:
+  struct Topology {
+    std::uint64_t id;
+    std::uint64_t parent;
+    std::uint32_t lane;
+    bool operator==(const Topology&) const = default;
+  };
+
+  float Generations() const;
+  bool HasLabel(std::uint64_t id) const;
+  float TailAmplitude() const;
+  // Whether a wave between the two points, swinging by the amplitude, can reach the canvas.
+  bool Visible(juce::Point<float> from, juce::Point<float> to, float amplitude) const;
+  // Rebuilds the cached nodes when the history or the view changed; true when it did.
+  bool EnsureGeometry();
+  void PaintRuler(juce::Graphics& g);
+  // Everything but the current variation's live tail, its dot and label: ruler, edges, cached
+  // tails, dots, labels and the hint. Cached: it changes with the history and the view only.
+  void PaintStatic(juce::Graphics& g);
+  // The current variation over the cached picture: marks, live tail, dot and label.
+  void PaintCurrent(juce::Graphics& g);
+  void PaintNode(juce::Graphics& g, const CachedNode& node);
+  // Renders a layer once per change of geometry, theme, size or display scale and reuses it.
+  struct Layer {
+    juce::Image image;
+    float scale = 0.0f;
+    ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+    bool valid = false;
+  };
+  void PaintCached(juce::Graphics& g, Layer& layer, bool rebuild,
+                   void (DesignSoundCanvas::*painter)(juce::Graphics&));
+
+  const DesignHistory* history_ = nullptr;
+  design::GraphLayout layout_;
+  std::vector<Topology> topology_;
+  std::vector<CachedNode> cached_;
+  std::uint64_t cachedCurrent_ = 0;
+  bool dirty_ = true;
+  dsp::Patch patch_{};
+  std::size_t selectedSource_ = 0;
+  DesignHistory::Preview livePreview_;
+  std::array<float, kDesignPreviewPoints> scope_{};
+  float zoom_ = 1.0f;
+  float panX_ = 0.0f;
+  float panY_ = 0.0f;
+  juce::Point<float> downPosition_;
+  juce::Point<float> downPan_;
+  dsp::Patch dragBase_{};
+  bool panning_ = false;
+  bool shaping_ = false;
+  bool allSources_ = false;
+  Layer layer_;
+  double paintMilliseconds_ = 0.0;
+  std::uint32_t paintCount_ = 0;
+};
+
+}  // namespace vantorel::desktop

@@ -1,0 +1,1032 @@
+#include "desktop/design/woven_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "desktop/design/design_graph.h"
+#include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/material_painters.h"
+#include "desktop/foundation/morph_painters.h"
+#include "desktop/foundation/surface_palette.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "dsp/relative_macros.h"
+
+namespace vantorel::desktop {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kFieldLeft = 176.0f;
+constexpr std::array<float, 5> kAnchorPositions = {0.16f, 0.39f, 0.52f, 0.73f, 0.88f};
+constexpr std::array<woven::Handle, 5> kAnchorHandles = {
+    woven::Handle::Attack, woven::Handle::Cutoff, woven::Handle::Sustain, woven::Handle::Tail,
+    woven::Handle::Width};
+constexpr std::array<woven::Handle, 5> kGripOrder = {woven::Handle::Attack, woven::Handle::Sustain,
+                                                     woven::Handle::Tail, woven::Handle::Width,
+                                                     woven::Handle::Cutoff};
+constexpr dsp::ControlId kWidthControl = static_cast<dsp::ControlId>(139);
+constexpr dsp::ControlId kUnisonControl = static_cast<dsp::ControlId>(137);
+
+std::size_t AnchorOf(woven::Handle handle) {
+  switch (handle) {
+    case woven::Handle::Attack:
+      return 0;
+    case woven::Handle::Cutoff:
+      return 1;
+    case woven::Handle::Sustain:
+      return 2;
+    case woven::Handle::Tail:
+      return 3;
+    case woven::Handle::Width:
+      return 4;
+  }
+  return 0;
+}
+
+const char* GripName(woven::Handle handle) {
+  switch (handle) {
+    case woven::Handle::Attack:
+      return "Attack";
+    case woven::Handle::Sustain:
+      return "Body";
+    case woven::Handle::Tail:
+      return "Tail";
+    case woven::Handle::Width:
+      return "Width";
+    case woven::Handle::Cutoff:
+      return "Filter";
+  }
+  return "";
+}
+
+dsp::ControlId HandleControl(woven::Handle handle, std::size_t source) {
+  const std::size_t s = std::min(source, dsp::kSourceCount - 1);
+  switch (handle) {
+    case woven::Handle::Width:
+      return kWidthControl;
+    case woven::Handle::Cutoff:
+      return performance::kFilterStarts[s];
+    case woven::Handle::Sustain:
+      return static_cast<dsp::ControlId>(performance::kAmpStarts[s] + 2);
+    case woven::Handle::Tail:
+      return static_cast<dsp::ControlId>(performance::kAmpStarts[s] + 3);
+    case woven::Handle::Attack:
+      return performance::kAmpStarts[s];
+  }
+  return dsp::kNoControl;
+}
+
+float Effective(const dsp::Patch& patch, dsp::ControlId id) {
+  return dsp::ControlToNormalized(id, dsp::RelativeValue(patch, id, dsp::ReadControl(patch, id)));
+}
+
+juce::Colour Ink() {
+  return design::RoleColour(design::Role::Text);
+}
+juce::Colour Muted() {
+  return design::RoleColour(design::Role::Muted);
+}
+juce::Colour Accent() {
+  return juce::Colour(design::kAccentBlue);
+}
+
+juce::Colour SourceColour(std::size_t source) {
+  return visual::Colour(source == 4 ? 3u : static_cast<unsigned>(source));
+}
+
+juce::Font WeaveFont(float height) {
+  return juce::Font(height, juce::Font::plain);
+}
+
+// White whose alpha rises from 0.08 at both edges to 1 over the outer 14 %: the surface fades out
+// at its sides outside the design view.
+const juce::Image& WeaveEdgeAlpha() {
+  static const juce::Image image = [] {
+    juce::Image mask(juce::Image::ARGB, 256, 2, true);
+    for (int x = 0; x < 256; ++x) {
+      const float u = static_cast<float>(x) / 255.0f;
+      const float s = std::clamp(std::min(u, 1.0f - u) / 0.14f, 0.0f, 1.0f);
+      const float alpha = 0.08f + 0.92f * s * s * (3.0f - 2.0f * s);
+      for (int y = 0; y < 2; ++y) mask.setPixelAt(x, y, juce::Colours::white.withAlpha(alpha));
+    }
+    return mask;
+  }();
+  return image;
+}
+
+bool MacroMoved(const dsp::Patch& patch) {
+  return std::any_of(patch.macro.begin(), patch.macro.end(),
+                     [](const dsp::RelativeMacro& m) { return m.present && m.amount != 0.0f; });
+}
+
+bool SwitchedOn(const dsp::Patch& patch, std::size_t source) {
+  return patch.mix.engine[source].enabled;
+}
+
+}  // namespace
+
+// ---- rail buttons ---------------------------------------------------------------------------
+
+WovenCanvas::RailAction::RailAction() {
+  setMouseClickGrabsKeyboardFocus(false);
+  setWantsKeyboardFocus(true);
+  setHasFocusOutline(false);
+  setMouseCursor(juce::MouseCursor::PointingHandCursor);
+}
+
+void WovenCanvas::RailAction::paintButton(juce::Graphics& g, bool highlighted, bool down) {
+  const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(1.0f);
+  if (isEnabled() && (highlighted || down)) {
+    g.setColour(Ink().withAlpha(down ? 0.12f : 0.055f));
+    g.fillRoundedRectangle(area, 4.0f);
+  }
+  if (hasKeyboardFocus(false)) {
+    g.setColour(Accent());
+    g.drawRoundedRectangle(area.reduced(0.5f), 4.0f, 1.25f);
+  }
+}
+
+// ---- the canvas -----------------------------------------------------------------------------
+
+WovenCanvas::WovenCanvas() {
+  setTooltip(kWovenTooltip);
+  setWantsKeyboardFocus(false);
+  setMouseClickGrabsKeyboardFocus(false);
+  for (std::size_t s : performance::kDisplaySources) {
+    RailAction& select = selectButtons[s];
+    const juce::String text = performance::kEngineNames[s];
+    select.setComponentID("weave-select-" + juce::String(static_cast<int>(s)));
+    select.setButtonText(text);
+    select.setTitle("Select " + text);
+    select.setTooltip("Select " + text + " to play and shape its strand.");
+    select.onClick = [this, s] { SelectClicked(s); };
+    openButtons[s].onClick = [this, s] { OpenClicked(s); };
+    addAndMakeVisible(select);
+    addAndMakeVisible(openButtons[s]);
+  }
+  SetPatch(patch, 0, false);
+}
+
+WovenCanvas::~WovenCanvas() = default;
+
+bool WovenCanvas::Compact() const {
+  return !design && getHeight() < 260;
+}
+
+juce::Rectangle<float> WovenCanvas::Source(std::size_t source) const {
+  const bool compact = Compact();
+  const float begin = compact ? 18.0f : 62.0f;
+  const float reserve = compact ? 28.0f : 44.0f;
+  const float slot =
+      std::min(std::max(static_cast<float>(getHeight()) - begin - reserve, 4.0f) * 0.25f, 52.0f);
+  const auto found =
+      std::find(performance::kDisplaySources.begin(), performance::kDisplaySources.end(), source);
+  const auto row = static_cast<float>(found - performance::kDisplaySources.begin());
+  return {9.0f, begin + row * slot, 152.0f, std::max(slot - 6.0f, 1.0f)};
+}
+
+juce::Rectangle<float> WovenCanvas::Field() const {
+  const bool compact = Compact();
+  return {kFieldLeft, compact ? 34.0f : 51.0f,
+          std::max(static_cast<float>(getWidth()) - 215.0f, 1.0f),
+          std::max(static_cast<float>(getHeight()) - (compact ? 64.0f : 93.0f), 1.0f)};
+}
+
+juce::Rectangle<float> WovenCanvas::ScopeBounds(bool whole) const {
+  const auto w = static_cast<float>(getWidth());
+  return {whole ? w - 140.0f : w - 264.0f, 5.0f, 120.0f, 28.0f};
+}
+
+juce::Rectangle<float> WovenCanvas::MapButtonBounds() const {
+  return {static_cast<float>(getWidth()) - 262.0f, 33.0f, 242.0f, 23.0f};
+}
+
+float WovenCanvas::AnchorValue(woven::Handle handle) const {
+  if (wholeSound) {
+    float sum = 0.0f;
+    int count = 0;
+    for (std::size_t s : dsp::kActiveSourceIndices) {
+      if (!woven::Present(patch, s)) continue;
+      sum += Effective(patch, HandleControl(handle, s));
+      ++count;
+    }
+    if (count > 0) return sum / static_cast<float>(count);
+  }
+  return Effective(patch, HandleControl(handle, selectedSource));
+}
+
+std::array<ui::SoundAnchor, 5> WovenCanvas::Anchors(bool live) const {
+  std::array<ui::SoundAnchor, 5> anchors{};
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    anchors[i].position = kAnchorPositions[i];
+    anchors[i].level = AnchorValue(kAnchorHandles[i]);
+    if (!live) continue;
+    const int handle = static_cast<int>(kAnchorHandles[i]);
+    if (handle == activeHandle || handle == hoverHandle) anchors[i].kind = 1;
+    if (handle == activeHandle) {
+      anchors[i].offset = dragTotal.x;
+      anchors[i].bend = -dragTotal.y;
+    }
+  }
+  return anchors;
+}
+
+juce::Point<float> WovenCanvas::Handle(woven::Handle handle) const {
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(false);
+  const std::vector<ui::Point> surface = ui::SoundSurface(anchors, 160);
+  const float position = kAnchorPositions[AnchorOf(handle)];
+  const auto index = static_cast<std::size_t>(
+      std::clamp(static_cast<int>(position * 160.0f), 0, static_cast<int>(surface.size()) - 1));
+  const juce::Rectangle<float> field = Field();
+  return {kFieldLeft + position * field.getWidth(),
+          field.getY() + surface[index].y * field.getHeight()};
+}
+
+int WovenCanvas::HitHandle(juce::Point<float> point) const {
+  for (woven::Handle handle : kGripOrder) {
+    const juce::Point<float> centre = Handle(handle);
+    const juce::Rectangle<float> box(centre.x - 38.0f, centre.y - 7.0f, 76.0f, 46.0f);
+    if (centre.getDistanceFrom(point) < 24.0f || box.contains(point))
+      return static_cast<int>(handle);
+  }
+  return -1;
+}
+
+float WovenCanvas::StrandDepth(std::size_t source, float position) {
+  const auto s = static_cast<float>(source);
+  return 0.12f + 0.18f * s +
+         0.032f * std::sin(13.0f * position + 0.8f * s) * std::sin(kPi * position);
+}
+
+woven::RibbonHit WovenCanvas::HitRibbon(juce::Point<float> point) const {
+  woven::RibbonHit miss;
+  const juce::Rectangle<float> field = Field();
+  if (!field.contains(point) || selectedSource == 3 || !woven::Present(patch, selectedSource))
+    return miss;
+  const float u = (point.x - kFieldLeft) / field.getWidth();
+  const float v = (point.y - field.getY()) / field.getHeight();
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(false);
+  const std::array<float, 2> faces = ui::SoundSurfaceFaces(anchors, u);
+  const float band = faces[1] - faces[0];
+  int strand = -1;
+  float best = 7.0f;
+  for (std::size_t s : dsp::kActiveSourceIndices) {
+    if (!woven::Present(patch, s)) continue;
+    const float distance = field.getHeight() * std::abs(v - (faces[0] + band * StrandDepth(s, u)));
+    if (distance < best) {
+      best = distance;
+      strand = static_cast<int>(s);
+    }
+  }
+  const float h0 = static_cast<float>(getHeight()) - (Compact() ? 64.0f : 93.0f);
+  const float tolerance = h0 > 1.0f ? 12.0f / h0 : 12.0f;
+  if (v < faces[0] - tolerance || v > faces[1] + tolerance) return miss;
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < kAnchorPositions.size(); ++i)
+    if (std::abs(u - kAnchorPositions[i]) < std::abs(u - kAnchorPositions[nearest])) nearest = i;
+  woven::RibbonHit hit;
+  hit.source = strand >= 0 ? strand : static_cast<int>(selectedSource);
+  hit.handle = kAnchorHandles[nearest];
+  hit.position = u;
+  return hit;
+}
+
+juce::Point<float> WovenCanvas::Point(std::size_t source, float position, float across) const {
+  const woven::FilamentSection section =
+      woven::PrepareFilament(shapes[std::min(source, dsp::kSourceCount - 1)], position, 0, 0);
+  const performance::Point p = woven::Filament(section, across);
+  const juce::Rectangle<float> field = Field();
+  return {field.getX() + p.x * field.getWidth(), field.getY() + p.y * field.getHeight()};
+}
+
+void WovenCanvas::SetPatch(const dsp::Patch& newPatch, std::size_t source, bool designFlag) {
+  patch = newPatch;
+  selectedSource = source;
+  design = designFlag;
+  for (std::size_t s = 0; s < dsp::kSourceCount; ++s) shapes[s] = woven::GetShape(patch, s);
+  RefreshButtons();
+  resized();
+  repaint();
+}
+
+void WovenCanvas::RefreshButtons() {
+  for (std::size_t s : performance::kDisplaySources) {
+    const bool present = woven::Present(patch, s);
+    selectButtons[s].setEnabled(true);
+    selectButtons[s].setToggleState(present && !wholeSound && s == selectedSource,
+                                    juce::dontSendNotification);
+    const juce::String text = performance::kEngineNames[s];
+    RailAction& open = openButtons[s];
+    open.setComponentID((present ? "weave-open-" : "weave-add-") +
+                        juce::String(static_cast<int>(s)));
+    open.setButtonText((present ? "Open " : "Add ") + text);
+    open.setTitle(open.getButtonText() + (present ? " source editor" : " source"));
+    open.setTooltip(open.getTitle());
+  }
+}
+
+void WovenCanvas::SetWholeSound(bool whole) {
+  wholeSound = whole;
+  for (std::size_t s = 0; s < dsp::kSourceCount; ++s)
+    selectButtons[s].setToggleState(
+        s != 3 && woven::Present(patch, s) && !wholeSound && s == selectedSource,
+        juce::dontSendNotification);
+  repaint();
+}
+
+void WovenCanvas::SetReducedVisuals(bool reduced) {
+  if (reduced == reducedVisuals) return;
+  reducedVisuals = reduced;
+  paintMsTotal = 0.0;
+  paintCount = 0;
+  if (isShowing()) repaint();
+}
+
+void WovenCanvas::SetScope(std::span<const float> left, std::span<const float> right) {
+  if (!isShowing()) return;
+  bool changed = false;
+  float peak = 0.0f;
+  for (std::size_t k = 0; k < scopeLeft.size(); ++k) {
+    const std::size_t i = 2 * k;
+    const float l = i < left.size() ? left[i] : 0.0f;
+    const float r = i < right.size() ? right[i] : 0.0f;
+    changed = changed || l != scopeLeft[k] || r != scopeRight[k];
+    scopeLeft[k] = l;
+    scopeRight[k] = r;
+    peak = std::max({peak, std::abs(l), std::abs(r)});
+  }
+  scopePeak = peak;
+  if (changed) repaint();
+}
+
+double WovenCanvas::TakePaintMilliseconds() {
+  const double mean = paintCount == 0 ? 0.0 : paintMsTotal / paintCount;
+  paintMsTotal = 0.0;
+  paintCount = 0;
+  return mean;
+}
+
+void WovenCanvas::visibilityChanged() {
+  paintMsTotal = 0.0;
+  paintCount = 0;
+}
+
+void WovenCanvas::resized() {
+  for (std::size_t s : performance::kDisplaySources) {
+    const juce::Rectangle<float> row = Source(s);
+    selectButtons[s].setBounds(
+        juce::Rectangle<float>(9.0f, row.getY(), 118.0f, row.getHeight()).toNearestInt());
+    openButtons[s].setBounds(
+        juce::Rectangle<float>(127.0f, row.getY(), 34.0f, row.getHeight()).toNearestInt());
+  }
+}
+
+void WovenCanvas::SelectClicked(std::size_t source) {
+  if (!woven::Present(patch, source) || !SwitchedOn(patch, source)) {
+    if (onAddSource) onAddSource(source);
+    return;
+  }
+  if (!wholeSound && source == selectedSource) {
+    SetWholeSound(true);
+    if (onWholeSoundChange) onWholeSoundChange(true);
+    return;
+  }
+  SetWholeSound(false);
+  if (onSelectSource) onSelectSource(source);
+  if (onWholeSoundChange) onWholeSoundChange(false);
+}
+
+void WovenCanvas::OpenClicked(std::size_t source) {
+  if (woven::Present(patch, source) && SwitchedOn(patch, source)) {
+    if (onOpenSource) onOpenSource(source);
+  } else if (onAddSource) {
+    onAddSource(source);
+  }
+}
+
+void WovenCanvas::UpdateHover(juce::Point<float> point) {
+  const int grip = HitHandle(point);
+  const woven::RibbonHit ribbon = grip < 0 ? HitRibbon(point) : woven::RibbonHit{};
+  bool pointing = grip >= 0 || ribbon.source >= 0 || ScopeBounds(false).contains(point) ||
+                  ScopeBounds(true).contains(point) ||
+                  (armedHandle >= 0 && MapButtonBounds().contains(point));
+  for (std::size_t s : performance::kDisplaySources)
+    pointing = pointing || (woven::Present(patch, s) && Source(s).contains(point));
+  setMouseCursor(pointing ? juce::MouseCursor::PointingHandCursor
+                          : juce::MouseCursor::NormalCursor);
+  const bool changed = grip != hoverHandle || ribbon.source != hoverRibbon.source ||
+                       (ribbon.source >= 0 && (ribbon.handle != hoverRibbon.handle ||
+                                               ribbon.position != hoverRibbon.position));
+  hoverHandle = grip;
+  hoverRibbon = ribbon;
+  if (changed) repaint();
+}
+
+void WovenCanvas::mouseMove(const juce::MouseEvent& event) {
+  if (activeHandle < 0) UpdateHover(event.position);
+}
+
+void WovenCanvas::mouseExit(const juce::MouseEvent&) {
+  hoverHandle = -1;
+  hoverRibbon = {};
+  if (activeHandle < 0) setMouseCursor(juce::MouseCursor::NormalCursor);
+  repaint();
+}
+
+void WovenCanvas::mouseDown(const juce::MouseEvent& event) {
+  activeHandle = -1;
+  ribbonPress = false;
+  moved = false;
+  const juce::Point<float> at = event.position;
+  const bool context = event.mods.isPopupMenu();
+  if (armedHandle >= 0 && MapButtonBounds().contains(at) && !context) {
+    const auto handle = static_cast<woven::Handle>(armedHandle);
+    armedHandle = -1;
+    if (onMapToMacro) onMapToMacro(handle);
+    repaint();
+    return;
+  }
+  if (event.mods.isShiftDown() && !event.mods.isCtrlDown() && !event.mods.isRightButtonDown()) {
+    armedHandle = HitHandle(at);
+    if (armedHandle < 0) {
+      const woven::RibbonHit ribbon = HitRibbon(at);
+      armedHandle = ribbon.source >= 0 ? static_cast<int>(ribbon.handle) : -1;
+    }
+    repaint();
+    return;
+  }
+  armedHandle = -1;
+  if (at.y >= 5.0f && at.y <= 33.0f) {
+    for (bool whole : {false, true}) {
+      if (!ScopeBounds(whole).contains(at)) continue;
+      if (!context) {
+        SetWholeSound(whole);
+        if (onWholeSoundChange) onWholeSoundChange(whole);
+      }
+      repaint();
+      return;
+    }
+  }
+  for (std::size_t s : performance::kDisplaySources) {
+    if (woven::Present(patch, s) && at.x >= 9.0f && at.x <= 161.0f && Source(s).contains(at)) {
+      if (onSelectSource) onSelectSource(s);
+      return;
+    }
+  }
+  const int grip = HitHandle(at);
+  if (grip >= 0) {
+    activeHandle = grip;
+  } else {
+    const woven::RibbonHit ribbon = HitRibbon(at);
+    if (ribbon.source < 0) {
+      repaint();
+      return;
+    }
+    activeHandle = static_cast<int>(ribbon.handle);
+    ribbonPress = true;
+  }
+  dragSource = selectedSource;
+  if (context) {
+    const dsp::ControlId control = woven::GestureControl(patch, selectedSource, wholeSound,
+                                                         static_cast<woven::Handle>(activeHandle));
+    if (onControlMenu)
+      onControlMenu(control, this);
+    else if (onControlMenuFallback)
+      onControlMenuFallback(control, this);
+    activeHandle = -1;
+    ribbonPress = false;
+    return;
+  }
+  dragStart = patch;
+  pressPoint = lastPoint = at;
+  dragTotal = {};
+  wholeSoundAtPress = wholeSound;
+  const juce::Rectangle<float> field = Field();
+  dragScale = {std::max(0.5f * field.getWidth(), 220.0f), std::max(field.getHeight(), 160.0f)};
+  setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+  repaint();
+}
+
+void WovenCanvas::mouseDrag(const juce::MouseEvent& event) {
+  if (activeHandle < 0 || event.mods.isPopupMenu()) return;
+  if (!moved) {
+    if (event.position.getDistanceFrom(pressPoint) <= 3.0f) return;
+    moved = true;
+  }
+  if (!gestureOpen) {
+    gestureOpen = true;
+    if (onGesture) onGesture(true);
+  }
+  const float factor = event.mods.isAltDown() ? 0.2f : 1.0f;
+  const juce::Point<float> step = event.position - lastPoint;
+  dragTotal += juce::Point<float>(step.x / dragScale.x, step.y / dragScale.y) * factor;
+  lastPoint = event.position;
+  dsp::Patch target = patch;
+  woven::Drag(target, dragStart, dragSource, wholeSoundAtPress,
+              static_cast<woven::Handle>(activeHandle), dragTotal.x, dragTotal.y);
+  if (onPatchChange)
+    onPatchChange(target);
+  else
+    SetPatch(target, selectedSource, design);
+}
+
+void WovenCanvas::mouseUp(const juce::MouseEvent& event) {
+  const bool context = event.mods.isPopupMenu();
+  if (ribbonPress && !moved && !context) {
+    const woven::RibbonHit hit = HitRibbon(event.position);
+    if (hit.source >= 0 && onSelectSource) onSelectSource(static_cast<std::size_t>(hit.source));
+  }
+  const int handle = activeHandle;
+  const int area = handle == static_cast<int>(woven::Handle::Attack) ||
+                           handle == static_cast<int>(woven::Handle::Tail)
+                       ? 2
+                   : handle == static_cast<int>(woven::Handle::Cutoff) ? 1
+                                                                       : 0;
+  const bool gripClick = handle >= 0 && !ribbonPress && !moved && !wholeSound;
+  if (gestureOpen) {
+    gestureOpen = false;
+    if (onGesture) onGesture(false);
+  }
+  activeHandle = -1;
+  ribbonPress = false;
+  if (gripClick && area > 0) {
+    if (onShowArea)
+      onShowArea(area);
+    else if (handle == static_cast<int>(woven::Handle::Cutoff) && onFilterClick)
+      onFilterClick();
+  }
+  UpdateHover(event.position);
+  repaint();
+}
+
+void WovenCanvas::mouseDoubleClick(const juce::MouseEvent& event) {
+  if (event.mods.isShiftDown() || event.mods.isCtrlDown() || event.mods.isRightButtonDown()) return;
+  int handle = HitHandle(event.position);
+  const woven::RibbonHit ribbon = HitRibbon(event.position);
+  if (handle < 0 && ribbon.source >= 0) handle = static_cast<int>(ribbon.handle);
+  if (handle < 0) return;
+  if (wholeSound) {
+    const dsp::ControlId control =
+        woven::GestureControl(patch, selectedSource, true, static_cast<woven::Handle>(handle));
+    if (dsp::IsMacroControl(control)) {
+      dsp::Patch reset = patch;
+      dsp::WriteControl(reset, control, 0.0f);
+      activeHandle = -1;
+      ribbonPress = false;
+      if (onPatchChange) onPatchChange(reset);
+      return;
+    }
+  }
+  if (ribbon.source >= 0) {
+    activeHandle = -1;
+    ribbonPress = false;
+    if (onOpenSource) onOpenSource(static_cast<std::size_t>(ribbon.source));
+  }
+}
+
+juce::String WovenCanvas::ExplanationText() const {
+  if (armedHandle >= 0) {
+    int present = 0;
+    for (std::size_t s : dsp::kActiveSourceIndices) present += woven::Present(patch, s) ? 1 : 0;
+    return juce::String(GripName(static_cast<woven::Handle>(armedHandle))) + " / " +
+           juce::String(present) + " SOURCES SELECTED / BASE VALUES PRESERVED";
+  }
+  int handle = -1;
+  std::size_t source = selectedSource;
+  bool whole = wholeSound;
+  if (activeHandle >= 0) {
+    handle = activeHandle;
+    source = dragSource;
+    whole = wholeSoundAtPress;
+  } else if (hoverHandle >= 0) {
+    handle = hoverHandle;
+  } else if (hoverRibbon.source >= 0) {
+    handle = static_cast<int>(hoverRibbon.handle);
+    source = static_cast<std::size_t>(hoverRibbon.source);
+  }
+  if (handle < 0) return kWovenHint;
+  const auto h = static_cast<woven::Handle>(handle);
+  const dsp::ControlId control = woven::GestureControl(patch, source, whole, h);
+  const bool macro = dsp::IsMacroControl(control);
+  juce::String text;
+  if (macro)
+    text = juce::String("RELATIVE MACRO / ") + GripName(h);
+  else if (h == woven::Handle::Width)
+    text = "GLOBAL WIDTH";
+  else
+    text = juce::String(whole ? "ALL SOURCES / " : "") +
+           performance::kShortNames[std::min(source, dsp::kSourceCount - 1)] + " / " + GripName(h);
+  text += "  " + ControlValueText(patch, control, dsp::ReadControl(patch, control));
+  const bool vertical = h == woven::Handle::Sustain || h == woven::Handle::Width;
+  if (!macro) {
+    if (h == woven::Handle::Cutoff) {
+      const auto resonance = static_cast<dsp::ControlId>(control + 1);
+      text += "   RES " + ControlValueText(patch, resonance, dsp::ReadControl(patch, resonance)) +
+              "   /   LEFT-RIGHT: TONE / UP-DOWN: RES";
+    } else {
+      text += vertical ? "   /   LIFT OR LOWER" : "   /   PULL LEFT OR RIGHT";
+    }
+  } else {
+    text += vertical ? "   /   LIFT OR LOWER / SOURCE SETTINGS PRESERVED"
+                     : "   /   LEFT-RIGHT / SOURCE SETTINGS PRESERVED";
+  }
+  if (h == woven::Handle::Width && dsp::ReadControl(patch, kUnisonControl) < 2.0f)
+    text += "   /   USE 2+ UNISON VOICES";
+  return text;
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline) {
+  const juce::Rectangle<float> field = Field();
+  const std::size_t half = outline.size() / 2;
+  const auto map = [&](float x, float y) {
+    return juce::Point<float>(field.getX() + x * field.getWidth(),
+                              field.getY() + y * field.getHeight());
+  };
+  for (std::size_t s : dsp::kActiveSourceIndices) {
+    if (!woven::Present(patch, s)) continue;
+    const bool selected = !wholeSound && s == selectedSource;
+    const juce::Colour colour = selected ? Accent() : SourceColour(s);
+    const auto strandAt = [&](std::size_t i, float offset) {
+      const ui::Point upper = outline[i];
+      const ui::Point lower = outline[outline.size() - 1 - i];
+      const float depth = StrandDepth(s, upper.x) + offset;
+      return map(upper.x, upper.y + (lower.y - upper.y) * depth);
+    };
+    juce::Path strand;
+    for (std::size_t i = 0; i < half; ++i) {
+      if (i == 0)
+        strand.startNewSubPath(strandAt(i, 0.0f));
+      else
+        strand.lineTo(strandAt(i, 0.0f));
+    }
+    if (!selected) {
+      g.setColour(colour.withAlpha(0.22f));
+      g.strokePath(strand, juce::PathStrokeType(0.8f));
+      continue;
+    }
+    for (int l = 0; l <= 6; ++l) {
+      const float q = static_cast<float>(l) / 6.0f;
+      const float w = 0.094f - 0.079f * q;
+      juce::Path glow;
+      for (std::size_t i = 0; i < half; ++i) {
+        if (i == 0)
+          glow.startNewSubPath(strandAt(i, -w));
+        else
+          glow.lineTo(strandAt(i, -w));
+      }
+      for (std::size_t i = half; i-- > 0;) glow.lineTo(strandAt(i, w));
+      glow.closeSubPath();
+      g.setColour(colour.withAlpha(0.055f + 0.24f * q * q));
+      g.fillPath(glow);
+    }
+    juce::ColourGradient gradient(colour, field.getX(), 0.0f, colour, field.getRight(), 0.0f,
+                                  false);
+    const juce::Colour pale = colour.interpolatedWith(juce::Colours::white, 0.74f);
+    gradient.addColour(0.22, pale);
+    gradient.addColour(0.48, colour.brighter(0.22f));
+    gradient.addColour(0.7, pale);
+    gradient.addColour(0.9, colour.brighter(0.18f));
+    g.setGradientFill(gradient);
+    g.strokePath(strand, juce::PathStrokeType(1.65f, juce::PathStrokeType::curved,
+                                              juce::PathStrokeType::butt));
+  }
+}
+
+void WovenCanvas::PaintRail(juce::Graphics& g) {
+  for (std::size_t s : performance::kDisplaySources) {
+    const juce::Rectangle<float> row = Source(s);
+    const bool present = woven::Present(patch, s);
+    const bool selected = present && !wholeSound && s == selectedSource;
+    const bool on = present && SwitchedOn(patch, s);
+    const juce::Colour colour = SourceColour(s);
+    if (selected) {
+      g.setColour(colour.withAlpha(0.11f));
+      g.fillRoundedRectangle(row, 4.0f);
+      g.setColour(colour);
+      g.fillRoundedRectangle(row.getX(), row.getCentreY() - 8.0f, 2.0f, 16.0f, 1.0f);
+    }
+    visual_v2::DrawSourceGlyph(g, {row.getX() + 9.0f, row.getCentreY() - 8.0f, 18.0f, 16.0f},
+                               visual_v2::GlyphForEngine(static_cast<int>(s)),
+                               on ? colour : Muted());
+    g.setColour(on ? Ink() : Muted());
+    g.setFont(juce::Font(13.0f, selected ? juce::Font::bold : juce::Font::plain));
+    g.drawText(
+        performance::kShortNames[s],
+        juce::Rectangle<float>(row.getX() + 35.0f, row.getY(),
+                               std::max(row.getWidth() - 35.0f - 34.0f, 0.0f), row.getHeight()),
+        juce::Justification::centredLeft, true);
+    const juce::Rectangle<float> arrow = openButtons[s].getBounds().toFloat();
+    g.setColour(selected ? colour : Muted());
+    if (present) {
+      const juce::Point<float> c = arrow.getCentre();
+      juce::Path chevron;
+      chevron.startNewSubPath(c.x - 2.0f, c.y - 4.0f);
+      chevron.lineTo(c.x + 2.0f, c.y);
+      chevron.lineTo(c.x - 2.0f, c.y + 4.0f);
+      g.strokePath(chevron, juce::PathStrokeType(1.5f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    } else {
+      g.setFont(WeaveFont(11.0f));
+      g.drawText("+ Add", arrow, juce::Justification::centred, true);
+    }
+  }
+}
+
+float WovenCanvas::GripRadius(woven::Handle handle) const {
+  const int h = static_cast<int>(handle);
+  if (h == activeHandle) return 15.0f;
+  if (h == armedHandle || h == hoverHandle) return 14.0f;
+  return handle == woven::Handle::Sustain ? 12.5f : 11.5f;
+}
+
+juce::Rectangle<float> WovenCanvas::GripNameBounds(woven::Handle handle) const {
+  const juce::Point<float> centre = Handle(handle);
+  const float top =
+      centre.y - (handle == woven::Handle::Width ? 43.0f : GripRadius(handle) + 19.0f);
+  return {centre.x - 42.0f, top, 84.0f, 14.0f};
+}
+
+void WovenCanvas::PaintGrips(juce::Graphics& g) {
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  for (woven::Handle handle : kGripOrder) {
+    const int h = static_cast<int>(handle);
+    const bool active = h == activeHandle;
+    const bool lit = h == armedHandle || active;
+    const bool hovered = h == hoverHandle;
+    const bool sustain = handle == woven::Handle::Sustain;
+    const float emphasis = active ? 1.0f : lit || hovered ? 0.72f : 0.52f;
+    visual_v2::PaintMaterialGrip(g, Handle(handle), GripRadius(handle), theme, emphasis, true,
+                                 sustain ? 34.0f : 28.0f);
+    g.setColour(lit || hovered ? Ink() : Muted().withAlpha(0.88f));
+    g.setFont(WeaveFont(10.0f));
+    g.drawText(GripName(handle), GripNameBounds(handle), juce::Justification::centred, false);
+  }
+}
+
+std::uint64_t WovenCanvas::FrameKey(float scale) const {
+  std::uint64_t key = 1469598103934665603ull;
+  const auto fold = [&key](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) key = (key ^ bytes[i]) * 1099511628211ull;
+  };
+  fold(&patch, sizeof patch);
+  const std::array<float, 7> numbers = {static_cast<float>(getWidth()),
+                                        static_cast<float>(getHeight()),
+                                        scale,
+                                        dragTotal.x,
+                                        dragTotal.y,
+                                        hoverRibbon.position,
+                                        static_cast<float>(hoverRibbon.source)};
+  fold(numbers.data(), sizeof numbers);
+  const std::array<int, 12> states = {activeHandle,
+                                      hoverHandle,
+                                      armedHandle,
+                                      static_cast<int>(hoverRibbon.handle),
+                                      static_cast<int>(selectedSource),
+                                      static_cast<int>(dragSource),
+                                      design,
+                                      wholeSound,
+                                      wholeSoundAtPress,
+                                      shiftHeld,
+                                      reducedVisuals,
+                                      static_cast<int>(visual_v2::ThemeStorage())};
+  fold(states.data(), sizeof states);
+  return key;
+}
+
+void WovenCanvas::paint(juce::Graphics& g) {
+  const double started = juce::Time::getMillisecondCounterHiRes();
+  const bool dragging = activeHandle >= 0 && moved;
+  const bool live = scopePeak > 0.0001f && activeHandle < 0;
+  if (dragging || live) {
+    PaintFrame(g);
+  } else {
+    const float scale =
+        std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+    const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+    const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+    if (width <= 0 || height <= 0) return;
+    const std::uint64_t key = FrameKey(scale);
+    if (!frame_.isValid() || key != frameKey_ || frame_.getWidth() != width ||
+        frame_.getHeight() != height) {
+      frame_ = juce::Image(juce::Image::ARGB, width, height, true);
+      juce::Graphics target(frame_);
+      target.addTransform(juce::AffineTransform::scale(scale));
+      PaintFrame(target);
+      frameKey_ = key;
+      frameTiles_.clear();
+      constexpr int kTile = 96;
+      const juce::Image::BitmapData pixels(frame_, juce::Image::BitmapData::readOnly);
+      for (int ty = 0; ty < height; ty += kTile) {
+        for (int tx = 0; tx < width; tx += kTile) {
+          const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
+                                          std::min(kTile, height - ty));
+          bool painted = false;
+          for (int y = tile.getY(); y < tile.getBottom() && !painted; ++y)
+            for (int x = tile.getX(); x < tile.getRight() && !painted; ++x)
+              painted = pixels.getPixelColour(x, y).getAlpha() != 0;
+          if (painted) frameTiles_.push_back(tile);
+        }
+      }
+    }
+    // Most of a large canvas is empty space around the surface: only painted tiles are drawn.
+    for (const juce::Rectangle<int>& tile : frameTiles_) {
+      g.drawImageTransformed(frame_.getClippedImage(tile),
+                             juce::AffineTransform::translation(static_cast<float>(tile.getX()),
+                                                                static_cast<float>(tile.getY()))
+                                 .scaled(1.0f / scale));
+    }
+  }
+  if (!dragging) {
+    paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
+    ++paintCount;
+  }
+}
+
+void WovenCanvas::PaintFrame(juce::Graphics& g) {
+  const auto w = static_cast<float>(getWidth());
+  const auto h = static_cast<float>(getHeight());
+  const bool compact = Compact();
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+
+  g.setColour(design::RoleColour(design::Role::Outline).withAlpha(0.18f));
+  g.fillRect(1.0f, h - 1.0f, std::max(w - 2.0f, 0.0f), 1.0f);
+
+  if (!compact) {
+    g.setColour(Muted());
+    g.setFont(WeaveFont(11.0f));
+    g.drawText(shiftHeld ? kWovenTitleSelecting
+               : design  ? kWovenTitleDesign
+                         : kWovenTitlePerform,
+               juce::Rectangle<float>(20.0f, 9.0f, std::max(w - 300.0f, 1.0f), 20.0f),
+               juce::Justification::centredLeft, true);
+  }
+
+  g.setFont(WeaveFont(11.0f));
+  for (bool whole : {false, true}) {
+    const juce::Rectangle<float> box = ScopeBounds(whole);
+    const bool on = whole == wholeSound;
+    g.setColour(design::RoleColour(on ? design::Role::Well : design::Role::Ground));
+    g.fillRoundedRectangle(box, 6.0f);
+    if (on) {
+      g.setColour(Ink());
+      g.drawLine(box.getX() + 12.0f, box.getBottom() - 2.0f, box.getRight() - 12.0f,
+                 box.getBottom() - 2.0f, 1.5f);
+    }
+    g.setColour(on ? Ink() : Muted());
+    g.drawText(
+        whole ? (MacroMoved(patch) ? kWovenWholeSoundMoved : kWovenWholeSound) : kWovenThisSource,
+        box, juce::Justification::centred, true);
+  }
+
+  if (!compact) {
+    constexpr std::array<std::pair<woven::Handle, std::array<float, 2>>, 4> kRegions = {{
+        {woven::Handle::Attack, {0.0f, 0.3f}},
+        {woven::Handle::Cutoff, {0.3f, 0.5f}},
+        {woven::Handle::Sustain, {0.5f, 0.73f}},
+        {woven::Handle::Tail, {0.73f, 1.0f}},
+    }};
+    for (const auto& [handle, span] : kRegions) {
+      const int hi = static_cast<int>(handle);
+      const bool shown = hi == armedHandle || hi == activeHandle || hi == hoverHandle ||
+                         (hoverRibbon.source >= 0 && static_cast<int>(hoverRibbon.handle) == hi);
+      if (!shown) continue;
+      const float left = field.getX() + span[0] * field.getWidth();
+      const float width = (span[1] - span[0]) * field.getWidth();
+      // A grip raised to the caption's height already shows the same name there.
+      if (juce::Rectangle<float>(left, 56.0f, width, 24.0f).intersects(GripNameBounds(handle)))
+        continue;
+      g.setColour(Ink());
+      g.drawText(handle == woven::Handle::Sustain  ? "Body"
+                 : handle == woven::Handle::Cutoff ? "Filter"
+                                                   : GripName(handle),
+                 juce::Rectangle<float>(left, 56.0f, width, 18.0f), juce::Justification::centred,
+                 true);
+      g.setColour(Ink().withAlpha(0.7f));
+      g.drawLine(left + width / 2.0f - 10.0f, 78.0f, left + width / 2.0f + 10.0f, 78.0f, 1.5f);
+    }
+  }
+
+  g.setColour(Muted());
+  g.setFont(WeaveFont(10.0f));
+  g.drawText(scopePeak > 0.0001f ? kWovenLive : kWovenReady,
+             juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
+             juce::Justification::centredRight, true);
+
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
+  float focus = 0.54f;
+  if (activeHandle >= 0)
+    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
+  else if (hoverHandle >= 0)
+    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(hoverHandle))];
+  const float level = std::sqrt(std::clamp(scopePeak, 0.0f, 1.0f));
+  float sway = 0.0f;
+  float shimmer = 0.0f;
+  if (scopePeak > 0.0001f && activeHandle < 0) {
+    const auto T = static_cast<float>(juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    sway = level * 0.007f * std::sin(17.0f * T);
+    shimmer = level * (0.012f * std::sin(21.0f * T) + 0.008f * std::sin(36.0f * T));
+  }
+  const float intensity = activeHandle >= 0  ? 1.0f
+                          : hoverHandle >= 0 ? 0.46f
+                                             : 0.5f + 0.3f * level + shimmer;
+  const bool dragging = activeHandle >= 0 && moved;
+  {
+    juce::Graphics::ScopedSaveState state(g);
+    if (!design)
+      g.reduceClipRegion(WeaveEdgeAlpha(),
+                         juce::AffineTransform::scale(field.getWidth() / 256.0f, h / 2.0f)
+                             .translated(field.getX(), 0.0f));
+    const auto kind = ui::material::Kind::kPlain;
+    if (!reducedVisuals) {
+      const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);
+      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, intensity * 0.12f,
+                                         focus + sway, backCache_, true, false, 0.28f, dragging);
+    }
+    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, intensity * 0.6f,
+                                       focus + sway, mainCache_, true, reducedVisuals, 0.72f,
+                                       dragging);
+    if (!reducedVisuals) {
+      const std::vector<ui::Point> front = ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f);
+      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, intensity * 0.18f,
+                                         focus + sway, frontCache_, true, false, 0.38f, dragging);
+    }
+    PaintStrands(g, outline);
+  }
+
+  if (!reducedVisuals) {
+    juce::Random random(0x5eed1234);
+    const juce::Colour dust = theme == ui::SurfaceTheme::Silver ? juce::Colour(86, 105, 117)
+                                                                : juce::Colour(218, 233, 245);
+    for (int i = 0; i < 92; ++i) {
+      const float r1 = random.nextFloat(), r2 = random.nextFloat(), r3 = random.nextFloat(),
+                  r4 = random.nextFloat();
+      const float x = 0.08f + 0.84f * r1;
+      const std::array<float, 2> faces = ui::SoundSurfaceFaces(anchors, x);
+      const float lift = 0.4f * (r2 - 0.5f);
+      const float y = std::clamp(0.5f * (faces[0] + faces[1]) + lift, 0.06f, 0.94f);
+      const float size = r3 + 0.55f;
+      g.setColour(
+          dust.withAlpha((0.065f + 0.13f * r4) * (1.0f - std::min(1.5f * std::abs(lift), 1.0f))));
+      g.fillEllipse(field.getX() + x * field.getWidth() - size / 2.0f,
+                    field.getY() + y * field.getHeight() - size / 2.0f, size, size);
+    }
+  }
+
+  PaintRail(g);
+
+  // A short field has the surface where the header would go: the rail names the source then.
+  if (!wholeSound && woven::Present(patch, selectedSource) && field.getHeight() >= 200.0f) {
+    const float R = field.getRight();
+    const std::size_t s = std::min(selectedSource, dsp::kSourceCount - 1);
+    visual_v2::DrawSourceGlyph(g, {R - 177.0f, field.getY() + 24.0f, 29.0f, 25.0f},
+                               visual_v2::GlyphForEngine(static_cast<int>(s)), Ink());
+    g.setColour(Ink());
+    g.setFont(WeaveFont(17.0f));
+    g.drawText(performance::kShortNames[s],
+               juce::Rectangle<float>(R - 142.0f, field.getY() + 18.0f, 134.0f, 26.0f),
+               juce::Justification::centredLeft, true);
+    g.setColour(Muted());
+    g.setFont(WeaveFont(10.0f));
+    g.drawFittedText(
+        kWovenSourceHeader,
+        juce::Rectangle<float>(R - 142.0f, field.getY() + 43.0f, 134.0f, 20.0f).toNearestInt(),
+        juce::Justification::centredLeft, 1, 0.8f);
+  }
+
+  PaintGrips(g);
+
+  const juce::String line = ExplanationText();
+  if (armedHandle >= 0) {
+    g.setColour(Ink());
+    g.setFont(WeaveFont(11.0f));
+    const juce::Rectangle<float> box =
+        compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
+                : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 290.0f, 1.0f), 20.0f);
+    g.drawText(line, box, juce::Justification::centredLeft, true);
+    g.setColour(Accent().withAlpha(0.22f));
+    g.fillRoundedRectangle(MapButtonBounds(), 6.0f);
+    g.setColour(Ink());
+    g.drawText(kWovenMapToMacro, MapButtonBounds(), juce::Justification::centred, true);
+  } else if (line != kWovenHint) {
+    g.setColour(Ink());
+    g.setFont(WeaveFont(10.0f));
+    const juce::Rectangle<float> box =
+        compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
+                : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f);
+    g.drawText(line, box, juce::Justification::centredLeft, true);
+  } else if (!compact) {
+    g.setColour(Muted());
+    g.setFont(WeaveFont(10.0f));
+    g.drawText(line, juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
+               juce::Justification::centredLeft, true);
+  }
+}
+
+}  // namespace vantorel::desktop

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "desktop/design/weave_model.h"
+#include "desktop/foundation/volume_cache.h"
+#include "dsp/patch.h"
+#include "ui/material_geometry.h"
+
+namespace vantorel::desktop {
+
+namespace performance {
+// Source indices in display order.
+inline constexpr std::array<std::size_t, 4> kDisplaySources = {0, 1, 2, 4};
+inline constexpr std::array<const char*, dsp::kSourceCount> kShortNames = {
+    "Subtractive", "FM", "Additive", "", "Wavetable"};
+}  // namespace performance
+
+inline constexpr const char* kWovenTooltip =
+    "Click a strand to select its source. Use the arrow to open its editor. Drag to shape the "
+    "selected source. Shift selects across sources and Option gives finer control.";
+inline constexpr const char* kWovenThisSource = "This source";
+inline constexpr const char* kWovenWholeSound = "Whole sound";
+inline constexpr const char* kWovenWholeSoundMoved = "Whole sound *";
+inline constexpr const char* kWovenMapToMacro = "MAP TO RELATIVE MACRO";
+inline constexpr const char* kWovenTitleSelecting = "SELECT A REGION";
+inline constexpr const char* kWovenTitleDesign = "DESIGN / SOUND MATERIAL";
+inline constexpr const char* kWovenTitlePerform = "PERFORM / SOUND MATERIAL";
+inline constexpr const char* kWovenLive = "Live / stereo out";
+inline constexpr const char* kWovenReady = "Ready / MIDI + QWERTY";
+inline constexpr const char* kWovenHint =
+    "SHIFT: SELECT ACROSS SOURCES / OPTION: FINE DRAG / DOUBLE-CLICK: DETAILS OR MACRO RESET";
+inline constexpr const char* kWovenSourceHeader = "LIVE SOURCE / DRAG TO SHAPE";
+
+// The weave view of the perform workspace: the sound as a shaded surface with a strand per
+// present source, a rail of the sources, five grips, a this-source / whole-sound toggle and an
+// across-sources selection that can become a relative macro. Drags edit through the weave model
+// and go to the owner. Message thread.
+class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
+ public:
+  // A rail button: the canvas paints its text, the button only its hover and focus.
+  class RailAction : public juce::TextButton {
+   public:
+    RailAction();
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+  };
+
+  WovenCanvas();
+  ~WovenCanvas() override;
+
+  void SetPatch(const dsp::Patch& patch, std::size_t selectedSource, bool design);
+  void SetWholeSound(bool whole);
+  void SetReducedVisuals(bool reduced);
+  void SetScope(std::span<const float> left, std::span<const float> right);
+  double TakePaintMilliseconds();
+
+  bool Compact() const;
+  juce::Rectangle<float> Source(std::size_t source) const;
+  juce::Rectangle<float> Field() const;
+  juce::Rectangle<float> ScopeBounds(bool whole) const;
+  juce::Rectangle<float> MapButtonBounds() const;
+  float AnchorValue(woven::Handle handle) const;
+  juce::Point<float> Handle(woven::Handle handle) const;
+  int HitHandle(juce::Point<float> point) const;
+  woven::RibbonHit HitRibbon(juce::Point<float> point) const;
+  static float StrandDepth(std::size_t source, float position);
+  juce::Point<float> Point(std::size_t source, float position, float across) const;
+  void UpdateHover(juce::Point<float> point);
+  // The explanation line under the title for the current state.
+  juce::String ExplanationText() const;
+
+  std::function<void(std::size_t)> onOpenSource;
+  std::function<void(std::size_t)> onSelectSource;
+  std::function<void(std::size_t)> onAddSource;
+  std::function<void()> onFilterClick;
+  std::function<void(int)> onShowArea;
+  std::function<void(bool)> onWholeSoundChange;
+  std::function<void(woven::Handle)> onMapToMacro;
+  std::function<void(const dsp::Patch&)> onPatchChange;
+  std::function<void(dsp::ControlId, juce::Component*)> onControlMenuFallback;
+  std::function<void(dsp::ControlId, juce::Component*)> onControlMenu;
+  std::function<void(bool)> onGesture;
+
+  std::array<RailAction, dsp::kSourceCount> selectButtons;
+  std::array<RailAction, dsp::kSourceCount> openButtons;
+  dsp::Patch patch{};
+  dsp::Patch dragStart{};
+  std::array<woven::Shape, dsp::kSourceCount> shapes{};
+  std::array<float, 256> scopeLeft{};
+  std::array<float, 256> scopeRight{};
+  std::size_t selectedSource = 0;
+  juce::Point<float> pressPoint;
+  juce::Point<float> lastPoint;
+  juce::Point<float> dragTotal;
+  juce::Point<float> dragScale;
+  int activeHandle = -1;
+  int hoverHandle = -1;
+  int armedHandle = -1;
+  bool shiftHeld = false;
+  woven::RibbonHit hoverRibbon;
+  std::size_t dragSource = 0;
+  bool design = false;
+  bool wholeSound = false;
+  bool wholeSoundAtPress = false;
+  bool ribbonPress = false;
+  bool moved = false;
+  bool gestureOpen = false;
+  bool reducedVisuals = false;
+  double paintMsTotal = 0.0;
+  int paintCount = 0;
+  float scopePeak = 0.0f;
+
+  void mouseMove(const juce::MouseEvent& event) override;
+  void mouseExit(const juce::MouseEvent& event) override;
+  void mouseDown(const juce::MouseEvent& event) override;
+  void mouseDrag(const juce::MouseEvent& event) override;
+  void mouseUp(const juce::MouseEvent& event) override;
+  void mouseDoubleClick(const juce::MouseEvent& event) override;
+  void visibilityChanged() override;
+  void paint(juce::Graphics& g) override;
+  void resized() override;
+
+ private:
+  std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
+  void RefreshButtons();
+  void SelectClicked(std::size_t source);
+  void OpenClicked(std::size_t source);
+  void PaintRail(juce::Graphics& g);
+  void PaintGrips(juce::Graphics& g);
+  void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline);
+  void PaintFrame(juce::Graphics& g);
+  float GripRadius(woven::Handle handle) const;
+  juce::Rectangle<float> GripNameBounds(woven::Handle handle) const;
+  // Everything a still frame shows, folded into one number.
+  std::uint64_t FrameKey(float scale) const;
+
+  visual_v2::VolumeCache backCache_;
+  visual_v2::VolumeCache mainCache_;
+  visual_v2::VolumeCache frontCache_;
+  // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
+  juce::Image frame_;
+  std::uint64_t frameKey_ = 0;
+  // The tiles of the still frame that hold any paint; only they are drawn back.
+  std::vector<juce::Rectangle<int>> frameTiles_;
+};
+
+}  // namespace vantorel::desktop

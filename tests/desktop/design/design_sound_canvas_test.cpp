@@ -1,0 +1,340 @@
+#include "desktop/design/design_sound_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "desktop/design/design_test_support.h"
+#include "desktop/synthetic_events.h"
+#include "dsp/control_access.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using synthetic::MouseAt;
+
+constexpr dsp::ControlId kSubtractiveCutoff = static_cast<dsp::ControlId>(89);
+constexpr dsp::ControlId kSubtractiveResonance = static_cast<dsp::ControlId>(90);
+
+float Normalised(const dsp::Patch& patch, dsp::ControlId id) {
+  return dsp::ControlToNormalized(id, dsp::ReadControl(patch, id));
+}
+
+struct CanvasFixture : ::testing::Test {
+  CanvasFixture() {
+    history = test::BranchingHistory(5);
+    dsp::WriteControlUnchecked(patch, kSubtractiveCutoff,
+                               dsp::ControlFromNormalized(kSubtractiveCutoff, 0.5f));
+    dsp::WriteControlUnchecked(patch, kSubtractiveResonance,
+                               dsp::ControlFromNormalized(kSubtractiveResonance, 0.5f));
+    canvas.setBounds(0, 0, 900, 500);
+    canvas.SetPatch(patch, 0);
+    canvas.SetHistory(history);
+    canvas.onSelect = [this](std::uint64_t id) { selected.push_back(id); };
+    canvas.onShape = [this](const dsp::Patch& p) { shaped = p; };
+    canvas.onView = [this](float x, float y) { view = juce::Point<float>(x, y); };
+    canvas.onMenu = [this](std::uint64_t id, juce::Component* c) {
+      menu = id;
+      menuComponent = c;
+    };
+  }
+
+  void Paint() {
+    juce::Image image(juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+    juce::Graphics g(image);
+    canvas.paint(g);
+  }
+
+  DesignHistory history;
+  dsp::Patch patch;
+  DesignSoundCanvas canvas;
+  std::vector<std::uint64_t> selected;
+  std::optional<dsp::Patch> shaped;
+  std::optional<juce::Point<float>> view;
+  std::optional<std::uint64_t> menu;
+  juce::Component* menuComponent = nullptr;
+};
+
+TEST_F(CanvasFixture, IdentityAndStartingView) {
+  EXPECT_EQ(canvas.getComponentID(), "design-sound-canvas");
+  EXPECT_EQ(canvas.getTooltip(), kDesignCanvasTooltip);
+  EXPECT_FALSE(canvas.getWantsKeyboardFocus());
+  EXPECT_EQ(canvas.Zoom(), 1.0f);
+  EXPECT_EQ(canvas.PanX(), 0.0f);
+  EXPECT_EQ(canvas.Layout().entries.size(), history.nodes.size());
+}
+
+TEST_F(CanvasFixture, GeometryFollowsLayoutAndView) {
+  const juce::Rectangle<float> graph = canvas.GraphBounds();
+  EXPECT_EQ(graph, juce::Rectangle<float>(34.0f, 36.0f, 832.0f, 426.0f));
+  const auto& layout = canvas.Layout();
+  const float L = std::max(static_cast<float>(layout.maxDepth) + 1.25f, 3.0f);
+  const float W = std::max(832.0f, L * 180.0f);
+  const float H = std::max(426.0f, static_cast<float>(layout.rows) * 88.0f);
+  EXPECT_EQ(canvas.WorldSize(), juce::Point<float>(W, H));
+  for (const auto& entry : layout.entries) {
+    const juce::Point<float> at = canvas.NodePosition(entry.id);
+    EXPECT_NEAR(at.x, 34.0f + static_cast<float>(entry.depth) / L * W, 1e-3f);
+    EXPECT_NEAR(at.y, 36.0f + H * (entry.position + 0.5f) / static_cast<float>(layout.rows), 1e-3f);
+  }
+  EXPECT_EQ(canvas.NodePosition(987654), juce::Point<float>());
+
+  canvas.SetView(2.0f, 1.0f, 0.5f);
+  const juce::Point<float> world = canvas.WorldSize();
+  const auto& root = layout.entries.front();
+  const juce::Point<float> at = canvas.NodePosition(root.id);
+  EXPECT_NEAR(at.x, 34.0f - (world.x - 832.0f), 1e-3f);
+  EXPECT_NEAR(canvas.VisibleFraction().x, 832.0f / world.x, 1e-6f);
+}
+
+TEST_F(CanvasFixture, FitZoomNeedsTheGraphAreaNotTheCanvas) {
+  DesignHistory single;
+  single.Reset("only", design::Preview(dsp::Patch{}));
+  canvas.SetHistory(single);
+  struct Case {
+    int w, h;
+    bool fitsAtOne;
+  };
+  for (const Case c : {Case{608, 162, true}, Case{800, 400, true}, Case{540, 162, false},
+                       Case{608, 88, false}, Case{607, 161, false}}) {
+    canvas.setSize(c.w, c.h);
+    const float zoom = canvas.FitZoom();
+    if (c.fitsAtOne) {
+      EXPECT_EQ(zoom, 1.0f) << c.w << "x" << c.h;
+    } else {
+      EXPECT_LT(zoom, 1.0f) << c.w << "x" << c.h;
+    }
+    EXPECT_GE(zoom, 0.02f);
+  }
+  canvas.setSize(68, 200);
+  EXPECT_EQ(canvas.FitZoom(), 0.02f);
+}
+
+TEST_F(CanvasFixture, HitFindsNearbyNodesAndLabels) {
+  const std::uint64_t id = history.nodes[1].id;
+  const juce::Point<float> at = canvas.NodePosition(id);
+  EXPECT_EQ(canvas.Hit(at), id);
+  EXPECT_EQ(canvas.Hit(at.translated(0.0f, 14.0f)), id);
+  // 15 px below: outside the circle and below the label plate.
+  EXPECT_NE(canvas.Hit(at.translated(0.0f, 15.0f)), id);
+  const juce::Rectangle<float> label = canvas.LabelBounds(id);
+  ASSERT_FALSE(label.isEmpty());
+  EXPECT_EQ(canvas.Hit({label.getRight() - 2.0f, label.getY() + 2.0f}), id);
+  EXPECT_EQ(canvas.Hit({at.x, 20.0f}), 0u);
+}
+
+TEST_F(CanvasFixture, LabelsShrinkToTheCurrentNodeWhenGenerationsCrowd) {
+  EXPECT_GE(canvas.GenerationSpacing(), 105.0f);
+  const std::uint64_t other = history.nodes[1].id;
+  EXPECT_EQ(canvas.LabelBounds(other).getWidth(),
+            std::min(std::floor(canvas.GenerationSpacing()) - 30.0f, 170.0f));
+  canvas.SetView(0.3f, 0.0f, 0.0f);
+  canvas.setSize(300, 500);
+  ASSERT_LT(canvas.GenerationSpacing(), 105.0f);
+  EXPECT_TRUE(canvas.LabelBounds(other).isEmpty());
+  EXPECT_EQ(canvas.LabelBounds(history.current).getWidth(), 150.0f);
+  // Left of the canvas the label is pinned at 6 px; at the right edge it stays inside.
+  EXPECT_EQ(canvas.LabelBoundsAt(history.current, {-20.0f, 100.0f}).getX(), 6.0f);
+  EXPECT_EQ(canvas.LabelBoundsAt(history.current, {290.0f, 100.0f}).getRight(), 294.0f);
+  EXPECT_EQ(canvas.LabelBoundsAt(history.current, {290.0f, 100.0f}).getY(), 64.0f);
+}
+
+TEST_F(CanvasFixture, ClickSelectsAndDragShapesTheFilter) {
+  const std::uint64_t id = history.nodes[2].id;
+  const juce::Point<float> at = canvas.NodePosition(id);
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  canvas.mouseDown(MouseAt(canvas, at, left));
+  ASSERT_EQ(selected, std::vector<std::uint64_t>{id});
+  canvas.mouseDrag(MouseAt(canvas, at.translated(2.0f, 0.0f), left));
+  EXPECT_FALSE(shaped.has_value());
+
+  struct Case {
+    juce::ModifierKeys mods;
+    float dx, dy;
+    float cutoff, resonance;
+  };
+  const juce::ModifierKeys alt(juce::ModifierKeys::leftButtonModifier |
+                               juce::ModifierKeys::altModifier);
+  for (const Case c : {Case{left, 90.0f, 0.0f, 0.6f, 0.5f}, Case{left, -180.0f, 50.0f, 0.3f, 0.4f},
+                       Case{alt, 90.0f, 0.0f, 0.52f, 0.5f}}) {
+    shaped.reset();
+    canvas.mouseDown(MouseAt(canvas, at, c.mods));
+    canvas.mouseDrag(MouseAt(canvas, at.translated(c.dx, c.dy), c.mods));
+    ASSERT_TRUE(shaped.has_value());
+    EXPECT_NEAR(Normalised(*shaped, kSubtractiveCutoff), c.cutoff, 0.003f) << c.dx;
+    EXPECT_NEAR(Normalised(*shaped, kSubtractiveResonance), c.resonance, 0.003f) << c.dy;
+    canvas.mouseUp(MouseAt(canvas, at.translated(c.dx, c.dy), {}));
+  }
+
+  // A narrow canvas still divides the horizontal movement by 200.
+  canvas.setSize(100, 500);
+  canvas.SetView(1.0f, 0.0f, 0.0f);
+  const juce::Point<float> root = canvas.NodePosition(history.nodes[0].id);
+  shaped.reset();
+  canvas.mouseDown(MouseAt(canvas, root, left));
+  canvas.mouseDrag(MouseAt(canvas, root.translated(20.0f, 0.0f), left));
+  ASSERT_TRUE(shaped.has_value());
+  EXPECT_NEAR(Normalised(*shaped, kSubtractiveCutoff), 0.6f, 0.003f);
+}
+
+TEST_F(CanvasFixture, EmptySpacePansMenusAndWheel) {
+  canvas.SetView(2.0f, 0.0f, 0.0f);
+  const juce::Point<float> world = canvas.WorldSize();
+  const float range = world.x - canvas.GraphBounds().getWidth();
+  ASSERT_GT(range, 100.0f);
+  const juce::Point<float> empty{canvas.GraphBounds().getRight() - 5.0f, 460.0f};
+  ASSERT_EQ(canvas.Hit(empty), 0u);
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  canvas.mouseDown(MouseAt(canvas, empty, left));
+  canvas.mouseDrag(MouseAt(canvas, empty.translated(-50.0f, 0.0f), left));
+  ASSERT_TRUE(view.has_value());
+  EXPECT_NEAR(view->x, 50.0f / range, 1e-5f);
+  EXPECT_TRUE(selected.empty());
+  canvas.mouseUp(MouseAt(canvas, empty, {}));
+
+  // A click on the ruler hits nothing and pans too.
+  view.reset();
+  const juce::Point<float> ruler{canvas.NodePosition(history.nodes[0].id).x, 10.0f};
+  canvas.mouseDown(MouseAt(canvas, ruler, left));
+  canvas.mouseDrag(MouseAt(canvas, ruler.translated(10000.0f, 0.0f), left));
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(view->x, 0.0f);
+  EXPECT_TRUE(selected.empty());
+
+  const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+  canvas.mouseDown(MouseAt(canvas, empty, right));
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(*menu, 0u);
+  EXPECT_EQ(menuComponent, &canvas);
+  const std::uint64_t node = history.nodes[1].id;
+  canvas.mouseDown(MouseAt(canvas, canvas.NodePosition(node), right));
+  EXPECT_EQ(*menu, node);
+  EXPECT_TRUE(selected.empty());
+
+  // Without vertical room, a vertical wheel turn pans horizontally; it never zooms.
+  canvas.SetView(2.0f, 0.5f, 0.0f);
+  ASSERT_LE(canvas.WorldSize().y - canvas.GraphBounds().getHeight(), 1.0f);
+  juce::MouseWheelDetails wheel{};
+  wheel.deltaY = 0.25f;
+  canvas.mouseWheelMove(MouseAt(canvas, empty, {}), wheel);
+  EXPECT_NEAR(view->x, 0.5f - 240.0f * 0.25f / range, 1e-5f);
+  EXPECT_EQ(view->y, 0.0f);
+  EXPECT_EQ(canvas.Zoom(), 2.0f);
+}
+
+TEST_F(CanvasFixture, FocusSelectionScrollsTheCurrentNodeIntoView) {
+  const juce::Rectangle<float> graph = canvas.GraphBounds();
+  const design::GraphLayout::Entry* deepest = &canvas.Layout().entries.front();
+  for (const auto& entry : canvas.Layout().entries)
+    if (entry.depth > deepest->depth) deepest = &entry;
+  history.current = deepest->id;
+  canvas.SetView(3.0f, 0.0f, 0.0f);
+  ASSERT_GT(canvas.NodePosition(deepest->id).x, graph.getRight());
+  juce::Point<float> focus = canvas.FocusSelection();
+  EXPECT_GT(focus.x, 0.0f);
+  canvas.SetView(3.0f, focus.x, focus.y);
+  EXPECT_NEAR(canvas.NodePosition(deepest->id).x,
+              graph.getRight() - std::min(0.35f * graph.getWidth(), 180.0f), 0.05f);
+
+  // From the far right, a node at depth 1 comes back to 20 px inside the left edge.
+  const std::uint64_t near = history.nodes[1].id;
+  history.current = near;
+  canvas.SetView(3.0f, 1.0f, 0.0f);
+  focus = canvas.FocusSelection();
+  canvas.SetView(3.0f, focus.x, focus.y);
+  EXPECT_NEAR(canvas.NodePosition(near).x, graph.getX() + 20.0f, 0.05f);
+
+  // A world that fits gives pans of 0.
+  canvas.SetView(0.5f, 0.7f, 0.7f);
+  EXPECT_EQ(canvas.FocusSelection(), juce::Point<float>());
+  DesignSoundCanvas bare;
+  EXPECT_EQ(bare.FocusSelection(), juce::Point<float>());
+}
+
+TEST_F(CanvasFixture, GeometryIsCachedUntilTheHistoryOrViewChanges) {
+  Paint();
+  ASSERT_EQ(canvas.CachedNodes().size(), history.nodes.size());
+  EXPECT_FALSE(canvas.HistoryChanged());
+  int tails = 0;
+  for (const auto& node : canvas.CachedNodes()) {
+    EXPECT_EQ(node.hasEdge, node.parent != 0);
+    EXPECT_EQ(node.edge.valid, node.hasEdge);
+    tails += node.hasTail ? 1 : 0;
+    // The current tail is drawn live, never cached.
+    EXPECT_EQ(node.tail.valid, node.hasTail && node.id != history.current);
+  }
+  EXPECT_GE(tails, 2);
+  history.nodes[1].notes = "warm";
+  EXPECT_TRUE(canvas.HistoryChanged());
+  EXPECT_FALSE(canvas.TopologyChanged());
+  Paint();
+  EXPECT_EQ(canvas.CachedNodes()[1].notes, "warm");
+  history.Append("extra", "Mutate", design::Preview(dsp::Patch{}), true);
+  EXPECT_TRUE(canvas.TopologyChanged());
+  Paint();
+  EXPECT_EQ(canvas.Layout().entries.size(), history.nodes.size());
+}
+
+TEST_F(CanvasFixture, WavesOutsideTheCanvasWaitUntilTheViewBringsThemIn) {
+  history = test::BranchingHistory(30);
+  canvas.SetHistory(history);
+  canvas.SetView(2.5f, 0.0f, 0.0f);
+  Paint();
+  const auto find = [this](std::uint64_t id) -> const DesignSoundCanvas::CachedNode& {
+    for (const auto& node : canvas.CachedNodes())
+      if (node.id == id) return node;
+    ADD_FAILURE() << "no cached node " << id;
+    return canvas.CachedNodes().front();
+  };
+  const design::GraphLayout::Entry* deepest = &canvas.Layout().entries.front();
+  for (const auto& entry : canvas.Layout().entries)
+    if (entry.depth > deepest->depth) deepest = &entry;
+  ASSERT_GT(canvas.NodePosition(deepest->id).x, 900.0f + 200.0f);
+  EXPECT_TRUE(find(deepest->id).hasEdge);
+  EXPECT_FALSE(find(deepest->id).edge.valid);
+  history.current = deepest->id;
+  const juce::Point<float> focus = canvas.FocusSelection();
+  canvas.SetView(2.5f, focus.x, focus.y);
+  Paint();
+  ASSERT_TRUE(canvas.getLocalBounds().toFloat().contains(canvas.NodePosition(deepest->id)));
+  EXPECT_TRUE(find(deepest->id).edge.valid);
+}
+
+TEST_F(CanvasFixture, ASingleNodeStretchesItsTailAndShowsTheHint) {
+  DesignHistory single;
+  single.Reset("only", design::Preview(dsp::Patch{}));
+  single.current = 0;  // not current, so its tail is cached and measurable
+  canvas.SetHistory(single);
+  Paint();
+  ASSERT_EQ(canvas.CachedNodes().size(), 1u);
+  const auto& node = canvas.CachedNodes()[0];
+  ASSERT_TRUE(node.hasTail);
+  EXPECT_EQ(node.tailEnd.x, canvas.GraphBounds().getRight() - 18.0f);
+  EXPECT_TRUE(node.tail.valid);
+  // The tail amplitude is min(0.24 x graph height, 68): a full swing reaches beyond 27 px.
+  EXPECT_GT(node.tail.wave.getBounds().getHeight(), 2.0f * 27.0f * 0.3f);
+}
+
+TEST_F(CanvasFixture, ScopePaintTimeAndShortCanvases) {
+  const std::vector<float> left = {1.0f, 0.5f};
+  const std::vector<float> right = {0.0f, 0.5f, 1.0f};
+  canvas.SetScope(left, right);
+  EXPECT_EQ(canvas.Scope()[0], 0.5f);
+  EXPECT_EQ(canvas.Scope()[1], 0.5f);
+  EXPECT_EQ(canvas.Scope()[2], 0.5f);
+  EXPECT_EQ(canvas.Scope()[3], 0.0f);
+
+  EXPECT_EQ(canvas.TakePaintMilliseconds(), 0.0);
+  Paint();
+  Paint();
+  EXPECT_GT(canvas.TakePaintMilliseconds(), 0.0);
+  EXPECT_EQ(canvas.TakePaintMilliseconds(), 0.0);
+
+  canvas.setSize(400, 74);
+  Paint();
+  EXPECT_EQ(canvas.TakePaintMilliseconds(), 0.0);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

@@ -1,0 +1,309 @@
+#include "desktop/design/woven_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "desktop/synthetic_events.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "dsp/relative_macros.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using synthetic::MouseAt;
+using woven::Handle;
+
+constexpr dsp::ControlId Id(int id) {
+  return static_cast<dsp::ControlId>(id);
+}
+
+float Normalised(const dsp::Patch& patch, int id) {
+  return dsp::ControlToNormalized(Id(id), dsp::ReadControl(patch, Id(id)));
+}
+
+dsp::Patch Hybrid(std::initializer_list<std::size_t> sources) {
+  dsp::Patch patch;
+  patch.architecture = dsp::Architecture::Hybrid;
+  for (std::size_t s : dsp::kActiveSourceIndices)
+    dsp::WriteControlUnchecked(patch, woven::WeightControl(s), 0.0f);
+  for (std::size_t s : sources) dsp::WriteControlUnchecked(patch, woven::WeightControl(s), 0.6f);
+  for (std::size_t s : dsp::kActiveSourceIndices)
+    for (int k : {0, 2, 3})
+      dsp::WriteControlUnchecked(
+          patch, Id(performance::kAmpStarts[s] + k),
+          dsp::ControlFromNormalized(Id(performance::kAmpStarts[s] + k), 0.5f));
+  return patch;
+}
+
+struct WovenFixture : ::testing::Test {
+  WovenFixture() {
+    canvas.setBounds(0, 0, 1000, 520);
+    canvas.SetPatch(Hybrid({0, 1, 2}), 0, false);
+    canvas.onPatchChange = [this](const dsp::Patch& p) { changed = p; };
+    canvas.onGesture = [this](bool open) { gestures.push_back(open); };
+    canvas.onShowArea = [this](int area) { areas.push_back(area); };
+    canvas.onSelectSource = [this](std::size_t s) { selectedSources.push_back(s); };
+    canvas.onMapToMacro = [this](Handle h) { mapped = h; };
+  }
+  juce::MouseEvent At(juce::Point<float> p,
+                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) {
+    return MouseAt(canvas, p, mods);
+  }
+
+  WovenCanvas canvas;
+  std::optional<dsp::Patch> changed;
+  std::vector<bool> gestures;
+  std::vector<int> areas;
+  std::vector<std::size_t> selectedSources;
+  std::optional<Handle> mapped;
+};
+
+TEST_F(WovenFixture, LayoutIsCompactOnlyOutsideDesignBelow260) {
+  canvas.setSize(1000, 259);
+  EXPECT_TRUE(canvas.Compact());
+  EXPECT_EQ(canvas.Field().getY(), 34.0f);
+  EXPECT_EQ(canvas.Source(0).getY(), 18.0f);
+  canvas.SetPatch(canvas.patch, 0, true);
+  EXPECT_FALSE(canvas.Compact());
+  EXPECT_EQ(canvas.Field().getY(), 51.0f);
+  EXPECT_EQ(canvas.Source(0).getY(), 62.0f);
+  const float slot = std::min((259.0f - 62.0f - 44.0f) * 0.25f, 52.0f);
+  EXPECT_EQ(canvas.Source(4).getY(), 62.0f + 3.0f * slot);
+  EXPECT_EQ(canvas.selectButtons[4].getComponentID(), "weave-select-4");
+  EXPECT_EQ(canvas.selectButtons[4].getButtonText(), "WAVETABLE");
+  EXPECT_EQ(canvas.openButtons[1].getComponentID(), "weave-open-1");
+  EXPECT_EQ(canvas.openButtons[4].getComponentID(), "weave-add-4");
+  EXPECT_EQ(canvas.openButtons[4].getButtonText(), "Add WAVETABLE");
+}
+
+TEST_F(WovenFixture, DraggingAGripShapesThePatchPastTheThreshold) {
+  const juce::Point<float> grip = canvas.Handle(Handle::Attack);
+  ASSERT_EQ(canvas.HitHandle(grip), static_cast<int>(Handle::Attack));
+  canvas.mouseDown(At(grip));
+  canvas.mouseDrag(At(grip.translated(2.0f, 0.0f)));
+  EXPECT_FALSE(changed.has_value());
+  EXPECT_TRUE(gestures.empty());
+  canvas.mouseDrag(At(grip.translated(50.0f, 0.0f)));
+  canvas.mouseDrag(At(grip.translated(100.0f, 0.0f)));
+  EXPECT_EQ(gestures, std::vector<bool>{true});
+  ASSERT_TRUE(changed.has_value());
+  const float scale = std::max(0.5f * canvas.Field().getWidth(), 220.0f);
+  EXPECT_NEAR(Normalised(*changed, 85), 0.5f + 100.0f / scale, 0.003f);
+  // Only the selected source moves outside whole-sound mode.
+  EXPECT_NEAR(Normalised(*changed, 96), 0.5f, 0.003f);
+  canvas.mouseUp(At(grip.translated(100.0f, 0.0f), {}));
+  EXPECT_EQ(gestures, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(areas.empty());
+}
+
+TEST_F(WovenFixture, OptionSlowsOnlyTheMovementMadeWhileHeld) {
+  const juce::Point<float> grip = canvas.Handle(Handle::Tail);
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  const juce::ModifierKeys alt(juce::ModifierKeys::leftButtonModifier |
+                               juce::ModifierKeys::altModifier);
+  canvas.mouseDown(At(grip));
+  canvas.mouseDrag(At(grip.translated(40.0f, 0.0f), left));
+  canvas.mouseDrag(At(grip.translated(80.0f, 0.0f), alt));
+  const float scale = std::max(0.5f * canvas.Field().getWidth(), 220.0f);
+  EXPECT_NEAR(canvas.dragTotal.x, (40.0f + 0.2f * 40.0f) / scale, 1e-5f);
+  canvas.mouseDrag(At(grip.translated(90.0f, 0.0f), left));
+  EXPECT_NEAR(canvas.dragTotal.x, (50.0f + 0.2f * 40.0f) / scale, 1e-5f);
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_NEAR(Normalised(*changed, 88), 0.5f + canvas.dragTotal.x, 0.003f);
+}
+
+TEST_F(WovenFixture, GripClicksShowTheirAreas) {
+  struct Case {
+    Handle handle;
+    std::vector<int> areas;
+  };
+  for (const Case& c :
+       {Case{Handle::Attack, {2}}, Case{Handle::Tail, {2}}, Case{Handle::Cutoff, {1}},
+        Case{Handle::Sustain, {}}, Case{Handle::Width, {}}}) {
+    areas.clear();
+    const juce::Point<float> grip = canvas.Handle(c.handle);
+    canvas.mouseDown(At(grip));
+    canvas.mouseUp(At(grip, {}));
+    EXPECT_EQ(areas, c.areas) << static_cast<int>(c.handle);
+  }
+  // Without an area handler the filter grip asks for the filter.
+  canvas.onShowArea = nullptr;
+  bool filter = false;
+  canvas.onFilterClick = [&] { filter = true; };
+  canvas.mouseDown(At(canvas.Handle(Handle::Cutoff)));
+  canvas.mouseUp(At(canvas.Handle(Handle::Cutoff), {}));
+  EXPECT_TRUE(filter);
+}
+
+TEST_F(WovenFixture, SelectButtonsSwitchWholeSound) {
+  std::vector<bool> modes;
+  canvas.onWholeSoundChange = [&](bool whole) { modes.push_back(whole); };
+  canvas.selectButtons[0].onClick();
+  EXPECT_TRUE(canvas.wholeSound);
+  EXPECT_FALSE(canvas.selectButtons[0].getToggleState());
+  canvas.selectButtons[0].onClick();
+  EXPECT_FALSE(canvas.wholeSound);
+  EXPECT_EQ(modes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(selectedSources, std::vector<std::size_t>{0});
+  EXPECT_TRUE(canvas.selectButtons[0].getToggleState());
+
+  std::vector<std::size_t> added;
+  canvas.onAddSource = [&](std::size_t s) { added.push_back(s); };
+  canvas.selectButtons[4].onClick();
+  canvas.openButtons[4].onClick();
+  EXPECT_EQ(added, (std::vector<std::size_t>{4, 4}));
+
+  // The toggle boxes at the top.
+  canvas.mouseDown(At(canvas.ScopeBounds(true).getCentre()));
+  EXPECT_TRUE(canvas.wholeSound);
+  canvas.mouseDown(At(canvas.ScopeBounds(false).getCentre()));
+  EXPECT_FALSE(canvas.wholeSound);
+}
+
+TEST_F(WovenFixture, ShiftArmsASelectionThatMapsToAMacro) {
+  const juce::ModifierKeys shift(juce::ModifierKeys::leftButtonModifier |
+                                 juce::ModifierKeys::shiftModifier);
+  canvas.mouseDown(At(canvas.Handle(Handle::Cutoff), shift));
+  EXPECT_EQ(canvas.armedHandle, static_cast<int>(Handle::Cutoff));
+  canvas.mouseDown(At({5.0f, 500.0f}));
+  EXPECT_EQ(canvas.armedHandle, -1);
+  EXPECT_FALSE(mapped.has_value());
+
+  canvas.mouseDown(At(canvas.Handle(Handle::Attack), shift));
+  EXPECT_EQ(canvas.ExplanationText(), "Attack / 3 SOURCES SELECTED / BASE VALUES PRESERVED");
+  canvas.mouseDown(At(canvas.MapButtonBounds().getCentre()));
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_EQ(*mapped, Handle::Attack);
+  EXPECT_EQ(canvas.armedHandle, -1);
+}
+
+TEST_F(WovenFixture, StrandsPickSourcesAndMissWhenTheSelectedOneIsAbsent) {
+  // A press on the selected source's strand, released without moving, selects it.
+  const juce::Rectangle<float> field = canvas.Field();
+  const float u = 0.62f;
+  const std::array<ui::SoundAnchor, 5> anchors = [&] {
+    std::array<ui::SoundAnchor, 5> a{};
+    const std::array<float, 5> positions = {0.16f, 0.39f, 0.52f, 0.73f, 0.88f};
+    const std::array<Handle, 5> handles = {Handle::Attack, Handle::Cutoff, Handle::Sustain,
+                                           Handle::Tail, Handle::Width};
+    for (std::size_t i = 0; i < 5; ++i) a[i] = {positions[i], canvas.AnchorValue(handles[i])};
+    return a;
+  }();
+  const std::array<float, 2> faces = ui::SoundSurfaceFaces(anchors, u);
+  const float v = faces[0] + (faces[1] - faces[0]) * WovenCanvas::StrandDepth(1, u);
+  const juce::Point<float> onFm(field.getX() + u * field.getWidth(),
+                                field.getY() + v * field.getHeight());
+  const woven::RibbonHit hit = canvas.HitRibbon(onFm);
+  EXPECT_EQ(hit.source, 1);
+  EXPECT_EQ(hit.handle, Handle::Sustain);
+  ASSERT_LT(canvas.HitHandle(onFm), 0);
+  canvas.mouseDown(At(onFm));
+  EXPECT_TRUE(canvas.ribbonPress);
+  canvas.mouseUp(At(onFm, {}));
+  EXPECT_EQ(selectedSources, std::vector<std::size_t>{1});
+  EXPECT_FALSE(changed.has_value());
+  // A double click on a strand opens its source.
+  std::vector<std::size_t> opened;
+  canvas.onOpenSource = [&](std::size_t s) { opened.push_back(s); };
+  canvas.mouseDoubleClick(At(onFm));
+  EXPECT_EQ(opened, std::vector<std::size_t>{1});
+
+  canvas.SetPatch(canvas.patch, 4, false);
+  EXPECT_EQ(canvas.HitRibbon(onFm).source, -1);
+  EXPECT_GE(canvas.HitHandle(canvas.Handle(Handle::Sustain)), 0);
+  EXPECT_EQ(canvas.HitRibbon({10.0f, 10.0f}).source, -1);
+}
+
+TEST_F(WovenFixture, ExplanationNamesTheControlInPlay) {
+  canvas.hoverHandle = static_cast<int>(Handle::Width);
+  dsp::WriteControl(canvas.patch, Id(137), 1.0f);
+  juce::String text = canvas.ExplanationText();
+  EXPECT_TRUE(text.startsWith("GLOBAL WIDTH  ")) << text;
+  EXPECT_TRUE(text.endsWith("   /   LIFT OR LOWER   /   USE 2+ UNISON VOICES")) << text;
+
+  dsp::Patch withMacro = canvas.patch;
+  withMacro.macro[2].present = true;
+  withMacro.macro[2].target.fill(dsp::kEmptyRelativeTarget);
+  withMacro.macro[2].target[0].control = Id(139);
+  canvas.SetPatch(withMacro, 0, false);
+  canvas.SetWholeSound(true);
+  canvas.hoverHandle = static_cast<int>(Handle::Width);
+  text = canvas.ExplanationText();
+  EXPECT_TRUE(text.startsWith("RELATIVE MACRO / Width")) << text;
+
+  canvas.SetWholeSound(false);
+  canvas.hoverHandle = static_cast<int>(Handle::Cutoff);
+  text = canvas.ExplanationText();
+  EXPECT_TRUE(text.startsWith("Subtractive / Filter  ")) << text;
+  EXPECT_TRUE(text.contains("   RES ")) << text;
+  EXPECT_TRUE(text.endsWith("LEFT-RIGHT: TONE / UP-DOWN: RES")) << text;
+  canvas.hoverHandle = -1;
+  EXPECT_EQ(canvas.ExplanationText(), kWovenHint);
+}
+
+TEST_F(WovenFixture, WholeSoundDoubleClickCentresTheMacro) {
+  dsp::Patch patch = canvas.patch;
+  const std::vector<int> attack = {85, 96, 107, 14, 91, 102, 113, 21, 28, 35, 42};
+  patch.macro[0].present = true;
+  patch.macro[0].amount = 0.6f;
+  patch.macro[0].target.fill(dsp::kEmptyRelativeTarget);
+  for (std::size_t i = 0; i < attack.size(); ++i)
+    patch.macro[0].target[i] = dsp::DefaultRelativeTarget(Id(attack[i]));
+  canvas.SetPatch(patch, 0, false);
+  canvas.SetWholeSound(true);
+  canvas.mouseDoubleClick(At(canvas.Handle(Handle::Attack)));
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(changed->macro[0].amount, 0.0f);
+}
+
+TEST_F(WovenFixture, PaintsInEveryModeAndCountsItsTime) {
+  juce::Image image(juce::Image::ARGB, 1000, 520, true);
+  for (bool reduced : {false, true}) {
+    canvas.SetReducedVisuals(reduced);
+    juce::Graphics g(image);
+    canvas.paint(g);
+  }
+  EXPECT_GT(canvas.TakePaintMilliseconds(), 0.0);
+  EXPECT_EQ(canvas.TakePaintMilliseconds(), 0.0);
+  bool drawn = false;
+  for (int x = 200; x < 900 && !drawn; x += 7) drawn = image.getPixelAt(x, 260).getAlpha() != 0;
+  EXPECT_TRUE(drawn);
+}
+
+TEST_F(WovenFixture, AStillFrameIsReusedUntilWhatItShowsChanges) {
+  const auto frame = [this] {
+    juce::Image image(juce::Image::ARGB, 1000, 520, true);
+    juce::Graphics g(image);
+    canvas.paint(g);
+    return image;
+  };
+  const auto same = [](const juce::Image& a, const juce::Image& b) {
+    for (int y = 0; y < a.getHeight(); y += 3)
+      for (int x = 0; x < a.getWidth(); x += 3)
+        if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+    return true;
+  };
+  const juce::Image first = frame();
+  EXPECT_TRUE(same(first, frame()));
+  canvas.hoverHandle = static_cast<int>(Handle::Tail);
+  EXPECT_FALSE(same(first, frame()));
+  canvas.hoverHandle = -1;
+  EXPECT_TRUE(same(first, frame()));
+  dsp::Patch louder = canvas.patch;
+  dsp::WriteControl(louder, Id(87), dsp::ControlFromNormalized(Id(87), 0.95f));
+  canvas.SetPatch(louder, 0, false);
+  EXPECT_FALSE(same(first, frame()));
+}
+
+TEST_F(WovenFixture, ScopeIsIgnoredWhileHidden) {
+  const std::vector<float> loud(600, 0.5f);
+  canvas.SetScope(loud, loud);
+  EXPECT_EQ(canvas.scopePeak, 0.0f);
+  EXPECT_EQ(canvas.scopeLeft[10], 0.0f);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
