@@ -450,6 +450,12 @@ inline SignedStateBits::mask_type KeptLanes(FloatLanes x) {
   return SignedStateBits(static_cast<std::int32_t>(kHigh - kLow + kShift + 1u)) > offset;
 }
 
+// KeptLanes, with a state of +0 also taken as kept: FlushState leaves it as it is. A ladder at
+// rest (an idle lane) then steps without the flush.
+inline SignedStateBits::mask_type KeptOrRestingLanes(FloatLanes x) {
+  return KeptLanes(x) || std::bit_cast<SignedStateBits>(x) == SignedStateBits(0);
+}
+
 // FlushState lane by lane: tiny, huge and non-finite states become 0.
 FloatLanes FlushedStates(FloatLanes x) {
   std::experimental::where(!KeptStates(x), x) = FloatLanes(0.0f);
@@ -1052,8 +1058,8 @@ struct LadderLanes {
     const FloatLanes out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
                                         Shape{bias, bias_tanh});
     // The flush leaves the states as they are unless one left its range.
-    if (!std::experimental::all_of(KeptLanes(s1) && KeptLanes(s2) && KeptLanes(s3) &&
-                                   KeptLanes(s4))) {
+    if (!std::experimental::all_of(KeptOrRestingLanes(s1) && KeptOrRestingLanes(s2) &&
+                                   KeptOrRestingLanes(s3) && KeptOrRestingLanes(s4))) {
       s1 = FlushedStates(s1);
       s2 = FlushedStates(s2);
       s3 = FlushedStates(s3);

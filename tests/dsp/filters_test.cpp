@@ -825,5 +825,56 @@ TEST(SelectableFilter, SideBySideFlushesAStateThatLeavesTheRangeInsideARun) {
   }
 }
 
+TEST(SelectableFilter, SideBySideLaddersAtRestBesideOnesThatNeedTheFlush) {
+  // Ladders at rest (all states exactly 0, silent input) step without the flush; beside them a
+  // ladder that takes a NaN inside the run must still be flushed as Process flushes it. Three
+  // ladders leave idle lanes in one vector, six fill part of a second.
+  constexpr int kLength = 16;
+  for (const std::size_t count : {std::size_t{3}, std::size_t{6}}) {
+    SCOPED_TRACE(testing::Message() << count << " ladders");
+    SelectableFilter steps[6];
+    SelectableFilter lanes[6];
+    float want[6][kLength];
+    float got[6][kLength];
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool resting = i % 3 == 0;
+      const bool hit = i % 3 == 1;
+      for (SelectableFilter* f : {&steps[i], &lanes[i]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModel::Ladder, FilterMode::LowPass);
+        f->Set(900.0f + 700.0f * static_cast<float>(i), 0.6f, 0.2f, FilterModel::Ladder,
+               FilterMode::LowPass, nullptr);
+      }
+      for (int n = 0; n < kLength; ++n) {
+        float x = resting ? 0.0f : RunInput(static_cast<int>(i), n + 1);
+        if (hit && n == 6) x = std::numeric_limits<float>::quiet_NaN();
+        want[i][n] = got[i][n] = x;
+      }
+      for (int n = 0; n < kLength; ++n) want[i][n] = steps[i].Process(want[i][n]);
+      if (hit) {
+        // The case holds only if the flush happened: Process left finite states after the NaN.
+        ASSERT_TRUE(std::isfinite(steps[i].ladder.s1) && std::isfinite(steps[i].ladder.s4));
+      }
+    }
+    SelectableFilter* filters[6];
+    float* channels[6];
+    for (std::size_t i = 0; i < count; ++i) {
+      filters[i] = &lanes[i];
+      channels[i] = got[i];
+    }
+    SelectableFilter::ProcessSideBySide(filters, channels, count, kLength);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int n = 0; n < kLength; ++n) {
+        ASSERT_TRUE(got[i][n] == want[i][n] || (std::isnan(got[i][n]) && std::isnan(want[i][n])))
+            << "channel " << i << " sample " << n << ": " << got[i][n] << " vs " << want[i][n];
+      }
+      EXPECT_EQ(lanes[i].ladder.s1, steps[i].ladder.s1) << i;
+      EXPECT_EQ(lanes[i].ladder.s2, steps[i].ladder.s2) << i;
+      EXPECT_EQ(lanes[i].ladder.s3, steps[i].ladder.s3) << i;
+      EXPECT_EQ(lanes[i].ladder.s4, steps[i].ladder.s4) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::dsp
