@@ -194,6 +194,27 @@ TEST(Filters, SilenceDecaysToExactZeroNotSubnormals) {
   EXPECT_EQ(blocker.last_output, 0.0f);
 }
 
+TEST(NonlinearLadder, RestsAtExactZeroOnSilenceAndDecaysAfterANote) {
+  // The shaper's offset must cancel exactly in every stage: a ladder at rest gives exact 0 at any
+  // drive. After a loud note the states fall to the shaper's resolution around its offset (the
+  // last few settle into a residue near 1e-7, far below hearing).
+  for (const float drive : {0.0f, 0.3f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "drive " << drive);
+    NonlinearLadder ladder;
+    ladder.Prepare(kRate);
+    ladder.Set(2000.0f, 0.9f, drive);
+    for (int n = 0; n < 64; ++n) ASSERT_EQ(ladder.Process(0.0f), 0.0f) << n;
+    EXPECT_EQ(ladder.s1, 0.0f);
+    EXPECT_EQ(ladder.s4, 0.0f);
+    for (int n = 0; n < 480; ++n) ladder.Process(n % 100 < 50 ? 0.8f : -0.8f);
+    ASSERT_GT(std::fabs(ladder.s4), 0.01f);
+    for (int n = 0; n < 48000; ++n) ladder.Process(0.0f);
+    for (const float state : {ladder.s1, ladder.s2, ladder.s3, ladder.s4}) {
+      EXPECT_LT(std::fabs(state), 1e-6f);
+    }
+  }
+}
+
 TEST(FilterType, ConvertsToAndFromModelAndMode) {
   EXPECT_EQ(FilterTypeFor(FilterModel::Ladder, FilterMode::HighPass), FilterType::Ladder);
   EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, FilterMode::Notch), FilterType::Notch);
