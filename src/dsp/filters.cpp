@@ -175,8 +175,8 @@ struct ScalarLadderShape {
   [[gnu::always_inline]] float operator()(float v) const {
     return RationalTanh(bias + v) - bias_tanh;
   }
-  // For an argument within the tanh's limit, where the clamp changes nothing.
-  [[gnu::always_inline]] float Bounded(float v) const { return TanhRatio(bias + v) - bias_tanh; }
+  // tanh(bias + v) for an argument within the tanh's limit, where the clamp changes nothing.
+  [[gnu::always_inline]] float Tanh(float v) const { return TanhRatio(bias + v); }
 };
 
 // One ladder step on x, for a float or lanes of them, with `shape` the stage shaper: returns the
@@ -191,31 +191,38 @@ template <typename T, typename Shape>
   const T st3 = shape(s3);
   const T st4 = shape(s4);
 
+  // A stage's output st + share * (S(v) - st), with S(v) = tanh(bias + v) - tanh(bias), is taken
+  // as rest + share * tanh(bias + v), rest = st - share * (tanh(bias) + st) worked out off the
+  // chain: the chain of ten dependent shapers, which is the ladder's cost, then waits for one
+  // multiply and one add per stage instead of two subtractions, a multiply and an add. At rest
+  // (st 0, v 0) it still gives exactly 0: -(share * tanh(bias)) + share * tanh(bias).
+  const T bias_share = share * shape.bias_tanh;
+  const T rest1 = st1 - (bias_share + share * st1);
+  const T rest2 = st2 - (bias_share + share * st2);
+  const T rest3 = st3 - (bias_share + share * st3);
+  const T rest4 = st4 - (bias_share + share * st4);
+
   // First estimate of the loop output, then one pass with that estimate closing the loop.
   // A shaped value lies within -1 - tanh(bias)..1 - tanh(bias), and each stage output between
   // two of them (share is below 0.63), so the shaper's clamp leaves every argument on the loop's
   // chain as it is but the inputs' (and the states', which the shaper takes off the chain): those
   // shapers skip it, the same values a few operations sooner.
   const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
-  const T y1 = st1 + share * (shape.Bounded(shape(u)) - st1);
-  const T y2 = st2 + share * (shape.Bounded(y1) - st2);
-  const T y3 = st3 + share * (shape.Bounded(y2) - st3);
-  const T y4 = st4 + share * (shape.Bounded(y3) - st4);
+  const T y1 = rest1 + share * shape.Tanh(shape(u));
+  const T y2 = rest2 + share * shape.Tanh(y1);
+  const T y3 = rest3 + share * shape.Tanh(y2);
+  const T y4 = rest4 + share * shape.Tanh(y3);
 
   const T uc = drive_gain * x - feedback * (y4 - 0.055f * s3);
-  const T d1 = share * (shape.Bounded(shape(uc)) - st1);
-  const T c1 = st1 + d1;
-  const T d2 = share * (shape.Bounded(c1) - st2);
-  const T c2 = st2 + d2;
-  const T d3 = share * (shape.Bounded(c2) - st3);
-  const T c3 = st3 + d3;
-  const T d4 = share * (shape.Bounded(c3) - st4);
-  const T c4 = st4 + d4;
+  const T c1 = rest1 + share * shape.Tanh(shape(uc));
+  const T c2 = rest2 + share * shape.Tanh(c1);
+  const T c3 = rest3 + share * shape.Tanh(c2);
+  const T c4 = rest4 + share * shape.Tanh(c3);
 
-  s1 = c1 + d1;
-  s2 = c2 + d2;
-  s3 = c3 + d3;
-  s4 = c4 + d4;
+  s1 = c1 + (c1 - st1);
+  s2 = c2 + (c2 - st2);
+  s3 = c3 + (c3 - st3);
+  s4 = c4 + (c4 - st4);
   return c4 * makeup;
 }
 
@@ -448,6 +455,12 @@ inline SignedStateBits::mask_type KeptLanes(FloatLanes x) {
   const StateBits magnitude = std::bit_cast<StateBits>(x) & StateBits(0x7fffffffu);
   const auto offset = std::bit_cast<SignedStateBits>(magnitude + StateBits(kShift - kLow));
   return SignedStateBits(static_cast<std::int32_t>(kHigh - kLow + kShift + 1u)) > offset;
+}
+
+// KeptLanes, with a state of +0 also taken as kept: FlushState leaves it as it is. A ladder at
+// rest (an idle lane) then steps without the flush.
+inline SignedStateBits::mask_type KeptOrRestingLanes(FloatLanes x) {
+  return KeptLanes(x) || std::bit_cast<SignedStateBits>(x) == SignedStateBits(0);
 }
 
 // FlushState lane by lane: tiny, huge and non-finite states become 0.
@@ -1042,9 +1055,9 @@ struct LadderLanes {
       std::experimental::where(v > kTanhLimit, v) = FloatLanes(kTanhLimit);
       return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
     }
-    // For an argument within the tanh's limit, where the clamp changes nothing.
-    [[gnu::always_inline]] FloatLanes Bounded(FloatLanes v) const {
-      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    // tanh(bias + v) for an argument within the tanh's limit, where the clamp changes nothing.
+    [[gnu::always_inline]] FloatLanes Tanh(FloatLanes v) const {
+      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7);
     }
   };
 
@@ -1052,8 +1065,8 @@ struct LadderLanes {
     const FloatLanes out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
                                         Shape{bias, bias_tanh});
     // The flush leaves the states as they are unless one left its range.
-    if (!std::experimental::all_of(KeptLanes(s1) && KeptLanes(s2) && KeptLanes(s3) &&
-                                   KeptLanes(s4))) {
+    if (!std::experimental::all_of(KeptOrRestingLanes(s1) && KeptOrRestingLanes(s2) &&
+                                   KeptOrRestingLanes(s3) && KeptOrRestingLanes(s4))) {
       s1 = FlushedStates(s1);
       s2 = FlushedStates(s2);
       s3 = FlushedStates(s3);

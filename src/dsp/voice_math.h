@@ -154,8 +154,10 @@ inline constexpr float kTanhRatioTerms[11] = {
 
 // The rational function of TanhRatio with the numerator's seven coefficients (over x^0, x^2 ..
 // x^12) and the denominator's four (over x^0 .. x^6) read from `numerator` and `denominator`.
+// Forced in line: the ladder's steps chain ten of them, and GCC otherwise calls an out-of-line
+// copy for lanes, whose call and argument spills cost more than the ratio itself.
 template <typename T, typename K>
-inline T TanhRatioOf(T x, const K* numerator, const K* denominator) {
+[[gnu::always_inline]] inline T TanhRatioOf(T x, const K* numerator, const K* denominator) {
   // Estrin's scheme: the powers are evaluated side by side, which halves the dependent chain.
   const T x2 = x * x;
   const T x4 = x2 * x2;

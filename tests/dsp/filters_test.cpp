@@ -194,6 +194,27 @@ TEST(Filters, SilenceDecaysToExactZeroNotSubnormals) {
   EXPECT_EQ(blocker.last_output, 0.0f);
 }
 
+TEST(NonlinearLadder, RestsAtExactZeroOnSilenceAndDecaysAfterANote) {
+  // The shaper's offset must cancel exactly in every stage: a ladder at rest gives exact 0 at any
+  // drive. After a loud note the states fall to the shaper's resolution around its offset (the
+  // last few settle into a residue near 1e-7, far below hearing).
+  for (const float drive : {0.0f, 0.3f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "drive " << drive);
+    NonlinearLadder ladder;
+    ladder.Prepare(kRate);
+    ladder.Set(2000.0f, 0.9f, drive);
+    for (int n = 0; n < 64; ++n) ASSERT_EQ(ladder.Process(0.0f), 0.0f) << n;
+    EXPECT_EQ(ladder.s1, 0.0f);
+    EXPECT_EQ(ladder.s4, 0.0f);
+    for (int n = 0; n < 480; ++n) ladder.Process(n % 100 < 50 ? 0.8f : -0.8f);
+    ASSERT_GT(std::fabs(ladder.s4), 0.01f);
+    for (int n = 0; n < 48000; ++n) ladder.Process(0.0f);
+    for (const float state : {ladder.s1, ladder.s2, ladder.s3, ladder.s4}) {
+      EXPECT_LT(std::fabs(state), 1e-6f);
+    }
+  }
+}
+
 TEST(FilterType, ConvertsToAndFromModelAndMode) {
   EXPECT_EQ(FilterTypeFor(FilterModel::Ladder, FilterMode::HighPass), FilterType::Ladder);
   EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, FilterMode::Notch), FilterType::Notch);
@@ -821,6 +842,57 @@ TEST(SelectableFilter, SideBySideFlushesAStateThatLeavesTheRangeInsideARun) {
       }
       EXPECT_EQ(lanes[i].svf.ic1eq, steps[i].svf.ic1eq) << i;
       EXPECT_EQ(lanes[i].svf.ic2eq, steps[i].svf.ic2eq) << i;
+    }
+  }
+}
+
+TEST(SelectableFilter, SideBySideLaddersAtRestBesideOnesThatNeedTheFlush) {
+  // Ladders at rest (all states exactly 0, silent input) step without the flush; beside them a
+  // ladder that takes a NaN inside the run must still be flushed as Process flushes it. Three
+  // ladders leave idle lanes in one vector, six fill part of a second.
+  constexpr int kLength = 16;
+  for (const std::size_t count : {std::size_t{3}, std::size_t{6}}) {
+    SCOPED_TRACE(testing::Message() << count << " ladders");
+    SelectableFilter steps[6];
+    SelectableFilter lanes[6];
+    float want[6][kLength];
+    float got[6][kLength];
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool resting = i % 3 == 0;
+      const bool hit = i % 3 == 1;
+      for (SelectableFilter* f : {&steps[i], &lanes[i]}) {
+        f->Prepare(kRate);
+        f->Reset(FilterModel::Ladder, FilterMode::LowPass);
+        f->Set(900.0f + 700.0f * static_cast<float>(i), 0.6f, 0.2f, FilterModel::Ladder,
+               FilterMode::LowPass, nullptr);
+      }
+      for (int n = 0; n < kLength; ++n) {
+        float x = resting ? 0.0f : RunInput(static_cast<int>(i), n + 1);
+        if (hit && n == 6) x = std::numeric_limits<float>::quiet_NaN();
+        want[i][n] = got[i][n] = x;
+      }
+      for (int n = 0; n < kLength; ++n) want[i][n] = steps[i].Process(want[i][n]);
+      if (hit) {
+        // The case holds only if the flush happened: Process left finite states after the NaN.
+        ASSERT_TRUE(std::isfinite(steps[i].ladder.s1) && std::isfinite(steps[i].ladder.s4));
+      }
+    }
+    SelectableFilter* filters[6];
+    float* channels[6];
+    for (std::size_t i = 0; i < count; ++i) {
+      filters[i] = &lanes[i];
+      channels[i] = got[i];
+    }
+    SelectableFilter::ProcessSideBySide(filters, channels, count, kLength);
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int n = 0; n < kLength; ++n) {
+        ASSERT_TRUE(got[i][n] == want[i][n] || (std::isnan(got[i][n]) && std::isnan(want[i][n])))
+            << "channel " << i << " sample " << n << ": " << got[i][n] << " vs " << want[i][n];
+      }
+      EXPECT_EQ(lanes[i].ladder.s1, steps[i].ladder.s1) << i;
+      EXPECT_EQ(lanes[i].ladder.s2, steps[i].ladder.s2) << i;
+      EXPECT_EQ(lanes[i].ladder.s3, steps[i].ladder.s3) << i;
+      EXPECT_EQ(lanes[i].ladder.s4, steps[i].ladder.s4) << i;
     }
   }
 }
