@@ -4,6 +4,7 @@
 #include "tools/gallery/host_gallery_views.h"
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/painter_sheets.h"
+#include "tools/gallery/panel_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 
@@ -71,6 +72,10 @@ const std::vector<GalleryView>& GalleryViews() {
       {"workbench-folded-wavetable", MakeWorkbenchFoldedWavetable, {{"natural"}}, false},
       {"workbench-rack", MakeWorkbenchRack, {{"natural"}, {"narrow", 700, 600}}},
       {"workbench-effects", MakeWorkbenchEffects, {{"natural"}, {"narrow", 680, 1400}}},
+      {"source-mixer",
+       MakeSourceMixer,
+       {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},
+      {"source-mixer-inline", MakeInlineSourceMixer, {{"natural"}, {"narrow", 739, 1266}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

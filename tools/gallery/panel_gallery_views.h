@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "tools/gallery/gallery.h"
+
+// The engine panels: the source mixer as the full Mix editor and as the inline mixer.
+namespace vantorel::gallery {
+
+std::unique_ptr<juce::Component> MakeSourceMixer(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeInlineSourceMixer(const GalleryContext& context);
+
+}  // namespace vantorel::gallery
