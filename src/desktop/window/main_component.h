@@ -15,6 +15,7 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/panels/routing_deck.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -437,7 +438,7 @@ class MainComponent : public juce::Component,
   PerformanceKeyboard keyboard_;
   PendingView sound_field_{"SOUND FIELD"};
   PendingView graph_view_{"PATCH GRAPH"};
-  PendingView routing_deck_{"ROUTING DECK"};
+  RoutingDeck routing_deck_;
   PendingView learn_drop_zone_{"DROP A WAV"};
   PendingView panel_actions_{"DICE / LOCK"};
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;

@@ -109,6 +109,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   patch_name_label_.setColour(juce::Label::textColourId,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
+  routing_deck_.SetPatch(patch_);
   SyncInspector();
   UpdateModulationBadges();
   UpdatePerformanceUi();
