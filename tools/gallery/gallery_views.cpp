@@ -76,6 +76,8 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeSourceMixer,
        {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},
       {"source-mixer-inline", MakeInlineSourceMixer, {{"natural"}, {"narrow", 739, 1266}}},
+      {"routing-deck", MakeRoutingDeck, {{"natural"}, {"small", 360, 380}}, false},
+      {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

@@ -1,5 +1,6 @@
 #include "tools/gallery/panel_gallery_views.h"
 
+#include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "dsp/patch_sanitize.h"
 
@@ -46,7 +47,45 @@ dsp::Patch Hybrid(const GalleryContext& context) {
   return patch;
 }
 
+// The deck with four cables of different kinds, the second selected and its details open.
+std::unique_ptr<juce::Component> Deck(const GalleryContext& context, bool withRoutes) {
+  auto deck = std::make_unique<desktop::RoutingDeck>();
+  dsp::Patch patch = context.patch;
+  if (withRoutes) {
+    const auto add = [&patch](std::size_t slot, dsp::EngineSignalSource source,
+                              dsp::EngineRouteTarget target, int control, float amount) {
+      dsp::EngineRoute& route = patch.route.engine[slot];
+      route.enabled = true;
+      route.source = source;
+      route.target = target;
+      route.control = dsp::ControlId{static_cast<std::uint16_t>(control)};
+      route.amount = amount;
+    };
+    add(0, dsp::EngineSignalSource::FmAudio, dsp::EngineRouteTarget::Control, 9, 0.55f);
+    add(2, dsp::EngineSignalSource::Velocity, dsp::EngineRouteTarget::Control, 194, -0.5f);
+    add(5, dsp::EngineSignalSource::WavetableAudio, dsp::EngineRouteTarget::FilterBus, 9, 1.2f);
+    add(7, dsp::EngineSignalSource::AmpEnvelope, dsp::EngineRouteTarget::Control, 40, 2.0f);
+  } else {
+    for (auto& route : patch.route.engine) route.enabled = false;
+  }
+  deck->SetPatch(patch);
+  if (withRoutes) {
+    deck->SelectRoute(2);
+    deck->details.onClick();
+  }
+  deck->setSize(620, 520);
+  return deck;
+}
+
 }  // namespace
+
+std::unique_ptr<juce::Component> MakeRoutingDeck(const GalleryContext& context) {
+  return Deck(context, true);
+}
+
+std::unique_ptr<juce::Component> MakeRoutingDeckEmpty(const GalleryContext& context) {
+  return Deck(context, false);
+}
 
 std::unique_ptr<juce::Component> MakeSourceMixer(const GalleryContext& context) {
   return std::make_unique<MixerSheet>(Hybrid(context), false);
