@@ -27,6 +27,8 @@ constexpr const char* kBayClosed = "PATCH BAY +";
 constexpr const char* kBayOpen = "PATCH BAY -";
 constexpr const char* kBayTip = "Open the modulation cable patch bay and LFO controls.";
 constexpr const char* kLockSuffix = " / LOCK";
+constexpr const char* kAmpEnvelopeTitle = "AMP";
+constexpr const char* kFilterEnvelopeTitle = "FILTER";
 constexpr std::array<const char*, kClassicControlCount> kLabels = {
     "LEVEL", "TUNE",   "FINE",      "PULSE", "LEVEL",      "TUNE",       "FINE",
     "PULSE", "CUTOFF", "RESONANCE", "DRIVE", "ENV AMOUNT", "LFO 1 / Hz", "LFO 1 / DEPTH"};
@@ -420,6 +422,9 @@ ClassicView::ClassicView()
   visual::Tint(osc1Wave, visual::Colour(0));
   visual::Tint(osc2Wave, visual::Colour(1));
   visual::Tint(filterType, visual::Colour(4));
+  // Two envelope graphs sit side by side: their titles tell them apart.
+  ampEditor.SetTitle(kAmpEnvelopeTitle);
+  filterEnvelopeEditor.SetTitle(kFilterEnvelopeTitle);
   filterEditor.SetAccent(visual::Colour(4));
   ampEditor.SetAccent(visual::Colour(2));
   filterEnvelopeEditor.SetAccent(visual::Colour(2));
@@ -492,8 +497,8 @@ void ClassicView::resized() {
     const int D = std::max(column.getWidth() - 24, 0);
     const int B = std::max(column.getHeight() - 24, 0);
     const int hh = std::min(B, 32);
-    const int E = std::min(D, 90);
-    const int R = (D - E) - std::min(D - E, 5);
+    // The column's dice and lock strip is not part of this view yet: the box takes its room.
+    const int R = D;
     const int K = std::min(R, 48);
     combos[k]->setBounds(x + K, y, std::max(0, R - K), hh);
     const int B2 = B - hh;
