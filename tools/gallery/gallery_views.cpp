@@ -78,6 +78,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"source-mixer-inline", MakeInlineSourceMixer, {{"natural"}, {"narrow", 739, 1266}}},
       {"routing-deck", MakeRoutingDeck, {{"natural"}, {"small", 360, 380}}, false},
       {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
+      {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
+      {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

@@ -1,5 +1,6 @@
 #include "tools/gallery/panel_gallery_views.h"
 
+#include "desktop/panels/classic_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "dsp/patch_sanitize.h"
@@ -77,7 +78,37 @@ std::unique_ptr<juce::Component> Deck(const GalleryContext& context, bool withRo
   return deck;
 }
 
+// The classic view on the gallery sound; with the bay open, one cable is patched and a source
+// is armed.
+std::unique_ptr<juce::Component> Classic(const GalleryContext& context, bool bay) {
+  auto view = std::make_unique<desktop::ClassicView>();
+  view->setSize(1200, 760);
+  dsp::Patch patch = context.patch;
+  if (bay) {
+    patch.mod.route[0].enabled = true;
+    patch.mod.route[0].source = dsp::ModSourceKind::Lfo1;
+    patch.mod.route[0].destination = dsp::ControlId{89};
+    patch.mod.route[1].enabled = true;
+    patch.mod.route[1].source = dsp::ModSourceKind::Velocity;
+    patch.mod.route[1].destination = dsp::ControlId{73};
+  }
+  view->SetPatch(patch);
+  if (bay) {
+    view->patchBayToggle.onClick();
+    view->cables.armed = 2;
+  }
+  return view;
+}
+
 }  // namespace
+
+std::unique_ptr<juce::Component> MakeClassicView(const GalleryContext& context) {
+  return Classic(context, false);
+}
+
+std::unique_ptr<juce::Component> MakeClassicViewPatchBay(const GalleryContext& context) {
+  return Classic(context, true);
+}
 
 std::unique_ptr<juce::Component> MakeRoutingDeck(const GalleryContext& context) {
   return Deck(context, true);
