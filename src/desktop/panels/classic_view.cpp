@@ -484,6 +484,7 @@ void ClassicView::ObservePatch(const dsp::Patch& patch) {
 
 void ClassicView::resized() {
   layout_ = LayoutClassicView(getWidth(), getHeight(), patchBayOpen_);
+  housing_.Invalidate();
   init.setBounds(layout_.init);
   patchBayToggle.setBounds(layout_.toggle);
   title.setBounds(layout_.title);
@@ -556,24 +557,26 @@ void ClassicView::resized() {
 }
 
 void ClassicView::paint(juce::Graphics& g) {
-  for (std::size_t k = 0; k < 5; ++k) {
-    const juce::Rectangle<int> section = layout_.sections[k];
-    if (section.getWidth() <= 0 || section.getHeight() <= 0) continue;
-    const juce::Colour colour = visual::Colour(kSectionColours[k]);
-    visual::Panel(g, section.toFloat(), colour);
-    g.setColour(colour);
-    g.setFont(typography::Font(11.0f, false));
-    const int x = section.getX() + 12;
-    const int w = std::max(section.getWidth() - 24, 0);
-    if (k < 3)
-      g.drawText(kSectionCaptions[k], x, section.getY() + 12, w,
-                 std::min(std::max(section.getHeight() - 24, 0), 28),
-                 juce::Justification::centredLeft, true);
-    else
-      g.drawText(kSectionCaptions[k], x, section.getY() + 3, w,
-                 std::min(std::max(section.getHeight() - 6, 0), 22),
-                 juce::Justification::centredLeft, true);
-  }
+  housing_.Draw(g, getWidth(), getHeight(), [this](juce::Graphics& hg, ui::SurfaceTheme theme) {
+    for (std::size_t k = 0; k < 5; ++k) {
+      const juce::Rectangle<int> section = layout_.sections[k];
+      if (section.getWidth() <= 0 || section.getHeight() <= 0) continue;
+      const juce::Colour colour = visual::Colour(kSectionColours[k]);
+      visual::Panel(hg, section.toFloat(), colour, theme);
+      hg.setColour(colour);
+      hg.setFont(typography::Font(11.0f, false));
+      const int x = section.getX() + 12;
+      const int w = std::max(section.getWidth() - 24, 0);
+      if (k < 3)
+        hg.drawText(kSectionCaptions[k], x, section.getY() + 12, w,
+                    std::min(std::max(section.getHeight() - 24, 0), 28),
+                    juce::Justification::centredLeft, true);
+      else
+        hg.drawText(kSectionCaptions[k], x, section.getY() + 3, w,
+                    std::min(std::max(section.getHeight() - 6, 0), 22),
+                    juce::Justification::centredLeft, true);
+    }
+  });
 
   // Waveform sketches of the two oscillators.
   const std::array<std::pair<const juce::ComboBox*, dsp::ControlId>, 2> oscillators = {

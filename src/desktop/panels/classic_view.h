@@ -8,6 +8,7 @@
 #include "desktop/foundation/elastic_control.h"
 #include "desktop/foundation/envelope_control.h"
 #include "desktop/foundation/filter_control.h"
+#include "desktop/panels/panel_housing.h"
 #include "dsp/patch.h"
 
 // The classic two-oscillator panel: OSC 1, OSC 2 and VCF columns over the envelopes, with an
@@ -109,6 +110,7 @@ class ClassicView : public juce::Component {
 
   dsp::Patch patch_;
   ClassicLayout layout_;
+  PanelHousing housing_;  // the section panels and their captions
   bool refreshing_ = false;
   bool patchBayOpen_ = false;
 };

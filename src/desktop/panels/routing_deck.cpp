@@ -340,18 +340,21 @@ void RoutingDeck::resized() {
 void RoutingDeck::paint(juce::Graphics& g) {
   const int W = getWidth();
   const int H = getHeight();
-  visual::Panel(
-      g, juce::Rectangle<float>(1.0f, 1.0f, float(std::max(0, W - 2)), float(std::max(0, H - 2))),
-      juce::Colours::transparentBlack);
+  housing_.Draw(g, W, H, [W, H](juce::Graphics& hg, ui::SurfaceTheme theme) {
+    visual::Panel(
+        hg,
+        juce::Rectangle<float>(1.0f, 1.0f, float(std::max(0, W - 2)), float(std::max(0, H - 2))),
+        juce::Colours::transparentBlack, theme);
+    const int band = std::max(0, std::min(H - 16, 18));
+    hg.setFont(typography::Font(9.5f, true));
+    hg.setColour(PaletteColour(theme, PaletteRole::Ink).withAlpha(0.82f));
+    hg.drawText(kTitle, 12, 8, W - 24 <= 100 ? 0 : W - 124, band, juce::Justification::centredLeft);
+    hg.setFont(typography::Font(8.5f, false));
+    hg.setColour(PaletteColour(theme, PaletteRole::MutedInk));
+    hg.drawText(kHint, 12, 27, std::max(0, W - 24), band, juce::Justification::centredLeft);
+  });
   const juce::Colour ink = PaletteColour(PaletteRole::Ink);
   const juce::Colour dim = PaletteColour(PaletteRole::MutedInk);
-  const int band = std::max(0, std::min(H - 16, 18));
-  g.setFont(typography::Font(9.5f, true));
-  g.setColour(ink.withAlpha(0.82f));
-  g.drawText(kTitle, 12, 8, W - 24 <= 100 ? 0 : W - 124, band, juce::Justification::centredLeft);
-  g.setFont(typography::Font(8.5f, false));
-  g.setColour(dim);
-  g.drawText(kHint, 12, 27, std::max(0, W - 24), band, juce::Justification::centredLeft);
 
   bool drawn = false;
   if (listArea.getHeight() >= kRoutingRowHeight) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "desktop/panels/panel_housing.h"
 #include "dsp/patch.h"
 
 // The patch bay of the typed engine routes: an editor for one route and the list of active
@@ -82,6 +83,7 @@ class RoutingDeck : public juce::Component {
   std::size_t selectedSlot = kNewRouteSlot;
   int scrollRows = 0;
   juce::Rectangle<int> listArea;
+  PanelHousing housing_;  // the panel and the header texts
   juce::WeakReference<RoutingDeck>::Master masterReference;
   friend class juce::WeakReference<RoutingDeck>;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
@@ -108,6 +109,27 @@ float PeakHold::Update(float level, double now) {
     held = level;
   }
   return held;
+}
+
+int MixerPeakTenths(float decibels) {
+  const float level =
+      std::isfinite(decibels) ? std::clamp(decibels, kFloorDb, kCeilingDb) : kFloorDb;
+  return static_cast<int>(std::lround(level * 10.0f));
+}
+
+const juce::String& MixerPeakText(float decibels, bool clip) {
+  constexpr int kLow = -600;
+  constexpr int kHigh = 60;
+  static const std::vector<juce::String> texts = [] {
+    std::vector<juce::String> all;
+    all.reserve(2 * (kHigh - kLow + 1));
+    for (const char* lead : {"Peak ", "CLIP "})
+      for (int t = kLow; t <= kHigh; ++t)
+        all.push_back(juce::String(lead) + juce::String(t / 10.0, 1) + " dBFS");
+    return all;
+  }();
+  const int index = MixerPeakTenths(decibels) - kLow + (clip ? kHigh - kLow + 1 : 0);
+  return texts[static_cast<std::size_t>(index)];
 }
 
 double DbFaderGain(double proportion, double maximum) {
@@ -710,12 +732,20 @@ void SourceMixerPanel::Strip::Refresh() {
 }
 
 void SourceMixerPanel::Strip::SetPeaks(float a, float b, float held, bool clip) {
-  meter.SetLevels(a, b, held);
-  meter.clipped = clip;
-  meter.repaint();
-  const juce::String text =
-      juce::String(clip ? "CLIP " : "Peak ") + juce::String(std::max(a, b), 1) + " dBFS";
-  if (signal_caption.getText() != text) signal_caption.setText(text, juce::dontSendNotification);
+  // The meter timer runs thirty times a second: a tick that changes nothing redraws nothing,
+  // and the peak texts come from a table, so a tick allocates nothing.
+  const std::array<float, 3> levels = {a, b, held};
+  if (levels != shownLevels_ || clip != meter.clipped) {
+    shownLevels_ = levels;
+    meter.SetLevels(a, b, held);
+    meter.clipped = clip;
+    meter.repaint();
+  }
+  const int tenths = MixerPeakTenths(std::max(a, b));
+  if (tenths == shownTenths_ && clip == shownClip_) return;
+  shownTenths_ = tenths;
+  shownClip_ = clip;
+  signal_caption.setText(MixerPeakText(std::max(a, b), clip), juce::dontSendNotification);
   signal_caption.setColour(juce::Label::textColourId,
                            clip ? juce::Colour(ui::kAccentArgb) : PaletteColour(PaletteRole::Ink));
 }
@@ -787,14 +817,16 @@ void SourceMixerPanel::Strip::paint(juce::Graphics& g) {
   const juce::Rectangle<float> card(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
                                     std::max(bounds.getWidth() - 1.0f, 0.0f),
                                     std::max(bounds.getHeight() - 1.0f, 0.0f));
-  const juce::Colour surface = PaletteColour(PaletteRole::Surface);
-  const juce::Colour back = PaletteColour(PaletteRole::Window);
-  g.setGradientFill(juce::ColourGradient(surface.withAlpha(master ? 0.55f : 0.25f), card.getX(),
-                                         card.getY(), back.withAlpha(0.1f), card.getX(),
-                                         card.getBottom(), false));
-  g.fillRoundedRectangle(card, 8.0f);
-  g.setColour(PaletteColour(PaletteRole::Line).withAlpha(master ? 0.5f : 0.32f));
-  g.drawRoundedRectangle(card, 8.0f, 1.0f);
+  card_.Draw(g, getWidth(), getHeight(), [this, card](juce::Graphics& cg, ui::SurfaceTheme theme) {
+    const juce::Colour surface = PaletteColour(theme, PaletteRole::Surface);
+    const juce::Colour back = PaletteColour(theme, PaletteRole::Window);
+    cg.setGradientFill(juce::ColourGradient(surface.withAlpha(master ? 0.55f : 0.25f), card.getX(),
+                                            card.getY(), back.withAlpha(0.1f), card.getX(),
+                                            card.getBottom(), false));
+    cg.fillRoundedRectangle(card, 8.0f);
+    cg.setColour(PaletteColour(theme, PaletteRole::Line).withAlpha(master ? 0.5f : 0.32f));
+    cg.drawRoundedRectangle(card, 8.0f, 1.0f);
+  });
   const juce::Colour accent = visual::Colour(AccentIndex(source));
   g.setColour(accent.withAlpha(active ? 0.9f : 0.3f));
   g.fillRoundedRectangle({card.getX() + 7.0f, card.getY() + 10.0f, 3.0f, 21.0f}, 1.5f);

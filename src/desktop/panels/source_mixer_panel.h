@@ -9,6 +9,7 @@
 
 #include "desktop/foundation/elastic_control.h"
 #include "desktop/foundation/level_meter.h"
+#include "desktop/panels/panel_housing.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
@@ -29,6 +30,11 @@ inline constexpr double kPeakHoldSeconds = 1.1;
 // A meter's linear peak as dBFS: -60 for silence, not-a-number or anything at or below 1e-7,
 // else 20 log10 clamped to -60..+6.
 float MixerPeakDecibels(float linear);
+
+// The level in tenths of a decibel, held to -60..+6 dB; not-a-number is -60 dB.
+int MixerPeakTenths(float decibels);
+// "Peak -12.5 dBFS" or "CLIP 0.3 dBFS", from a table built once.
+const juce::String& MixerPeakText(float decibels, bool clip);
 
 // A meter's held level: it rises at once and holds for 1.1 s, then drops to the current level.
 struct PeakHold {
@@ -163,6 +169,13 @@ class SourceMixerPanel::Strip : public juce::Component {
   Control level, cutoff, drive, tone;
   juce::Label drive_caption, tone_caption;
   Control reverb, delay;
+
+ private:
+  PanelHousing card_;  // the card's gradient and border
+  // The peak text shown last, so a tick that changes nothing redraws nothing.
+  int shownTenths_ = -1;
+  bool shownClip_ = false;
+  std::array<float, 3> shownLevels_{};
 };
 
 }  // namespace vantorel::desktop

@@ -173,6 +173,18 @@ TEST(MixerMeter, PeaksBecomeDecibelsAndHoldForAWhile) {
                         {0.1f, -20.0f}};
   for (const Case& c : cases) EXPECT_NEAR(MixerPeakDecibels(c.linear), c.db, 1e-4);
 
+  struct Text {
+    float db;
+    bool clip;
+    const char* text;
+  };
+  const Text texts[] = {{-12.54f, false, "Peak -12.5 dBFS"},
+                        {0.26f, true, "CLIP 0.3 dBFS"},
+                        {-80.0f, false, "Peak -60.0 dBFS"},
+                        {9.0f, true, "CLIP 6.0 dBFS"},
+                        {-0.01f, false, "Peak 0.0 dBFS"}};
+  for (const Text& t : texts) EXPECT_EQ(MixerPeakText(t.db, t.clip), t.text);
+
   PeakHold hold;
   EXPECT_EQ(hold.Update(-12.0f, 10.0), -12.0f);
   EXPECT_EQ(hold.Update(-30.0f, 10.5), -12.0f);  // held
