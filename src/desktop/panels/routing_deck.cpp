@@ -391,7 +391,7 @@ void RoutingDeck::paint(juce::Graphics& g) {
   if (!drawn) {
     g.setFont(typography::Font(8.6f, false));
     g.setColour(dim);
-    g.drawText(kEmpty, listArea, juce::Justification::centredLeft, true);
+    g.drawText(kEmpty, listArea.withTrimmedTop(6), juce::Justification::topLeft, true);
   }
 }
 
