@@ -79,6 +79,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"routing-deck", MakeRoutingDeck, {{"natural"}, {"small", 360, 380}}, false},
       {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
       {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
+      {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

@@ -1,6 +1,7 @@
 #include "tools/gallery/panel_gallery_views.h"
 
 #include "desktop/panels/classic_view.h"
+#include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "dsp/patch_sanitize.h"
@@ -101,6 +102,13 @@ std::unique_ptr<juce::Component> Classic(const GalleryContext& context, bool bay
 }
 
 }  // namespace
+
+std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context) {
+  auto grid = std::make_unique<desktop::FmRoutingControl>();
+  grid->setSize(380, 230);
+  grid->SetPatch(context.patch);
+  return grid;
+}
 
 std::unique_ptr<juce::Component> MakeClassicView(const GalleryContext& context) {
   return Classic(context, false);
