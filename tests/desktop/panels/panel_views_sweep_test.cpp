@@ -9,6 +9,7 @@
 #include <random>
 
 #include "desktop/panels/classic_view.h"
+#include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "dsp/control_access.h"
@@ -109,6 +110,19 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
          return view;
        },
        [](juce::Component& c, const dsp::Patch& p) { static_cast<ClassicView&>(c).SetPatch(p); }},
+      {"fm-grid",
+       [](std::function<void(const dsp::Patch&)> edit) {
+         auto grid = std::make_unique<FmRoutingControl>();
+         grid->onAmountChange = [edit](dsp::ControlId id, float value) {
+           dsp::Patch patch;
+           dsp::WriteControl(patch, id, value);
+           edit(patch);
+         };
+         return grid;
+       },
+       [](juce::Component& c, const dsp::Patch& p) {
+         static_cast<FmRoutingControl&>(c).SetPatch(p);
+       }},
       {"deck",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<RoutingDeck>(); },
        [](juce::Component& c, const dsp::Patch& p) { static_cast<RoutingDeck&>(c).SetPatch(p); }},
