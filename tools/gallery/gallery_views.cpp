@@ -80,6 +80,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
       {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
       {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
+      {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

@@ -4,6 +4,8 @@
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
+#include "desktop/panels/wavetable_control.h"
+#include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
 namespace vantorel::gallery {
@@ -108,6 +110,16 @@ std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context
   grid->setSize(380, 230);
   grid->SetPatch(context.patch);
   return grid;
+}
+
+std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& context) {
+  auto control = std::make_unique<desktop::WavetableControl>();
+  control->setSize(420, 260);
+  dsp::Patch patch = context.patch;
+  dsp::WriteControl(patch, dsp::ControlId{202}, 5.0f);
+  dsp::WriteControl(patch, dsp::ControlId{203}, 0.35f);
+  control->SetPatch(patch);
+  return control;
 }
 
 std::unique_ptr<juce::Component> MakeClassicView(const GalleryContext& context) {

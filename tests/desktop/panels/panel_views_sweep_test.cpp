@@ -12,6 +12,7 @@
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
+#include "desktop/panels/wavetable_control.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -122,6 +123,15 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
        },
        [](juce::Component& c, const dsp::Patch& p) {
          static_cast<FmRoutingControl&>(c).SetPatch(p);
+       }},
+      {"wavetable",
+       [](std::function<void(const dsp::Patch&)> edit) {
+         auto control = std::make_unique<WavetableControl>();
+         control->onChange = std::move(edit);
+         return control;
+       },
+       [](juce::Component& c, const dsp::Patch& p) {
+         static_cast<WavetableControl&>(c).SetPatch(p);
        }},
       {"deck",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<RoutingDeck>(); },
