@@ -81,6 +81,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
       {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
       {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
+      {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

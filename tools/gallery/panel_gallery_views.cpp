@@ -1,5 +1,6 @@
 #include "tools/gallery/panel_gallery_views.h"
 
+#include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
@@ -118,6 +119,15 @@ std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& cont
   dsp::Patch patch = context.patch;
   dsp::WriteControl(patch, dsp::ControlId{202}, 5.0f);
   dsp::WriteControl(patch, dsp::ControlId{203}, 0.35f);
+  control->SetPatch(patch);
+  return control;
+}
+
+std::unique_ptr<juce::Component> MakeAdditiveSpectrum(const GalleryContext& context) {
+  auto control = std::make_unique<desktop::AdditiveSpectrumControl>();
+  control->setSize(560, 380);
+  dsp::Patch patch = context.patch;
+  patch.add.shimmer = 0.6f;
   control->SetPatch(patch);
   return control;
 }

@@ -6,7 +6,7 @@
 
 // The engine panels: the source mixer as the full Mix editor and as the inline mixer, and the
 // routing deck with and without routes, the classic view closed and with its patch bay open,
-// the FM routing grid and the wavetable control.
+// the FM routing grid, the wavetable control and the additive spectrum.
 namespace vantorel::gallery {
 
 std::unique_ptr<juce::Component> MakeSourceMixer(const GalleryContext& context);
@@ -15,6 +15,7 @@ std::unique_ptr<juce::Component> MakeRoutingDeck(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeClassicView(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeAdditiveSpectrum(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeClassicViewPatchBay(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeRoutingDeckEmpty(const GalleryContext& context);
 

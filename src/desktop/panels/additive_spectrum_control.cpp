@@ -87,7 +87,8 @@ void AdditiveSpectrumControl::WavePreview::paint(juce::Graphics& g) {
   const juce::Colour caption = PaletteColour(PaletteRole::MutedInk);
   g.setColour(caption);
   g.setFont(typography::Font(10.0f, false));
-  g.drawText(kPreviewCaption, 0, 0, getWidth(), 18, juce::Justification::centred);
+  g.drawFittedText(kPreviewCaption, 2, 0, std::max(0, getWidth() - 4), 18,
+                   juce::Justification::centred, 1, 0.6f);
   const float left = 8.0f;
   const float width = bounds.getWidth() - 16.0f;
   const float height = std::max(0.0f, bounds.getHeight() - 16.0f - 13.0f);

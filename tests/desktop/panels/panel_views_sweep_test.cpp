@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
@@ -132,6 +133,15 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
        },
        [](juce::Component& c, const dsp::Patch& p) {
          static_cast<WavetableControl&>(c).SetPatch(p);
+       }},
+      {"additive",
+       [](std::function<void(const dsp::Patch&)> edit) {
+         auto control = std::make_unique<AdditiveSpectrumControl>();
+         control->onChange = std::move(edit);
+         return control;
+       },
+       [](juce::Component& c, const dsp::Patch& p) {
+         static_cast<AdditiveSpectrumControl&>(c).SetPatch(p);
        }},
       {"deck",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<RoutingDeck>(); },
