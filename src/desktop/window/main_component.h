@@ -16,6 +16,7 @@
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
 #include "desktop/panels/routing_deck.h"
+#include "desktop/panels/sound_field.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -436,7 +437,7 @@ class MainComponent : public juce::Component,
   VantorelAudio* audio_;
   juce::MidiKeyboardState* audio_keyboard_state_;
   PerformanceKeyboard keyboard_;
-  PendingView sound_field_{"SOUND FIELD"};
+  SoundField sound_field_{*audio_};
   PendingView graph_view_{"PATCH GRAPH"};
   RoutingDeck routing_deck_;
   PendingView learn_drop_zone_{"DROP A WAV"};

@@ -356,6 +356,9 @@ void MainComponent::ConfigureUi() {
     addAndMakeVisible(*view);
     NoFocus(*view);
   }
+  sound_field_.onForce = [this](dsp::PerceptualForce force, float amount) {
+    ApplyForce(force, amount);
+  };
   routing_deck_.onAddRoute = [this](dsp::EngineRoute route) { AddTypedRoute(route); };
   routing_deck_.onUpdateRoute = [this](std::size_t slot, dsp::EngineRoute route) {
     UpdateTypedRoute(slot, route);

@@ -110,6 +110,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
   routing_deck_.SetPatch(patch_);
+  sound_field_.SetPatch(patch_);
   SyncInspector();
   UpdateModulationBadges();
   UpdatePerformanceUi();
