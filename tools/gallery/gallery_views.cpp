@@ -82,6 +82,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
       {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
       {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
+      {"sound-field", MakeSoundField, {{"natural"}, {"wide", 900, 420}}, false},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

@@ -4,6 +4,7 @@
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/routing_deck.h"
+#include "desktop/panels/sound_field.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "desktop/panels/wavetable_control.h"
 #include "dsp/control_access.h"
@@ -104,7 +105,33 @@ std::unique_ptr<juce::Component> Classic(const GalleryContext& context, bool bay
   return view;
 }
 
+// The field over a silent audio host, with a pull toward WILD under way.
+class SoundFieldSheet : public juce::Component {
+ public:
+  SoundFieldSheet() : audio_(keyboard_, true), field_(audio_) {
+    audio_.PrepareHosted(48000.0, 512);
+    addAndMakeVisible(field_);
+    setSize(520, 520);
+    field_.SetStatus("FIELD / SUBTRACTIVE");
+    const auto centre = field_.getLocalBounds().getCentre().toFloat();
+    field_.mouseDown(juce::MouseEvent(
+        juce::Desktop::getInstance().getMainMouseSource(), centre.translated(70.0f, 70.0f),
+        juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &field_, &field_,
+        juce::Time(), centre, juce::Time(), 1, false));
+  }
+  void resized() override { field_.setBounds(getLocalBounds()); }
+
+ private:
+  juce::MidiKeyboardState keyboard_;
+  desktop::VantorelAudio audio_;
+  desktop::SoundField field_;
+};
+
 }  // namespace
+
+std::unique_ptr<juce::Component> MakeSoundField(const GalleryContext&) {
+  return std::make_unique<SoundFieldSheet>();
+}
 
 std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context) {
   auto grid = std::make_unique<desktop::FmRoutingControl>();
