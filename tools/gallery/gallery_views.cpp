@@ -83,6 +83,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
       {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
       {"sound-field", MakeSoundField, {{"natural"}, {"wide", 900, 420}}, false},
+      {"whole-sound-strip", MakeWholeSoundStrip, {{"natural"}, {"narrow", 600, 124}}},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

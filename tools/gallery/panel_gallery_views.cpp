@@ -7,6 +7,7 @@
 #include "desktop/panels/sound_field.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "desktop/panels/wavetable_control.h"
+#include "desktop/panels/whole_sound_strip.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -128,6 +129,13 @@ class SoundFieldSheet : public juce::Component {
 };
 
 }  // namespace
+
+std::unique_ptr<juce::Component> MakeWholeSoundStrip(const GalleryContext& context) {
+  auto strip = std::make_unique<desktop::WholeSoundStrip>();
+  strip->setSize(900, 124);
+  strip->SetPatch(context.patch);
+  return strip;
+}
 
 std::unique_ptr<juce::Component> MakeSoundField(const GalleryContext&) {
   return std::make_unique<SoundFieldSheet>();

@@ -6,7 +6,8 @@
 
 // The engine panels: the source mixer as the full Mix editor and as the inline mixer, and the
 // routing deck with and without routes, the classic view closed and with its patch bay open,
-// the FM routing grid, the wavetable control, the additive spectrum and the sound field.
+// the FM routing grid, the wavetable control, the additive spectrum, the sound field and the
+// whole-sound strip.
 namespace vantorel::gallery {
 
 std::unique_ptr<juce::Component> MakeSourceMixer(const GalleryContext& context);
@@ -17,6 +18,7 @@ std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context
 std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeAdditiveSpectrum(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeSoundField(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWholeSoundStrip(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeClassicViewPatchBay(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeRoutingDeckEmpty(const GalleryContext& context);
 

@@ -14,6 +14,7 @@
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "desktop/panels/wavetable_control.h"
+#include "desktop/panels/whole_sound_strip.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -142,6 +143,15 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
        },
        [](juce::Component& c, const dsp::Patch& p) {
          static_cast<AdditiveSpectrumControl&>(c).SetPatch(p);
+       }},
+      {"whole-sound",
+       [](std::function<void(const dsp::Patch&)> edit) {
+         auto strip = std::make_unique<WholeSoundStrip>();
+         strip->onChange = std::move(edit);
+         return strip;
+       },
+       [](juce::Component& c, const dsp::Patch& p) {
+         static_cast<WholeSoundStrip&>(c).SetPatch(p);
        }},
       {"deck",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<RoutingDeck>(); },
