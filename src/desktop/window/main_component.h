@@ -15,6 +15,7 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
 #include "desktop/session/edit_session.h"
@@ -438,7 +439,7 @@ class MainComponent : public juce::Component,
   juce::MidiKeyboardState* audio_keyboard_state_;
   PerformanceKeyboard keyboard_;
   SoundField sound_field_{*audio_};
-  PendingView graph_view_{"PATCH GRAPH"};
+  GraphView graph_view_;
   RoutingDeck routing_deck_;
   PendingView learn_drop_zone_{"DROP A WAV"};
   PendingView panel_actions_{"DICE / LOCK"};

@@ -356,6 +356,9 @@ void MainComponent::ConfigureUi() {
     addAndMakeVisible(*view);
     NoFocus(*view);
   }
+  graph_view_.onSelectSurface = [this](dsp::ControlSurface surface) {
+    SetInspectorSurface(surface);
+  };
   sound_field_.onForce = [this](dsp::PerceptualForce force, float amount) {
     ApplyForce(force, amount);
   };

@@ -111,6 +111,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   UpdateArchitectureButtons();
   routing_deck_.SetPatch(patch_);
   sound_field_.SetPatch(patch_);
+  graph_view_.SetPatch(patch_);
   SyncInspector();
   UpdateModulationBadges();
   UpdatePerformanceUi();
