@@ -84,6 +84,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
       {"sound-field", MakeSoundField, {{"natural"}, {"wide", 900, 420}}, false},
       {"whole-sound-strip", MakeWholeSoundStrip, {{"natural"}, {"narrow", 600, 124}}},
+      {"graph-view", MakeGraphView, {{"natural"}, {"small", 200, 160}}},
       {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,

@@ -3,6 +3,7 @@
 #include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
+#include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
 #include "desktop/panels/source_mixer_panel.h"
@@ -135,6 +136,14 @@ std::unique_ptr<juce::Component> MakeWholeSoundStrip(const GalleryContext& conte
   strip->setSize(900, 124);
   strip->SetPatch(context.patch);
   return strip;
+}
+
+std::unique_ptr<juce::Component> MakeGraphView(const GalleryContext& context) {
+  auto view = std::make_unique<desktop::GraphView>();
+  view->setSize(420, 300);
+  view->SetPatch(context.patch);
+  view->SelectNode(2);
+  return view;
 }
 
 std::unique_ptr<juce::Component> MakeSoundField(const GalleryContext&) {

@@ -11,6 +11,7 @@
 #include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
+#include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "desktop/panels/wavetable_control.h"
@@ -153,6 +154,9 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
        [](juce::Component& c, const dsp::Patch& p) {
          static_cast<WholeSoundStrip&>(c).SetPatch(p);
        }},
+      {"graph",
+       [](std::function<void(const dsp::Patch&)>) { return std::make_unique<GraphView>(); },
+       [](juce::Component& c, const dsp::Patch& p) { static_cast<GraphView&>(c).SetPatch(p); }},
       {"deck",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<RoutingDeck>(); },
        [](juce::Component& c, const dsp::Patch& p) { static_cast<RoutingDeck&>(c).SetPatch(p); }},
