@@ -9,6 +9,7 @@
 #include "tools/gallery/look_and_feel_sheet.h"
 #include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
+#include "tools/gallery/panel_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 
@@ -95,6 +96,20 @@ const std::vector<GalleryView>& GalleryViews() {
       {"rhythm-editor-more", MakeRhythmEditorMore, {{"natural"}, {"smallest", 700, 560}}, false},
       {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
+      {"source-mixer",
+       MakeSourceMixer,
+       {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},
+      {"source-mixer-inline", MakeInlineSourceMixer, {{"natural"}, {"narrow", 739, 1266}}},
+      {"routing-deck", MakeRoutingDeck, {{"natural"}, {"small", 360, 380}}, false},
+      {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
+      {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
+      {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
+      {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
+      {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
+      {"sound-field", MakeSoundField, {{"natural"}, {"wide", 900, 420}}, false},
+      {"whole-sound-strip", MakeWholeSoundStrip, {{"natural"}, {"narrow", 600, 124}}},
+      {"graph-view", MakeGraphView, {{"natural"}, {"small", 200, 160}}},
+      {"classic-view-patch-bay", MakeClassicViewPatchBay, {{"natural"}, {"largest", 2400, 1600}}},
       {"main-window-layout-editing",
        MakeMainWindowEditingLayout,
        {{"natural"}, {"largest", 2400, 1600}},

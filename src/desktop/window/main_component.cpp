@@ -229,6 +229,8 @@ void MainComponent::ShowStatusText(const juce::String& text) {
 void MainComponent::timerCallback() {
   audio_->DispatchKeyboardFeedback();
   PollLearn();
+  // The sound body follows the output while it shows.
+  if (sound_field_.isShowing()) sound_field_.repaint();
 
   // Undo debounce: a capture waits for the mouse to let go and for the wheel gate.
   const double now = juce::Time::getMillisecondCounterHiRes();

@@ -25,6 +25,9 @@
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/macro_mapping_selection.h"
+#include "desktop/panels/graph_view.h"
+#include "desktop/panels/routing_deck.h"
+#include "desktop/panels/sound_field.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -529,9 +532,9 @@ class MainComponent : public juce::Component,
   VantorelAudio* audio_;
   juce::MidiKeyboardState* audio_keyboard_state_;
   PerformanceKeyboard keyboard_;
-  PendingView sound_field_{"SOUND FIELD"};
-  PendingView graph_view_{"PATCH GRAPH"};
-  PendingView routing_deck_{"ROUTING DECK"};
+  SoundField sound_field_{*audio_};
+  GraphView graph_view_;
+  RoutingDeck routing_deck_;
   PendingView learn_drop_zone_{"DROP A WAV"};
   PendingView panel_actions_{"DICE / LOCK"};
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;

@@ -14,6 +14,8 @@ namespace vantorel::desktop {
 
 namespace {
 
+// The undo label of a routing edit made by the deck's dice and lock strip.
+constexpr const char* kRoutingPanelUndo = "Routing panel";
 constexpr const char* kBrandTitle = "V A N T O R E L";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
@@ -355,10 +357,29 @@ void MainComponent::ConfigureUi() {
     b.setClickingTogglesState(true);
   }
 
-  for (auto* view : {&graph_view_, &routing_deck_, &sound_field_}) {
+  for (auto* view : std::initializer_list<juce::Component*>{&graph_view_, &routing_deck_,
+                                                            &sound_field_}) {
     addAndMakeVisible(*view);
     NoFocus(*view);
   }
+  graph_view_.onSelectSurface = [this](dsp::ControlSurface surface) {
+    SetInspectorSurface(surface);
+  };
+  sound_field_.onForce = [this](dsp::PerceptualForce force, float amount) {
+    ApplyForce(force, amount);
+  };
+  routing_deck_.onAddRoute = [this](dsp::EngineRoute route) { AddTypedRoute(route); };
+  routing_deck_.onUpdateRoute = [this](std::size_t slot, dsp::EngineRoute route) {
+    UpdateTypedRoute(slot, route);
+  };
+  routing_deck_.onRemoveRoute = [this](std::size_t slot) { RemoveTypedRoute(slot); };
+  routing_deck_.onClearRoutes = [this] { ClearTypedRoutes(); };
+  routing_deck_.onPanelPatch = [this](const dsp::Patch& patch) {
+    BeginUndoAction(kRoutingPanelUndo);
+    patch_ = patch;
+    PublishPatch(true);
+    CommitUndoCapture();
+  };
   addAndMakeVisible(learn_drop_zone_);
   NoFocus(learn_drop_zone_);
   learn_drop_zone_.setVisible(false);

@@ -113,6 +113,9 @@ void MainComponent::PresentSession(const plugin::Session& session,
   patch_name_label_.setColour(juce::Label::textColourId,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
+  routing_deck_.SetPatch(patch_);
+  sound_field_.SetPatch(patch_);
+  graph_view_.SetPatch(patch_);
   SyncInspector();
   SyncModellingViews();
   UpdateModulationBadges();

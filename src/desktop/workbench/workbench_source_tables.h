@@ -24,6 +24,10 @@ inline constexpr SourceControls kDrives = {dsp::ControlId{77}, dsp::ControlId{78
                                            dsp::ControlId{206}};
 inline constexpr SourceControls kTones = {dsp::ControlId{81}, dsp::ControlId{82},
                                           dsp::ControlId{83}, dsp::kNoControl, dsp::ControlId{207}};
+// The source levels the mixer's faders edit.
+inline constexpr SourceControls kLevels = {dsp::ControlId{73}, dsp::ControlId{74},
+                                           dsp::ControlId{75}, dsp::kNoControl,
+                                           dsp::ControlId{205}};
 inline constexpr SourceControls kLayerWeights = {dsp::ControlId{69}, dsp::ControlId{70},
                                                  dsp::ControlId{71}, dsp::kNoControl,
                                                  dsp::ControlId{204}};

@@ -1,0 +1,76 @@
+// What a frame of the engine panels costs at the editor's largest size (budget 12 ms), and what
+// one meter tick of the mixer costs.
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "desktop/panels/classic_view.h"
+#include "desktop/panels/routing_deck.h"
+#include "desktop/panels/source_mixer_panel.h"
+#include "dsp/patch_sanitize.h"
+
+namespace {
+
+using namespace vantorel;
+
+dsp::Patch Hybrid() {
+  dsp::Patch patch;
+  patch.architecture = dsp::Architecture::Hybrid;
+  dsp::SanitizePatch(patch);
+  return patch;
+}
+
+void PaintLargest(benchmark::State& state, juce::Component& view) {
+  view.setSize(2400, 1600);
+  juce::Image image(juce::Image::ARGB, 2400, 1600, true, juce::SoftwareImageType());
+  for (auto _ : state) {
+    juce::Graphics g(image);
+    view.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(image.getPixelData());
+  }
+}
+
+void BM_PaintSourceMixerLargest(benchmark::State& state) {
+  desktop::SourceMixerPanel panel("", false);
+  panel.SetPatch(Hybrid());
+  panel.StripFor(1)->details.onClick();
+  PaintLargest(state, panel);
+}
+BENCHMARK(BM_PaintSourceMixerLargest)->Unit(benchmark::kMillisecond);
+
+void BM_PaintClassicViewLargest(benchmark::State& state) {
+  desktop::ClassicView view;
+  view.SetPatch(Hybrid());
+  view.patchBayToggle.onClick();
+  PaintLargest(state, view);
+}
+BENCHMARK(BM_PaintClassicViewLargest)->Unit(benchmark::kMillisecond);
+
+void BM_PaintRoutingDeckLargest(benchmark::State& state) {
+  desktop::RoutingDeck deck;
+  dsp::Patch patch = Hybrid();
+  for (std::size_t slot = 0; slot < dsp::kEngineRouteCount; ++slot) {
+    patch.route.engine[slot].enabled = true;
+    patch.route.engine[slot].source = dsp::EngineSignalSource::Velocity;
+  }
+  deck.SetPatch(patch);
+  PaintLargest(state, deck);
+}
+BENCHMARK(BM_PaintRoutingDeckLargest)->Unit(benchmark::kMillisecond);
+
+// The main window's timer hands the mixer new peaks thirty times a second.
+void BM_MixerMeterTick(benchmark::State& state) {
+  desktop::SourceMixerPanel panel("", false);
+  panel.setSize(1400, 520);
+  panel.SetPatch(Hybrid());
+  dsp::SignalPeaks peaks;
+  double now = 0.0;
+  for (auto _ : state) {
+    now += 1.0 / 30.0;
+    peaks.sources[0] = 0.25f + 0.2f * static_cast<float>(std::sin(now));
+    peaks.left = peaks.right = peaks.sources[0];
+    panel.SetSignalPeaks(peaks, now);
+  }
+}
+BENCHMARK(BM_MixerMeterTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "desktop/panels/whole_sound_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "desktop/window/window_test_support.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+
+namespace vantorel::desktop {
+namespace {
+
+TEST(WholeSoundLayoutRules, ColumnsCaptionsAndSliders) {
+  const WholeSoundLayout box = LayoutWholeSoundStrip(594, 124);
+  const int xs[] = {12, 108, 204, 300, 396, 492};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(box.captions[i].getX(), xs[i]);
+    EXPECT_EQ(box.captions[i].getWidth(), 90);
+    EXPECT_EQ(box.sliders[i].getX(), xs[i] + 10);
+    EXPECT_EQ(box.sliders[i].getWidth(), 70);
+  }
+  EXPECT_EQ(box.sliders[0].getY(), 4 + 27 + 20 + 3);
+  EXPECT_EQ(box.sliders[0].getHeight(), 116 - 27 - 20 - 6);
+  EXPECT_EQ(LayoutWholeSoundStrip(65, 124).captions[3].getWidth(), 1);
+  EXPECT_EQ(LayoutWholeSoundStrip(179, 124).sliders[0].getWidth(), 0);
+  EXPECT_EQ(LayoutWholeSoundStrip(180, 124).sliders[0].getWidth(), 1);
+}
+
+TEST(WholeSoundStripView, EditsGoToTheOwnerOrTheOwnCopy) {
+  juce::ScopedJuceInitialiser_GUI gui;
+  WholeSoundStrip strip;
+  strip.setSize(900, 124);
+  std::vector<dsp::Patch> edits;
+  strip.onChange = [&edits](const dsp::Patch& p) { edits.push_back(p); };
+  dsp::Patch patch;
+  dsp::WriteControl(patch, dsp::ControlId{197}, 1.5f);
+  strip.SetPatch(patch);
+  EXPECT_TRUE(edits.empty());
+  EXPECT_DOUBLE_EQ(strip.sliders[5].getValue(), 1.5);
+  EXPECT_EQ(strip.ControlView(dsp::ControlId{176}), &strip.sliders[4]);
+  EXPECT_EQ(strip.ControlView(dsp::ControlId{9}), nullptr);
+  EXPECT_EQ(strip.sliders[1].getComponentID(), "whole-sculpted-control-1");
+
+  strip.sliders[3].setValue(0.5, juce::sendNotificationSync);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(edits[0], dsp::ControlId{196}), 0.5f);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(strip.PatchCopy(), dsp::ControlId{196}), 0.0f);
+
+  strip.onChange = nullptr;
+  strip.sliders[3].setValue(-0.25, juce::sendNotificationSync);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(strip.PatchCopy(), dsp::ControlId{196}), -0.25f);
+}
+
+TEST(WholeSoundStripSound, DraggingTheGainDownSilencesTheSound) {
+  juce::ScopedJuceInitialiser_GUI gui;
+  test::HostedProcessor host;
+  const auto publish = [&host](const dsp::Patch& patch) {
+    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
+    plugin::Session next = snapshot.session;
+    next.patch = patch;
+    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
+  };
+  const auto peak = [&host] {
+    host.Block(-1);
+    float p = host.Block(57);
+    for (int b = 0; b < 20; ++b) p = std::max(p, host.Block());
+    return p;
+  };
+  const float before = peak();
+  ASSERT_GT(before, 1e-3f);
+  WholeSoundStrip strip;
+  strip.setSize(900, 124);
+  strip.onChange = [&](const dsp::Patch& edited) {
+    EXPECT_TRUE(publish(edited));
+    strip.SetPatch(edited);
+  };
+  strip.SetPatch(host.processor->GetHostedSnapshot().session.patch);
+  juce::Slider& gain = strip.sliders[0];
+  auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+  const auto start = gain.getLocalBounds().getCentre().toFloat();
+  const auto now = juce::Time::getCurrentTime();
+  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
+    return juce::MouseEvent(mouse, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
+                            0.0f, 0.0f, &gain, &gain, now, start, now, 1, dragged);
+  };
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  gain.mouseDown(event(start, left, false));
+  for (int step = 1; step <= 8; ++step)
+    gain.mouseDrag(event(start.translated(-300.0f * float(step), 0.0f), left, true));
+  gain.mouseUp(event(start.translated(-2400.0f, 0.0f), {}, true));
+  EXPECT_EQ(dsp::ReadControl(strip.PatchCopy(), dsp::ControlId{194}), 0.0f);
+  for (int b = 0; b < 400; ++b) host.Block();
+  EXPECT_LT(peak(), before * 0.01f);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
