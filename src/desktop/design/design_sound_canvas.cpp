@@ -332,7 +332,17 @@ std::size_t DesignSoundCanvas::RenderedWaves() const {
   return count;
 }
 
-void DesignSoundCanvas::PrepareSprites(float scale) {
+namespace {
+
+// Whether a sprite rendered at one pan offset lands on whole pixels at another.
+bool WholePixels(juce::Point<float> from, juce::Point<float> to) {
+  const juce::Point<float> d = from - to;
+  return std::abs(d.x - std::round(d.x)) < 1.0e-3f && std::abs(d.y - std::round(d.y)) < 1.0e-3f;
+}
+
+}  // namespace
+
+void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
   const SpriteKey key{zoom_, getWidth(), getHeight(), scale, visual_v2::ThemeStorage()};
   if (!(key == spriteKey_) || edgeSprites_.size() != cached_.size() ||
       tailSprites_.size() != cached_.size()) {
@@ -346,32 +356,35 @@ void DesignSoundCanvas::PrepareSprites(float scale) {
     juce::Colour colour;
     float alpha;
   };
+  const juce::Point<float> offset = PanOffset() * scale;
+  const auto wanted = [&](const Sprite& sprite) {
+    return !sprite.ready || (exact && !WholePixels(sprite.offset, offset));
+  };
   std::vector<Job> jobs;
   for (std::size_t i = 0; i < cached_.size(); ++i) {
     const CachedNode& node = cached_[i];
     const bool current = node.id == history_->current;
     const juce::Colour colour = NodeColour(current);
-    if (node.hasEdge && node.edge.valid && !edgeSprites_[i].ready)
+    if (node.hasEdge && node.edge.valid && wanted(edgeSprites_[i]))
       jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
-    if (node.hasTail && !current && node.tail.valid && !tailSprites_[i].ready)
+    if (node.hasTail && !current && node.tail.valid && wanted(tailSprites_[i]))
       jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
   }
   if (jobs.empty()) return;
-  const juce::Point<float> offset = PanOffset();
   const auto render = [&](const Job& job) {
-    const juce::Rectangle<float> world =
-        job.geometry->bounds.translated(offset.x, offset.y) * scale;
-    const juce::Point<int> origin{static_cast<int>(std::floor(world.getX())),
-                                  static_cast<int>(std::floor(world.getY()))};
-    const int width = static_cast<int>(std::ceil(world.getRight())) - origin.x;
-    const int height = static_cast<int>(std::ceil(world.getBottom())) - origin.y;
+    const juce::Rectangle<float> area = job.geometry->bounds * scale;
+    const juce::Point<int> origin{static_cast<int>(std::floor(area.getX())),
+                                  static_cast<int>(std::floor(area.getY()))};
+    const int width = static_cast<int>(std::ceil(area.getRight())) - origin.x;
+    const int height = static_cast<int>(std::ceil(area.getBottom())) - origin.y;
+    job.sprite->offset = offset;
     job.sprite->tiles.clear();
     job.sprite->ready = true;
     if (width <= 0 || height <= 0) return;
     juce::Image image(juce::Image::ARGB, width, height, true);
     {
       juce::Graphics target(image);
-      target.addTransform(juce::AffineTransform::translation(offset).scaled(scale).translated(
+      target.addTransform(juce::AffineTransform::scale(scale).translated(
           static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
       job.geometry->Paint(target, job.colour, job.alpha);
     }
@@ -413,10 +426,11 @@ void DesignSoundCanvas::PrepareSprites(float scale) {
 
 void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
   if (!sprite.ready) return;
-  const juce::Point<float> offset = PanOffset() * scale;
-  // Whole physical pixels keep the blit exact; a pan moves a wave by at most half a pixel.
-  const float dx = std::round(-offset.x);
-  const float dy = std::round(-offset.y);
+  // Whole physical pixels keep the blit exact. While a pan is in motion a wave may land up to
+  // half a pixel off; the frame after the pan rests renders such waves again.
+  const juce::Point<float> moved = sprite.offset - PanOffset() * scale;
+  const float dx = std::round(moved.x);
+  const float dy = std::round(moved.y);
   const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
   // Images are drawn with the opacity of the current colour: the wave carries its own alpha.
   g.setOpacity(1.0f);
@@ -523,7 +537,7 @@ void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
 void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
   const float scale =
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
-  PrepareSprites(scale);
+  PrepareSprites(scale, exactWaves_);
   if (paintBackground) paintBackground(g);
   PaintRuler(g);
   {
@@ -589,7 +603,9 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
   if (rebuilt && changedLastFrame_) {
     // While the view keeps changing (a pan), a cached picture would be thrown away at once:
     // paint straight into the frame and cache again once the view rests.
+    exactWaves_ = false;
     PaintStatic(g);
+    exactWaves_ = true;
     layer_.valid = false;
   } else {
     PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);

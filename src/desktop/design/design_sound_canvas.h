@@ -139,10 +139,11 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   // skips the empty corners of a wave that climbs across lanes.
   struct Tile {
     juce::Image image;
-    juce::Point<int> origin;  // physical pixels, pan-free
+    juce::Point<int> origin;  // physical pixels on the canvas at the pan it was rendered for
   };
   struct Sprite {
     std::vector<Tile> tiles;
+    juce::Point<float> offset;  // the pan offset in physical pixels when it was rendered
     bool ready = false;
   };
   // What the sprites were rendered for; any difference renders them again.
@@ -156,8 +157,9 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   };
   // The distance in pixels the pan moves the world to the left and up.
   juce::Point<float> PanOffset() const;
-  // Renders every visible wave that has no sprite yet, spread over a few threads.
-  void PrepareSprites(float scale);
+  // Renders every visible wave that has no sprite yet, spread over a few threads. When exact,
+  // also renders again every sprite whose pan moved it by a fraction of a pixel.
+  void PrepareSprites(float scale, bool exact);
   void PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const;
 
   const DesignHistory* history_ = nullptr;
@@ -184,6 +186,7 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   std::vector<Sprite> tailSprites_;
   SpriteKey spriteKey_;
   bool changedLastFrame_ = false;
+  bool exactWaves_ = true;
   double paintMilliseconds_ = 0.0;
   std::uint32_t paintCount_ = 0;
 };
