@@ -372,6 +372,13 @@ void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce
                                   area.getY() + area.getHeight() * (top + 0.2f * (bottom - top)));
   const float radius = area.getWidth() * (body.kind == Kind::kSculpted ? 0.28f : 0.14f);
 
+  // The glow is transparent beyond its radius: painting only the square around it leaves every
+  // pixel as it was and spares a wide body most of its fill.
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(juce::Rectangle<float>(centre.x - radius, centre.y - radius, 2.0f * radius,
+                                            2.0f * radius)
+                         .getSmallestIntegerContainer()
+                         .expanded(1));
   g.setGradientFill(juce::ColourGradient(accent.withAlpha(0.68f * e * body.alpha), centre,
                                          accent.withAlpha(0.0f), centre.translated(radius, 0.0f),
                                          true));
