@@ -858,9 +858,28 @@ void WovenCanvas::paint(juce::Graphics& g) {
                 [this](juce::Graphics& target) { PaintBelow(target); });
     RenderLayer(liveAbove_, key, scale, width, height,
                 [&](juce::Graphics& target) { PaintAbove(target, anchors, outline); });
-    DrawLayer(g, liveBelow_, scale);
-    PaintMaterial(g, outline);
-    DrawLayer(g, liveAbove_, scale);
+    // The bodies hold still; only their glows move. Outside the glows' reach the frame is the
+    // one without them, drawn back whole; inside it the layers are painted in their order.
+    const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    RenderLayer(liveStill_, key, scale, width, height, [&](juce::Graphics& target) {
+      DrawLayer(target, liveBelow_, scale);
+      PaintMaterial(target, outline, seconds, false);
+      DrawLayer(target, liveAbove_, scale);
+    });
+    const juce::Rectangle<int> glowPixels =
+        GlowArea(outline, seconds).getSmallestIntegerContainer();
+    {
+      juce::Graphics::ScopedSaveState state(g);
+      g.excludeClipRegion(glowPixels);
+      DrawLayer(g, liveStill_, scale);
+    }
+    {
+      juce::Graphics::ScopedSaveState state(g);
+      g.reduceClipRegion(glowPixels);
+      DrawLayer(g, liveBelow_, scale);
+      PaintMaterial(g, outline, seconds);
+      DrawLayer(g, liveAbove_, scale);
+    }
   } else {
     if (width <= 0 || height <= 0) return;
     RenderLayer(frame_, FrameKey(scale), scale, width, height,
@@ -877,7 +896,7 @@ void WovenCanvas::PaintFrame(juce::Graphics& g) {
   PaintBelow(g);
   const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
-  PaintMaterial(g, outline);
+  PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0);
   PaintAbove(g, anchors, outline);
 }
 
@@ -952,27 +971,51 @@ void WovenCanvas::PaintBelow(juce::Graphics& g) {
              juce::Justification::centredRight, true);
 }
 
-void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline) {
-  const auto h = static_cast<float>(getHeight());
-  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
-  const juce::Rectangle<float> field = Field();
-  float focus = 0.54f;
+WovenCanvas::Motion WovenCanvas::MaterialMotion(double seconds) const {
+  Motion motion;
   if (activeHandle >= 0)
-    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
+    motion.focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
   else if (hoverHandle >= 0)
-    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(hoverHandle))];
+    motion.focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(hoverHandle))];
   const float level = std::sqrt(std::clamp(scopePeak, 0.0f, 1.0f));
   float sway = 0.0f;
   float shimmer = 0.0f;
   if (scopePeak > 0.0001f && activeHandle < 0) {
-    const auto T = static_cast<float>(juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    const auto T = static_cast<float>(seconds);
     sway = level * 0.007f * std::sin(17.0f * T);
     shimmer = level * (0.012f * std::sin(21.0f * T) + 0.008f * std::sin(36.0f * T));
   }
-  const float intensity = activeHandle >= 0  ? 1.0f
-                          : hoverHandle >= 0 ? 0.46f
-                                             : 0.5f + 0.3f * level + shimmer;
-  const bool dragging = activeHandle >= 0 && moved;
+  motion.focus += sway;
+  motion.intensity = activeHandle >= 0  ? 1.0f
+                     : hoverHandle >= 0 ? 0.46f
+                                        : 0.5f + 0.3f * level + shimmer;
+  motion.dragging = activeHandle >= 0 && moved;
+  return motion;
+}
+
+juce::Rectangle<float> WovenCanvas::GlowArea(const std::vector<ui::Point>& outline,
+                                             double seconds) const {
+  const float focus = MaterialMotion(seconds).focus;
+  const juce::Rectangle<float> field = Field();
+  const auto kind = ui::material::Kind::kPlain;
+  juce::Rectangle<float> area = visual_v2::VolumetricGlowBounds(outline, field, kind, focus);
+  if (!reducedVisuals) {
+    for (const std::vector<ui::Point>& layer : {ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f),
+                                                ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f)})
+      area = area.getUnion(visual_v2::VolumetricGlowBounds(layer, field, kind, focus));
+  }
+  return area;
+}
+
+void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
+                                double seconds, bool glows) {
+  const auto h = static_cast<float>(getHeight());
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+  const Motion motion = MaterialMotion(seconds);
+  const float focus = motion.focus;
+  const bool dragging = motion.dragging;
+  const float glow = glows ? motion.intensity : 0.0f;
   {
     juce::Graphics::ScopedSaveState state(g);
     if (!design)
@@ -982,16 +1025,15 @@ void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>&
     const auto kind = ui::material::Kind::kPlain;
     if (!reducedVisuals) {
       const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);
-      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, intensity * 0.12f,
-                                         focus + sway, backCache_, true, false, 0.28f, dragging);
+      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, glow * 0.12f, focus,
+                                         backCache_, true, false, 0.28f, dragging);
     }
-    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, intensity * 0.6f,
-                                       focus + sway, mainCache_, true, reducedVisuals, 0.72f,
-                                       dragging);
+    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, glow * 0.6f, focus,
+                                       mainCache_, true, reducedVisuals, 0.72f, dragging);
     if (!reducedVisuals) {
       const std::vector<ui::Point> front = ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f);
-      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, intensity * 0.18f,
-                                         focus + sway, frontCache_, true, false, 0.38f, dragging);
+      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, glow * 0.18f, focus,
+                                         frontCache_, true, false, 0.38f, dragging);
     }
   }
 }

@@ -139,7 +139,19 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   // status), the material itself, and what lies over it (strands, dust, rail, header, grips,
   // explanation). While sound plays only the material moves.
   void PaintBelow(juce::Graphics& g);
-  void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline);
+  // Where the material's glow sits (its focus, sway included), how strong it is and whether a
+  // drag reshapes the material, at the given time in seconds.
+  struct Motion {
+    float focus = 0.54f;
+    float intensity = 0.0f;
+    bool dragging = false;
+  };
+  Motion MaterialMotion(double seconds) const;
+  // Paints the material layers as they stand at the given time; without glows when asked.
+  void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
+                     bool glows = true);
+  // The area the material's glows reach at the given time.
+  juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
   void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
                   const std::vector<ui::Point>& outline);
   // A layer rendered once per frame key and drawn by its painted tiles only.
@@ -163,6 +175,8 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   CachedLayer frame_;
   // While sound plays: the layers under and over the moving material.
   CachedLayer liveBelow_;
+  // While sound plays: the whole frame with the material's glows left out.
+  CachedLayer liveStill_;
   CachedLayer liveAbove_;
 };
 
