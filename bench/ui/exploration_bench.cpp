@@ -149,3 +149,47 @@ void BM_WovenCanvasFrame(benchmark::State& state) {
 BENCHMARK(BM_WovenCanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Frames of the woven canvas whose picture changes every frame: while sound plays (the surface
+// sways with the scope) and while a grip is dragged (the surface leans with the drag).
+void BM_WovenCanvasMovingFrame(benchmark::State& state) {
+  const bool dragging = state.range(0) == 1;
+  vantorel::desktop::WovenCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.architecture = vantorel::dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u})
+    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
+  canvas.setBounds(0, 0, 2400, 1600);
+  canvas.SetPatch(patch, 1, true);
+  canvas.SetReducedVisuals(state.range(1) != 0);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    canvas.paintEntireComponent(first, true);
+  }
+  if (dragging) {
+    canvas.activeHandle = 1;
+    canvas.moved = true;
+  } else {
+    canvas.scopePeak = 0.4f;
+  }
+  float step = 0.0f;
+  for (auto _ : state) {
+    step += 0.001f;
+    if (dragging) canvas.dragTotal = {step, -0.5f * step};
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_WovenCanvasMovingFrame)
+    ->ArgNames({"drag", "reduced"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

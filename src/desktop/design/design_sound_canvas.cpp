@@ -1,7 +1,9 @@
 #include "desktop/design/design_sound_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/surface_palette.h"
@@ -251,6 +253,16 @@ float DesignSoundCanvas::TailAmplitude() const {
 
 bool DesignSoundCanvas::EnsureGeometry() {
   if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
+  // A pan alone moves every wave without reshaping it: the rendered waves stay valid.
+  const bool panOnly = !HistoryChanged() && spriteKey_.zoom == zoom_ &&
+                       spriteKey_.width == getWidth() && spriteKey_.height == getHeight();
+  if (!panOnly) {
+    edgeSprites_.assign(history_->nodes.size(), Sprite{});
+    tailSprites_.assign(history_->nodes.size(), Sprite{});
+    spriteKey_.zoom = zoom_;
+    spriteKey_.width = getWidth();
+    spriteKey_.height = getHeight();
+  }
   if (TopologyChanged()) UpdateLayout();
   const juce::Rectangle<float> graph = GraphBounds();
   const float S = GenerationSpacing();
@@ -304,6 +316,135 @@ bool DesignSoundCanvas::Visible(juce::Point<float> from, juce::Point<float> to,
   const float reach = amplitude + 16.0f;
   const juce::Rectangle<float> span = juce::Rectangle<float>(from, to).expanded(reach, reach);
   return span.intersects(getLocalBounds().toFloat());
+}
+
+juce::Point<float> DesignSoundCanvas::PanOffset() const {
+  const juce::Rectangle<float> graph = GraphBounds();
+  const juce::Point<float> world = WorldSize();
+  return {panX_ * std::max(world.x - graph.getWidth(), 0.0f),
+          panY_ * std::max(world.y - graph.getHeight(), 0.0f)};
+}
+
+std::size_t DesignSoundCanvas::RenderedWaves() const {
+  std::size_t count = 0;
+  for (const auto* sprites : {&edgeSprites_, &tailSprites_})
+    for (const Sprite& sprite : *sprites) count += sprite.ready ? 1 : 0;
+  return count;
+}
+
+namespace {
+
+// Whether a sprite rendered at one pan offset lands on whole pixels at another.
+bool WholePixels(juce::Point<float> from, juce::Point<float> to) {
+  const juce::Point<float> d = from - to;
+  return std::abs(d.x - std::round(d.x)) < 1.0e-3f && std::abs(d.y - std::round(d.y)) < 1.0e-3f;
+}
+
+}  // namespace
+
+void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
+  const SpriteKey key{zoom_, getWidth(), getHeight(), scale, visual_v2::ThemeStorage()};
+  if (!(key == spriteKey_) || edgeSprites_.size() != cached_.size() ||
+      tailSprites_.size() != cached_.size()) {
+    edgeSprites_.assign(cached_.size(), Sprite{});
+    tailSprites_.assign(cached_.size(), Sprite{});
+    spriteKey_ = key;
+  }
+  struct Job {
+    const design::WaveGeometry* geometry;
+    Sprite* sprite;
+    juce::Colour colour;
+    float alpha;
+  };
+  const juce::Point<float> offset = PanOffset() * scale;
+  const auto wanted = [&](const Sprite& sprite) {
+    return !sprite.ready || (exact && !WholePixels(sprite.offset, offset));
+  };
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < cached_.size(); ++i) {
+    const CachedNode& node = cached_[i];
+    const bool current = node.id == history_->current;
+    const juce::Colour colour = NodeColour(current);
+    if (node.hasEdge && node.edge.valid && wanted(edgeSprites_[i]))
+      jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
+    if (node.hasTail && !current && node.tail.valid && wanted(tailSprites_[i]))
+      jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+  }
+  if (jobs.empty()) return;
+  const auto render = [&](const Job& job) {
+    const juce::Rectangle<float> area = job.geometry->bounds * scale;
+    const juce::Point<int> origin{static_cast<int>(std::floor(area.getX())),
+                                  static_cast<int>(std::floor(area.getY()))};
+    const int width = static_cast<int>(std::ceil(area.getRight())) - origin.x;
+    const int height = static_cast<int>(std::ceil(area.getBottom())) - origin.y;
+    job.sprite->offset = offset;
+    job.sprite->tiles.clear();
+    job.sprite->ready = true;
+    if (width <= 0 || height <= 0) return;
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    {
+      juce::Graphics target(image);
+      target.addTransform(juce::AffineTransform::scale(scale).translated(
+          static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
+      job.geometry->Paint(target, job.colour, job.alpha);
+    }
+    constexpr int kTileWidth = 48;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int left = 0; left < width; left += kTileWidth) {
+      const int right = std::min(left + kTileWidth, width);
+      int top = height;
+      int bottom = 0;
+      for (int y = 0; y < height; ++y) {
+        const juce::uint8* row = pixels.getLinePointer(y);
+        for (int x = left; x < right; ++x)
+          if (row[x * pixels.pixelStride + juce::PixelARGB::indexA] != 0) {
+            top = std::min(top, y);
+            bottom = y + 1;
+            break;
+          }
+      }
+      if (top >= bottom) continue;
+      job.sprite->tiles.push_back({image.getClippedImage({left, top, right - left, bottom - top}),
+                                   {origin.x + left, origin.y + top}});
+    }
+  };
+  // Rendering a wave touches only its own image, so a view change that reshapes every wave
+  // renders them side by side rather than one after another.
+  constexpr std::size_t kJobsPerThread = 6;
+  const std::size_t threads = std::min<std::size_t>(
+      {jobs.size() / kJobsPerThread, 3, std::max(std::thread::hardware_concurrency(), 1u) - 1});
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) render(jobs[i]);
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads);
+  for (std::size_t t = 0; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
+  if (!sprite.ready) return;
+  // Whole physical pixels keep the blit exact. While a pan is in motion a wave may land up to
+  // half a pixel off; the frame after the pan rests renders such waves again.
+  const juce::Point<float> moved = sprite.offset - PanOffset() * scale;
+  const float dx = std::round(moved.x);
+  const float dy = std::round(moved.y);
+  const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
+  // Images are drawn with the opacity of the current colour: the wave carries its own alpha.
+  g.setOpacity(1.0f);
+  for (const Tile& tile : sprite.tiles) {
+    const float x = static_cast<float>(tile.origin.x) + dx;
+    const float y = static_cast<float>(tile.origin.y) + dy;
+    const juce::Rectangle<float> area =
+        juce::Rectangle<float>(x, y, static_cast<float>(tile.image.getWidth()),
+                               static_cast<float>(tile.image.getHeight())) /
+        scale;
+    if (!clip.intersects(area)) continue;
+    g.drawImageTransformed(tile.image,
+                           juce::AffineTransform::translation(x, y).scaled(1.0f / scale));
+  }
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
@@ -394,17 +535,21 @@ void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
 }
 
 void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  PrepareSprites(scale, exactWaves_);
   if (paintBackground) paintBackground(g);
   PaintRuler(g);
   {
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
-    for (const CachedNode& node : cached_) {
+    for (std::size_t i = 0; i < cached_.size(); ++i) {
+      const CachedNode& node = cached_[i];
       const bool current = node.id == history_->current;
       const juce::Colour colour = NodeColour(current);
-      if (node.hasEdge) node.edge.Paint(g, colour, current ? 1.0f : 0.78f);
+      if (node.hasEdge) PaintSprite(g, edgeSprites_[i], scale);
       if (!node.hasTail) continue;
-      if (!current) node.tail.Paint(g, colour, 0.42f);
+      if (!current) PaintSprite(g, tailSprites_[i], scale);
       g.setColour(colour.withAlpha(0.7f));
       g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
     }
@@ -455,7 +600,17 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
     return;
   }
   const bool rebuilt = EnsureGeometry();
-  PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);
+  if (rebuilt && changedLastFrame_) {
+    // While the view keeps changing (a pan), a cached picture would be thrown away at once:
+    // paint straight into the frame and cache again once the view rests.
+    exactWaves_ = false;
+    PaintStatic(g);
+    exactWaves_ = true;
+    layer_.valid = false;
+  } else {
+    PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);
+  }
+  changedLastFrame_ = rebuilt;
   PaintCurrent(g);
   if (!panning_ && !shaping_) {
     paintMilliseconds_ += juce::Time::getMillisecondCounterHiRes() - started;

@@ -76,6 +76,8 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   float PanX() const { return panX_; }
   float PanY() const { return panY_; }
   const std::vector<CachedNode>& CachedNodes() const { return cached_; }
+  // How many cached waves hold a rendered image (edges and tails together).
+  std::size_t RenderedWaves() const;
   const design::GraphLayout& Layout() const { return layout_; }
   const DesignHistory::Preview& LivePreview() const { return livePreview_; }
   const std::array<float, kDesignPreviewPoints>& Scope() const { return scope_; }
@@ -131,6 +133,34 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   };
   void PaintCached(juce::Graphics& g, Layer& layer, bool rebuild,
                    void (DesignSoundCanvas::*painter)(juce::Graphics&));
+  // A cached wave rendered once into its own image, placed in pan-free coordinates: while only
+  // the pan changes, a frame moves these images instead of stroking every wave again.
+  // A wave's image is kept as narrow columns trimmed to the rows the wave touches, so a blit
+  // skips the empty corners of a wave that climbs across lanes.
+  struct Tile {
+    juce::Image image;
+    juce::Point<int> origin;  // physical pixels on the canvas at the pan it was rendered for
+  };
+  struct Sprite {
+    std::vector<Tile> tiles;
+    juce::Point<float> offset;  // the pan offset in physical pixels when it was rendered
+    bool ready = false;
+  };
+  // What the sprites were rendered for; any difference renders them again.
+  struct SpriteKey {
+    float zoom = 0.0f;
+    int width = 0;
+    int height = 0;
+    float scale = 0.0f;
+    ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+    bool operator==(const SpriteKey&) const = default;
+  };
+  // The distance in pixels the pan moves the world to the left and up.
+  juce::Point<float> PanOffset() const;
+  // Renders every visible wave that has no sprite yet, spread over a few threads. When exact,
+  // also renders again every sprite whose pan moved it by a fraction of a pixel.
+  void PrepareSprites(float scale, bool exact);
+  void PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const;
 
   const DesignHistory* history_ = nullptr;
   design::GraphLayout layout_;
@@ -152,6 +182,11 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   bool shaping_ = false;
   bool allSources_ = false;
   Layer layer_;
+  std::vector<Sprite> edgeSprites_;
+  std::vector<Sprite> tailSprites_;
+  SpriteKey spriteKey_;
+  bool changedLastFrame_ = false;
+  bool exactWaves_ = true;
   double paintMilliseconds_ = 0.0;
   std::uint32_t paintCount_ = 0;
 };

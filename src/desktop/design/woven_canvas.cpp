@@ -782,7 +782,7 @@ std::uint64_t WovenCanvas::FrameKey(float scale) const {
                                         hoverRibbon.position,
                                         static_cast<float>(hoverRibbon.source)};
   fold(numbers.data(), sizeof numbers);
-  const std::array<int, 12> states = {activeHandle,
+  const std::array<int, 13> states = {activeHandle,
                                       hoverHandle,
                                       armedHandle,
                                       static_cast<int>(hoverRibbon.handle),
@@ -793,53 +793,98 @@ std::uint64_t WovenCanvas::FrameKey(float scale) const {
                                       wholeSoundAtPress,
                                       shiftHeld,
                                       reducedVisuals,
-                                      static_cast<int>(visual_v2::ThemeStorage())};
+                                      static_cast<int>(visual_v2::ThemeStorage()),
+                                      scopePeak > 0.0001f};
   fold(states.data(), sizeof states);
   return key;
+}
+
+void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, int width,
+                              int height, const std::function<void(juce::Graphics&)>& painter) {
+  if (layer.image.isValid() && layer.key == key && layer.image.getWidth() == width &&
+      layer.image.getHeight() == height)
+    return;
+  layer.image = juce::Image(juce::Image::ARGB, width, height, true);
+  {
+    juce::Graphics target(layer.image);
+    target.addTransform(juce::AffineTransform::scale(scale));
+    painter(target);
+  }
+  layer.key = key;
+  layer.tiles.clear();
+  constexpr int kTile = 96;
+  const juce::Image::BitmapData pixels(layer.image, juce::Image::BitmapData::readOnly);
+  for (int ty = 0; ty < height; ty += kTile) {
+    for (int tx = 0; tx < width; tx += kTile) {
+      const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
+                                      std::min(kTile, height - ty));
+      bool painted = false;
+      for (int y = tile.getY(); y < tile.getBottom() && !painted; ++y)
+        for (int x = tile.getX(); x < tile.getRight() && !painted; ++x)
+          painted = pixels.getPixelColour(x, y).getAlpha() != 0;
+      if (painted) layer.tiles.push_back(tile);
+    }
+  }
+}
+
+void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale) {
+  // Most of a large canvas is empty space around the surface: only painted tiles are drawn.
+  g.setOpacity(1.0f);
+  for (const juce::Rectangle<int>& tile : layer.tiles) {
+    g.drawImageTransformed(layer.image.getClippedImage(tile),
+                           juce::AffineTransform::translation(static_cast<float>(tile.getX()),
+                                                              static_cast<float>(tile.getY()))
+                               .scaled(1.0f / scale));
+  }
 }
 
 void WovenCanvas::paint(juce::Graphics& g) {
   const double started = juce::Time::getMillisecondCounterHiRes();
   const bool dragging = activeHandle >= 0 && moved;
   const bool live = scopePeak > 0.0001f && activeHandle < 0;
-  if (dragging || live) {
+  const float scale =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (dragging) {
     PaintFrame(g);
-  } else {
-    const float scale =
-        std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
-    const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
-    const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  } else if (live) {
     if (width <= 0 || height <= 0) return;
+    // Sound moves only the material: what lies under and over it is kept between frames.
     const std::uint64_t key = FrameKey(scale);
-    if (!frame_.isValid() || key != frameKey_ || frame_.getWidth() != width ||
-        frame_.getHeight() != height) {
-      frame_ = juce::Image(juce::Image::ARGB, width, height, true);
-      juce::Graphics target(frame_);
-      target.addTransform(juce::AffineTransform::scale(scale));
-      PaintFrame(target);
-      frameKey_ = key;
-      frameTiles_.clear();
-      constexpr int kTile = 96;
-      const juce::Image::BitmapData pixels(frame_, juce::Image::BitmapData::readOnly);
-      for (int ty = 0; ty < height; ty += kTile) {
-        for (int tx = 0; tx < width; tx += kTile) {
-          const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
-                                          std::min(kTile, height - ty));
-          bool painted = false;
-          for (int y = tile.getY(); y < tile.getBottom() && !painted; ++y)
-            for (int x = tile.getX(); x < tile.getRight() && !painted; ++x)
-              painted = pixels.getPixelColour(x, y).getAlpha() != 0;
-          if (painted) frameTiles_.push_back(tile);
-        }
-      }
+    const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
+    const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
+    RenderLayer(liveBelow_, key, scale, width, height,
+                [this](juce::Graphics& target) { PaintBelow(target); });
+    RenderLayer(liveAbove_, key, scale, width, height,
+                [&](juce::Graphics& target) { PaintAbove(target, anchors, outline); });
+    // The bodies hold still; only their glows move. Outside the glows' reach the frame is the
+    // one without them, drawn back whole; inside it the layers are painted in their order.
+    const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    RenderLayer(liveStill_, key, scale, width, height, [&](juce::Graphics& target) {
+      DrawLayer(target, liveBelow_, scale);
+      PaintMaterial(target, outline, seconds, false);
+      DrawLayer(target, liveAbove_, scale);
+    });
+    const juce::Rectangle<int> glowPixels =
+        GlowArea(outline, seconds).getSmallestIntegerContainer();
+    {
+      juce::Graphics::ScopedSaveState state(g);
+      g.excludeClipRegion(glowPixels);
+      DrawLayer(g, liveStill_, scale);
     }
-    // Most of a large canvas is empty space around the surface: only painted tiles are drawn.
-    for (const juce::Rectangle<int>& tile : frameTiles_) {
-      g.drawImageTransformed(frame_.getClippedImage(tile),
-                             juce::AffineTransform::translation(static_cast<float>(tile.getX()),
-                                                                static_cast<float>(tile.getY()))
-                                 .scaled(1.0f / scale));
+    {
+      juce::Graphics::ScopedSaveState state(g);
+      g.reduceClipRegion(glowPixels);
+      DrawLayer(g, liveBelow_, scale);
+      PaintMaterial(g, outline, seconds);
+      DrawLayer(g, liveAbove_, scale);
     }
+  } else {
+    if (width <= 0 || height <= 0) return;
+    RenderLayer(frame_, FrameKey(scale), scale, width, height,
+                [this](juce::Graphics& target) { PaintFrame(target); });
+    DrawLayer(g, frame_, scale);
   }
   if (!dragging) {
     paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
@@ -848,10 +893,17 @@ void WovenCanvas::paint(juce::Graphics& g) {
 }
 
 void WovenCanvas::PaintFrame(juce::Graphics& g) {
+  PaintBelow(g);
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
+  PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0);
+  PaintAbove(g, anchors, outline);
+}
+
+void WovenCanvas::PaintBelow(juce::Graphics& g) {
   const auto w = static_cast<float>(getWidth());
   const auto h = static_cast<float>(getHeight());
   const bool compact = Compact();
-  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const juce::Rectangle<float> field = Field();
 
   g.setColour(design::RoleColour(design::Role::Outline).withAlpha(0.18f));
@@ -917,26 +969,53 @@ void WovenCanvas::PaintFrame(juce::Graphics& g) {
   g.drawText(scopePeak > 0.0001f ? kWovenLive : kWovenReady,
              juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
              juce::Justification::centredRight, true);
+}
 
-  const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
-  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
-  float focus = 0.54f;
+WovenCanvas::Motion WovenCanvas::MaterialMotion(double seconds) const {
+  Motion motion;
   if (activeHandle >= 0)
-    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
+    motion.focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
   else if (hoverHandle >= 0)
-    focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(hoverHandle))];
+    motion.focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(hoverHandle))];
   const float level = std::sqrt(std::clamp(scopePeak, 0.0f, 1.0f));
   float sway = 0.0f;
   float shimmer = 0.0f;
   if (scopePeak > 0.0001f && activeHandle < 0) {
-    const auto T = static_cast<float>(juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    const auto T = static_cast<float>(seconds);
     sway = level * 0.007f * std::sin(17.0f * T);
     shimmer = level * (0.012f * std::sin(21.0f * T) + 0.008f * std::sin(36.0f * T));
   }
-  const float intensity = activeHandle >= 0  ? 1.0f
-                          : hoverHandle >= 0 ? 0.46f
-                                             : 0.5f + 0.3f * level + shimmer;
-  const bool dragging = activeHandle >= 0 && moved;
+  motion.focus += sway;
+  motion.intensity = activeHandle >= 0  ? 1.0f
+                     : hoverHandle >= 0 ? 0.46f
+                                        : 0.5f + 0.3f * level + shimmer;
+  motion.dragging = activeHandle >= 0 && moved;
+  return motion;
+}
+
+juce::Rectangle<float> WovenCanvas::GlowArea(const std::vector<ui::Point>& outline,
+                                             double seconds) const {
+  const float focus = MaterialMotion(seconds).focus;
+  const juce::Rectangle<float> field = Field();
+  const auto kind = ui::material::Kind::kPlain;
+  juce::Rectangle<float> area = visual_v2::VolumetricGlowBounds(outline, field, kind, focus);
+  if (!reducedVisuals) {
+    for (const std::vector<ui::Point>& layer : {ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f),
+                                                ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f)})
+      area = area.getUnion(visual_v2::VolumetricGlowBounds(layer, field, kind, focus));
+  }
+  return area;
+}
+
+void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
+                                double seconds, bool glows) {
+  const auto h = static_cast<float>(getHeight());
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+  const Motion motion = MaterialMotion(seconds);
+  const float focus = motion.focus;
+  const bool dragging = motion.dragging;
+  const float glow = glows ? motion.intensity : 0.0f;
   {
     juce::Graphics::ScopedSaveState state(g);
     if (!design)
@@ -946,17 +1025,32 @@ void WovenCanvas::PaintFrame(juce::Graphics& g) {
     const auto kind = ui::material::Kind::kPlain;
     if (!reducedVisuals) {
       const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);
-      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, intensity * 0.12f,
-                                         focus + sway, backCache_, true, false, 0.28f, dragging);
+      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, glow * 0.12f, focus,
+                                         backCache_, true, false, 0.28f, dragging);
     }
-    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, intensity * 0.6f,
-                                       focus + sway, mainCache_, true, reducedVisuals, 0.72f,
-                                       dragging);
+    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, glow * 0.6f, focus,
+                                       mainCache_, true, reducedVisuals, 0.72f, dragging);
     if (!reducedVisuals) {
       const std::vector<ui::Point> front = ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f);
-      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, intensity * 0.18f,
-                                         focus + sway, frontCache_, true, false, 0.38f, dragging);
+      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, glow * 0.18f, focus,
+                                         frontCache_, true, false, 0.38f, dragging);
     }
+  }
+}
+
+void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
+                             const std::vector<ui::Point>& outline) {
+  const auto w = static_cast<float>(getWidth());
+  const auto h = static_cast<float>(getHeight());
+  const bool compact = Compact();
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+  {
+    juce::Graphics::ScopedSaveState state(g);
+    if (!design)
+      g.reduceClipRegion(WeaveEdgeAlpha(),
+                         juce::AffineTransform::scale(field.getWidth() / 256.0f, h / 2.0f)
+                             .translated(field.getX(), 0.0f));
     PaintStrands(g, outline);
   }
 

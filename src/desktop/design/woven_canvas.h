@@ -135,6 +135,34 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   void PaintGrips(juce::Graphics& g);
   void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline);
   void PaintFrame(juce::Graphics& g);
+  // The frame in three layers: what lies under the material (rule, title, toggles, captions,
+  // status), the material itself, and what lies over it (strands, dust, rail, header, grips,
+  // explanation). While sound plays only the material moves.
+  void PaintBelow(juce::Graphics& g);
+  // Where the material's glow sits (its focus, sway included), how strong it is and whether a
+  // drag reshapes the material, at the given time in seconds.
+  struct Motion {
+    float focus = 0.54f;
+    float intensity = 0.0f;
+    bool dragging = false;
+  };
+  Motion MaterialMotion(double seconds) const;
+  // Paints the material layers as they stand at the given time; without glows when asked.
+  void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
+                     bool glows = true);
+  // The area the material's glows reach at the given time.
+  juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
+  void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
+                  const std::vector<ui::Point>& outline);
+  // A layer rendered once per frame key and drawn by its painted tiles only.
+  struct CachedLayer {
+    juce::Image image;
+    std::vector<juce::Rectangle<int>> tiles;
+    std::uint64_t key = 0;
+  };
+  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, int width, int height,
+                   const std::function<void(juce::Graphics&)>& painter);
+  static void DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale);
   float GripRadius(woven::Handle handle) const;
   juce::Rectangle<float> GripNameBounds(woven::Handle handle) const;
   // Everything a still frame shows, folded into one number.
@@ -144,10 +172,12 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   visual_v2::VolumeCache mainCache_;
   visual_v2::VolumeCache frontCache_;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
-  juce::Image frame_;
-  std::uint64_t frameKey_ = 0;
-  // The tiles of the still frame that hold any paint; only they are drawn back.
-  std::vector<juce::Rectangle<int>> frameTiles_;
+  CachedLayer frame_;
+  // While sound plays: the layers under and over the moving material.
+  CachedLayer liveBelow_;
+  // While sound plays: the whole frame with the material's glows left out.
+  CachedLayer liveStill_;
+  CachedLayer liveAbove_;
 };
 
 }  // namespace vantorel::desktop

@@ -346,32 +346,44 @@ void RenderBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
   DrawRims(g, body);
 }
 
+// The centre and radius of a body's glow: under the top edge at glowX (kept within the edge),
+// a fifth of the way down to the bottom.
+std::pair<juce::Point<float>, float> GlowCircle(std::span<const ui::Point> outline,
+                                                juce::Rectangle<float> area, Kind kind,
+                                                float glowX) {
+  const std::size_t topCount = outline.size() / 2;
+  const auto bottomY = [&](std::size_t i) { return outline[outline.size() - 1 - i].y; };
+  const float firstX = outline[0].x;
+  const float lastX = outline[topCount - 1].x;
+  const float gx = ui::ClampShape(glowX, std::min(firstX, lastX), std::max(firstX, lastX));
+  std::size_t lo = 0;
+  std::size_t hi = topCount - 1;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (outline[mid].x < gx)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const float top = outline[lo].y;
+  const float bottom = bottomY(lo);
+  const juce::Point<float> centre(area.getX() + gx * area.getWidth(),
+                                  area.getY() + area.getHeight() * (top + 0.2f * (bottom - top)));
+  return {centre, area.getWidth() * (kind == Kind::kSculpted ? 0.28f : 0.14f)};
+}
+
 void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce::Colour accent) {
   const float e = ui::ClampShape(glow, 0.0f, 1.0f);
   if (!(e > 0.005f)) return;
-  const float firstX = body.Top(0).x;
-  const float lastX = body.Top(body.topCount - 1).x;
-  const float gx = ui::ClampShape(glowX, std::min(firstX, lastX), std::max(firstX, lastX));
-  std::size_t index = 0;
-  {
-    std::size_t lo = 0;
-    std::size_t hi = body.topCount - 1;
-    while (lo < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (body.Top(mid).x < gx)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    index = lo;
-  }
-  const float top = body.Top(index).y;
-  const float bottom = body.BottomY(index);
-  const juce::Rectangle<float>& area = body.area;
-  const juce::Point<float> centre(area.getX() + gx * area.getWidth(),
-                                  area.getY() + area.getHeight() * (top + 0.2f * (bottom - top)));
-  const float radius = area.getWidth() * (body.kind == Kind::kSculpted ? 0.28f : 0.14f);
+  const auto [centre, radius] = GlowCircle(body.outline, body.area, body.kind, glowX);
 
+  // The glow is transparent beyond its radius: painting only the square around it leaves every
+  // pixel as it was and spares a wide body most of its fill.
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(
+      juce::Rectangle<float>(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
+          .getSmallestIntegerContainer()
+          .expanded(1));
   g.setGradientFill(juce::ColourGradient(accent.withAlpha(0.68f * e * body.alpha), centre,
                                          accent.withAlpha(0.0f), centre.translated(radius, 0.0f),
                                          true));
@@ -494,6 +506,15 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
   else
     DrawCachedBody(g, body, cache);
   DrawGlow(g, body, glow, glowX, accent.value_or(juce::Colour(ui::kAccentArgb)));
+}
+
+juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,
+                                            juce::Rectangle<float> area, Kind kind, float glowX) {
+  if (outline.size() < 32) return {};
+  const auto [centre, radius] = GlowCircle(outline, area, kind, glowX);
+  // The fill stops at the radius; the stroke along the top edge, 1.3 px wide, within it.
+  return juce::Rectangle<float>(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
+      .expanded(2.0f);
 }
 
 void PaintSculptedObject(juce::Graphics& g, std::span<const ui::Point> outline,

@@ -30,6 +30,12 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
                              bool enabled, bool reduced, float opacity, bool live,
                              std::optional<juce::Colour> accent = std::nullopt);
 
+// The area the accent glow of `PaintVolumetricMaterial` can reach for the same outline, area,
+// kind and `glowX`: beyond it the glow leaves every pixel as it was.
+juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,
+                                            juce::Rectangle<float> area, ui::material::Kind kind,
+                                            float glowX);
+
 // The elastic control's sculpted body, with its glow at the marker.
 void PaintSculptedObject(juce::Graphics& g, std::span<const ui::Point> outline,
                          juce::Rectangle<float> area, ui::SurfaceTheme theme, float emphasis,

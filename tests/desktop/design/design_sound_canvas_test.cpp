@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "desktop/design/design_test_support.h"
+#include "desktop/foundation/surface_palette.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 
@@ -334,6 +337,116 @@ TEST_F(CanvasFixture, ScopePaintTimeAndShortCanvases) {
   canvas.setSize(400, 74);
   Paint();
   EXPECT_EQ(canvas.TakePaintMilliseconds(), 0.0);
+}
+
+// The largest difference of any colour channel between two frames of one size.
+int MaxDifference(const juce::Image& a, const juce::Image& b) {
+  int worst = 0;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x) {
+      const juce::Colour p = a.getPixelAt(x, y);
+      const juce::Colour q = b.getPixelAt(x, y);
+      worst =
+          std::max({worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                    std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha())});
+    }
+  return worst;
+}
+
+juce::Image Frame(DesignSoundCanvas& canvas) {
+  juce::Image image(juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+  juce::Graphics g(image);
+  canvas.paint(g);
+  return image;
+}
+
+// Every change that alters how a wave looks must reach the picture: the canvas that kept its
+// rendered waves paints what a canvas built from scratch paints, and not what it painted before.
+TEST_F(CanvasFixture, RenderedWavesNeverOutliveWhatTheyShow) {
+  struct ThemeRestore {
+    ui::SurfaceTheme before = visual_v2::ThemeStorage();
+    ~ThemeRestore() { visual_v2::ThemeStorage() = before; }
+  } restore;
+  visual_v2::ThemeStorage() = ui::SurfaceTheme::Graphite;
+  history = test::BranchingHistory(12);
+  canvas.SetHistory(history);
+  canvas.SetView(1.6f, 0.0f, 0.0f);
+  const auto fresh = [&] {
+    DesignSoundCanvas other;
+    other.setBounds(canvas.getBounds());
+    other.SetPatch(patch, 0);
+    other.SetHistory(history);
+    other.SetView(canvas.Zoom(), canvas.PanX(), canvas.PanY());
+    return Frame(other);
+  };
+  juce::Image before = Frame(canvas);
+  ASSERT_GT(canvas.RenderedWaves(), 4u);
+  EXPECT_LE(MaxDifference(before, fresh()), 2);
+
+  // A variation whose wave the canvas shows, other than the current one.
+  const auto shown = [this]() -> DesignHistory::Node& {
+    for (DesignHistory::Node& node : history.nodes)
+      if (node.parent != 0 && node.id != history.current &&
+          canvas.getLocalBounds().reduced(40).toFloat().contains(canvas.NodePosition(node.id)))
+        return node;
+    ADD_FAILURE() << "no variation in view";
+    return history.nodes.back();
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"theme", [] { visual_v2::ThemeStorage() = ui::SurfaceTheme::Obsidian; }},
+      {"size", [this] { canvas.setBounds(0, 0, 760, 430); }},
+      {"zoom", [this] { canvas.SetView(2.2f, canvas.PanX(), canvas.PanY()); }},
+      {"wave of a variation",
+       [&] {
+         for (float& sample : shown().preview.wave) sample = -0.9f * sample + 0.3f;
+       }},
+      {"current variation", [&] { history.current = shown().id; }},
+      {"new variation",
+       [this] {
+         history.Append("added", "Mutate", design::Preview(dsp::Patch{}), true);
+         canvas.SetHistory(history);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply();
+    const juce::Image after = Frame(canvas);
+    const juce::Image expected = fresh();
+    EXPECT_LE(MaxDifference(after, expected), 2);
+    // The change is visible, so a stale wave would have failed the check above.
+    if (before.getBounds() == after.getBounds()) {
+      EXPECT_GT(MaxDifference(before, expected), 8);
+    }
+    before = after;
+  }
+}
+
+// A pan in motion may place a kept wave up to half a pixel off; once the view rests the picture
+// is the one a canvas built at that pan paints.
+TEST_F(CanvasFixture, ARestingPanPaintsWavesOnTheirOwnPixels) {
+  history = test::BranchingHistory(30);
+  canvas.SetHistory(history);
+  canvas.SetView(2.5f, 0.0f, 0.3f);
+  Frame(canvas);
+  const std::size_t rendered = canvas.RenderedWaves();
+  ASSERT_GT(rendered, 0u);
+  for (const float pan : {0.013f, 0.0261f, 0.0417f}) {
+    canvas.SetView(2.5f, pan, 0.3f + pan);
+    Frame(canvas);
+  }
+  // The pan kept the waves it had and added those it brought in.
+  EXPECT_GE(canvas.RenderedWaves(), rendered);
+  const juce::Image resting = Frame(canvas);
+  DesignSoundCanvas other;
+  other.setBounds(canvas.getBounds());
+  other.SetPatch(patch, 0);
+  other.SetHistory(history);
+  other.SetView(canvas.Zoom(), canvas.PanX(), canvas.PanY());
+  EXPECT_LE(MaxDifference(resting, Frame(other)), 2);
 }
 
 }  // namespace

@@ -323,6 +323,36 @@ TEST(PaintVolumetricMaterial, AGlowOutsideTheBodyMovesToItsNearestEnd) {
   EXPECT_FALSE(SamePixels(at(first), at(last)));
 }
 
+// A frame that keeps the body and repaints only where the glow reaches relies on the glow
+// leaving every pixel outside its bounds as it was.
+TEST(PaintVolumetricMaterial, AGlowChangesPixelsOnlyWithinItsBounds) {
+  for (Kind kind : kKinds) {
+    const std::vector<ui::Point> outline = kind == Kind::kSculpted ? Elastic() : Lump();
+    for (float glowX : {0.2f, 0.5f, 0.85f, -3.0f}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(kind) << " at " << glowX);
+      Options o;
+      o.kind = kind;
+      o.glowX = glowX;
+      const juce::Image plain = Paint(outline, o);
+      o.glow = 1.0f;
+      const juce::Image glowing = Paint(outline, o);
+      const juce::Rectangle<float> bounds = VolumetricGlowBounds(outline, kArea, kind, glowX);
+      ASSERT_FALSE(bounds.isEmpty());
+      EXPECT_LT(bounds.getWidth(), kArea.getWidth());
+      int inside = 0;
+      int outside = 0;
+      for (int y = 0; y < plain.getHeight(); ++y)
+        for (int x = 0; x < plain.getWidth(); ++x)
+          if (plain.getPixelAt(x, y) != glowing.getPixelAt(x, y))
+            ++(bounds.contains(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)
+                   ? inside
+                   : outside);
+      EXPECT_GT(inside, 0);
+      EXPECT_EQ(outside, 0);
+    }
+  }
+}
+
 TEST(PaintVolumetricMaterial, ADisabledBodyIsFainter) {
   const std::vector<ui::Point> outline = Lump();
   Options o;
