@@ -1,9 +1,7 @@
 #include "desktop/design/design_sound_canvas.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/surface_palette.h"
@@ -408,20 +406,8 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
                                    {origin.x + left, origin.y + top}});
     }
   };
-  // Rendering a wave touches only its own image, so a view change that reshapes every wave
-  // renders them side by side rather than one after another.
-  constexpr std::size_t kJobsPerThread = 6;
-  const std::size_t threads = std::min<std::size_t>(
-      {jobs.size() / kJobsPerThread, 3, std::max(std::thread::hardware_concurrency(), 1u) - 1});
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) render(jobs[i]);
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  // The editor runs on the message thread alone: waves render one after another.
+  for (auto& job : jobs) render(job);
 }
 
 void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
