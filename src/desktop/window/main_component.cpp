@@ -148,6 +148,8 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setWantsKeyboardFocus(true);
   ConfigureUi();
   WireBoard();
+  // Sizes left at an older version's untouched defaults move to the current defaults once.
+  workspace_.MigrateUnmodifiedDefault();
   LoadLayoutPreferences();
   sendLookAndFeelChange();
 
@@ -162,6 +164,9 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
 }
 
 MainComponent::~MainComponent() {
+  // The workspace saves once more as it goes; nothing of it may call into a window being torn
+  // down.
+  workspace_.ClearOwnerCallbacks();
   CloseSettings();
   CancelLearn();
   performance_viewport_.onVisibleAreaChanged = nullptr;

@@ -12,6 +12,7 @@
 
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
+#include "desktop/workspace/performance_workspace.h"
 #include "desktop/browser/factory_presets.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
@@ -309,7 +310,6 @@ class MainComponent : public juce::Component,
   void RevealChanges(commands::DiscoveryMode mode);
   // ---- the main board and the boxes (main_component_board.cpp) ----
   void WireBoard();
-  void LayoutBoard();
   void BoardControlChange(dsp::ControlId id, float value);
   void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
   void PinToBoard(dsp::ControlId id);
@@ -414,8 +414,9 @@ class MainComponent : public juce::Component,
   juce::TextButton& BarsButton() { return bars_button_; }
   juce::TextButton& StepButton(std::size_t i) { return step_buttons_[i]; }
   const VisualPerformance& Visuals() const { return visual_performance_; }
-  PerformanceBoard& Board() { return performance_board_; }
-  PerformanceBoxes& Boxes() { return performance_boxes_; }
+  PerformanceBoard& Board() { return workspace_.board; }
+  PerformanceBoxes& Boxes() { return workspace_.boxes; }
+  PerformanceWorkspace& Workspace() { return workspace_; }
 
  private:
   void ConfigureUi();
@@ -460,14 +461,9 @@ class MainComponent : public juce::Component,
   juce::File layout_file_;
   VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
-  PendingView workspace_{"PERFORM WORKSPACE"};
-  // The main board and the user's boxes fill the perform area until the workspace that owns
-  // them takes it over.
-  PerformanceBoard performance_board_{juce::File(), false, false, -1};
-  PerformanceBoxes performance_boxes_{juce::File()};
-  // The workspace's layout section: until the workspace view is built, the window keeps the
-  // section it was last given and hands it back unchanged, so layout files keep it whole.
-  std::unique_ptr<juce::XmlElement> workspace_layout_ = DefaultWorkspaceLayout();
+  // The Perform screen: it owns the main board, the boxes, the source editor and the rhythm
+  // editor, and reaches the window only through the callbacks WireBoard sets.
+  PerformanceWorkspace workspace_;
   bool canvas_layout_busy_ = false;
   ChordKeyboardView chord_keyboard_;
   ChordSketchpad chord_sketchpad_;

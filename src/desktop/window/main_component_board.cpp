@@ -1,5 +1,5 @@
-// The window's side of the main board and the user's boxes: their edits become published
-// sessions like any other view's, and the window's pin, reveal and add-box commands reach them.
+// The window's side of the Perform workspace: its edits become published sessions like any
+// other view's, and the window's pin, reveal and add-box commands reach its board and boxes.
 #include <string>
 
 #include "desktop/foundation/control_texts.h"
@@ -11,27 +11,39 @@
 namespace vantorel::desktop {
 
 void MainComponent::WireBoard() {
-  workspace_.addAndMakeVisible(performance_board_);
-  workspace_.addAndMakeVisible(performance_boxes_);
-  performance_board_.onLayoutEdit = [this] { RequestUndoCapture(kLayoutEditLabel); };
-  performance_board_.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
+  workspace_.SetIdentityOwner(this);
+  workspace_.onCanvasLayout = [this] { LayoutPerformanceCanvas(); };
+  workspace_.onLayoutEdit = [this] { RequestUndoCapture(kLayoutEditLabel); };
+  workspace_.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
     layout_editor_.ResetElementPositions(elements);
   };
-  performance_board_.onControlChange = [this](dsp::ControlId id, float value) {
+  workspace_.onControlChange = [this](dsp::ControlId id, float value) {
     BoardControlChange(id, value);
   };
-  performance_board_.onPatchEdit = [this](const dsp::Patch& edited) { BoardPatchEdit(edited, {}); };
-  performance_board_.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+  workspace_.onPatchEdit = [this](const dsp::Patch& edited) { BoardPatchEdit(edited, {}); };
+  workspace_.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
     BoardPatchEdit(edited, label);
   };
-  performance_board_.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
+  workspace_.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
     ShowModulationMenuFor(id, view);
   };
-  performance_board_.onToggleLock = [this](dsp::ControlId id) {
-    patch_.lock.control[id] = !patch_.lock.control[id];
-    PublishPatch(true);
+  workspace_.onLayoutEditing = [this](bool on) { SetLayoutEditing(on); };
+  workspace_.onSelectElement = [this](juce::Component* box) {
+    if (box != nullptr) layout_editor_.SelectElement(box, false, false, false);
   };
-  performance_board_.onNewMacro = [this](dsp::ControlId id) {
+  workspace_.onGesture = [this](bool begin) {
+    if (begin) BeginUndoAction(kSoundEditLabel);
+    if (bridge_ != nullptr) {
+      if (begin)
+        bridge_->BeginUiGesture();
+      else
+        bridge_->EndUiGesture();
+    }
+  };
+  workspace_.onChooseReference = [this] { ChooseLearnFile(); };
+
+  // Macros need the window's status line when every macro is taken.
+  workspace_.board.onNewMacro = [this](dsp::ControlId id) {
     const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
     if (macro < 0) {
       ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
@@ -40,12 +52,7 @@ void MainComponent::WireBoard() {
     PublishPatch(true);
     PinToBoard(static_cast<dsp::ControlId>(dsp::kControlMacro1 + macro));
   };
-  performance_board_.onControlsChanged = [this] { LayoutBoard(); };
-
-  performance_boxes_.onControlChange = performance_board_.onControlChange;
-  performance_boxes_.onControlEdit = performance_board_.onControlMenu;
-  performance_boxes_.onToggleLock = performance_board_.onToggleLock;
-  performance_boxes_.onMakeMacro = [this](dsp::ControlId id) {
+  workspace_.boxes.onMakeMacro = [this](dsp::ControlId id) {
     const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
     if (macro < 0) {
       ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
@@ -54,17 +61,7 @@ void MainComponent::WireBoard() {
     PublishPatch(true);
     return macro;
   };
-  performance_boxes_.onChanged = [this] { RequestUndoCapture(kLayoutEditLabel); };
-  performance_boxes_.onBoxAdded = [this](juce::Component* box) {
-    layout_editor_.SelectElement(box, false, false, false);
-  };
-  layout_editor_.onAddBox = [this] { performance_boxes_.AddBox({}); };
-}
-
-void MainComponent::LayoutBoard() {
-  const juce::Rectangle<int> area = workspace_.getLocalBounds();
-  performance_board_.setBounds(area);
-  performance_boxes_.setBounds(area);
+  layout_editor_.onAddBox = [this] { workspace_.boxes.AddBox({}); };
 }
 
 void MainComponent::BoardControlChange(dsp::ControlId id, float value) {
@@ -81,9 +78,6 @@ void MainComponent::BoardPatchEdit(const dsp::Patch& edited, const juce::String&
   if (label.isNotEmpty()) CommitUndoCapture();
 }
 
-void MainComponent::PinToBoard(dsp::ControlId id) {
-  performance_board_.Pin(id);
-  LayoutBoard();
-}
+void MainComponent::PinToBoard(dsp::ControlId id) { workspace_.Pin(id); }
 
 }  // namespace vantorel::desktop

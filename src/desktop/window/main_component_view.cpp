@@ -228,9 +228,11 @@ void MainComponent::LayoutPerformanceCanvas() {
   const int h = performance_viewport_.getHeight();
   if (w <= 12 || h <= 0) return;
   const EditSession::Suppression busy(canvas_layout_busy_);
-  // The pending workspace asks for no more than the visible height, so no scroll bar is due.
-  workspace_.setSize(w, h);
-  LayoutBoard();
+  // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
+  workspace_.SetViewportHeight(h);
+  const int tall = workspace_.PreferredHeight(w, h);
+  const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
+  workspace_.setSize(width, workspace_.PreferredHeight(width, h));
 }
 
 void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
