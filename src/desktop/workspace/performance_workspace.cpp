@@ -1,6 +1,7 @@
 #include "desktop/workspace/performance_workspace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -428,15 +429,29 @@ void PerformanceWorkspace::ShowSharedArea(WorkspacePage page) {
   LeaveArrangeMode();
   navigation.ShowShared(page);
   RefreshOpenEditors();
+  if (navigation.State().page == WorkspacePage::Fx) workbench.FocusArea(kWorkbenchEffectsArea);
   UpdateEditorNavigation();
   resized();
 }
 
 void PerformanceWorkspace::ShowSourceArea() {
+  ShowArea(0);
+}
+
+void PerformanceWorkspace::ShowArea(int area) {
   LeaveArrangeMode();
+  if (area == 5 || area == 6) {
+    ShowSharedArea(WorkspacePage::Mix);
+    return;
+  }
   navigation.ShowSource();
-  RefreshOpenEditors();
+  section = area;
   UpdateEditorNavigation();
+  RefreshOpenEditors();
+  if (area == 0)
+    workbench.ShowInstrument();
+  else
+    workbench.FocusArea(area);
   resized();
   Save();
 }
@@ -505,6 +520,9 @@ int PerformanceWorkspace::AddAllControls() {
 }
 
 void PerformanceWorkspace::SetHostTempo(double bpm) {
+  // The window feeds the tempo on every tick; only a change reaches the children.
+  if (bpm == hostTempo) return;
+  hostTempo = bpm;
   rhythmEditor.hostTempo = static_cast<float>(bpm);
   workbench.SetHostTempo(bpm);
 }
@@ -514,8 +532,23 @@ void PerformanceWorkspace::SetRhythmPlayheads(
   if (navigation.State().rhythm) rhythmEditor.SetPlayheads(playheads);
 }
 
-void PerformanceWorkspace::SetOutputLevels(float leftDb, float rightDb, float peakDb) {
-  if (outputMeter.isShowing()) outputMeter.SetLevels(leftDb, rightDb, peakDb);
+float WorkspacePeakDecibels(float peak) {
+  return std::isfinite(peak) && peak > 1e-7f ? 20.0f * std::log10(peak) : -60.0f;
+}
+
+juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped) {
+  const float loudest = std::max(WorkspacePeakDecibels(leftPeak), WorkspacePeakDecibels(rightPeak));
+  return juce::String(clipped ? "CLIP " : "Peak ") + juce::String(loudest, 1) + " dBFS";
+}
+
+void PerformanceWorkspace::SetSignalPeaks(const dsp::SignalPeaks& peaks) {
+  const float left = WorkspacePeakDecibels(peaks.left);
+  const float right = WorkspacePeakDecibels(peaks.right);
+  outputMeter.SetLevels(left, right, std::max(left, right));
+  outputMeter.clipped = peaks.clipped;
+  outputMeter.caption = WorkspaceMeterCaption(peaks.left, peaks.right, peaks.clipped);
+  outputMeter.repaint();
+  workbench.SetSignalPeaks(peaks);
 }
 
 void PerformanceWorkspace::SetViewportHeight(int height) {

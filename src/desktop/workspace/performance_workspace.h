@@ -18,6 +18,7 @@
 #include "desktop/workspace/performance_workspace_layout.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
+#include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
 // The Perform screen: the main board of pinned controls, the user's boxes, the source editor with
@@ -104,6 +105,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // ---- commands ----
   void ShowSharedArea(WorkspacePage page);
   void ShowSourceArea();
+  // Areas 0..4 open the selected source's material on that area; 5 and 6 open the mix.
+  void ShowArea(int area);
   void ShowRhythm(int module);
   void ToggleYourControls();
   void ToggleSequence();
@@ -111,7 +114,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   int AddAllControls();
   void SetHostTempo(double bpm);
   void SetRhythmPlayheads(const std::array<int, dsp::kRhythmModuleCount>& playheads);
-  void SetOutputLevels(float leftDb, float rightDb, float peakDb);
+  void SetSignalPeaks(const dsp::SignalPeaks& peaks);
   void SetViewportHeight(int height);
 
   // ---- layout and painting ----
@@ -194,6 +197,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   bool isDefault = false;
   bool tearingDown = false;
   int viewportHeight = 0;
+  double hostTempo = -1.0;
   juce::Rectangle<int> sourceEditorBounds, railBounds, mainBounds, surfaceBounds;
   juce::WeakReference<juce::Component> identityOwner;
   juce::File preferencesFile;
@@ -204,6 +208,11 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
 // The controls "ADD ALL CONTROLS" leaves off the main board: those on the user's boxes, the
 // fixed-home controls and the subtractive rack's.
 std::vector<dsp::ControlId> WorkspaceAddAllSkipList(const PerformanceBoxes& boxes);
+
+// A linear peak in dBFS, with silence and nonsense at the meter's floor of -60.
+float WorkspacePeakDecibels(float peak);
+// "Peak -6.0 dBFS", or "CLIP " and the level while the output clipped.
+juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped);
 
 // Whether a source sounds in a patch: it is the patch's engine, or a hybrid weighs it in.
 bool WorkspaceSourcePresent(const dsp::Patch& patch, std::size_t source);

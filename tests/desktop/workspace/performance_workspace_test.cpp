@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/patch_sanitize.h"
+#include "dsp/rhythm_rules.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -383,6 +385,56 @@ TEST_F(PerformanceWorkspaceTest, ChildrenStayInsideAtEverySize) {
       }
     }
   }
+}
+
+TEST(WorkspaceMeter, CaptionShowsTheLouderSideInDecibels) {
+  struct Case {
+    float left, right;
+    bool clipped;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {0.5f, 0.25f, false, "Peak -6.0 dBFS"},
+      {0.0f, 0.0f, false, "Peak -60.0 dBFS"},
+      {1.5f, 0.1f, true, "CLIP 3.5 dBFS"},
+      {std::numeric_limits<float>::quiet_NaN(), 1.0f, false, "Peak 0.0 dBFS"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WorkspaceMeterCaption(c.left, c.right, c.clipped), juce::String(c.caption));
+  EXPECT_EQ(WorkspacePeakDecibels(-1.0f), -60.0f);
+}
+
+TEST_F(PerformanceWorkspaceTest, AreasOpenTheMaterialOrTheMix) {
+  auto w = Make();
+  w->ShowArea(6);
+  EXPECT_EQ(w->Navigation().State().page, WorkspacePage::Mix);
+  EXPECT_TRUE(w->Navigation().State().editorOpen);
+  w->ShowArea(2);
+  EXPECT_EQ(w->Navigation().State().page, WorkspacePage::Source);
+  EXPECT_EQ(w->workbench.Area(), 2);
+  w->ShowSharedArea(WorkspacePage::Fx);
+  EXPECT_EQ(w->workbench.Area(), kWorkbenchEffectsArea);
+  EXPECT_TRUE(w->workbench.isVisible());
+  // The area is remembered for the next session.
+  EXPECT_EQ(LoadWorkspacePreferences(PreferencesFile()).section, 2);
+}
+
+TEST_F(PerformanceWorkspaceTest, ShowingTheRhythmEditorWithAModuleInUseChangesNothing) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  dsp::Patch withModule = w->Patch();
+  const int module = dsp::AddRhythmModule(withModule.rhythm, true);
+  ASSERT_GE(module, 0);
+  w->SetPatch(withModule);
+  w->ShowRhythm(-1);
+  EXPECT_EQ(owner.edits, 0);
+  EXPECT_TRUE(w->rhythmViewport.isVisible());
+  std::array<int, dsp::kRhythmModuleCount> playheads{};
+  playheads.fill(-1);
+  w->rhythmEditor.Select(module);
+  playheads[static_cast<std::size_t>(module)] = 5;
+  w->SetRhythmPlayheads(playheads);
+  EXPECT_EQ(w->rhythmEditor.playhead, 5);
 }
 
 }  // namespace
