@@ -264,9 +264,18 @@ void MainComponent::timerCallback() {
   bool moving = anyKeyHeld || edit_session_.capturePending;
   if (audio_->signalPeaks.Fetch()) {
     const dsp::SignalPeaks& peaks = audio_->signalPeaks.Front();
+    if (workspace_.isShowing()) workspace_.SetSignalPeaks(peaks);
     moving = moving || peaks.left > 0.0f || peaks.right > 0.0f ||
              std::any_of(peaks.sources.begin(), peaks.sources.end(),
                          [](float level) { return level > 0.0f; });
+  }
+  if (workspace_.isShowing()) {
+    std::array<int, dsp::kRhythmModuleCount> playheads{};
+    for (std::size_t m = 0; m < playheads.size(); ++m)
+      playheads[m] = audio_->playheads[m].load(std::memory_order_relaxed);
+    workspace_.SetRhythmPlayheads(playheads);
+    workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
+                                             : 0.0);
   }
   audio_->feedbackRequest.store(1, std::memory_order_release);
   if (audio_->controlFeedback.Fetch()) {

@@ -12,7 +12,6 @@
 
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
-#include "desktop/workspace/performance_workspace.h"
 #include "desktop/browser/factory_presets.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
@@ -31,6 +30,7 @@
 #include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_widgets.h"
 #include "desktop/window/timer_pace.h"
+#include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"

@@ -278,6 +278,13 @@ void MainComponent::ConfigureUi() {
   poly_button_.setTooltip(kPolyTooltip);
   status_label_.setTooltip(kStatusTooltip);
   arp_button_.setButtonText(kArpsCaption);
+  arp_button_.onClick = [this] {
+    inspector_shown_ = false;
+    routing_requested_ = false;
+    workspace_.ShowRhythm(-1);
+    resized();
+    RestoreKeyboardFocus();
+  };
   for (auto* b : {&filter_button_, &delay_send_button_, &reverb_send_button_})
     b->setClickingTogglesState(true);
   source_button_.onClick = [this] {

@@ -78,6 +78,8 @@ void MainComponent::BoardPatchEdit(const dsp::Patch& edited, const juce::String&
   if (label.isNotEmpty()) CommitUndoCapture();
 }
 
-void MainComponent::PinToBoard(dsp::ControlId id) { workspace_.Pin(id); }
+void MainComponent::PinToBoard(dsp::ControlId id) {
+  workspace_.Pin(id);
+}
 
 }  // namespace vantorel::desktop

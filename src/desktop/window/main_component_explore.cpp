@@ -135,7 +135,7 @@ void MainComponent::RevealChanges(commands::DiscoveryMode mode) {
   routing_requested_ = false;
   learn_mode_ = false;
   workspace_.board.ExposeChanges(edit_session_.current.a, patch_,
-                                   static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
+                                 static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
   resized();
   std::vector<juce::Component*> shown;
   for (const dsp::ControlId id : changes.ids)

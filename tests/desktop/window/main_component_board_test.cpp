@@ -91,3 +91,52 @@ TEST_F(WindowBoardTest, TheLayoutEditorsAddBoxMakesABox) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// Finds a component of the window by its name, anywhere below it.
+juce::Component* FindNamed(juce::Component& root, const juce::String& name) {
+  if (root.getName() == name) return &root;
+  for (auto* child : root.getChildren())
+    if (auto* found = FindNamed(*child, name)) return found;
+  return nullptr;
+}
+
+TEST_F(WindowBoardTest, ThePerformScreenIsTheWorkspaceWithNoPlaceholder) {
+  window->setSize(1600, 1000);
+  EXPECT_EQ(FindNamed(*window, "PERFORM WORKSPACE"), nullptr);
+  PerformanceWorkspace& workspace = window->Workspace();
+  EXPECT_TRUE(workspace.isVisible());
+  EXPECT_GT(workspace.getWidth(), 1000);
+  EXPECT_TRUE(workspace.outputMeter.isVisible());
+  EXPECT_TRUE(workspace.arpsButton.isVisible());
+  EXPECT_EQ(workspace.GetLayoutIdentityOwner(), window.get());
+
+  // A workspace edit is published and comes back as the workspace's patch.
+  const dsp::ControlId id{21};
+  ASSERT_FALSE(window->Patch().lock.control[id]);
+  workspace.board.onToggleLock(id);
+  EXPECT_TRUE(window->Patch().lock.control[id]);
+  EXPECT_TRUE(workspace.Patch().lock.control[id]);
+  EXPECT_TRUE(HostPatch().lock.control[id]);
+
+  // The source editor opens over the surface inside the window.
+  test::Click(workspace.shellTabs[1]);
+  EXPECT_TRUE(workspace.backdrop.isVisible());
+  EXPECT_EQ(workspace.editorCaption.getText(), "MIX / ALL SOURCES");
+  test::Click(workspace.closeButton);
+  EXPECT_FALSE(workspace.backdrop.isVisible());
+
+  // Your Controls shows the main board; arrange mode follows the window's.
+  test::Click(workspace.yourControlsButton);
+  EXPECT_TRUE(window->Board().isVisible());
+  window->SetLayoutEditing(true);
+  EXPECT_TRUE(workspace.LayoutEditing());
+  EXPECT_EQ(workspace.arrangeButton.getButtonText(), "DONE");
+  window->SetLayoutEditing(false);
+  EXPECT_FALSE(workspace.LayoutEditing());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
