@@ -60,6 +60,8 @@ void PerformanceWorkspace::Backdrop::resized() {
 
 PerformanceWorkspace::PerformanceWorkspace() {
   setComponentID(workspace_text::kComponentId);
+  // The housing covers every pixel, so nothing behind the workspace needs painting.
+  setOpaque(true);
   setWantsKeyboardFocus(false);
   setMouseClickGrabsKeyboardFocus(false);
   BuildChildren();
@@ -727,10 +729,30 @@ juce::Component* PerformanceWorkspace::GetLayoutIdentityOwner() const {
 }
 
 void PerformanceWorkspace::paint(juce::Graphics& g) {
-  visual::FillMetallicShell(g, getLocalBounds().toFloat());
-  if (wovenCanvasSlot.isVisible() && !surfaceBounds.isEmpty()) {
+  // The housing changes only with the size, the theme and the layout; it is painted once into
+  // an image and blitted on every frame after.
+  const bool glass = wovenCanvasSlot.isVisible() && !surfaceBounds.isEmpty();
+  const juce::Rectangle<int> tabs =
+      shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
+                               : juce::Rectangle<int>();
+  const HousingKey key{getWidth(), getHeight(), visual_v2::ThemeStorage(),
+                       glass ? surfaceBounds : juce::Rectangle<int>(), tabs,
+                       shellTabs[1].getX(), shellTabs[2].getX()};
+  if (!housing.isValid() || !(key == housingKey)) {
+    housingKey = key;
+    housing = juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1),
+                          false);
+    juce::Graphics h(housing);
+    PaintHousing(h, key);
+  }
+  g.drawImageAt(housing, 0, 0);
+}
+
+void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key) const {
+  visual::FillMetallicShell(g, juce::Rectangle<int>(key.width, key.height).toFloat());
+  if (!key.surface.isEmpty()) {
     const juce::Colour card = PaletteColour(ui::PaletteRole::Surface);
-    const auto area = surfaceBounds.toFloat().expanded(0.0f, 5.0f);
+    const auto area = key.surface.toFloat().expanded(0.0f, 5.0f);
     juce::ColourGradient glass(card.withAlpha(0.78f), area.getX(), area.getY(),
                                card.darker(0.35f).withAlpha(0.94f), area.getX(), area.getBottom(),
                                false);
@@ -740,12 +762,12 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
     g.setColour(PaletteColour(ui::PaletteRole::Line).withAlpha(0.22f));
     g.drawRoundedRectangle(area.reduced(0.5f), 9.0f, 0.75f);
   }
-  if (shellTabs[0].isVisible()) {
-    const auto tabs = shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds()).toFloat();
+  if (!key.tabs.isEmpty()) {
+    const auto tabs = key.tabs.toFloat();
     g.setColour(PaletteColour(ui::PaletteRole::Ink).withAlpha(0.12f));
     g.drawRoundedRectangle(tabs, 6.0f, 1.0f);
-    for (const auto* tab : {&shellTabs[1], &shellTabs[2]})
-      g.fillRect(static_cast<float>(tab->getX()), tabs.getY() + 10.0f, 1.0f,
+    for (const int x : {key.mixX, key.fxX})
+      g.fillRect(static_cast<float>(x), tabs.getY() + 10.0f, 1.0f,
                  std::max(tabs.getHeight() - 20.0f, 0.0f));
   }
 }

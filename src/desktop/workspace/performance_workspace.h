@@ -11,6 +11,7 @@
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
 #include "desktop/foundation/level_meter.h"
+#include "desktop/foundation/surface_palette.h"
 #include "desktop/harmony/rhythm_editor.h"
 #include "desktop/layout/layout_handle.h"
 #include "desktop/layout/layout_identity_registry.h"
@@ -175,6 +176,17 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   juce::Component wovenCanvasSlot;
 
  private:
+  struct HousingKey {
+    int width = 0;
+    int height = 0;
+    ui::SurfaceTheme theme{};
+    juce::Rectangle<int> surface;
+    juce::Rectangle<int> tabs;
+    int mixX = 0;
+    int fxX = 0;
+    bool operator==(const HousingKey&) const = default;
+  };
+  void PaintHousing(juce::Graphics& g, const HousingKey& key) const;
   void BuildChildren();
   void BindNavigation();
   void UpdateEditorNavigation();
@@ -201,6 +213,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   juce::Rectangle<int> sourceEditorBounds, railBounds, mainBounds, surfaceBounds;
   juce::WeakReference<juce::Component> identityOwner;
   juce::File preferencesFile;
+  juce::Image housing;
+  HousingKey housingKey;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformanceWorkspace)
 };
