@@ -164,6 +164,23 @@ void PerformanceWorkspace::BuildChildren() {
   // The playing surface.
   addAndMakeVisible(wovenCanvasSlot);
   wovenCanvasSlot.setInterceptsMouseClicks(false, false);
+  addAndMakeVisible(motionRack);
+  motionRack.onOpen = [this](int kind) {
+    switch (kind) {
+      case 0:
+        ShowArea(2);
+        break;
+      case 1:
+        if (onToggleInspector) onToggleInspector();
+        break;
+      case 3:
+        ShowRhythm(-1);
+        break;
+      default:
+        // The sequence preview opens the sequencer panel, which this workspace does not host.
+        break;
+    }
+  };
   outputMeter.setComponentID("perform-output-meter");
   outputMeter.stereo = true;
   addAndMakeVisible(outputMeter);
@@ -257,6 +274,8 @@ void PerformanceWorkspace::BuildChildren() {
     c->setMouseClickGrabsKeyboardFocus(false);
     addAndMakeVisible(*c);
   }
+  // The sequencer panel is not hosted here yet: its button stays out of the toolbar until it is.
+  sequenceButton.setVisible(false);
   visual::Tint(arpsButton, visual::Colour(0));
   visual::Tint(sequenceButton, visual::Colour(2));
   visual::Tint(yourControlsButton, visual::Colour(3));
@@ -395,6 +414,8 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
     workbench.ObservePatch(patch);
   }
   rhythmEditor.SetPatch(patch);
+  motionRack.patch = patch;
+  for (auto& preview : motionRack.previews) preview->repaint();
   board.SetPatch(patch);
   boxes.SetPatch(patch);
   RefreshOpenEditors();
@@ -610,6 +631,7 @@ void PerformanceWorkspace::resized() {
   const bool surface = !s.yourControls && !s.classic && !s.rhythm;
   wovenCanvasSlot.setVisible(surface);
   outputMeter.setVisible(surface);
+  motionRack.setVisible(surface);
   if (surface) {
     const int m = std::min(content.getWidth(), 92);
     const int t = std::min(content.getHeight(), static_cast<int>(wave));
@@ -619,11 +641,13 @@ void PerformanceWorkspace::resized() {
     int y = content.getY() + t;
     int left = content.getBottom() - y;
     // The whole-sound strip, the motion rack and the mixer disclosure keep their rows.
-    for (const int rowHeight : {124, WorkspaceMotionRackHeight(content.getWidth()), 28}) {
+    const std::array<int, 3> rows = {124, WorkspaceMotionRackHeight(content.getWidth()), 28};
+    for (std::size_t row = 0; row < rows.size(); ++row) {
       const int gap = std::min(8, std::max(left, 0));
       y += gap;
       left -= gap;
-      const int h = std::min(rowHeight, std::max(left, 0));
+      const int h = std::min(rows[row], std::max(left, 0));
+      if (row == 1) motionRack.setBounds(content.getX(), y, content.getWidth(), h);
       y += h;
       left -= h;
     }
@@ -735,13 +759,17 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   const juce::Rectangle<int> tabs =
       shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
                                : juce::Rectangle<int>();
-  const HousingKey key{getWidth(), getHeight(), visual_v2::ThemeStorage(),
-                       glass ? surfaceBounds : juce::Rectangle<int>(), tabs,
-                       shellTabs[1].getX(), shellTabs[2].getX()};
+  const HousingKey key{getWidth(),
+                       getHeight(),
+                       visual_v2::ThemeStorage(),
+                       glass ? surfaceBounds : juce::Rectangle<int>(),
+                       tabs,
+                       shellTabs[1].getX(),
+                       shellTabs[2].getX()};
   if (!housing.isValid() || !(key == housingKey)) {
     housingKey = key;
-    housing = juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1),
-                          false);
+    housing =
+        juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1), false);
     juce::Graphics h(housing);
     PaintHousing(h, key);
   }

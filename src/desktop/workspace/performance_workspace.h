@@ -16,6 +16,7 @@
 #include "desktop/layout/layout_handle.h"
 #include "desktop/layout/layout_identity_registry.h"
 #include "desktop/workbench/source_workbench.h"
+#include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
@@ -174,6 +175,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // the classic view and the whole-sound strip come from their own views; until they join, this
   // slot holds the strip's place so the surface keeps its proportions.
   juce::Component wovenCanvasSlot;
+  PerformMotionRack motionRack;
 
  private:
   struct HousingKey {

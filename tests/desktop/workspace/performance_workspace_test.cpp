@@ -387,6 +387,26 @@ TEST_F(PerformanceWorkspaceTest, ChildrenStayInsideAtEverySize) {
   }
 }
 
+TEST_F(PerformanceWorkspaceTest, TheMotionRackFollowsThePatchAndOpensItsEditors) {
+  auto w = Make(1400, 900);
+  EXPECT_TRUE(w->motionRack.isVisible());
+  EXPECT_EQ(w->motionRack.getHeight(), 96);
+  dsp::Patch slow = w->Patch();
+  slow.mod.lfo[0].rate = 3.25f;
+  w->SetPatch(slow);
+  EXPECT_EQ(w->motionRack.patch.mod.lfo[0].rate, 3.25f);
+  int inspector = 0;
+  w->onToggleInspector = [&inspector] { ++inspector; };
+  synthetic::Click(*w->motionRack.previews[1]);
+  EXPECT_EQ(inspector, 1);
+  synthetic::Click(*w->motionRack.previews[0]);
+  EXPECT_TRUE(w->backdrop.isVisible());
+  EXPECT_EQ(w->workbench.Area(), 2);
+  synthetic::Click(*w->motionRack.previews[3]);
+  EXPECT_TRUE(w->rhythmViewport.isVisible());
+  EXPECT_FALSE(w->motionRack.isVisible());
+}
+
 TEST(WorkspaceMeter, CaptionShowsTheLouderSideInDecibels) {
   struct Case {
     float left, right;
