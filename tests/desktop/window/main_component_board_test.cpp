@@ -136,6 +136,14 @@ TEST_F(WindowBoardTest, ThePerformScreenIsTheWorkspaceWithNoPlaceholder) {
   EXPECT_EQ(workspace.arrangeButton.getButtonText(), "DONE");
   window->SetLayoutEditing(false);
   EXPECT_FALSE(workspace.LayoutEditing());
+
+  // Escape closes whatever the workspace has open over its surface.
+  test::Click(workspace.shellTabs[2]);
+  ASSERT_TRUE(workspace.backdrop.isVisible());
+  EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(workspace.backdrop.isVisible());
+  EXPECT_FALSE(workspace.Navigation().State().yourControls);
+  EXPECT_TRUE(workspace.outputMeter.isVisible());
 }
 
 }  // namespace
