@@ -148,6 +148,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setWantsKeyboardFocus(true);
   ConfigureUi();
   WireBoard();
+  WireLayoutHandles();
   // Sizes left at an older version's untouched defaults move to the current defaults once.
   workspace_.MigrateUnmodifiedDefault();
   LoadLayoutPreferences();

@@ -22,6 +22,7 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_handle.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -313,6 +314,7 @@ class MainComponent : public juce::Component,
   void BoardControlChange(dsp::ControlId id, float value);
   void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
   void PinToBoard(dsp::ControlId id);
+  void WireLayoutHandles();
   void ApplyForce(dsp::PerceptualForce force, float amount);
   void ApplyMorph();
   void CaptureA();
@@ -417,6 +419,9 @@ class MainComponent : public juce::Component,
   PerformanceBoard& Board() { return workspace_.board; }
   PerformanceBoxes& Boxes() { return workspace_.boxes; }
   PerformanceWorkspace& Workspace() { return workspace_; }
+  LayoutHandle& BrowserHandle() { return browser_handle_; }
+  LayoutHandle& KeyHeightHandle() { return key_height_handle_; }
+  LayoutHandle& InspectorHandle() { return inspector_handle_; }
 
  private:
   void ConfigureUi();
@@ -575,6 +580,11 @@ class MainComponent : public juce::Component,
   int key_height_ = 162;
   int browser_width_ = 258;
   int inspector_row_height_ = 136;
+  // The three size grips of arrange mode, and the size a grip's drag began from.
+  LayoutHandle key_height_handle_;
+  LayoutHandle browser_handle_;
+  LayoutHandle inspector_handle_;
+  int drag_start_size_ = 0;
   std::array<int, kInspectorSlotCount> slot_order_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   juce::Rectangle<int> inspector_reorder_area_;
   std::array<juce::Rectangle<int>, kMaxControlGroups> inspector_group_rects_{};

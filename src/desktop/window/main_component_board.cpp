@@ -1,5 +1,6 @@
 // The window's side of the Perform workspace: its edits become published sessions like any
 // other view's, and the window's pin, reveal and add-box commands reach its board and boxes.
+#include <algorithm>
 #include <string>
 
 #include "desktop/foundation/control_texts.h"
@@ -62,6 +63,30 @@ void MainComponent::WireBoard() {
     return macro;
   };
   layout_editor_.onAddBox = [this] { workspace_.boxes.AddBox({}); };
+}
+
+void MainComponent::WireLayoutHandles() {
+  key_height_handle_.onBegin = [this] { drag_start_size_ = key_height_; };
+  // Dragging the keyboard's grip upwards makes the keyboard taller.
+  key_height_handle_.onDrag = [this](juce::Point<int> offset) {
+    key_height_ = std::clamp(drag_start_size_ - offset.y, 80, 480);
+    resized();
+  };
+  browser_handle_.onBegin = [this] { drag_start_size_ = browser_width_; };
+  browser_handle_.onDrag = [this](juce::Point<int> offset) {
+    browser_width_ = std::clamp(drag_start_size_ + offset.x, 180, 480);
+    resized();
+  };
+  inspector_handle_.onBegin = [this] { drag_start_size_ = inspector_row_height_; };
+  inspector_handle_.onDrag = [this](juce::Point<int> offset) {
+    inspector_row_height_ = std::clamp(drag_start_size_ + offset.y, 112, 300);
+    resized();
+  };
+  inspector_handle_.onEnd = [this] { SaveLayoutPreferences(); };
+  key_height_handle_.onEnd = inspector_handle_.onEnd;
+  browser_handle_.onEnd = inspector_handle_.onEnd;
+  for (auto* handle : {&key_height_handle_, &browser_handle_, &inspector_handle_})
+    addChildComponent(*handle);
 }
 
 void MainComponent::BoardControlChange(dsp::ControlId id, float value) {

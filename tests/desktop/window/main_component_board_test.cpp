@@ -148,3 +148,53 @@ TEST_F(WindowBoardTest, ThePerformScreenIsTheWorkspaceWithNoPlaceholder) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WindowBoardTest, SizeGripsStayWithinTheirRanges) {
+  window->setSize(1600, 1000);
+  struct Case {
+    const char* name;
+    LayoutHandle& (MainComponent::*handle)();
+    juce::Point<int> drag;
+    int LayoutSizes::*size;
+    int expected;
+  };
+  const Case cases[] = {
+      {"browser right", &MainComponent::BrowserHandle, {400, 0}, &LayoutSizes::browserWidth, 480},
+      {"browser left", &MainComponent::BrowserHandle, {-400, 0}, &LayoutSizes::browserWidth, 180},
+      {"keys up", &MainComponent::KeyHeightHandle, {0, -1000}, &LayoutSizes::keyHeight, 480},
+      {"keys down", &MainComponent::KeyHeightHandle, {0, 1000}, &LayoutSizes::keyHeight, 80},
+      {"keys up a little", &MainComponent::KeyHeightHandle, {0, -20}, &LayoutSizes::keyHeight, 182},
+      {"rows down",
+       &MainComponent::InspectorHandle,
+       {0, 1000},
+       &LayoutSizes::inspectorRowHeight,
+       300},
+      {"rows up",
+       &MainComponent::InspectorHandle,
+       {0, -1000},
+       &LayoutSizes::inspectorRowHeight,
+       112},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutHandle& grip = (window.get()->*c.handle)();
+    window->ResetLayoutSizes();
+    grip.onBegin();
+    grip.onDrag(c.drag);
+    EXPECT_EQ(window->Sizes().*c.size, c.expected);
+    grip.onEnd();
+  }
+  // The grips show only in arrange mode, and the browser's only with the browser open.
+  window->SetLayoutEditing(true);
+  EXPECT_FALSE(window->BrowserHandle().isVisible());
+  window->SetLayoutEditing(false);
+  for (auto* grip :
+       {&window->BrowserHandle(), &window->KeyHeightHandle(), &window->InspectorHandle()})
+    EXPECT_FALSE(grip->isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
