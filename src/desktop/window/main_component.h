@@ -315,6 +315,7 @@ class MainComponent : public juce::Component,
   void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
   void PinToBoard(dsp::ControlId id);
   void WireLayoutHandles();
+  void AddAllControlsToBoard();
   void ApplyForce(dsp::PerceptualForce force, float amount);
   void ApplyMorph();
   void CaptureA();

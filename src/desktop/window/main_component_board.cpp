@@ -10,6 +10,15 @@
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop {
+namespace {
+
+constexpr const char* kAddAllControlsLabel = "Add all controls";
+constexpr const char* kControlsAddedPrefix = "RACKS / ";
+constexpr const char* kControlsAddedSuffix = " CONTROLS ADDED";
+constexpr const char* kAllControlsAvailableStatus = "RACKS / ALL CONTROLS ARE ALREADY AVAILABLE";
+constexpr int kAddAllStatusTicks = 120;
+
+}  // namespace
 
 void MainComponent::WireBoard() {
   workspace_.SetIdentityOwner(this);
@@ -42,6 +51,7 @@ void MainComponent::WireBoard() {
     }
   };
   workspace_.onChooseReference = [this] { ChooseLearnFile(); };
+  workspace_.onAddAllControls = [this] { AddAllControlsToBoard(); };
 
   // Macros need the window's status line when every macro is taken.
   workspace_.board.onNewMacro = [this](dsp::ControlId id) {
@@ -87,6 +97,23 @@ void MainComponent::WireLayoutHandles() {
   browser_handle_.onEnd = inspector_handle_.onEnd;
   for (auto* handle : {&key_height_handle_, &browser_handle_, &inspector_handle_})
     addChildComponent(*handle);
+}
+
+void MainComponent::AddAllControlsToBoard() {
+  BeginUndoAction(kAddAllControlsLabel);
+  const int added = workspace_.AddAllControls();
+  if (added > 0) {
+    RequestUndoCapture(kAddAllControlsLabel);
+    CommitUndoCapture();
+    ShowStatus(kControlsAddedPrefix + juce::String(added) + kControlsAddedSuffix,
+               kAddAllStatusTicks);
+  } else {
+    // Nothing changed: the opened step is dropped rather than kept empty.
+    edit_session_.SetPendingLabel({});
+    ShowStatus(kAllControlsAvailableStatus, kAddAllStatusTicks);
+  }
+  resized();
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::BoardControlChange(dsp::ControlId id, float value) {

@@ -198,3 +198,25 @@ TEST_F(WindowBoardTest, SizeGripsStayWithinTheirRanges) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WindowBoardTest, AddAllControlsKeepsAStepOnlyWhenItAddedSome) {
+  PerformanceWorkspace& workspace = window->Workspace();
+  ASSERT_TRUE(workspace.onAddAllControls);
+  workspace.onAddAllControls();
+  EXPECT_TRUE(window->StatusText().startsWith("RACKS / "));
+  EXPECT_TRUE(window->StatusText().endsWith(" CONTROLS ADDED"));
+  EXPECT_EQ(window->Session().undo.UndoLabel(), "Add all controls");
+  EXPECT_FALSE(window->Board().Controls().empty());
+  const std::size_t steps = window->Session().undo.Count();
+
+  workspace.onAddAllControls();
+  EXPECT_EQ(window->StatusText(), "RACKS / ALL CONTROLS ARE ALREADY AVAILABLE");
+  window->timerCallback();
+  EXPECT_EQ(window->Session().undo.Count(), steps);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
