@@ -407,6 +407,52 @@ TEST_F(PerformanceWorkspaceTest, TheMotionRackFollowsThePatchAndOpensItsEditors)
   EXPECT_FALSE(w->motionRack.isVisible());
 }
 
+TEST_F(PerformanceWorkspaceTest, NewPatchesNeverReportAnEditAndKeepChildrenInside) {
+  auto w = Make();
+  int reported = 0;
+  w->onPatchEdit = [&reported](const dsp::Patch&) { ++reported; };
+  w->onComponentEdit = [&reported](const dsp::Patch&, const juce::String&) { ++reported; };
+  w->onControlChange = [&reported](dsp::ControlId, float) { ++reported; };
+  juce::Random random(31);
+  for (int round = 0; round < 24; ++round) {
+    dsp::Patch patch = Sanitized();
+    const dsp::Architecture kinds[] = {dsp::Architecture::Subtractive, dsp::Architecture::Fm,
+                                       dsp::Architecture::Additive, dsp::Architecture::Hybrid};
+    patch.architecture = kinds[random.nextInt(4)];
+    patch.hybrid.wavetable = random.nextFloat();
+    patch.hybrid.fm = random.nextFloat();
+    patch.mod.lfo[0].rate = random.nextFloat() * 20.0f;
+    if (random.nextBool()) dsp::AddRhythmModule(patch.rhythm, random.nextBool());
+    dsp::SanitizePatch(patch);
+    w->SetPatch(patch);
+    // Whatever opens, the selected source is one the new patch plays.
+    EXPECT_TRUE(WorkspaceSourcePresent(patch, w->Navigation().State().source) ||
+                w->Navigation().State().source == 0);
+    const int width = 300 + random.nextInt(2100);
+    switch (round % 4) {
+      case 0:
+        w->ShowArea(random.nextInt(7));
+        break;
+      case 1:
+        w->ToggleYourControls();
+        break;
+      case 2:
+        w->ShowSharedArea(WorkspacePage::Fx);
+        break;
+      default:
+        w->Navigation().CloseEditor();
+        break;
+    }
+    w->setSize(width, w->PreferredHeight(width, 600));
+    for (auto* child : w->getChildren()) {
+      if (!child->isVisible()) continue;
+      EXPECT_TRUE(w->getLocalBounds().contains(child->getBounds()) || child->getBounds().isEmpty())
+          << width << " " << child->getName() << " " << child->getBounds().toString();
+    }
+  }
+  EXPECT_EQ(reported, 0);
+}
+
 TEST(WorkspaceMeter, CaptionShowsTheLouderSideInDecibels) {
   struct Case {
     float left, right;
