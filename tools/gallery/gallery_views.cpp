@@ -12,6 +12,7 @@
 #include "tools/gallery/panel_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
+#include "tools/gallery/workspace_gallery_views.h"
 
 namespace vantorel::gallery {
 
@@ -94,6 +95,18 @@ const std::vector<GalleryView>& GalleryViews() {
       {"chord-keyboard", MakeChordKeyboard, {{"natural"}, {"narrow", 640, 120}}, false},
       {"rhythm-editor", MakeRhythmEditor, {{"natural"}, {"smallest", 700, 460}}, false},
       {"rhythm-editor-more", MakeRhythmEditorMore, {{"natural"}, {"smallest", 700, 560}}, false},
+      {"perform-workspace",
+       MakePerformWorkspace,
+       {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
+      {"perform-workspace-your-controls",
+       MakePerformWorkspaceYourControls,
+       {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
+      {"perform-workspace-source",
+       MakePerformWorkspaceSourceEditor,
+       {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
+      {"perform-workspace-rhythm",
+       MakePerformWorkspaceRhythm,
+       {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
       {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"source-mixer",

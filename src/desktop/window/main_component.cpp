@@ -149,6 +149,9 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   setWantsKeyboardFocus(true);
   ConfigureUi();
   WireBoard();
+  WireLayoutHandles();
+  // Sizes left at an older version's untouched defaults move to the current defaults once.
+  workspace_.MigrateUnmodifiedDefault();
   LoadLayoutPreferences();
   sendLookAndFeelChange();
 
@@ -163,6 +166,9 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
 }
 
 MainComponent::~MainComponent() {
+  // The workspace saves once more as it goes; nothing of it may call into a window being torn
+  // down.
+  workspace_.ClearOwnerCallbacks();
   CloseSettings();
   CancelLearn();
   performance_viewport_.onVisibleAreaChanged = nullptr;
@@ -262,9 +268,18 @@ void MainComponent::timerCallback() {
   bool moving = anyKeyHeld || edit_session_.capturePending;
   if (audio_->signalPeaks.Fetch()) {
     const dsp::SignalPeaks& peaks = audio_->signalPeaks.Front();
+    if (workspace_.isShowing()) workspace_.SetSignalPeaks(peaks);
     moving = moving || peaks.left > 0.0f || peaks.right > 0.0f ||
              std::any_of(peaks.sources.begin(), peaks.sources.end(),
                          [](float level) { return level > 0.0f; });
+  }
+  if (workspace_.isShowing()) {
+    std::array<int, dsp::kRhythmModuleCount> playheads{};
+    for (std::size_t m = 0; m < playheads.size(); ++m)
+      playheads[m] = audio_->playheads[m].load(std::memory_order_relaxed);
+    workspace_.SetRhythmPlayheads(playheads);
+    workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
+                                             : 0.0);
   }
   audio_->feedbackRequest.store(1, std::memory_order_release);
   if (audio_->controlFeedback.Fetch()) {

@@ -28,6 +28,7 @@
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
+#include "desktop/layout/layout_handle.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -36,6 +37,7 @@
 #include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_widgets.h"
 #include "desktop/window/timer_pace.h"
+#include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
@@ -315,10 +317,11 @@ class MainComponent : public juce::Component,
   void RevealChanges(commands::DiscoveryMode mode);
   // ---- the main board and the boxes (main_component_board.cpp) ----
   void WireBoard();
-  void LayoutBoard();
   void BoardControlChange(dsp::ControlId id, float value);
   void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
   void PinToBoard(dsp::ControlId id);
+  void WireLayoutHandles();
+  void AddAllControlsToBoard();
   void ApplyForce(dsp::PerceptualForce force, float amount);
   void ApplyMorph();
   void CaptureA();
@@ -440,8 +443,12 @@ class MainComponent : public juce::Component,
   juce::TextButton& BarsButton() { return bars_button_; }
   juce::TextButton& StepButton(std::size_t i) { return step_buttons_[i]; }
   const VisualPerformance& Visuals() const { return visual_performance_; }
-  PerformanceBoard& Board() { return performance_board_; }
-  PerformanceBoxes& Boxes() { return performance_boxes_; }
+  PerformanceBoard& Board() { return workspace_.board; }
+  PerformanceBoxes& Boxes() { return workspace_.boxes; }
+  PerformanceWorkspace& Workspace() { return workspace_; }
+  LayoutHandle& BrowserHandle() { return browser_handle_; }
+  LayoutHandle& KeyHeightHandle() { return key_height_handle_; }
+  LayoutHandle& InspectorHandle() { return inspector_handle_; }
 
  private:
   void ConfigureUi();
@@ -486,14 +493,9 @@ class MainComponent : public juce::Component,
   juce::File layout_file_;
   VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
-  PendingView workspace_{"PERFORM WORKSPACE"};
-  // The main board and the user's boxes fill the perform area until the workspace that owns
-  // them takes it over.
-  PerformanceBoard performance_board_{juce::File(), false, false, -1};
-  PerformanceBoxes performance_boxes_{juce::File()};
-  // The workspace's layout section: until the workspace view is built, the window keeps the
-  // section it was last given and hands it back unchanged, so layout files keep it whole.
-  std::unique_ptr<juce::XmlElement> workspace_layout_ = DefaultWorkspaceLayout();
+  // The Perform screen: it owns the main board, the boxes, the source editor and the rhythm
+  // editor, and reaches the window only through the callbacks WireBoard sets.
+  PerformanceWorkspace workspace_;
   bool canvas_layout_busy_ = false;
   ChordKeyboardView chord_keyboard_;
   ChordSketchpad chord_sketchpad_;
@@ -608,6 +610,11 @@ class MainComponent : public juce::Component,
   int key_height_ = 162;
   int browser_width_ = 258;
   int inspector_row_height_ = 136;
+  // The three size grips of arrange mode, and the size a grip's drag began from.
+  LayoutHandle key_height_handle_;
+  LayoutHandle browser_handle_;
+  LayoutHandle inspector_handle_;
+  int drag_start_size_ = 0;
   std::array<int, kInspectorSlotCount> slot_order_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   juce::Rectangle<int> inspector_reorder_area_;
   std::array<juce::Rectangle<int>, kMaxControlGroups> inspector_group_rects_{};

@@ -20,9 +20,9 @@ constexpr const char* kBrandTitle = "V A N T O R E L";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
 constexpr const char* kMorphPreviewText = "VARIATION / A-B READY";
-constexpr const char* kDetailsCaption = "SOURCE";
+constexpr const char* kInspectorDetailsCaption = "SOURCE";
 constexpr const char* kArpsCaption = "ARPS";
-constexpr const char* kDiceCaption = "DICE";
+constexpr const char* kRandomDiceCaption = "DICE";
 constexpr const char* kOptionsTitle = "A/B options";
 
 constexpr const char* kKeyboardTooltip =
@@ -160,7 +160,7 @@ void MainComponent::ConfigureUi() {
     repaint();
     RestoreKeyboardFocus();
   };
-  details_button_.setButtonText(kDetailsCaption);
+  details_button_.setButtonText(kInspectorDetailsCaption);
   details_button_.onClick = [this] {
     inspector_shown_ = false;
     routing_requested_ = false;
@@ -280,6 +280,13 @@ void MainComponent::ConfigureUi() {
   poly_button_.setTooltip(kPolyTooltip);
   status_label_.setTooltip(kStatusTooltip);
   arp_button_.setButtonText(kArpsCaption);
+  arp_button_.onClick = [this] {
+    inspector_shown_ = false;
+    routing_requested_ = false;
+    workspace_.ShowRhythm(-1);
+    resized();
+    RestoreKeyboardFocus();
+  };
   for (auto* b : {&filter_button_, &delay_send_button_, &reverb_send_button_})
     b->setClickingTogglesState(true);
   source_button_.onClick = [this] {
@@ -505,7 +512,7 @@ void MainComponent::ConfigureUi() {
            &add_control_button_, &learn_button_, &edit_layout_button_, &audio_button_,
            &random_button_})
     hidden->setVisible(false);
-  random_button_.setButtonText(kDiceCaption);
+  random_button_.setButtonText(kRandomDiceCaption);
   Tag(random_button_, "dice", true);
   for (auto* quiet : std::initializer_list<juce::Component*>{
            &new_button_, &open_button_, &save_button_, &browse_button_, &undo_button_,

@@ -1,5 +1,6 @@
-// The window's side of the main board and the user's boxes: their edits become published
-// sessions like any other view's, and the window's pin, reveal and add-box commands reach them.
+// The window's side of the Perform workspace: its edits become published sessions like any
+// other view's, and the window's pin, reveal and add-box commands reach its board and boxes.
+#include <algorithm>
 #include <string>
 
 #include "desktop/foundation/control_texts.h"
@@ -9,29 +10,51 @@
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop {
+namespace {
+
+constexpr const char* kAddAllControlsLabel = "Add all controls";
+constexpr const char* kControlsAddedPrefix = "RACKS / ";
+constexpr const char* kControlsAddedSuffix = " CONTROLS ADDED";
+constexpr const char* kAllControlsAvailableStatus = "RACKS / ALL CONTROLS ARE ALREADY AVAILABLE";
+constexpr int kAddAllStatusTicks = 120;
+
+}  // namespace
 
 void MainComponent::WireBoard() {
-  workspace_.addAndMakeVisible(performance_board_);
-  workspace_.addAndMakeVisible(performance_boxes_);
-  performance_board_.onLayoutEdit = [this] { RequestUndoCapture(kLayoutEditLabel); };
-  performance_board_.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
+  workspace_.SetIdentityOwner(this);
+  workspace_.onCanvasLayout = [this] { LayoutPerformanceCanvas(); };
+  workspace_.onLayoutEdit = [this] { RequestUndoCapture(kLayoutEditLabel); };
+  workspace_.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
     layout_editor_.ResetElementPositions(elements);
   };
-  performance_board_.onControlChange = [this](dsp::ControlId id, float value) {
+  workspace_.onControlChange = [this](dsp::ControlId id, float value) {
     BoardControlChange(id, value);
   };
-  performance_board_.onPatchEdit = [this](const dsp::Patch& edited) { BoardPatchEdit(edited, {}); };
-  performance_board_.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+  workspace_.onPatchEdit = [this](const dsp::Patch& edited) { BoardPatchEdit(edited, {}); };
+  workspace_.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
     BoardPatchEdit(edited, label);
   };
-  performance_board_.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
+  workspace_.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
     ShowModulationMenuFor(id, view);
   };
-  performance_board_.onToggleLock = [this](dsp::ControlId id) {
-    patch_.lock.control[id] = !patch_.lock.control[id];
-    PublishPatch(true);
+  workspace_.onLayoutEditing = [this](bool on) { SetLayoutEditing(on); };
+  workspace_.onSelectElement = [this](juce::Component* box) {
+    if (box != nullptr) layout_editor_.SelectElement(box, false, false, false);
   };
-  performance_board_.onNewMacro = [this](dsp::ControlId id) {
+  workspace_.onGesture = [this](bool begin) {
+    if (begin) BeginUndoAction(kSoundEditLabel);
+    if (bridge_ != nullptr) {
+      if (begin)
+        bridge_->BeginUiGesture();
+      else
+        bridge_->EndUiGesture();
+    }
+  };
+  workspace_.onChooseReference = [this] { ChooseLearnFile(); };
+  workspace_.onAddAllControls = [this] { AddAllControlsToBoard(); };
+
+  // Macros need the window's status line when every macro is taken.
+  workspace_.board.onNewMacro = [this](dsp::ControlId id) {
     const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
     if (macro < 0) {
       ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
@@ -40,12 +63,7 @@ void MainComponent::WireBoard() {
     PublishPatch(true);
     PinToBoard(static_cast<dsp::ControlId>(dsp::kControlMacro1 + macro));
   };
-  performance_board_.onControlsChanged = [this] { LayoutBoard(); };
-
-  performance_boxes_.onControlChange = performance_board_.onControlChange;
-  performance_boxes_.onControlEdit = performance_board_.onControlMenu;
-  performance_boxes_.onToggleLock = performance_board_.onToggleLock;
-  performance_boxes_.onMakeMacro = [this](dsp::ControlId id) {
+  workspace_.boxes.onMakeMacro = [this](dsp::ControlId id) {
     const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
     if (macro < 0) {
       ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
@@ -54,17 +72,48 @@ void MainComponent::WireBoard() {
     PublishPatch(true);
     return macro;
   };
-  performance_boxes_.onChanged = [this] { RequestUndoCapture(kLayoutEditLabel); };
-  performance_boxes_.onBoxAdded = [this](juce::Component* box) {
-    layout_editor_.SelectElement(box, false, false, false);
-  };
-  layout_editor_.onAddBox = [this] { performance_boxes_.AddBox({}); };
+  layout_editor_.onAddBox = [this] { workspace_.boxes.AddBox({}); };
 }
 
-void MainComponent::LayoutBoard() {
-  const juce::Rectangle<int> area = workspace_.getLocalBounds();
-  performance_board_.setBounds(area);
-  performance_boxes_.setBounds(area);
+void MainComponent::WireLayoutHandles() {
+  key_height_handle_.onBegin = [this] { drag_start_size_ = key_height_; };
+  // Dragging the keyboard's grip upwards makes the keyboard taller.
+  key_height_handle_.onDrag = [this](juce::Point<int> offset) {
+    key_height_ = std::clamp(drag_start_size_ - offset.y, 80, 480);
+    resized();
+  };
+  browser_handle_.onBegin = [this] { drag_start_size_ = browser_width_; };
+  browser_handle_.onDrag = [this](juce::Point<int> offset) {
+    browser_width_ = std::clamp(drag_start_size_ + offset.x, 180, 480);
+    resized();
+  };
+  inspector_handle_.onBegin = [this] { drag_start_size_ = inspector_row_height_; };
+  inspector_handle_.onDrag = [this](juce::Point<int> offset) {
+    inspector_row_height_ = std::clamp(drag_start_size_ + offset.y, 112, 300);
+    resized();
+  };
+  inspector_handle_.onEnd = [this] { SaveLayoutPreferences(); };
+  key_height_handle_.onEnd = inspector_handle_.onEnd;
+  browser_handle_.onEnd = inspector_handle_.onEnd;
+  for (auto* handle : {&key_height_handle_, &browser_handle_, &inspector_handle_})
+    addChildComponent(*handle);
+}
+
+void MainComponent::AddAllControlsToBoard() {
+  BeginUndoAction(kAddAllControlsLabel);
+  const int added = workspace_.AddAllControls();
+  if (added > 0) {
+    RequestUndoCapture(kAddAllControlsLabel);
+    CommitUndoCapture();
+    ShowStatus(kControlsAddedPrefix + juce::String(added) + kControlsAddedSuffix,
+               kAddAllStatusTicks);
+  } else {
+    // Nothing changed: the opened step is dropped rather than kept empty.
+    edit_session_.SetPendingLabel({});
+    ShowStatus(kAllControlsAvailableStatus, kAddAllStatusTicks);
+  }
+  resized();
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::BoardControlChange(dsp::ControlId id, float value) {
@@ -82,8 +131,7 @@ void MainComponent::BoardPatchEdit(const dsp::Patch& edited, const juce::String&
 }
 
 void MainComponent::PinToBoard(dsp::ControlId id) {
-  performance_board_.Pin(id);
-  LayoutBoard();
+  workspace_.Pin(id);
 }
 
 }  // namespace vantorel::desktop

@@ -134,12 +134,12 @@ void MainComponent::RevealChanges(commands::DiscoveryMode mode) {
   inspector_shown_ = false;
   routing_requested_ = false;
   learn_mode_ = false;
-  performance_board_.ExposeChanges(edit_session_.current.a, patch_,
-                                   static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
+  workspace_.board.ExposeChanges(edit_session_.current.a, patch_,
+                                 static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
   resized();
   std::vector<juce::Component*> shown;
   for (const dsp::ControlId id : changes.ids)
-    if (juce::Component* view = performance_board_.ControlView(id)) shown.push_back(view);
+    if (juce::Component* view = workspace_.board.ControlView(id)) shown.push_back(view);
   layout_editor_.RestoreElements(shown);
   layout_editor_.SelectArea({}, false);
   ShowStatus(commands::RevealStatus(changes.ids.size(), performance_shown_ || classic_shown_),

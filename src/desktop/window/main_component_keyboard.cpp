@@ -211,6 +211,8 @@ bool MainComponent::keyPressed(const juce::KeyPress& key) {
   // The overlay never takes the focus: its keys (Escape, Delete, grouping) come through here.
   if (layout_editing_ && layout_editor_.keyPressed(key)) return true;
   if (key == juce::KeyPress::escapeKey) {
+    workspace_.Navigation().CloseDesignEditors(true);
+    workspace_.resized();
     chord_keyboard_.Stop();
     sketchpad_shown_ = false;
     inspector_shown_ = false;

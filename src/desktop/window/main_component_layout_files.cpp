@@ -148,7 +148,7 @@ void MainComponent::ResetLayoutSizes() {
   key_height_ = defaults.keyHeight;
   browser_width_ = defaults.browserWidth;
   inspector_row_height_ = defaults.inspectorRowHeight;
-  workspace_layout_ = DefaultWorkspaceLayout();
+  workspace_.ResetLayout();
   layout_editor_.ResetAll();
   resized();
   SaveLayoutPreferences();

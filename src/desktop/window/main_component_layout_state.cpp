@@ -131,7 +131,7 @@ std::unique_ptr<juce::XmlElement> MainComponent::CaptureLayoutState() const {
   if (!modelling_view_.ShownRecipe().sections.empty())
     layout->setAttribute(modelling::kModelRecipeAttribute,
                          juce::String::fromUTF8(modelling_view_.ShownRecipe().Serialize().c_str()));
-  layout->addChildElement(new juce::XmlElement(*workspace_layout_));
+  layout->addChildElement(workspace_.CaptureLayout().release());
   layout->addChildElement(layout_editor_.CaptureLayout().release());
   return layout;
 }
@@ -153,7 +153,7 @@ void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
   for (auto& entry : slot_order_)
     if (!(order >> entry)) break;
   if (const auto* workspace = layout.getChildByName(kWorkspaceTag))
-    workspace_layout_ = std::make_unique<juce::XmlElement>(*workspace);
+    workspace_.RestoreLayout(*workspace);
   if (const auto* elements = layout.getChildByName(element_layout_text::kElementsTag))
     layout_editor_.RestoreLayout(*elements);
   if (recipe) modelling_view_.SetLayoutRecipe(std::move(*recipe));
@@ -173,8 +173,7 @@ void MainComponent::SetLayoutEditing(bool on) {
   layout_editing_ = on;
   edit_layout_button_.setToggleState(on, juce::dontSendNotification);
   layout_editor_.SetEditing(on);
-  performance_board_.SetLayoutEditing(on);
-  performance_boxes_.SetLayoutEditing(on);
+  workspace_.SetLayoutEditing(on);
   // While editing, a drag on an inspector slot moves the slot instead of its value.
   for (auto& slot : control_slots_) slot.slider.layoutDragging = on;
   // The hint stays while editing: the idle summary is held back until editing ends.

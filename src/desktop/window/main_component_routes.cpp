@@ -268,6 +268,7 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
     PublishPatch(true);
     routing_requested_ = false;
     inspector_shown_ = false;
+    workspace_.ShowRhythm(module);
     resized();
   } else if (w >= 1 && w <= static_cast<int>(kSourceItems.size())) {
     AddModulationRoute(c, static_cast<dsp::ModSourceKind>(w - 1));

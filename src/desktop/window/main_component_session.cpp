@@ -121,8 +121,7 @@ void MainComponent::PresentSession(const plugin::Session& session,
   UpdateModulationBadges();
   modulation_descriptions_ = BuildModulationDescriptions(patch_);
   UpdatePerformanceUi();
-  performance_board_.SetPatch(patch_);
-  performance_boxes_.SetPatch(patch_);
+  workspace_.SetPatch(patch_);
   if (presentation.sessionFields) resized();
 }
 
@@ -138,7 +137,7 @@ void MainComponent::UpdateMorphState() {
 }
 
 void MainComponent::PreparePatchDocument(const io::PatchDocument& document) {
-  performance_board_.ClearChanges();
+  workspace_.board.ClearChanges();
   patch_ = document.patch;
   dsp::ResolveReleaseStages(patch_);
   dsp::SanitizePatch(patch_);

@@ -205,6 +205,17 @@ void MainComponent::resized() {
         Clamped(R.getX() + 44, R.getY() + 22, R.getWidth() - 88, R.getHeight() - 44));
     learn_drop_zone_.toFront(false);
   }
+  // The size grips of arrange mode.
+  key_height_handle_.setVisible(layout_editing_ && keyboard_deck_shown_);
+  key_height_handle_.setBounds(getWidth() - 30, getHeight() - KeyboardDeckHeight() - 8, 20, 20);
+  browser_handle_.setVisible(layout_editing_ && browser_shown_);
+  browser_handle_.setBounds(patch_browser_.getRight() - 8, patch_browser_.getBottom() - 24, 20, 20);
+  inspector_handle_.setVisible(layout_editing_ && inspector_shown_ && !learn_mode_);
+  inspector_handle_.setBounds(inspector_viewport_.getRight() - 22, inspector_viewport_.getY(), 20,
+                              20);
+  for (auto* handle : {&key_height_handle_, &browser_handle_, &inspector_handle_})
+    handle->toFront(false);
+
   // The overlay covers the window and imposes the saved arrangement on what was just placed.
   layout_editor_.setBounds(getLocalBounds());
   layout_editor_.Apply();
@@ -245,9 +256,11 @@ void MainComponent::LayoutPerformanceCanvas() {
   const int h = performance_viewport_.getHeight();
   if (w <= 12 || h <= 0) return;
   const EditSession::Suppression busy(canvas_layout_busy_);
-  // The pending workspace asks for no more than the visible height, so no scroll bar is due.
-  workspace_.setSize(w, h);
-  LayoutBoard();
+  // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
+  workspace_.SetViewportHeight(h);
+  const int tall = workspace_.PreferredHeight(w, h);
+  const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
+  workspace_.setSize(width, workspace_.PreferredHeight(width, h));
 }
 
 void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {

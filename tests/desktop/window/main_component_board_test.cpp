@@ -91,3 +91,132 @@ TEST_F(WindowBoardTest, TheLayoutEditorsAddBoxMakesABox) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// Finds a component of the window by its name, anywhere below it.
+juce::Component* FindNamed(juce::Component& root, const juce::String& name) {
+  if (root.getName() == name) return &root;
+  for (auto* child : root.getChildren())
+    if (auto* found = FindNamed(*child, name)) return found;
+  return nullptr;
+}
+
+TEST_F(WindowBoardTest, ThePerformScreenIsTheWorkspaceWithNoPlaceholder) {
+  window->setSize(1600, 1000);
+  EXPECT_EQ(FindNamed(*window, "PERFORM WORKSPACE"), nullptr);
+  PerformanceWorkspace& workspace = window->Workspace();
+  EXPECT_TRUE(workspace.isVisible());
+  EXPECT_GT(workspace.getWidth(), 1000);
+  EXPECT_TRUE(workspace.outputMeter.isVisible());
+  EXPECT_TRUE(workspace.arpsButton.isVisible());
+  EXPECT_EQ(workspace.GetLayoutIdentityOwner(), window.get());
+
+  // A workspace edit is published and comes back as the workspace's patch.
+  const dsp::ControlId id{21};
+  ASSERT_FALSE(window->Patch().lock.control[id]);
+  workspace.board.onToggleLock(id);
+  EXPECT_TRUE(window->Patch().lock.control[id]);
+  EXPECT_TRUE(workspace.Patch().lock.control[id]);
+  EXPECT_TRUE(HostPatch().lock.control[id]);
+
+  // The source editor opens over the surface inside the window.
+  test::Click(workspace.shellTabs[1]);
+  EXPECT_TRUE(workspace.backdrop.isVisible());
+  EXPECT_EQ(workspace.editorCaption.getText(), "MIX / ALL SOURCES");
+  test::Click(workspace.closeButton);
+  EXPECT_FALSE(workspace.backdrop.isVisible());
+
+  // Your Controls shows the main board; arrange mode follows the window's.
+  test::Click(workspace.yourControlsButton);
+  EXPECT_TRUE(window->Board().isVisible());
+  window->SetLayoutEditing(true);
+  EXPECT_TRUE(workspace.LayoutEditing());
+  EXPECT_EQ(workspace.arrangeButton.getButtonText(), "DONE");
+  window->SetLayoutEditing(false);
+  EXPECT_FALSE(workspace.LayoutEditing());
+
+  // Escape closes whatever the workspace has open over its surface.
+  test::Click(workspace.shellTabs[2]);
+  ASSERT_TRUE(workspace.backdrop.isVisible());
+  EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(workspace.backdrop.isVisible());
+  EXPECT_FALSE(workspace.Navigation().State().yourControls);
+  EXPECT_TRUE(workspace.outputMeter.isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WindowBoardTest, SizeGripsStayWithinTheirRanges) {
+  window->setSize(1600, 1000);
+  struct Case {
+    const char* name;
+    LayoutHandle& (MainComponent::*handle)();
+    juce::Point<int> drag;
+    int LayoutSizes::*size;
+    int expected;
+  };
+  const Case cases[] = {
+      {"browser right", &MainComponent::BrowserHandle, {400, 0}, &LayoutSizes::browserWidth, 480},
+      {"browser left", &MainComponent::BrowserHandle, {-400, 0}, &LayoutSizes::browserWidth, 180},
+      {"keys up", &MainComponent::KeyHeightHandle, {0, -1000}, &LayoutSizes::keyHeight, 480},
+      {"keys down", &MainComponent::KeyHeightHandle, {0, 1000}, &LayoutSizes::keyHeight, 80},
+      {"keys up a little", &MainComponent::KeyHeightHandle, {0, -20}, &LayoutSizes::keyHeight, 182},
+      {"rows down",
+       &MainComponent::InspectorHandle,
+       {0, 1000},
+       &LayoutSizes::inspectorRowHeight,
+       300},
+      {"rows up",
+       &MainComponent::InspectorHandle,
+       {0, -1000},
+       &LayoutSizes::inspectorRowHeight,
+       112},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutHandle& grip = (window.get()->*c.handle)();
+    window->ResetLayoutSizes();
+    grip.onBegin();
+    grip.onDrag(c.drag);
+    EXPECT_EQ(window->Sizes().*c.size, c.expected);
+    grip.onEnd();
+  }
+  // The grips show only in arrange mode, and the browser's only with the browser open.
+  window->SetLayoutEditing(true);
+  EXPECT_FALSE(window->BrowserHandle().isVisible());
+  window->SetLayoutEditing(false);
+  for (auto* grip :
+       {&window->BrowserHandle(), &window->KeyHeightHandle(), &window->InspectorHandle()})
+    EXPECT_FALSE(grip->isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(WindowBoardTest, AddAllControlsKeepsAStepOnlyWhenItAddedSome) {
+  PerformanceWorkspace& workspace = window->Workspace();
+  ASSERT_TRUE(workspace.onAddAllControls);
+  workspace.onAddAllControls();
+  EXPECT_TRUE(window->StatusText().startsWith("RACKS / "));
+  EXPECT_TRUE(window->StatusText().endsWith(" CONTROLS ADDED"));
+  EXPECT_EQ(window->Session().undo.UndoLabel(), "Add all controls");
+  EXPECT_FALSE(window->Board().Controls().empty());
+  const std::size_t steps = window->Session().undo.Count();
+
+  workspace.onAddAllControls();
+  EXPECT_EQ(window->StatusText(), "RACKS / ALL CONTROLS ARE ALREADY AVAILABLE");
+  window->timerCallback();
+  EXPECT_EQ(window->Session().undo.Count(), steps);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

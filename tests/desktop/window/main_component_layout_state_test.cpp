@@ -241,7 +241,21 @@ TEST_F(WindowCommandsTest, TheLayoutElementCarriesTheWorkspaceAndTheElementLayou
   ASSERT_NO_THROW(LayoutPreset::Validate(*layout));
   w.RestoreLayoutState(*layout);
   const auto restored = w.CaptureLayoutState();
-  EXPECT_TRUE(restored->getChildElement(0)->isEquivalentTo(workspace, false));
+  // The workspace applies the section and captures it afresh, in its own spelling.
+  const auto* back = restored->getChildElement(0);
+  EXPECT_EQ(back->getTagName(), "Workspace");
+  EXPECT_EQ(back->getIntAttribute("rail"), 200);
+  EXPECT_EQ(back->getIntAttribute("wave"), 224);
+  const auto* boxes = back->getChildByName("Boxes");
+  ASSERT_NE(boxes, nullptr);
+  EXPECT_EQ(boxes->getIntAttribute("next"), 3);
+  ASSERT_EQ(boxes->getNumChildElements(), 1);
+  const auto* restoredBox = boxes->getChildElement(0);
+  EXPECT_EQ(restoredBox->getIntAttribute("id"), 2);
+  EXPECT_NEAR(restoredBox->getDoubleAttribute("x"), 0.1, 1e-6);
+  EXPECT_NEAR(restoredBox->getDoubleAttribute("h"), 0.4, 1e-6);
+  EXPECT_NE(back->getChildByName("Controls"), nullptr);
+  EXPECT_NE(back->getChildByName("Workbench"), nullptr);
   ASSERT_EQ(w.LayoutEditor().adjustments.size(), 1u);
   EXPECT_FLOAT_EQ(w.LayoutEditor().adjustments.begin()->second.w, 1.5f);
   ASSERT_EQ(w.LayoutEditor().document.labels.size(), 1u);

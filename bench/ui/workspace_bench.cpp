@@ -1,0 +1,83 @@
+// What the Perform screen costs on the message thread: a whole-window frame at the largest
+// window size with the workspace showing, the workspace alone, and opening the editor on it.
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+#include "desktop/host/preferences_directory.h"
+#include "desktop/workspace/performance_workspace.h"
+#include "dsp/patch_sanitize.h"
+#include "plugin/plugin_editor.h"
+#include "plugin/plugin_processor.h"
+
+namespace {
+
+struct Preferences {
+  Preferences() : folder(juce::File::createTempFile("vantorel-bench-workspace")), scope(folder) {}
+  ~Preferences() { folder.deleteRecursively(); }
+  juce::File folder;
+  vantorel::desktop::ScopedPreferencesDirectoryOverride scope;
+};
+
+struct Host {
+  Host() : processor(std::make_unique<vantorel::plugin::Processor>()) {
+    processor->setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor->prepareToPlay(48000.0, 256);
+  }
+  ~Host() { processor->releaseResources(); }
+  Preferences preferences;
+  std::unique_ptr<vantorel::plugin::Processor> processor;
+};
+
+// Budget: under 12 ms for a frame of the whole window at 2400 x 1600.
+void BM_PaintWholeWindowPerformFrame(benchmark::State& state) {
+  Host host;
+  vantorel::plugin::Editor editor(*host.processor);
+  editor.setSize(2400, 1600);
+  if (state.range(0) == 1) editor.Window().Workspace().ToggleYourControls();
+  for (int i = 0; i < 3; ++i) editor.Window().timerCallback();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    editor.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_PaintWholeWindowPerformFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PaintWorkspaceAlone(benchmark::State& state) {
+  Preferences preferences;
+  vantorel::desktop::PerformanceWorkspace workspace;
+  vantorel::dsp::Patch patch;
+  vantorel::dsp::SanitizePatch(patch);
+  workspace.SetPatch(patch);
+  workspace.SetViewportHeight(1500);
+  workspace.setSize(2400, workspace.PreferredHeight(2400, 1500));
+  juce::Image frame(juce::Image::ARGB, 2400, workspace.getHeight(), true);
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    workspace.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(10, 10));
+  }
+}
+BENCHMARK(BM_PaintWorkspaceAlone)->Unit(benchmark::kMillisecond);
+
+// Budget: under 300 ms from nothing to the first frame at the largest size.
+void BM_OpenEditorOnThePerformScreen(benchmark::State& state) {
+  Host host;
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  for (auto _ : state) {
+    auto editor = std::make_unique<vantorel::plugin::Editor>(*host.processor);
+    editor->setSize(2400, 1600);
+    juce::Graphics g(frame);
+    editor->paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+    state.PauseTiming();
+    editor.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenEditorOnThePerformScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,236 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/board/performance_board.h"
+#include "desktop/board/performance_boxes.h"
+#include "desktop/foundation/level_meter.h"
+#include "desktop/foundation/surface_palette.h"
+#include "desktop/harmony/rhythm_editor.h"
+#include "desktop/layout/layout_handle.h"
+#include "desktop/layout/layout_identity_registry.h"
+#include "desktop/workbench/source_workbench.h"
+#include "desktop/workspace/perform_motion_rack.h"
+#include "desktop/workspace/performance_workspace_layout.h"
+#include "desktop/workspace/workspace_navigation.h"
+#include "desktop/workspace/workspace_preferences.h"
+#include "dsp/instrument_engine.h"
+#include "dsp/patch.h"
+
+// The Perform screen: the main board of pinned controls, the user's boxes, the source editor with
+// its workbench, and the rhythm editor. It holds one whole copy of the sound, hands it to every
+// child and passes every edit up to its owner, which publishes it and answers with SetPatch.
+namespace vantorel::desktop {
+
+namespace workspace_text {
+inline constexpr const char* kComponentId = "workspace";
+inline constexpr const char* kArrange = "ARRANGE";
+inline constexpr const char* kDone = "DONE";
+inline constexpr const char* kArps = "ARPS";
+inline constexpr const char* kBackToPlay = "BACK TO PLAY";
+inline constexpr const char* kYourControls = "YOUR CONTROLS";
+inline constexpr const char* kBackToWave = "BACK TO WAVE";
+inline constexpr const char* kAddControl = "+ CONTROL";
+inline constexpr const char* kReference = "+ REFERENCE";
+inline constexpr const char* kSequence = "SEQUENCE";
+inline constexpr const char* kAddBox = "+ BOX";
+inline constexpr const char* kAddAll = "ADD ALL CONTROLS";
+inline constexpr const char* kClose = "CLOSE";
+inline constexpr const char* kSource = "SOURCE";
+inline constexpr const char* kMix = "MIX";
+inline constexpr const char* kFx = "FX";
+inline constexpr const char* kMaterialSuffix = " / MATERIAL";
+inline constexpr const char* kWorkspaceElement = "Workspace";
+}  // namespace workspace_text
+
+class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner {
+ public:
+  // The source editor panel: the selected source's workbench under a header.
+  class Backdrop : public juce::Component, public LayoutIdentityOwner {
+   public:
+    PerformanceWorkspace* owner = nullptr;
+    std::function<void()> onLayout;
+    std::function<void(const juce::MouseEvent&, const juce::MouseWheelDetails&)> onWheel;
+    juce::Colour accent{0xff2597ff};
+
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    juce::Component* GetLayoutIdentityOwner() const override { return owner; }
+  };
+
+  PerformanceWorkspace();
+  ~PerformanceWorkspace() override;
+
+  // ---- owner callbacks: empty until the owner sets them ----
+  std::function<void()> onCanvasLayout;
+  std::function<void()> onRandomize;
+  std::function<void()> onMutate;
+  std::function<void()> onMatrixShown;
+  std::function<void()> onExpressionPicker;
+  std::function<void(std::uint64_t)> onRecallVariation;
+  std::function<void(std::uint64_t, juce::Component*)> onVariationMenu;
+  std::function<void(dsp::ControlId, juce::Component*)> onMorphMenu;
+  std::function<void(std::uint64_t, const std::string&, bool)> onEditDesignText;
+  std::function<void()> onLayoutEdit;
+  std::function<void(const std::vector<juce::Component*>&)> onResetPositions;
+  std::function<bool(const juce::Component&)> isRemovedFromLayout;
+  std::function<void()> onAddAllControls;
+  std::function<void(bool)> onLayoutEditing;
+  std::function<void(juce::Component*)> onSelectElement;
+  std::function<void(bool)> onPlayLoop;
+  std::function<void(bool)> onKeyTrigger;
+  std::function<void()> onApplyElementLayout;
+  std::function<void(const dsp::Patch&)> onPatchEdit;
+  std::function<void(const dsp::Patch&, const juce::String&)> onComponentEdit;
+  std::function<void(unsigned long)> onArpConversion;
+  std::function<void(dsp::ControlId, float)> onControlChange;
+  std::function<void(bool)> onGesture;
+  std::function<void(dsp::ControlId, juce::Component*)> onControlMenu;
+  std::function<void(unsigned long)> onInspectSource;
+  std::function<void()> onToggleInspector;
+  std::function<void()> onChooseReference;
+
+  // ---- patch flow ----
+  void SetPatch(const dsp::Patch& next);
+  void Submit(const dsp::Patch& edited);
+  void SubmitLabelled(const dsp::Patch& edited, const juce::String& label);
+  void RefreshOpenEditors();
+  const dsp::Patch& Patch() const { return patch; }
+
+  // ---- commands ----
+  void ShowSharedArea(WorkspacePage page);
+  void ShowSourceArea();
+  // Areas 0..4 open the selected source's material on that area; 5 and 6 open the mix.
+  void ShowArea(int area);
+  void ShowRhythm(int module);
+  void ToggleYourControls();
+  void ToggleSequence();
+  void Pin(dsp::ControlId id);
+  int AddAllControls();
+  void SetHostTempo(double bpm);
+  void SetRhythmPlayheads(const std::array<int, dsp::kRhythmModuleCount>& playheads);
+  void SetSignalPeaks(const dsp::SignalPeaks& peaks);
+  void SetViewportHeight(int height);
+
+  // ---- layout and painting ----
+  void resized() override;
+  void paint(juce::Graphics& g) override;
+  int PreferredHeight(int width, int minimumHeight) const;
+  void LayoutSourceEditor();
+  juce::Component* GetLayoutIdentityOwner() const override;
+  void SetIdentityOwner(juce::Component* owner) { identityOwner = owner; }
+
+  // ---- preferences and saved layout ----
+  void Save() const;
+  std::unique_ptr<juce::XmlElement> CaptureLayout() const;
+  void RestoreLayout(const juce::XmlElement& element);
+  void SetLayoutEditing(bool on);
+  void ResetLayout();
+  bool MigrateUnmodifiedDefault();
+  // Called by an owner that is being torn down: no callback may reach it any more.
+  void ClearOwnerCallbacks();
+
+  WorkspaceSizes Sizes() const { return {panelWidth, panelHeight, wave, rail, drawer}; }
+  bool IsDefault() const { return isDefault; }
+  bool LayoutEditing() const { return layoutEditing; }
+  WorkspaceNavigation& Navigation() { return navigation; }
+  const WorkspaceNavigation& Navigation() const { return navigation; }
+  juce::Rectangle<int> SourceEditorBounds() const { return sourceEditorBounds; }
+  juce::Rectangle<int> MainBounds() const { return mainBounds; }
+  juce::Rectangle<int> RailBounds() const { return railBounds; }
+  juce::Rectangle<int> PlayingSurfaceBounds() const { return surfaceBounds; }
+
+  // ---- children, public so the owner can wire menus and tests can press them ----
+  juce::Viewport rhythmViewport;
+  RhythmEditor rhythmEditor;
+  juce::TextButton arpsButton{workspace_text::kArps};
+  juce::TextButton arrangeButton{workspace_text::kArrange};
+  LayoutHandle panelHandle;
+  LayoutHandle railHandle;
+  LayoutHandle drawerHandle;
+  Backdrop backdrop;
+  SourceWorkbench workbench{juce::File()};
+  visual_v2::LevelMeter outputMeter;
+  juce::TextButton closeButton{workspace_text::kClose};
+  juce::TextButton yourControlsButton{workspace_text::kYourControls};
+  juce::TextButton addControlButton{workspace_text::kAddControl};
+  juce::TextButton referenceButton{workspace_text::kReference};
+  juce::TextButton sequenceButton{workspace_text::kSequence};
+  juce::Label editorCaption;
+  PerformanceBoard board{juce::File(), false, false, -1};
+  PerformanceBoxes boxes{juce::File()};
+  juce::TextButton addBoxButton{workspace_text::kAddBox};
+  std::array<juce::TextButton, 3> shellTabs;
+  juce::TextButton addAllButton{workspace_text::kAddAll};
+  juce::TextButton editorSourceButton{workspace_text::kSource};
+  juce::TextButton editorFxButton{workspace_text::kFx};
+  // The playing surface's wave strip. The woven canvas, the design launchpad, the source mixers,
+  // the classic view and the whole-sound strip come from their own views; until they join, this
+  // slot holds the strip's place so the surface keeps its proportions.
+  juce::Component wovenCanvasSlot;
+  PerformMotionRack motionRack;
+
+ private:
+  struct HousingKey {
+    int width = 0;
+    int height = 0;
+    ui::SurfaceTheme theme{};
+    juce::Rectangle<int> surface;
+    juce::Rectangle<int> tabs;
+    int mixX = 0;
+    int fxX = 0;
+    bool operator==(const HousingKey&) const = default;
+  };
+  void PaintHousing(juce::Graphics& g, const HousingKey& key) const;
+  void BuildChildren();
+  void BindNavigation();
+  void UpdateEditorNavigation();
+  void UpdateSourceOverlay();
+  void LeaveArrangeMode();
+  void PlaceHandles();
+  WorkspacePreferences CurrentPreferences() const;
+  void ApplySizes(const WorkspaceSizes& sizes);
+
+  dsp::Patch patch;
+  WorkspaceNavigation navigation;
+  int staleViews = 31;
+  std::uint64_t workbenchSource = 4;
+  bool layoutEditing = false;
+  std::int32_t panelWidth = 0, panelHeight = 0, wave = 224, rail = 128, drawer = 320;
+  juce::Point<int> panelDragStart;
+  int railDragStart = 0, drawerDragStart = 0;
+  std::int32_t section = 0;
+  bool ready = false;
+  bool isDefault = false;
+  bool tearingDown = false;
+  int viewportHeight = 0;
+  double hostTempo = -1.0;
+  juce::Rectangle<int> sourceEditorBounds, railBounds, mainBounds, surfaceBounds;
+  juce::WeakReference<juce::Component> identityOwner;
+  juce::File preferencesFile;
+  juce::Image housing;
+  HousingKey housingKey;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformanceWorkspace)
+};
+
+// The controls "ADD ALL CONTROLS" leaves off the main board: those on the user's boxes, the
+// fixed-home controls and the subtractive rack's.
+std::vector<dsp::ControlId> WorkspaceAddAllSkipList(const PerformanceBoxes& boxes);
+
+// A linear peak in dBFS, with silence and nonsense at the meter's floor of -60.
+float WorkspacePeakDecibels(float peak);
+// "Peak -6.0 dBFS", or "CLIP " and the level while the output clipped.
+juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped);
+
+// Whether a source sounds in a patch: it is the patch's engine, or a hybrid weighs it in.
+bool WorkspaceSourcePresent(const dsp::Patch& patch, std::size_t source);
+
+}  // namespace vantorel::desktop

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "tools/gallery/gallery.h"
+
+// The Perform workspace on its own: the playing surface, Your Controls with a few pinned
+// controls, the source editor open on the FX page, and the rhythm editor.
+namespace vantorel::gallery {
+
+std::unique_ptr<juce::Component> MakePerformWorkspace(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceYourControls(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceSourceEditor(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceRhythm(const GalleryContext& context);
+
+}  // namespace vantorel::gallery
