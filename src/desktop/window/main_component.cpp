@@ -344,7 +344,9 @@ void MainComponent::timerCallback() {
   if (isShowing()) {
     last_frame_ms_ = now;
     visual_performance_.Update(dt, stats.callbackAlive ? stats.averageLoad : 0.0f,
-                               stats.callbackAlive ? stats.peakLoad : 0.0f, 0.0);
+                               stats.callbackAlive ? stats.peakLoad : 0.0f,
+                               workspace_.TakeVisualPaintMilliseconds());
+    workspace_.SetReducedVisuals(visual_performance_.reduced);
   }
 
   // Status countdown: a message stays its ticks, then the idle summary takes over.

@@ -162,8 +162,26 @@ void PerformanceWorkspace::BuildChildren() {
   };
 
   // The playing surface.
-  addAndMakeVisible(wovenCanvasSlot);
-  wovenCanvasSlot.setInterceptsMouseClicks(false, false);
+  addAndMakeVisible(wovenCanvas);
+  wovenCanvas.onPatchChange = [this](const dsp::Patch& edited) { Submit(edited); };
+  wovenCanvas.onGesture = [this](bool begin) {
+    if (onGesture) onGesture(begin);
+  };
+  wovenCanvas.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
+    if (onControlMenu) onControlMenu(id, view);
+  };
+  wovenCanvas.onSelectSource = [this](std::size_t source) {
+    navigation.SelectSource(static_cast<unsigned long>(source), false);
+    wovenCanvas.SetPatch(patch, source, false);
+    UpdateEditorNavigation();
+  };
+  wovenCanvas.onOpenSource = [this](std::size_t source) {
+    navigation.SelectSource(static_cast<unsigned long>(source), true);
+    RefreshOpenEditors();
+    UpdateEditorNavigation();
+    resized();
+  };
+  wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
   addAndMakeVisible(motionRack);
   motionRack.onOpen = [this](int kind) {
     switch (kind) {
@@ -414,12 +432,18 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
     workbench.ObservePatch(patch);
   }
   rhythmEditor.SetPatch(patch);
+  wovenCanvas.SetPatch(patch, static_cast<std::size_t>(navigation.State().source), false);
   motionRack.patch = patch;
   for (auto& preview : motionRack.previews) preview->repaint();
   board.SetPatch(patch);
   boxes.SetPatch(patch);
   RefreshOpenEditors();
   UpdateEditorNavigation();
+}
+
+double PerformanceWorkspace::TakeVisualPaintMilliseconds() {
+  const double milliseconds = wovenCanvas.TakePaintMilliseconds();
+  return wovenCanvas.isShowing() ? milliseconds : 0.0;
 }
 
 void PerformanceWorkspace::RefreshOpenEditors() {
@@ -629,13 +653,13 @@ void PerformanceWorkspace::resized() {
   const int boxesHeight = std::max(V - bar.height - kMargin, wave + rail + kMargin);
 
   const bool surface = !s.yourControls && !s.classic && !s.rhythm;
-  wovenCanvasSlot.setVisible(surface);
+  wovenCanvas.setVisible(surface);
   outputMeter.setVisible(surface);
   motionRack.setVisible(surface);
   if (surface) {
     const int m = std::min(content.getWidth(), 92);
     const int t = std::min(content.getHeight(), static_cast<int>(wave));
-    wovenCanvasSlot.setBounds(content.getX(), content.getY(), content.getWidth() - m, t);
+    wovenCanvas.setBounds(content.getX(), content.getY(), content.getWidth() - m, t);
     outputMeter.setBounds(content.getX() + content.getWidth() - m + 6, content.getY() + 28,
                           std::max(m - 12, 0), std::max(t - 56, 0));
     int y = content.getY() + t;
@@ -755,7 +779,7 @@ juce::Component* PerformanceWorkspace::GetLayoutIdentityOwner() const {
 void PerformanceWorkspace::paint(juce::Graphics& g) {
   // The housing changes only with the size, the theme and the layout; it is painted once into
   // an image and blitted on every frame after.
-  const bool glass = wovenCanvasSlot.isVisible() && !surfaceBounds.isEmpty();
+  const bool glass = wovenCanvas.isVisible() && !surfaceBounds.isEmpty();
   const juce::Rectangle<int> tabs =
       shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
                                : juce::Rectangle<int>();

@@ -10,6 +10,7 @@
 
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
+#include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/level_meter.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/harmony/rhythm_editor.h"
@@ -118,6 +119,10 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void SetRhythmPlayheads(const std::array<int, dsp::kRhythmModuleCount>& playheads);
   void SetSignalPeaks(const dsp::SignalPeaks& peaks);
   void SetViewportHeight(int height);
+  // The mean paint time of the showing visual canvas since the last call, 0 when none shows; the
+  // window's visual-detail governor reads it once a tick.
+  double TakeVisualPaintMilliseconds();
+  void SetReducedVisuals(bool reduced) { wovenCanvas.SetReducedVisuals(reduced); }
 
   // ---- layout and painting ----
   void resized() override;
@@ -171,10 +176,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   juce::TextButton addAllButton{workspace_text::kAddAll};
   juce::TextButton editorSourceButton{workspace_text::kSource};
   juce::TextButton editorFxButton{workspace_text::kFx};
-  // The playing surface's wave strip. The woven canvas, the design launchpad, the source mixers,
-  // the classic view and the whole-sound strip come from their own views; until they join, this
-  // slot holds the strip's place so the surface keeps its proportions.
-  juce::Component wovenCanvasSlot;
+  // The playing surface's wave strip: the woven canvas of the sounding sources.
+  WovenCanvas wovenCanvas;
   PerformMotionRack motionRack;
 
  private:

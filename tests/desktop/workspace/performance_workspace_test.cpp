@@ -11,6 +11,7 @@
 #include "desktop/synthetic_events.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/rhythm_rules.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -501,6 +502,37 @@ TEST_F(PerformanceWorkspaceTest, ShowingTheRhythmEditorWithAModuleInUseChangesNo
   playheads[static_cast<std::size_t>(module)] = 5;
   w->SetRhythmPlayheads(playheads);
   EXPECT_EQ(w->rhythmEditor.playhead, 5);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(PerformanceWorkspaceTest, TheWovenCanvasShapesTheSoundThroughTheOwner) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  ASSERT_TRUE(w->wovenCanvas.isVisible());
+  ASSERT_FALSE(w->wovenCanvas.getBounds().isEmpty());
+  dsp::Patch shaped = w->Patch();
+  shaped.gain = 0.5f;
+  w->wovenCanvas.onPatchChange(shaped);
+  EXPECT_EQ(owner.edits, 1);
+  EXPECT_EQ(w->Patch().gain, 0.5f);
+}
+
+TEST_F(PerformanceWorkspaceTest, DisplayTheCanvasPaintTimeReachesTheGovernorOnlyWhileItShows) {
+  test::PrepareBareDisplay();
+  auto w = Make();
+  EXPECT_EQ(w->TakeVisualPaintMilliseconds(), 0.0) << "not on screen";
+  w->addToDesktop(0);
+  w->setVisible(true);
+  const juce::Image frame = w->wovenCanvas.createComponentSnapshot(w->wovenCanvas.getLocalBounds());
+  ASSERT_TRUE(frame.isValid());
+  EXPECT_GT(w->TakeVisualPaintMilliseconds(), 0.0);
+  EXPECT_EQ(w->TakeVisualPaintMilliseconds(), 0.0) << "each paint is reported once";
+  w->removeFromDesktop();
 }
 
 }  // namespace
