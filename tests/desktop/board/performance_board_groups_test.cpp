@@ -4,6 +4,7 @@
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/graph_control.h"
 #include "desktop/panels/additive_spectrum_control.h"
+#include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/wavetable_control.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -198,6 +199,18 @@ TEST_F(PerformanceBoardGroupsTest, SpectrumAndWavetableModulesUseTheirEngineCont
   board->HandleMenuResult(Id(60), board_menu::kRemove);
   EXPECT_EQ(board->FindVisualModule("ADDITIVE / Harmonics"), nullptr);
   EXPECT_NE(board->FindVisualModule("WAVETABLE / Wavetable"), nullptr);
+}
+
+TEST_F(PerformanceBoardGroupsTest, TheFmRackShowsAWholeMatrixAsTheRoutingGrid) {
+  auto board = std::make_unique<PerformanceBoard>(juce::File(), false, false, 1);
+  board->SetPatch(board_test::SanitizedPatch());
+  for (int id = 46; id <= 57; ++id) board->Pin(Id(id));
+  board->setSize(1200, 800);
+  const PerformanceBoard::VisualModule* module = board->FindVisualModule("FM / Operator routing");
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module->fmRouting, nullptr);
+  EXPECT_EQ(module->View(), module->fmRouting.get());
+  EXPECT_TRUE(board->isParentOf(module->View()));
 }
 
 TEST_F(PerformanceBoardGroupsTest, VisualEditsReachTheOwnerControlByControl) {
