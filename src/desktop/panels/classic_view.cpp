@@ -532,8 +532,10 @@ void ClassicView::resized() {
     const int B = std::max(column.getHeight() - 24, 0);
     const int hh = std::min(B, 32);
     const int E = std::min(D, kStripWidth);
-    strips[k].setBounds(x + D - E - (kStripWidth - E) / 2, y + (hh - kStripHeight) / 2, kStripWidth,
-                        kStripHeight);
+    // Right-aligned in the header; a column too small for the whole strip squeezes it rather
+    // than letting it spill over the neighbouring column.
+    const int stripHeight = std::min(hh, kStripHeight);
+    strips[k].setBounds(x + D - E, y + (hh - stripHeight) / 2, E, stripHeight);
     const int R = (D - E) - std::min(D - E, 5);
     const int K = std::min(R, 48);
     combos[k]->setBounds(x + K, y, std::max(0, R - K), hh);
