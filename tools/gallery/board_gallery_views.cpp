@@ -80,6 +80,13 @@ std::unique_ptr<juce::Component> MakeBoardRacksOpen(const GalleryContext& contex
   return FullBoard(context);
 }
 
+std::unique_ptr<juce::Component> MakeBoardEngineModules(const GalleryContext& context) {
+  auto sample = std::make_unique<BoardSample>(context.patch, false);
+  sample->Pin({{58, 62}, {202, 203}});
+  sample->setSize(1600, 1000);
+  return sample;
+}
+
 std::unique_ptr<juce::Component> MakeBoardRacksClosed(const GalleryContext& context) {
   auto sample = FullBoard(context);
   sample->Board().ToggleRack("SUBTRACTIVE");

@@ -9,6 +9,7 @@
 namespace vantorel::gallery {
 
 std::unique_ptr<juce::Component> MakeBoardRacksOpen(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeBoardEngineModules(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardRacksClosed(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardArranging(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardBoxes(const GalleryContext& context);

@@ -129,6 +129,7 @@ const std::vector<GalleryView>& GalleryViews() {
        false},
       {"board-racks-open", MakeBoardRacksOpen, {{"natural"}, {"largest", 2400, 1600}}},
       {"board-racks-closed", MakeBoardRacksClosed, {{"natural"}}},
+      {"board-engine-modules", MakeBoardEngineModules, {{"natural"}}},
       {"board-arranging", MakeBoardArranging, {{"natural"}, {"smallest", 1040, 700}}},
       {"board-boxes", MakeBoardBoxes, {{"natural"}, {"smallest", 1040, 700}}},
       {"modulation-matrix", MakeModulationMatrix, {{"natural"}, {"smallest", 560, 420}}, false},

@@ -24,6 +24,9 @@ class EnvelopeControl;
 class FilterControl;
 class CharacterControl;
 class WaveBlendControl;
+class FmRoutingControl;
+class AdditiveSpectrumControl;
+class WavetableControl;
 
 namespace creative {
 // How a board marks changes: Replace after a randomise (earlier marks go), Accumulate after a
@@ -203,6 +206,9 @@ class PerformanceBoard : public juce::Component {
     std::unique_ptr<FilterControl> filter;
     std::unique_ptr<CharacterControl> character;
     std::unique_ptr<WaveBlendControl> waveBlend;
+    std::unique_ptr<FmRoutingControl> fmRouting;
+    std::unique_ptr<AdditiveSpectrumControl> spectrum;
+    std::unique_ptr<WavetableControl> wavetable;
     musical::GraphControl* View() const;
     juce::Component* ControlView(dsp::ControlId id) const;
     void SetPatch(const dsp::Patch& patch);

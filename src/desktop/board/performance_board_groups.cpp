@@ -9,6 +9,9 @@
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/wave_blend_control.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/panels/additive_spectrum_control.h"
+#include "desktop/panels/fm_routing_control.h"
+#include "desktop/panels/wavetable_control.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/relative_macros.h"
@@ -24,7 +27,8 @@ constexpr const char* kOperatorRouting = "FM / Operator routing";
 // controls as dials, so nothing the user pinned disappears behind an empty frame.
 bool HasGraph(int kind) {
   return kind == kEnvelopePanel || kind == kFilterPanel || kind == kOutputCharacterPanel ||
-         kind == kOscillatorMixPanel;
+         kind == kOscillatorMixPanel || kind == kOperatorRoutingPanel || kind == kHarmonicsPanel ||
+         kind == kWavetablePanel;
 }
 
 }  // namespace
@@ -39,6 +43,9 @@ musical::GraphControl* PerformanceBoard::VisualModule::View() const {
   if (filter) return filter.get();
   if (character) return character.get();
   if (waveBlend) return waveBlend.get();
+  if (fmRouting) return fmRouting.get();
+  if (spectrum) return spectrum.get();
+  if (wavetable) return wavetable.get();
   return nullptr;
 }
 
@@ -229,6 +236,12 @@ void PerformanceBoard::SyncVisualModules() {
         module->filter = std::make_unique<FilterControl>(ids[0], ids[1]);
       else if (spec.kind == kOutputCharacterPanel)
         module->character = std::make_unique<CharacterControl>();
+      else if (spec.kind == kOperatorRoutingPanel)
+        module->fmRouting = std::make_unique<FmRoutingControl>();
+      else if (spec.kind == kHarmonicsPanel)
+        module->spectrum = std::make_unique<AdditiveSpectrumControl>();
+      else if (spec.kind == kWavetablePanel)
+        module->wavetable = std::make_unique<WavetableControl>();
       else
         module->waveBlend = std::make_unique<WaveBlendControl>();
       musical::GraphControl& view = *module->View();

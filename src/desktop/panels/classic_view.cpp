@@ -27,6 +27,10 @@ constexpr const char* kBayClosed = "PATCH BAY +";
 constexpr const char* kBayOpen = "PATCH BAY -";
 constexpr const char* kBayTip = "Open the modulation cable patch bay and LFO controls.";
 constexpr const char* kLockSuffix = " / LOCK";
+constexpr const char* kStripIdPrefix = "classic-panel-";
+constexpr std::size_t kPatchBayStrip = 4;
+constexpr int kStripWidth = 90;
+constexpr int kStripHeight = 24;
 constexpr const char* kAmpEnvelopeTitle = "AMP";
 constexpr const char* kFilterEnvelopeTitle = "FILTER";
 constexpr std::array<const char*, kClassicControlCount> kLabels = {
@@ -316,6 +320,12 @@ ClassicView::ClassicView()
     repaint();
   };
 
+  for (std::size_t k = 0; k < strips.size(); ++k) {
+    addAndMakeVisible(strips[k]);
+    strips[k].Identify(kStripIdPrefix + juce::String(static_cast<int>(k)));
+    strips[k].onChange = [this](const dsp::Patch& next) { Adopt(next); };
+  }
+
   for (juce::Component* c :
        std::initializer_list<juce::Component*>{&cables, &filterType, &init, &title, &status,
                                                &filterEditor, &ampEditor, &filterEnvelopeEditor}) {
@@ -433,6 +443,26 @@ ClassicView::ClassicView()
 
 ClassicView::~ClassicView() = default;
 
+std::vector<dsp::ControlId> ClassicStripControls(std::size_t strip) {
+  const auto ids = [](std::initializer_list<std::uint16_t> raw) {
+    std::vector<dsp::ControlId> out;
+    for (const std::uint16_t id : raw) out.push_back(dsp::ControlId{id});
+    return out;
+  };
+  switch (strip) {
+    case 0:
+      return ids({2, 3, 4, 5, 6, 158, 159, 160, 7, 8});
+    case 1:
+      return ids({161, 162, 163, 164});
+    case 2:
+      return ids({89, 90, 77, 95});
+    case 3:
+      return ids({85, 86, 87, 88, 91, 92, 93, 94});
+    default:
+      return {};
+  }
+}
+
 void ClassicView::Adopt(const dsp::Patch& patch) {
   patch_ = patch;
   Submit();
@@ -456,6 +486,9 @@ void ClassicView::SetPatch(const dsp::Patch& patch) {
   filterEditor.SetPatch(patch_);
   ampEditor.SetPatch(patch_);
   filterEnvelopeEditor.SetPatch(patch_);
+  for (std::size_t k = 0; k < kPatchBayStrip; ++k)
+    strips[k].SetControls(patch_, ClassicStripControls(k));
+  strips[kPatchBayStrip].SetPatch(patch_, dsp::RandomPanel::Modulation);
   for (std::size_t i = 0; i < kClassicControlCount; ++i) {
     Control& control = controls[i];
     control.slider.setValue(dsp::ReadControl(patch_, control.id), juce::dontSendNotification);
@@ -498,8 +531,12 @@ void ClassicView::resized() {
     const int D = std::max(column.getWidth() - 24, 0);
     const int B = std::max(column.getHeight() - 24, 0);
     const int hh = std::min(B, 32);
-    // The column's dice and lock strip is not part of this view yet: the box takes its room.
-    const int R = D;
+    const int E = std::min(D, kStripWidth);
+    // Right-aligned in the header; a column too small for the whole strip squeezes it rather
+    // than letting it spill over the neighbouring column.
+    const int stripHeight = std::min(hh, kStripHeight);
+    strips[k].setBounds(x + D - E, y + (hh - stripHeight) / 2, E, stripHeight);
+    const int R = (D - E) - std::min(D - E, 5);
     const int K = std::min(R, 48);
     combos[k]->setBounds(x + K, y, std::max(0, R - K), hh);
     const int B2 = B - hh;
@@ -522,6 +559,14 @@ void ClassicView::resized() {
     }
   }
 
+  // The envelope and patch bay strips sit top right, 10 px from the section's right edge.
+  const auto placeCornerStrip = [this](std::size_t k, juce::Rectangle<int> section) {
+    const int a = std::max(section.getWidth() - 20, 0);
+    strips[k].setBounds(section.getX() + 10 + a - std::min(a, kStripWidth), section.getY() + 2,
+                        std::min(a, kStripWidth),
+                        std::min(std::max(section.getHeight() - 4, 0), kStripHeight));
+  };
+  placeCornerStrip(3, layout_.sections[3]);
   const juce::Rectangle<int> envelopes = layout_.sections[3];
   const int ew = std::max(envelopes.getWidth() - 24, 0);
   const int eh = std::max(envelopes.getHeight() - 24, 0);
@@ -533,6 +578,8 @@ void ClassicView::resized() {
 
   const juce::Rectangle<int> bay = layout_.sections[4];
   cables.setVisible(patchBayOpen_);
+  strips[kPatchBayStrip].setVisible(patchBayOpen_);
+  if (patchBayOpen_) placeCornerStrip(kPatchBayStrip, bay);
   for (std::size_t i = 12; i < 14; ++i) {
     controls[i].slider.setVisible(patchBayOpen_);
     controls[i].caption.setVisible(patchBayOpen_);

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/foundation/elastic_control.h"
 #include "desktop/foundation/envelope_control.h"
 #include "desktop/foundation/filter_control.h"
@@ -50,6 +52,8 @@ struct ClassicLayout {
   int top_row = 0;
 };
 ClassicLayout LayoutClassicView(int width, int height, bool patchBayOpen);
+// The controls each section's DICE/LOCK strip owns (the PATCH BAY strip owns a whole panel).
+std::vector<dsp::ControlId> ClassicStripControls(std::size_t strip);
 
 // What a click on a patch bay destination does with an armed source kind: the slot whose bypass
 // toggled, the new slot, or -1 when every slot is taken or locked.
@@ -98,6 +102,9 @@ class ClassicView : public juce::Component {
   void resized() override;
 
   Cables cables;
+  // DICE/LOCK per section: OSC 1, OSC 2, VCF, ENVELOPES over their controls; PATCH BAY over the
+  // modulation panel.
+  std::array<PanelActions, 5> strips;
   std::array<Control, kClassicControlCount> controls;
   juce::ComboBox osc1Wave, osc2Wave, filterType;
   juce::TextButton init, patchBayToggle;

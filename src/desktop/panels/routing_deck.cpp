@@ -14,6 +14,7 @@
 namespace vantorel::desktop {
 namespace {
 
+constexpr const char* kActionsId = "routing";
 constexpr const char* kTitle = "PATCH BAY / TYPED ROUTING";
 constexpr const char* kHint = "Click to edit / scroll for more / empty space: new route";
 constexpr const char* kEmpty =
@@ -140,6 +141,13 @@ RoutingRowText DescribeEngineRoute(const dsp::EngineRoute& route) {
 
 RoutingDeck::RoutingDeck() {
   setComponentID(kRoutingDeckId);
+  addAndMakeVisible(actions);
+  actions.Identify(kActionsId);
+  actions.onChange = [this](const dsp::Patch& next) {
+    const juce::WeakReference<RoutingDeck> alive(this);
+    if (onPanelPatch) onPanelPatch(next);
+    if (alive != nullptr) SetPatch(next);
+  };
   setOpaque(false);
   setWantsKeyboardFocus(false);
 
@@ -241,6 +249,7 @@ void RoutingDeck::ShowSelectionState() {
 
 void RoutingDeck::SetPatch(const dsp::Patch& patch) {
   patch_ = patch;
+  actions.SetPatch(patch_, dsp::RandomPanel::Routes);
   if (selectedSlot != kNewRouteSlot && !patch_.route.engine[selectedSlot].enabled)
     selectedSlot = kNewRouteSlot;
   ShowSelectionState();
@@ -322,6 +331,7 @@ void RoutingDeck::ChooseTempo(int menuResult) {
 void RoutingDeck::resized() {
   const RoutingDeckLayout box =
       LayoutRoutingDeck(getWidth(), getHeight(), destination.isVisible(), adapter.isVisible());
+  actions.setBounds(box.actions);
   source.setBounds(box.source);
   target.setBounds(box.target);
   destination.setBounds(box.destination);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/panels/panel_housing.h"
 #include "dsp/patch.h"
 
@@ -72,6 +73,8 @@ class RoutingDeck : public juce::Component {
   juce::ComboBox source, target, destination, adapter;
   juce::Slider amount, smoothing;
   juce::TextButton tempo, details, commit, remove, clear;
+  // DICE/LOCK for the engine routes random panel.
+  PanelActions actions;
 
  private:
   void ShowSelectionState();

@@ -501,10 +501,30 @@ void SourceMixerPanel::Init(juce::Component& parent, Control& control, dsp::Cont
 
 // ---- strip ------------------------------------------------------------------------------------
 
+dsp::RandomPanel MixerStripRandomPanel(std::size_t slot) {
+  switch (slot) {
+    case 0:
+      return dsp::RandomPanel::SubtractiveStrip;
+    case 1:
+      return dsp::RandomPanel::FmStrip;
+    case 2:
+      return dsp::RandomPanel::AdditiveStrip;
+    case 4:
+      return dsp::RandomPanel::WavetableStrip;
+    case kMixerMasterSlot:
+      return dsp::RandomPanel::MasterStrip;
+    default:
+      return dsp::RandomPanel::None;
+  }
+}
+
 SourceMixerPanel::Strip::Strip(SourceMixerPanel& owner, std::size_t index)
     : panel(owner), source(index), master(index == kMixerMasterSlot) {
   const juce::String n(static_cast<int>(source));
   const juce::String& prefix = panel.Prefix();
+  addChildComponent(actions);
+  actions.Identify(prefix + "mixer-strip-" + n);
+  actions.onChange = [this](const dsp::Patch& next) { panel.Submit(next); };
   getProperties().set(kLayoutBackgroundOwnerProperty, true);
   setComponentID(prefix +
                  (master ? juce::String("mixer-master-strip") : "mixer-source-strip-" + n));
@@ -652,6 +672,7 @@ SourceMixerPanel::Strip::~Strip() = default;
 
 void SourceMixerPanel::Strip::Refresh() {
   const dsp::Patch& patch = panel.PatchCopy();
+  actions.SetPatch(patch, MixerStripRandomPanel(source));
   const auto setValue = [&patch](Control& control) {
     if (control.id == dsp::kNoControl) return;
     control.slider.setValue(dsp::ReadControl(patch, control.id), juce::dontSendNotification);
@@ -775,8 +796,10 @@ void SourceMixerPanel::Strip::resized() {
   tone_caption.setVisible(withDetails);
   drive.slider.setVisible(withDetails);
   tone.slider.setVisible(withDetails);
+  actions.setVisible(master || withDetails);
 
   const MixerStripLayout box = LayoutMixerStrip(getWidth(), getHeight(), master, details_open);
+  actions.setBounds(box.actions);
   title.setBounds(box.title);
   details.setBounds(box.details);
   status.setBounds(box.status);

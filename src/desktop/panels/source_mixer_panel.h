@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/foundation/elastic_control.h"
 #include "desktop/foundation/level_meter.h"
 #include "desktop/panels/panel_housing.h"
@@ -145,6 +146,9 @@ class SourceMixerPanel : public juce::Component {
 };
 
 // One channel strip: a source strip (0, 1, 2, 4) or the master strip (5).
+// The random panel a mixer strip slot (0, 1, 2, 4 or the master 5) randomises and locks.
+dsp::RandomPanel MixerStripRandomPanel(std::size_t slot);
+
 class SourceMixerPanel::Strip : public juce::Component {
  public:
   Strip(SourceMixerPanel& panel, std::size_t source);
@@ -157,6 +161,8 @@ class SourceMixerPanel::Strip : public juce::Component {
   void paint(juce::Graphics& g) override;
   void resized() override;
 
+  // DICE/LOCK for this strip's random panel; shown on the master and with DETAILS open.
+  PanelActions actions;
   SourceMixerPanel& panel;
   const std::size_t source;
   const bool master;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kTitle = "MASTER OUT";
 constexpr const char* kElementName = "Whole sound";
+constexpr const char* kActionsId = "whole-sound";
 constexpr const char* kTooltipSuffix = ". Drag or type a value. Right-click for modulation.";
 constexpr std::array<const char*, 6> kNames = {"GAIN", "FILTER", "RESONANCE",
                                                "TONE", "WARMTH", "WIDTH"};
@@ -45,6 +46,7 @@ WholeSoundLayout LayoutWholeSoundStrip(int width, int height) {
 }
 
 WholeSoundStrip::WholeSoundStrip() {
+  addAndMakeVisible(actions);
   for (std::size_t i = 0; i < 6; ++i) {
     auto& slider = sliders[i];
     auto& caption = captions[i];
@@ -93,6 +95,8 @@ WholeSoundStrip::WholeSoundStrip() {
     caption.setJustificationType(juce::Justification::centred);
     caption.setInterceptsMouseClicks(false, false);
   }
+  actions.Identify(kActionsId);
+  actions.onChange = [this](const dsp::Patch& next) { Submit(next); };
   setComponentID(kWholeSoundStripId);
   getProperties().set("layoutBackgroundOwner", true);
   getProperties().set("layoutControlContainer", true);
@@ -104,6 +108,7 @@ WholeSoundStrip::~WholeSoundStrip() = default;
 
 void WholeSoundStrip::SetPatch(const dsp::Patch& patch) {
   patch_ = patch;
+  actions.SetPatch(patch_, dsp::RandomPanel::WholeSound);
   refreshing_ = true;
   for (std::size_t i = 0; i < 6; ++i) {
     sliders[i].setValue(dsp::ReadControl(patch_, kPrimaryIds[i]), juce::dontSendNotification);
@@ -127,6 +132,7 @@ juce::Component* WholeSoundStrip::ControlView(dsp::ControlId id) {
 
 void WholeSoundStrip::resized() {
   const WholeSoundLayout box = LayoutWholeSoundStrip(getWidth(), getHeight());
+  actions.setBounds(box.actions);
   for (std::size_t i = 0; i < 6; ++i) {
     captions[i].setBounds(box.captions[i]);
     sliders[i].setBounds(box.sliders[i]);

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/foundation/elastic_control.h"
 #include "dsp/patch.h"
 
@@ -50,6 +51,8 @@ class WholeSoundStrip : public juce::Component {
       visual_v2::ElasticControl{ui::ElasticRole::kWarmth},
       visual_v2::ElasticControl{ui::ElasticRole::kWidth}};
   std::array<juce::Label, 6> captions;
+  // DICE/LOCK for the whole-sound random panel, whose lock protects the entire patch.
+  PanelActions actions;
 
  private:
   bool refreshing_ = false;

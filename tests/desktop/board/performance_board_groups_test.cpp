@@ -3,6 +3,9 @@
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/graph_control.h"
+#include "desktop/panels/additive_spectrum_control.h"
+#include "desktop/panels/fm_routing_control.h"
+#include "desktop/panels/wavetable_control.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 
@@ -168,6 +171,46 @@ TEST_F(PerformanceBoardGroupsTest, VisualModulesAreBuiltAndControlViewsFindTheir
   board->HandleMenuResult(Id(86), board_menu::kRemove);
   EXPECT_EQ(board->FindVisualModule("SUBTRACTIVE / Amp envelope"), nullptr);
   EXPECT_EQ(board->ControlView(Id(85)), &board->Find(Id(85))->dial);
+}
+
+TEST_F(PerformanceBoardGroupsTest, SpectrumAndWavetableModulesUseTheirEngineControls) {
+  auto board = BoardWith({58, 59, 60, 61, 62, 202, 203});
+  board->setSize(1200, 800);
+  const struct {
+    const char* group;
+    bool spectrum;
+  } cases[] = {{"ADDITIVE / Harmonics", true}, {"WAVETABLE / Wavetable", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    const PerformanceBoard::VisualModule* module = board->FindVisualModule(c.group);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->spectrum != nullptr, c.spectrum);
+    EXPECT_EQ(module->wavetable != nullptr, !c.spectrum);
+    EXPECT_EQ(module->envelope, nullptr);
+    EXPECT_EQ(module->waveBlend, nullptr);
+    ASSERT_NE(module->View(), nullptr);
+    EXPECT_TRUE(board->isParentOf(module->View()));
+    const bool isSpectrum = dynamic_cast<AdditiveSpectrumControl*>(module->View()) != nullptr;
+    const bool isWavetable = dynamic_cast<WavetableControl*>(module->View()) != nullptr;
+    EXPECT_EQ(isSpectrum, c.spectrum);
+    EXPECT_EQ(isWavetable, !c.spectrum);
+  }
+  // Unpinning one harmonic turns the module back into dials.
+  board->HandleMenuResult(Id(60), board_menu::kRemove);
+  EXPECT_EQ(board->FindVisualModule("ADDITIVE / Harmonics"), nullptr);
+  EXPECT_NE(board->FindVisualModule("WAVETABLE / Wavetable"), nullptr);
+}
+
+TEST_F(PerformanceBoardGroupsTest, TheFmRackShowsAWholeMatrixAsTheRoutingGrid) {
+  auto board = std::make_unique<PerformanceBoard>(juce::File(), false, false, 1);
+  board->SetPatch(board_test::SanitizedPatch());
+  for (int id = 46; id <= 57; ++id) board->Pin(Id(id));
+  board->setSize(1200, 800);
+  const PerformanceBoard::VisualModule* module = board->FindVisualModule("FM / Operator routing");
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module->fmRouting, nullptr);
+  EXPECT_EQ(module->View(), module->fmRouting.get());
+  EXPECT_TRUE(board->isParentOf(module->View()));
 }
 
 TEST_F(PerformanceBoardGroupsTest, VisualEditsReachTheOwnerControlByControl) {

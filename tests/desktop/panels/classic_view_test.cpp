@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "desktop/design/panel_actions.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
 #include "desktop/workbench/workbench_source_tables.h"
@@ -210,6 +211,39 @@ TEST_F(ClassicTest, TheBaysToggleShowsTheLfoControls) {
   EXPECT_TRUE(view.controls[13].slider.isVisible());
   EXPECT_TRUE(view.cables.isVisible());
   EXPECT_GT(view.cables.getWidth(), 100);
+}
+
+TEST_F(ClassicTest, EachSectionsLockProtectsItsOwnControls) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    view.SetPatch(dsp::Patch{});
+    edits.clear();
+    EXPECT_EQ(view.strips[k].getComponentID(),
+              "classic-panel-" + juce::String(static_cast<int>(k)) + "-actions");
+    EXPECT_TRUE(view.strips[k].isVisible());
+    EXPECT_TRUE(view.getLocalBounds().contains(view.strips[k].getBounds()));
+    synthetic::Click(const_cast<juce::TextButton&>(view.strips[k].LockButton()));
+    ASSERT_EQ(edits.size(), 1u);
+    for (const dsp::ControlId id : ClassicStripControls(k))
+      EXPECT_TRUE(dsp::IsRandomLocked(edits[0], id)) << static_cast<int>(id);
+    for (const dsp::ControlId id : ClassicStripControls((k + 1) % 4))
+      EXPECT_FALSE(dsp::IsRandomLocked(edits[0], id)) << static_cast<int>(id);
+    EXPECT_EQ(view.strips[k].LockButton().getButtonText(), panel_actions_text::kLocked);
+  }
+  // The section's strip leaves its combo box room on the header's right.
+  EXPECT_LE(view.osc1Wave.getRight(), view.strips[0].getX());
+}
+
+TEST_F(ClassicTest, ThePatchBaysLockProtectsTheModulationPanel) {
+  const auto index = static_cast<std::size_t>(dsp::RandomPanel::Modulation);
+  EXPECT_FALSE(view.strips[4].isVisible());
+  OpenBay();
+  ASSERT_TRUE(view.strips[4].isVisible());
+  EXPECT_GT(view.strips[4].getWidth(), 0);
+  synthetic::Click(const_cast<juce::TextButton&>(view.strips[4].LockButton()));
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_TRUE(edits[0].lock.panel[index]);
+  EXPECT_TRUE(view.PatchCopy().lock.panel[index]);
 }
 
 TEST_F(ClassicTest, PatchBayCreatesBypassesAndReenablesACable) {

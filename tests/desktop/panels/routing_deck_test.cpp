@@ -192,6 +192,24 @@ TEST_F(RoutingDeckTest, RemoveAndClearAskTheOwner) {
   EXPECT_TRUE(deck.PatchCopy().route.engine[7].enabled);  // the deck never writes its patch
 }
 
+TEST_F(RoutingDeckTest, ItsLockProtectsTheEngineRoutesPanel) {
+  const auto index = static_cast<std::size_t>(dsp::RandomPanel::Routes);
+  deck.SetPatch(dsp::Patch{});
+  EXPECT_EQ(deck.actions.getComponentID(), "routing-actions");
+  EXPECT_EQ(
+      deck.actions.getBounds(),
+      LayoutRoutingDeck(600, 500, deck.destination.isVisible(), deck.adapter.isVisible()).actions);
+  std::vector<dsp::Patch> handed;
+  deck.onPanelPatch = [&handed](const dsp::Patch& p) { handed.push_back(p); };
+  synthetic::Click(const_cast<juce::TextButton&>(deck.actions.LockButton()));
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_TRUE(handed[0].lock.panel[index]);
+  // The deck shows the locked patch right away, even before the owner answers.
+  EXPECT_TRUE(deck.PatchCopy().lock.panel[index]);
+  EXPECT_EQ(deck.actions.LockButton().getButtonText(), panel_actions_text::kLocked);
+  EXPECT_FALSE(deck.actions.DiceButton().isEnabled());
+}
+
 TEST(RoutingDeckRows, DescribeRoutes) {
   struct Case {
     dsp::EngineRoute route;

@@ -283,6 +283,42 @@ TEST_F(MixerTest, OpeningDetailsGrowsThePreferredHeightAndShowsDriveAndTone) {
   EXPECT_FALSE(strip.drive.slider.isVisible());
 }
 
+TEST_F(MixerTest, EachStripsLockProtectsItsOwnRandomPanel) {
+  SourceMixerPanel panel("", false);
+  panel.setSize(1000, 520);
+  panel.SetPatch(HybridPatch());
+  std::vector<dsp::Patch> edits;
+  panel.onChange = [&edits](const dsp::Patch& p) { edits.push_back(p); };
+  const struct {
+    std::size_t slot;
+    dsp::RandomPanel random;
+  } cases[] = {{0, dsp::RandomPanel::SubtractiveStrip},
+               {1, dsp::RandomPanel::FmStrip},
+               {2, dsp::RandomPanel::AdditiveStrip},
+               {4, dsp::RandomPanel::WavetableStrip},
+               {kMixerMasterSlot, dsp::RandomPanel::MasterStrip}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slot);
+    EXPECT_EQ(MixerStripRandomPanel(c.slot), c.random);
+    Strip& strip = *panel.StripFor(c.slot);
+    EXPECT_EQ(strip.actions.getComponentID(),
+              "mixer-strip-" + juce::String(static_cast<int>(c.slot)) + "-actions");
+    const bool master = c.slot == kMixerMasterSlot;
+    // A source strip shows its strip only with DETAILS open; the master always.
+    EXPECT_EQ(strip.actions.isVisible(), master);
+    if (!master) synthetic::Click(strip.details);
+    ASSERT_TRUE(strip.actions.isVisible());
+    EXPECT_GT(strip.actions.getHeight(), 0);
+    edits.clear();
+    synthetic::Click(const_cast<juce::TextButton&>(strip.actions.LockButton()));
+    ASSERT_EQ(edits.size(), 1u);
+    for (const auto& other : cases)
+      EXPECT_EQ(edits[0].lock.panel[static_cast<std::size_t>(other.random)], other.slot == c.slot);
+    if (!master) synthetic::Click(strip.details);
+  }
+  EXPECT_EQ(MixerStripRandomPanel(3), dsp::RandomPanel::None);
+}
+
 TEST(MixerStripLayout, MeterColumnAndFaderHeight) {
   struct Column {
     int content;

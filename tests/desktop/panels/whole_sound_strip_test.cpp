@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -50,6 +51,28 @@ TEST(WholeSoundStripView, EditsGoToTheOwnerOrTheOwnCopy) {
   strip.onChange = nullptr;
   strip.sliders[3].setValue(-0.25, juce::sendNotificationSync);
   EXPECT_FLOAT_EQ(dsp::ReadControl(strip.PatchCopy(), dsp::ControlId{196}), -0.25f);
+}
+
+TEST(WholeSoundStripView, ItsLockProtectsTheWholeSoundPanel) {
+  juce::ScopedJuceInitialiser_GUI gui;
+  WholeSoundStrip strip;
+  strip.setSize(900, 124);
+  const auto index = static_cast<std::size_t>(dsp::RandomPanel::WholeSound);
+  EXPECT_EQ(strip.actions.getComponentID(), "whole-sound-actions");
+  EXPECT_EQ(strip.actions.getBounds(), LayoutWholeSoundStrip(900, 124).actions);
+  EXPECT_EQ(strip.actions.LockButton().getComponentID(), "whole-sound-lock");
+  EXPECT_FALSE(strip.PatchCopy().lock.panel[index]);
+  // Without an owner the strip keeps the locked patch itself and shows it as locked.
+  synthetic::Click(const_cast<juce::TextButton&>(strip.actions.LockButton()));
+  EXPECT_TRUE(strip.PatchCopy().lock.panel[index]);
+  EXPECT_EQ(strip.actions.LockButton().getButtonText(), panel_actions_text::kLocked);
+  EXPECT_FALSE(strip.actions.DiceButton().isEnabled());
+  // With an owner the edit goes out, and a second click unlocks.
+  std::vector<dsp::Patch> edits;
+  strip.onChange = [&edits](const dsp::Patch& p) { edits.push_back(p); };
+  synthetic::Click(const_cast<juce::TextButton&>(strip.actions.LockButton()));
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_FALSE(edits[0].lock.panel[index]);
 }
 
 TEST(WholeSoundStripSound, DraggingTheGainDownSilencesTheSound) {
