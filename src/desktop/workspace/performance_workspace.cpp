@@ -589,6 +589,12 @@ juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped
 }
 
 void PerformanceWorkspace::SetSignalPeaks(const dsp::SignalPeaks& peaks) {
+  // The window passes the peaks on every tick the audio posts; unchanged peaks (silence above
+  // all) build no caption and repaint nothing.
+  if (peaks.left == shownPeaks.left && peaks.right == shownPeaks.right &&
+      peaks.clipped == shownPeaks.clipped && peaks.sources == shownPeaks.sources)
+    return;
+  shownPeaks = peaks;
   const float left = WorkspacePeakDecibels(peaks.left);
   const float right = WorkspacePeakDecibels(peaks.right);
   outputMeter.SetLevels(left, right, std::max(left, right));

@@ -215,6 +215,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   bool tearingDown = false;
   int viewportHeight = 0;
   double hostTempo = -1.0;
+  // The peaks the meter shows; no peak is negative, so the first peaks always show.
+  dsp::SignalPeaks shownPeaks{{}, -1.0f, -1.0f, false};
   juce::Rectangle<int> sourceEditorBounds, railBounds, mainBounds, surfaceBounds;
   juce::WeakReference<juce::Component> identityOwner;
   juce::File preferencesFile;
