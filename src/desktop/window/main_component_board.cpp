@@ -54,16 +54,7 @@ void MainComponent::WireBoard() {
   workspace_.onAddAllControls = [this] { AddAllControlsToBoard(); };
 
   // Macros need the window's status line when every macro is taken.
-  workspace_.board.onNewMacro = [this](dsp::ControlId id) {
-    const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
-    if (macro < 0) {
-      ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
-      return;
-    }
-    PublishPatch(true);
-    PinToBoard(static_cast<dsp::ControlId>(dsp::kControlMacro1 + macro));
-  };
-  workspace_.boxes.onMakeMacro = [this](dsp::ControlId id) {
+  const auto map_to_new_macro = [this](dsp::ControlId id) {
     const int macro = modulation::MapToMacro(patch_, id, -1, ControlName(patch_, id).toStdString());
     if (macro < 0) {
       ShowStatus(modulation::kMacroCapacityStatus, modulation::kMacroCapacityTicks);
@@ -72,6 +63,11 @@ void MainComponent::WireBoard() {
     PublishPatch(true);
     return macro;
   };
+  workspace_.board.onNewMacro = [this, map_to_new_macro](dsp::ControlId id) {
+    const int macro = map_to_new_macro(id);
+    if (macro >= 0) PinToBoard(static_cast<dsp::ControlId>(dsp::kControlMacro1 + macro));
+  };
+  workspace_.boxes.onMakeMacro = map_to_new_macro;
   layout_editor_.onAddBox = [this] { workspace_.boxes.AddBox({}); };
 }
 
