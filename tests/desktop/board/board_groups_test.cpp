@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/board/board_test_support.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/patch.h"
@@ -10,9 +11,7 @@
 namespace vantorel::desktop {
 namespace {
 
-dsp::ControlId Id(int c) {
-  return static_cast<dsp::ControlId>(c);
-}
+using board_test::Id;
 
 TEST(BoardGroups, CatalogueGroupsOfRepresentativeControls) {
   struct Case {

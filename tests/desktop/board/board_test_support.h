@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "desktop/board/performance_board.h"
+#include "desktop/foundation/control_test_support.h"
 #include "desktop/host/preferences_directory.h"
 #include "dsp/patch.h"
-#include "dsp/patch_sanitize.h"
 
 // Shared pieces of the control board tests: a temporary preferences folder, files written into
 // it, and boards built on them.
@@ -23,11 +23,7 @@ inline dsp::ControlId Id(int c) {
   return static_cast<dsp::ControlId>(c);
 }
 
-inline dsp::Patch SanitizedPatch() {
-  dsp::Patch patch;
-  dsp::SanitizePatch(patch);
-  return patch;
-}
+using control_test::SanitizedPatch;
 
 inline std::vector<int> Ids(const PerformanceBoard& board) {
   std::vector<int> ids;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "desktop/foundation/control_test_support.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
-#include "dsp/patch_sanitize.h"
 #include "dsp/rhythm_rules.h"
 
 namespace vantorel::desktop {
@@ -14,11 +14,7 @@ namespace {
 
 using R = juce::Rectangle<int>;
 
-dsp::Patch Sanitized() {
-  dsp::Patch patch;
-  dsp::SanitizePatch(patch);
-  return patch;
-}
+using control_test::SanitizedPatch;
 
 TEST(PerformMotionRack, OneRowFromSevenHundredFortyPixelsElseTwoByTwo) {
   const auto wide = LayoutMotionRack(740, 96);
@@ -55,7 +51,7 @@ TEST(PerformMotionRack, EnvelopeAndLfoPreviewsFollowThePatch) {
 }
 
 TEST(PerformMotionRack, SummariesReadTheSequenceAndTheArpeggiator) {
-  dsp::Patch patch = Sanitized();
+  dsp::Patch patch = SanitizedPatch();
   patch.performance.sequence_length = 0;
   patch.performance.bars = 4;
   patch.performance.sequence_rate = 8;
@@ -82,7 +78,7 @@ TEST(PerformMotionRack, SummariesReadTheSequenceAndTheArpeggiator) {
 TEST(PerformMotionRack, ClickingAPreviewAsksForItsEditorAndPaintsEveryKind) {
   juce::ScopedJuceInitialiser_GUI juce;
   PerformMotionRack rack;
-  rack.patch = Sanitized();
+  rack.patch = SanitizedPatch();
   dsp::AddRhythmModule(rack.patch.rhythm, true);
   rack.patch.performance.step[2].enabled = true;
   rack.setSize(900, 96);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/foundation/control_test_support.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/patch_sanitize.h"
@@ -16,11 +17,7 @@
 namespace vantorel::desktop {
 namespace {
 
-dsp::Patch Sanitized() {
-  dsp::Patch patch;
-  dsp::SanitizePatch(patch);
-  return patch;
-}
+using control_test::SanitizedPatch;
 
 // Plays the main window's part: every edit is published and comes back through SetPatch.
 struct PublishingOwner {
@@ -53,7 +50,7 @@ class PerformanceWorkspaceTest : public ::testing::Test {
   std::unique_ptr<PerformanceWorkspace> Make(int width = 1400, int height = 900) const {
     auto w = std::make_unique<PerformanceWorkspace>();
     w->setSize(width, height);
-    w->SetPatch(Sanitized());
+    w->SetPatch(SanitizedPatch());
     return w;
   }
 
@@ -416,7 +413,7 @@ TEST_F(PerformanceWorkspaceTest, NewPatchesNeverReportAnEditAndKeepChildrenInsid
   w->onControlChange = [&reported](dsp::ControlId, float) { ++reported; };
   juce::Random random(31);
   for (int round = 0; round < 24; ++round) {
-    dsp::Patch patch = Sanitized();
+    dsp::Patch patch = SanitizedPatch();
     const dsp::Architecture kinds[] = {dsp::Architecture::Subtractive, dsp::Architecture::Fm,
                                        dsp::Architecture::Additive, dsp::Architecture::Hybrid};
     patch.architecture = kinds[random.nextInt(4)];
