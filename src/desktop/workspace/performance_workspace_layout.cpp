@@ -8,7 +8,9 @@ namespace {
 constexpr int kButtonHeight = 36;
 constexpr int kRowStep = 42;
 constexpr int kMargin = 12;
-constexpr int kTabWidth = 60;
+// Wide enough for "SOURCE" at the toolbar's type without squeezing it.
+constexpr int kTabWidth = 76;
+constexpr int kTabsWidth = 3 * kTabWidth;
 
 }  // namespace
 
@@ -37,7 +39,7 @@ WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool
     }
   }
   result.slots[5] = {x, y, 110, kButtonHeight};
-  if (x + 302 > right) {
+  if (x + 122 + kTabsWidth > right) {
     x = kMargin;
     y += kRowStep;
   } else {
@@ -57,10 +59,10 @@ WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool
 
   int tabX = x;
   int groupY = y;
-  if (x + total + 2 * g + 192 > right) {
+  if (x + total + 2 * g + kTabsWidth + kMargin > right) {
     groupY = y + kRowStep;
   } else {
-    tabX = x + std::max((m - x - 192) / 2, 0);
+    tabX = x + std::max((m - x - kTabsWidth - kMargin) / 2, 0);
   }
   for (int tab = 0; tab < 3; ++tab)
     result.slots[static_cast<std::size_t>(2 + tab)] = {tabX + tab * kTabWidth, y, kTabWidth,
