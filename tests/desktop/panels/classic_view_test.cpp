@@ -318,34 +318,14 @@ TEST_F(ClassicTest, AFullMatrixStillSubmitsUnchangedRoutes) {
 TEST(ClassicSound, DraggingTheCutoffThroughTheViewDarkensTheSound) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   // The energy above the first harmonic: the difference between neighbouring samples.
   const auto brightness = [&host] {
-    host.Block(-1);
-    juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
     double edge = 0.0;
-    for (int block = 0; block < 24; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, midi);
-      midi.clear();
+    host.HoldNote(48, 24, 12, 300, [&edge](const juce::AudioBuffer<float>& buffer) {
       const float* s = buffer.getReadPointer(0);
-      if (block >= 12)
-        for (int i = 1; i < buffer.getNumSamples(); ++i) edge += std::abs(s[i] - s[i - 1]);
-    }
-    juce::MidiBuffer off;
-    off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-    for (int block = 0; block < 300; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, off);
-      off.clear();
-    }
+      for (int i = 1; i < buffer.getNumSamples(); ++i) edge += std::abs(s[i] - s[i - 1]);
+    });
     return edge;
   };
 

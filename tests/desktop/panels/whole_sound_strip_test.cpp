@@ -78,12 +78,7 @@ TEST(WholeSoundStripView, ItsLockProtectsTheWholeSoundPanel) {
 TEST(WholeSoundStripSound, DraggingTheGainDownSilencesTheSound) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   const auto peak = [&host] {
     host.Block(-1);
     float p = host.Block(57);
