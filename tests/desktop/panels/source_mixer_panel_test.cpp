@@ -450,7 +450,9 @@ float HeldLevel(test::HostedProcessor& host) {
   return level;
 }
 
-bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) { return host.Publish(patch); }
+bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
+  return host.Publish(patch);
+}
 
 TEST(MixerSound, MutingAndFadingASourceThroughTheStripsChangesWhatPlays) {
   test::HostedProcessor host;

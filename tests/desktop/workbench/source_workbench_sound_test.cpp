@@ -24,7 +24,9 @@ float HeldLevel(test::HostedProcessor& host) {
   return level;
 }
 
-bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) { return host.Publish(patch); }
+bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
+  return host.Publish(patch);
+}
 
 // Drags a slider from its centre far to the left, as a mouse would.
 void DragToMinimum(juce::Slider& slider) {
