@@ -339,18 +339,7 @@ TEST(ClassicSound, DraggingTheCutoffThroughTheViewDarkensTheSound) {
 
   juce::Slider& cutoff = view.controls[8].slider;
   ASSERT_GT(cutoff.getWidth(), 0);
-  auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-  const auto start = cutoff.getLocalBounds().getCentre().toFloat();
-  const auto now = juce::Time::getCurrentTime();
-  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
-    return juce::MouseEvent(mouse, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &cutoff, &cutoff, now, start, now, 1, dragged);
-  };
-  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-  cutoff.mouseDown(event(start, left, false));
-  for (int step = 1; step <= 8; ++step)
-    cutoff.mouseDrag(event(start.translated(-300.0f * float(step), 0.0f), left, true));
-  cutoff.mouseUp(event(start.translated(-2400.0f, 0.0f), {}, true));
+  test::DragSliderBy(cutoff, {-300.0f, 0.0f}, 8);
   EXPECT_LT(dsp::ReadControl(view.PatchCopy(), dsp::ControlId{89}), 100.0f);
   EXPECT_LT(brightness(), open * 0.5);
 }

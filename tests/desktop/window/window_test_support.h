@@ -93,8 +93,9 @@ inline void Click(juce::Button& button) {
   if (button.onClick) button.onClick();
 }
 
-// Drags a slider upwards from its centre through synthetic mouse events, as a user would.
-inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
+// Drags a slider from its centre by `perStep` pixels at each of `steps` synthetic mouse moves,
+// as a user would.
+inline void DragSliderBy(juce::Slider& slider, juce::Point<float> perStep, int steps) {
   auto source = juce::Desktop::getInstance().getMainMouseSource();
   const auto start = slider.getLocalBounds().getCentre().toFloat();
   const auto now = juce::Time::getCurrentTime();
@@ -105,10 +106,13 @@ inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
   const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
   slider.mouseDown(event(start, left, false));
   for (int step = 1; step <= steps; ++step)
-    slider.mouseDrag(
-        event(start.translated(0.0f, static_cast<float>(-pixelsPerStep * step)), left, true));
-  slider.mouseUp(
-      event(start.translated(0.0f, static_cast<float>(-pixelsPerStep * steps)), {}, true));
+    slider.mouseDrag(event(start + perStep * static_cast<float>(step), left, true));
+  slider.mouseUp(event(start + perStep * static_cast<float>(steps), {}, true));
+}
+
+// Drags a slider upwards from its centre through synthetic mouse events, as a user would.
+inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
+  DragSliderBy(slider, {0.0f, static_cast<float>(-pixelsPerStep)}, steps);
 }
 
 }  // namespace vantorel::test

@@ -30,18 +30,7 @@ bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
 
 // Drags a slider from its centre far to the left, as a mouse would.
 void DragToMinimum(juce::Slider& slider) {
-  auto source = juce::Desktop::getInstance().getMainMouseSource();
-  const auto start = slider.getLocalBounds().getCentre().toFloat();
-  const auto now = juce::Time::getCurrentTime();
-  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
-    return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &slider, &slider, now, start, now, 1, dragged);
-  };
-  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-  slider.mouseDown(event(start, left, false));
-  for (int step = 1; step <= 8; ++step)
-    slider.mouseDrag(event(start.translated(-400.0f * static_cast<float>(step), 0.0f), left, true));
-  slider.mouseUp(event(start.translated(-3200.0f, 0.0f), {}, true));
+  test::DragSliderBy(slider, {-400.0f, 0.0f}, 8);
 }
 
 TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
