@@ -540,7 +540,9 @@ void ClassicView::resized() {
     const int K = std::min(R, 48);
     combos[k]->setBounds(x + K, y, std::max(0, R - K), hh);
     const int B2 = B - hh;
-    const int M = std::min(B2, std::max(B2 / 3, 45));
+    // The sliders keep what a track and its value box need; the wave drawings and the filter
+    // editor above them take the rest, so the filter's response graph has room to read.
+    const int M = std::min(B2, std::max({B2 / 3, 45, B2 - 20 - 56}));
     if (k == 2) filterEditor.setBounds(x, y + hh, D, M);
     const int L = std::max(0, std::min(B2 - M, 20));
     const int sliderTop = y + hh + M + L;

@@ -93,36 +93,16 @@ TEST(AdditiveSpectrumView, PreviewPlacementAndTheWaveCache) {
 TEST(AdditiveSpectrumSound, FewerPartialsThroughTheFieldDarkenTheSound) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   const auto edge = [&host] {
-    host.Block(-1);
-    juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
     double sum = 0.0, level = 0.0;
-    for (int block = 0; block < 20; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, midi);
-      midi.clear();
+    host.HoldNote(48, 20, 8, 300, [&sum, &level](const juce::AudioBuffer<float>& buffer) {
       const float* s = buffer.getReadPointer(0);
-      if (block >= 8)
-        for (int i = 1; i < buffer.getNumSamples(); ++i) {
-          sum += std::abs(s[i] - s[i - 1]);
-          level += std::abs(s[i]);
-        }
-    }
-    juce::MidiBuffer off;
-    off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-    for (int block = 0; block < 300; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, off);
-      off.clear();
-    }
+      for (int i = 1; i < buffer.getNumSamples(); ++i) {
+        sum += std::abs(s[i] - s[i - 1]);
+        level += std::abs(s[i]);
+      }
+    });
     return level > 0.0 ? sum / level : 0.0;
   };
   dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;

@@ -318,34 +318,14 @@ TEST_F(ClassicTest, AFullMatrixStillSubmitsUnchangedRoutes) {
 TEST(ClassicSound, DraggingTheCutoffThroughTheViewDarkensTheSound) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   // The energy above the first harmonic: the difference between neighbouring samples.
   const auto brightness = [&host] {
-    host.Block(-1);
-    juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 48, 0.8f), 0);
     double edge = 0.0;
-    for (int block = 0; block < 24; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, midi);
-      midi.clear();
+    host.HoldNote(48, 24, 12, 300, [&edge](const juce::AudioBuffer<float>& buffer) {
       const float* s = buffer.getReadPointer(0);
-      if (block >= 12)
-        for (int i = 1; i < buffer.getNumSamples(); ++i) edge += std::abs(s[i] - s[i - 1]);
-    }
-    juce::MidiBuffer off;
-    off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-    for (int block = 0; block < 300; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, off);
-      off.clear();
-    }
+      for (int i = 1; i < buffer.getNumSamples(); ++i) edge += std::abs(s[i] - s[i - 1]);
+    });
     return edge;
   };
 
@@ -359,18 +339,7 @@ TEST(ClassicSound, DraggingTheCutoffThroughTheViewDarkensTheSound) {
 
   juce::Slider& cutoff = view.controls[8].slider;
   ASSERT_GT(cutoff.getWidth(), 0);
-  auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-  const auto start = cutoff.getLocalBounds().getCentre().toFloat();
-  const auto now = juce::Time::getCurrentTime();
-  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
-    return juce::MouseEvent(mouse, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &cutoff, &cutoff, now, start, now, 1, dragged);
-  };
-  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-  cutoff.mouseDown(event(start, left, false));
-  for (int step = 1; step <= 8; ++step)
-    cutoff.mouseDrag(event(start.translated(-300.0f * float(step), 0.0f), left, true));
-  cutoff.mouseUp(event(start.translated(-2400.0f, 0.0f), {}, true));
+  test::DragSliderBy(cutoff, {-300.0f, 0.0f}, 8);
   EXPECT_LT(dsp::ReadControl(view.PatchCopy(), dsp::ControlId{89}), 100.0f);
   EXPECT_LT(brightness(), open * 0.5);
 }

@@ -443,32 +443,15 @@ TEST_F(MixerTest, RefreshingRaisesNothingAndSliderEditsReachTheOwner) {
 // ---- with the real audio -------------------------------------------------------------------
 
 float HeldLevel(test::HostedProcessor& host) {
-  host.Block(-1);
-  juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-  juce::MidiBuffer midi;
-  midi.addEvent(juce::MidiMessage::noteOn(1, 57, 0.8f), 0);
   float level = 0.0f;
-  for (int block = 0; block < 24; ++block) {
-    buffer.clear();
-    host.processor->processBlock(buffer, midi);
-    midi.clear();
-    if (block >= 12) level = std::max(level, buffer.getRMSLevel(0, 0, buffer.getNumSamples()));
-  }
-  juce::MidiBuffer off;
-  off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-  for (int block = 0; block < 200; ++block) {
-    buffer.clear();
-    host.processor->processBlock(buffer, off);
-    off.clear();
-  }
+  host.HoldNote(57, 24, 12, 200, [&level](const juce::AudioBuffer<float>& buffer) {
+    level = std::max(level, buffer.getRMSLevel(0, 0, buffer.getNumSamples()));
+  });
   return level;
 }
 
 bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
-  const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-  plugin::Session next = snapshot.session;
-  next.patch = patch;
-  return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
+  return host.Publish(patch);
 }
 
 TEST(MixerSound, MutingAndFadingASourceThroughTheStripsChangesWhatPlays) {

@@ -99,34 +99,14 @@ TEST_F(WavetableControlTest, TablesRefreshesAndThePreviewCache) {
 TEST(WavetableControlSound, ScrubbingChangesTheWaveThatPlays) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   // The held note's first settled block, as samples.
   const auto render = [&host] {
-    host.Block(-1);
-    juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(1, 57, 0.8f), 0);
     std::vector<float> out;
-    for (int block = 0; block < 16; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, midi);
-      midi.clear();
-      if (block >= 12)
-        out.insert(out.end(), buffer.getReadPointer(0),
-                   buffer.getReadPointer(0) + buffer.getNumSamples());
-    }
-    juce::MidiBuffer off;
-    off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-    for (int block = 0; block < 300; ++block) {
-      buffer.clear();
-      host.processor->processBlock(buffer, off);
-      off.clear();
-    }
+    host.HoldNote(57, 16, 12, 300, [&out](const juce::AudioBuffer<float>& buffer) {
+      out.insert(out.end(), buffer.getReadPointer(0),
+                 buffer.getReadPointer(0) + buffer.getNumSamples());
+    });
     return out;
   };
   dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;

@@ -78,12 +78,7 @@ TEST(WholeSoundStripView, ItsLockProtectsTheWholeSoundPanel) {
 TEST(WholeSoundStripSound, DraggingTheGainDownSilencesTheSound) {
   juce::ScopedJuceInitialiser_GUI gui;
   test::HostedProcessor host;
-  const auto publish = [&host](const dsp::Patch& patch) {
-    const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-    plugin::Session next = snapshot.session;
-    next.patch = patch;
-    return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
-  };
+  const auto publish = [&host](const dsp::Patch& patch) { return host.Publish(patch); };
   const auto peak = [&host] {
     host.Block(-1);
     float p = host.Block(57);
@@ -100,18 +95,7 @@ TEST(WholeSoundStripSound, DraggingTheGainDownSilencesTheSound) {
   };
   strip.SetPatch(host.processor->GetHostedSnapshot().session.patch);
   juce::Slider& gain = strip.sliders[0];
-  auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-  const auto start = gain.getLocalBounds().getCentre().toFloat();
-  const auto now = juce::Time::getCurrentTime();
-  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
-    return juce::MouseEvent(mouse, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &gain, &gain, now, start, now, 1, dragged);
-  };
-  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-  gain.mouseDown(event(start, left, false));
-  for (int step = 1; step <= 8; ++step)
-    gain.mouseDrag(event(start.translated(-300.0f * float(step), 0.0f), left, true));
-  gain.mouseUp(event(start.translated(-2400.0f, 0.0f), {}, true));
+  test::DragSliderBy(gain, {-300.0f, 0.0f}, 8);
   EXPECT_EQ(dsp::ReadControl(strip.PatchCopy(), dsp::ControlId{194}), 0.0f);
   for (int b = 0; b < 400; ++b) host.Block();
   EXPECT_LT(peak(), before * 0.01f);

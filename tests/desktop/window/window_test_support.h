@@ -50,6 +50,37 @@ struct HostedProcessor {
     return buffer.getMagnitude(0, kBlock);
   }
 
+  // Commits `patch` as the session's patch, as the editor does; true when it is accepted.
+  bool Publish(const dsp::Patch& patch) {
+    const desktop::HostedSnapshot snapshot = processor->GetHostedSnapshot();
+    plugin::Session next = snapshot.session;
+    next.patch = patch;
+    return processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
+  }
+
+  // Holds `note` for `blocks` blocks and hands each block from `settled` on to `measure`, then
+  // releases it over `release` blocks so that the next note starts from silence.
+  template <typename Measure>
+  void HoldNote(int note, int blocks, int settled, int release, Measure&& measure) {
+    Block(-1);
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.8f), 0);
+    for (int block = 0; block < blocks; ++block) {
+      buffer.clear();
+      processor->processBlock(buffer, midi);
+      midi.clear();
+      if (block >= settled) measure(static_cast<const juce::AudioBuffer<float>&>(buffer));
+    }
+    juce::MidiBuffer off;
+    off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+    for (int block = 0; block < release; ++block) {
+      buffer.clear();
+      processor->processBlock(buffer, off);
+      off.clear();
+    }
+  }
+
   juce::File preferences;
   desktop::ScopedPreferencesDirectoryOverride preferencesOverride;
   std::unique_ptr<plugin::Processor> processor;
@@ -62,8 +93,9 @@ inline void Click(juce::Button& button) {
   if (button.onClick) button.onClick();
 }
 
-// Drags a slider upwards from its centre through synthetic mouse events, as a user would.
-inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
+// Drags a slider from its centre by `perStep` pixels at each of `steps` synthetic mouse moves,
+// as a user would.
+inline void DragSliderBy(juce::Slider& slider, juce::Point<float> perStep, int steps) {
   auto source = juce::Desktop::getInstance().getMainMouseSource();
   const auto start = slider.getLocalBounds().getCentre().toFloat();
   const auto now = juce::Time::getCurrentTime();
@@ -74,10 +106,13 @@ inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
   const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
   slider.mouseDown(event(start, left, false));
   for (int step = 1; step <= steps; ++step)
-    slider.mouseDrag(
-        event(start.translated(0.0f, static_cast<float>(-pixelsPerStep * step)), left, true));
-  slider.mouseUp(
-      event(start.translated(0.0f, static_cast<float>(-pixelsPerStep * steps)), {}, true));
+    slider.mouseDrag(event(start + perStep * static_cast<float>(step), left, true));
+  slider.mouseUp(event(start + perStep * static_cast<float>(steps), {}, true));
+}
+
+// Drags a slider upwards from its centre through synthetic mouse events, as a user would.
+inline void DragSlider(juce::Slider& slider, int pixelsPerStep, int steps) {
+  DragSliderBy(slider, {0.0f, static_cast<float>(-pixelsPerStep)}, steps);
 }
 
 }  // namespace vantorel::test

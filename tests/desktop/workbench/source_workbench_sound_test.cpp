@@ -17,48 +17,20 @@ constexpr int kNote = 57;
 
 // The processor's level over a few blocks of a held note, after the attack has settled.
 float HeldLevel(test::HostedProcessor& host) {
-  host.Block(-1);
-  juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
-  juce::MidiBuffer midi;
-  midi.addEvent(juce::MidiMessage::noteOn(1, kNote, 0.8f), 0);
   float level = 0.0f;
-  for (int block = 0; block < 24; ++block) {
-    buffer.clear();
-    host.processor->processBlock(buffer, midi);
-    midi.clear();
-    if (block >= 12) level = std::max(level, buffer.getRMSLevel(0, 0, buffer.getNumSamples()));
-  }
-  juce::MidiBuffer off;
-  off.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-  for (int block = 0; block < 200; ++block) {
-    buffer.clear();
-    host.processor->processBlock(buffer, off);
-    off.clear();
-  }
+  host.HoldNote(kNote, 24, 12, 200, [&level](const juce::AudioBuffer<float>& buffer) {
+    level = std::max(level, buffer.getRMSLevel(0, 0, buffer.getNumSamples()));
+  });
   return level;
 }
 
 bool Publish(test::HostedProcessor& host, const dsp::Patch& patch) {
-  const HostedSnapshot snapshot = host.processor->GetHostedSnapshot();
-  plugin::Session next = snapshot.session;
-  next.patch = patch;
-  return host.processor->CommitHostedSession(next, snapshot.session, snapshot.count).accepted;
+  return host.Publish(patch);
 }
 
 // Drags a slider from its centre far to the left, as a mouse would.
 void DragToMinimum(juce::Slider& slider) {
-  auto source = juce::Desktop::getInstance().getMainMouseSource();
-  const auto start = slider.getLocalBounds().getCentre().toFloat();
-  const auto now = juce::Time::getCurrentTime();
-  const auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
-    return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
-                            0.0f, 0.0f, &slider, &slider, now, start, now, 1, dragged);
-  };
-  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
-  slider.mouseDown(event(start, left, false));
-  for (int step = 1; step <= 8; ++step)
-    slider.mouseDrag(event(start.translated(-400.0f * static_cast<float>(step), 0.0f), left, true));
-  slider.mouseUp(event(start.translated(-3200.0f, 0.0f), {}, true));
+  test::DragSliderBy(slider, {-400.0f, 0.0f}, 8);
 }
 
 TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
