@@ -6,6 +6,7 @@
 #include <random>
 
 #include "desktop/design/design_random.h"
+#include "desktop/design/source_presence.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/expression_program.h"
@@ -16,11 +17,8 @@ namespace vantorel::desktop::modulation_dice {
 namespace {
 
 constexpr float kLfoActiveDepth = 0.001f;
-constexpr float kSourceAudibleWeight = 0.00001f;
 constexpr dsp::ControlId kLfo1Depth{155};
 constexpr dsp::ControlId kLfo2Depth{157};
-constexpr std::array<dsp::ControlId, 4> kWeights = {dsp::ControlId{69}, dsp::ControlId{70},
-                                                    dsp::ControlId{71}, dsp::ControlId{204}};
 constexpr dsp::ControlId kWarmth{176};
 constexpr dsp::ControlId kSaturation{141};
 constexpr dsp::ControlId kChorus{143};
@@ -62,18 +60,6 @@ std::span<const dsp::ControlId> ColourControls(std::size_t source) {
     default:
       return {};
   }
-}
-
-std::size_t WeightIndex(std::size_t source) {
-  return source == 4 ? 3 : source;
-}
-
-bool Sounds(const dsp::Patch& patch, std::size_t source) {
-  const bool heard =
-      patch.architecture == dsp::Architecture::Hybrid
-          ? dsp::ReadControl(patch, kWeights[WeightIndex(source)]) > kSourceAudibleWeight
-          : static_cast<std::size_t>(patch.architecture) == source;
-  return heard || performance::Routed(patch, source);
 }
 
 bool MatrixLocked(const dsp::Patch& patch) {
@@ -146,7 +132,7 @@ std::vector<dsp::ControlId> ActiveTargets(const dsp::Patch& patch) {
     if (std::find(targets.begin(), targets.end(), id) == targets.end()) targets.push_back(id);
   };
   for (const std::size_t source : dsp::kActiveSourceIndices) {
-    if (!Sounds(patch, source)) continue;
+    if (!woven::Present(patch, source)) continue;
     const dsp::EngineMix& mix = patch.mix.engine[source];
     if (!mix.enabled) continue;
     if (mix.filter_enabled) {

@@ -456,18 +456,13 @@ void ExpressionWindow::RefreshPreviewAt(float position) {
 }
 
 void ExpressionWindow::timerCallback() {
-  if (preview_playing_ && curve_.duration > 0.0f) {
-    const float next = preview_position_ + kPlayStepSeconds / curve_.duration;
-    const float position = next - std::floor(next);
-    curve_.previewPosition = position;
-    preview_position_ = std::clamp(position, 0.0f, 1.0f);
-    if (control_ != dsp::kNoControl && compiled_.valid) Refresh();
-    curve_.repaint();
+  if (!preview_playing_ || curve_.duration <= 0.0f) {
+    StopPreviewPlay();
     return;
   }
-  preview_playing_ = false;
-  SetPlayCaption(false);
-  stopTimer();
+  const float next = preview_position_ + kPlayStepSeconds / curve_.duration;
+  RefreshPreviewAt(next - std::floor(next));
+  curve_.repaint();
 }
 
 void ExpressionWindow::visibilityChanged() {

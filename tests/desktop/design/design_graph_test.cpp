@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "desktop/design/design_test_support.h"
 #include "desktop/design/weave_model.h"
 #include "desktop/layout/layout_element.h"
 #include "dsp/control_access.h"
@@ -18,15 +19,7 @@ constexpr dsp::ControlId Id(int id) {
   return static_cast<dsp::ControlId>(id);
 }
 
-dsp::Patch Hybrid(float sub, float fm, float add, float table) {
-  dsp::Patch patch;
-  patch.architecture = dsp::Architecture::Hybrid;
-  dsp::WriteControlUnchecked(patch, Id(69), sub);
-  dsp::WriteControlUnchecked(patch, Id(70), fm);
-  dsp::WriteControlUnchecked(patch, Id(71), add);
-  dsp::WriteControlUnchecked(patch, Id(204), table);
-  return patch;
-}
+using test::Hybrid;
 
 // The wave of one source, worked out in double precision from its shape.
 std::vector<double> ReferenceWave(const dsp::Patch& patch, std::size_t s) {

@@ -4,6 +4,7 @@
 
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_history.h"
+#include "dsp/control_access.h"
 #include "dsp/patch.h"
 
 namespace vantorel::desktop::test {
@@ -13,6 +14,17 @@ inline std::string Numbered(const char* prefix, int i) {
   std::string text(prefix);
   text.append(std::to_string(i));
   return text;
+}
+
+// A hybrid patch whose four source weights (subtractive, FM, additive, wavetable) are given.
+inline dsp::Patch Hybrid(float sub, float fm, float add, float table) {
+  dsp::Patch patch;
+  patch.architecture = dsp::Architecture::Hybrid;
+  dsp::WriteControlUnchecked(patch, static_cast<dsp::ControlId>(69), sub);
+  dsp::WriteControlUnchecked(patch, static_cast<dsp::ControlId>(70), fm);
+  dsp::WriteControlUnchecked(patch, static_cast<dsp::ControlId>(71), add);
+  dsp::WriteControlUnchecked(patch, static_cast<dsp::ControlId>(204), table);
+  return patch;
 }
 
 // A real history: a root and `variations` appended variations. Every `branchEvery`-th one opens

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "desktop/design/design_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
@@ -17,15 +18,7 @@ constexpr ControlId Id(int id) {
   return static_cast<ControlId>(id);
 }
 
-dsp::Patch Hybrid(float sub, float fm, float add, float table) {
-  dsp::Patch patch;
-  patch.architecture = dsp::Architecture::Hybrid;
-  dsp::WriteControlUnchecked(patch, Id(69), sub);
-  dsp::WriteControlUnchecked(patch, Id(70), fm);
-  dsp::WriteControlUnchecked(patch, Id(71), add);
-  dsp::WriteControlUnchecked(patch, Id(204), table);
-  return patch;
-}
+using test::Hybrid;
 
 dsp::Patch Plain(dsp::Architecture architecture) {
   dsp::Patch patch;
