@@ -13,10 +13,12 @@
 #include "desktop/browser/modelling_instruments.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
+#include "paint_repeatedly.h"
 
 namespace {
 
 using namespace vantorel;
+using vantorel::bench::PaintRepeatedly;
 
 std::string Numbered(const char* prefix, int number) {
   std::string text = prefix;
@@ -65,16 +67,6 @@ void BM_BrowserFilterByTag(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BrowserFilterByTag);
-
-void PaintRepeatedly(benchmark::State& state, juce::Component& component) {
-  juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
-                    juce::SoftwareImageType());
-  for (auto _ : state) {
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, true);
-    benchmark::DoNotOptimize(image.getPixelData());
-  }
-}
 
 void BM_PaintModellingPage(benchmark::State& state) {
   desktop::ModellingView view(true);

@@ -10,20 +10,12 @@
 #include "desktop/foundation/level_meter.h"
 #include "desktop/foundation/source_sculpture.h"
 #include "desktop/foundation/wave_blend_control.h"
+#include "paint_repeatedly.h"
 
 namespace {
 
 using namespace vantorel;
-
-void PaintRepeatedly(benchmark::State& state, juce::Component& component) {
-  juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
-                    juce::SoftwareImageType());
-  for (auto _ : state) {
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, true);
-    benchmark::DoNotOptimize(image.getPixelData());
-  }
-}
+using vantorel::bench::PaintRepeatedly;
 
 void BM_PaintEnvelopeControl(benchmark::State& state) {
   desktop::EnvelopeControl control(

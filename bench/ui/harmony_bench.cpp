@@ -8,20 +8,12 @@
 #include "desktop/harmony/chord_sketchpad.h"
 #include "desktop/harmony/rhythm_editor.h"
 #include "dsp/rhythm_rules.h"
+#include "paint_repeatedly.h"
 
 namespace {
 
 using namespace vantorel;
-
-void PaintRepeatedly(benchmark::State& state, juce::Component& component) {
-  juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
-                    juce::SoftwareImageType());
-  for (auto _ : state) {
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, true);
-    benchmark::DoNotOptimize(image.getPixelData());
-  }
-}
+using vantorel::bench::PaintRepeatedly;
 
 dsp::Patch WithProgression() {
   dsp::Patch patch;

@@ -140,7 +140,7 @@ void ChordKeyboardView::Pad::paint(juce::Graphics& g) {
   g.setColour(PaletteColour(PaletteRole::Ink));
   const int textHeight = h > 26 ? h - 26 : 0;
   g.drawFittedText(text, juce::Rectangle<int>(5, 24, std::max(w - 10, 0), textHeight),
-                   juce::Justification::centred, 2);
+                   juce::Justification::centred, 2, 1.0f);
 }
 
 // ---- the view ---------------------------------------------------------------------------------

@@ -33,11 +33,15 @@ struct QualityDefinition {
   std::string_view symbol;       // suffix after the root in chord symbols ("" for major)
   std::string_view category;     // heading the pickers group it under
   std::string_view description;  // one sentence of guidance
-  std::size_t interval_count;
   // Semitones above the root, ascending, first 0; tones above 11 keep their authored octave.
+  // Unused slots stay 0, so the chord's tones end at the first 0 after the root.
   std::array<int, kMaxQualityIntervals> intervals;
 
-  std::span<const int> Intervals() const { return {intervals.data(), interval_count}; }
+  constexpr std::span<const int> Intervals() const {
+    std::size_t count = 1;
+    while (count < intervals.size() && intervals[count] != 0) ++count;
+    return {intervals.data(), count};
+  }
 };
 
 extern const std::array<QualityDefinition, kQualityCount> kQualityDefinitions;

@@ -140,7 +140,7 @@ void MainComponent::SelectPreset(int index) {
   document.tags = preset.tags;
   document.snapshots = preset.snapshots;
   if (!LoadPatchDocument(document, juce::File())) return;
-  preset_box_.setSelectedId(index + 1, juce::dontSendNotification);
+  preset_box_.setSelectedId(index + kFactoryPresetFirstId, juce::dontSendNotification);
   preset_box_.setTooltip(juce::String::fromUTF8(preset.description.data(),
                                                 static_cast<int>(preset.description.size())));
 }
