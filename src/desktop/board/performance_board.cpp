@@ -5,12 +5,13 @@
 
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
+#include "desktop/design/source_presence.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/graph_control.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/layout/layout_element.h"
-#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 #include "dsp/control_changes.h"
 #include "dsp/random_locks.h"
@@ -336,12 +337,6 @@ void PerformanceBoard::BoxTileLayout(Control& c) {
 }
 
 int PerformanceBoard::AddAllControls(std::span<const dsp::ControlId> excluded) {
-  const auto playing = [this](int architecture, int weight, std::size_t source) {
-    const auto arch = static_cast<int>(patch.architecture);
-    return arch == architecture ||
-           (arch == 4 && dsp::ReadControl(patch, static_cast<dsp::ControlId>(weight)) > 0.00001f) ||
-           performance::Routed(patch, source);
-  };
   std::vector<dsp::ControlId> ids;
   for (int c = 0; c < dsp::kControlCount; ++c) {
     const auto id = static_cast<dsp::ControlId>(c);
@@ -352,15 +347,13 @@ int PerformanceBoard::AddAllControls(std::span<const dsp::ControlId> excluded) {
     if (component.empty())
       eligible = false;
     else if (component == "SUBTRACTIVE")
-      eligible = playing(0, 69, 0);
+      eligible = woven::Present(patch, 0);
     else if (component == "FM")
-      eligible = playing(1, 70, 1);
+      eligible = woven::Present(patch, 1);
     else if (component == "ADDITIVE")
-      eligible = playing(2, 71, 2);
+      eligible = woven::Present(patch, 2);
     else if (component == "WAVETABLE")
-      eligible = (static_cast<int>(patch.architecture) == 4 &&
-                  dsp::ReadControl(patch, static_cast<dsp::ControlId>(204)) > 0.00001f) ||
-                 performance::Routed(patch, 4);
+      eligible = woven::Present(patch, 4);
     if (!eligible) continue;
     if (std::find(excluded.begin(), excluded.end(), id) != excluded.end()) continue;
     ids.push_back(id);
