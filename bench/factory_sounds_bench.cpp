@@ -4,15 +4,14 @@
 // fraction of real time; the budget is 0.10 as played and 0.20 with 16 voices.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "dsp/factory_reference.h"
 #include "dsp/patch.h"
 #include "dsp/patch_sanitize.h"
-#include "io/patch_file.h"
 
 namespace {
 
@@ -21,18 +20,8 @@ using vantorel::dsp::Patch;
 
 constexpr int kNotes = 16;
 
-std::vector<std::filesystem::path> FactorySoundFiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(
-           std::filesystem::path(VANTOREL_SOURCE_DIR) / "resources/factory")) {
-    if (entry.path().extension() == ".vantorel") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 void PlaySound(benchmark::State& state, const std::filesystem::path& file, bool sixteen_voices) {
-  Patch p = vantorel::io::PatchFile::Read(file).patch;
+  Patch p = vantorel::dsp::reference::LoadSound(file);
   if (sixteen_voices) p.performance.voice_limit = kNotes;
   EngineRig rig(p);
   rig.HoldNotes(kNotes, 40, 0.8f);
@@ -85,7 +74,7 @@ BENCHMARK(BM_EngineTypedRoutesAndRhythmLink)->ArgName("with")->Arg(0)->Arg(1)->A
 
 // One benchmark per factory sound and voice count, named after the sound's file.
 const bool kRegistered = [] {
-  for (const auto& file : FactorySoundFiles()) {
+  for (const auto& file : vantorel::dsp::reference::FactorySounds(VANTOREL_SOURCE_DIR)) {
     const std::string name = file.stem().string();
     for (const bool sixteen : {false, true}) {
       benchmark::RegisterBenchmark(

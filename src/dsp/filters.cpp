@@ -1014,7 +1014,7 @@ namespace {
 // same values.
 struct LadderLanes {
   static constexpr std::size_t kLanes = FloatLanes::size();
-  static constexpr float kTanhLimit = 7.99881172180175781f;  // RationalTanh's
+  static constexpr float kTanhLimit = kRationalTanhLimit;
   using Ladders = NonlinearLadder* const[kLanes];
 
   FloatLanes share, feedback, drive_gain, bias, bias_tanh, makeup;

@@ -27,7 +27,7 @@ struct TanhRatioLanes {
   FloatLanes numerator[7];
 };
 const TanhRatioLanes kTanhRatioLanes = [] {
-  constexpr float kLimit = 7.99881172180175781f;
+  constexpr float kLimit = kRationalTanhLimit;
   TanhRatioLanes lanes;
   lanes.low = FloatLanes(-kLimit);
   lanes.high = FloatLanes(kLimit);

@@ -248,15 +248,18 @@ inline T FloatSineOfQuarterCycle(T q) {
 // tanh as a clamped odd rational function of a float, within 4e-7 of the exact value everywhere:
 // no branch and no library call, so a loop over samples vectorises and a chain of them stays
 // short.
+// Where RationalTanh clamps its argument: beyond it the ratio is 1 in float.
+inline constexpr float kRationalTanhLimit = 7.99881172180175781f;
+
 inline float RationalTanh(float x) {
-  constexpr float kLimit = 7.99881172180175781f;  // beyond it the ratio is 1 in float
+  constexpr float kLimit = kRationalTanhLimit;
   x = x < -kLimit ? -kLimit : (x > kLimit ? kLimit : x);
   return TanhRatio(x);
 }
 
 // RationalTanh with its coefficients read from `k`, such as a set from NormalisedTanhTerms.
 inline float RationalTanh(float x, const float (&k)[11]) {
-  constexpr float kLimit = 7.99881172180175781f;
+  constexpr float kLimit = kRationalTanhLimit;
   x = x < -kLimit ? -kLimit : (x > kLimit ? kLimit : x);
   return TanhRatio(x, k);
 }
@@ -308,7 +311,7 @@ inline void FoldedQuarterCycles(DoubleLanes cycles, float* out) {
 
 inline FloatLanes RationalTanh(FloatLanes x) {
   namespace stdx = std::experimental;
-  constexpr float kLimit = 7.99881172180175781f;
+  constexpr float kLimit = kRationalTanhLimit;
   stdx::where(x < -kLimit, x) = FloatLanes(-kLimit);
   stdx::where(x > kLimit, x) = FloatLanes(kLimit);
   return TanhRatio(x);

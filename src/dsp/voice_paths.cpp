@@ -2444,6 +2444,26 @@ void Voice::InsertOutputRun(const EngineMix& m, std::size_t source, std::size_t 
   source_level[source] = peak;
 }
 
+namespace {
+
+// Slot of an audio source in the per-source signal and follower arrays; kSourceCount for none.
+std::size_t AudioSourceSlot(EngineSignalSource source) {
+  switch (source) {
+    case EngineSignalSource::SubtractiveAudio:
+      return 0;
+    case EngineSignalSource::FmAudio:
+      return 1;
+    case EngineSignalSource::AdditiveAudio:
+      return 2;
+    case EngineSignalSource::WavetableAudio:
+      return 4;
+    default:
+      return kSourceCount;
+  }
+}
+
+}  // namespace
+
 StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architecture architecture) {
   // Each source's audio is computed at most once per sub-sample, however many routes read it.
   std::array<StereoFrame, kSourceCount> audio{};
@@ -2469,21 +2489,6 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
     }
     return audio[slot];
   };
-  // Slot of an audio source in the per-source signal and follower arrays; kSourceCount for none.
-  const auto slot_of = [](EngineSignalSource source) -> std::size_t {
-    switch (source) {
-      case EngineSignalSource::SubtractiveAudio:
-        return 0;
-      case EngineSignalSource::FmAudio:
-        return 1;
-      case EngineSignalSource::AdditiveAudio:
-        return 2;
-      case EngineSignalSource::WavetableAudio:
-        return 4;
-      default:
-        return kSourceCount;
-    }
-  };
   const auto follow = [&](std::size_t slot, StereoFrame x) {
     source_signal[slot] = (x.left + x.right) * 0.5f;
     const float level = std::min((std::fabs(x.left) + std::fabs(x.right)) * 0.5f, 2.0f);
@@ -2496,7 +2501,7 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
   std::array<bool, kSourceCount> routed{};
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
-    const std::size_t slot = slot_of(route.source);
+    const std::size_t slot = AudioSourceSlot(route.source);
     StereoFrame x;
     if (slot < kSourceCount) {
       x = source_audio(slot);
@@ -2513,7 +2518,7 @@ StereoFrame Voice::ProcessRouted(const Patch& p, float envelope_level, Architect
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
     if (GetSignalKind(route.source) != SignalKind::Audio) continue;
-    const std::size_t slot = slot_of(route.source);
+    const std::size_t slot = AudioSourceSlot(route.source);
     if (slot < kSourceCount) follow(slot, source_audio(slot));
   }
 
@@ -2560,20 +2565,6 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   // The sources ProcessRouted reads, in the order it first reads them: the audio routes', the
   // control routes' from audio, then the architecture's. Each renders the chunk and runs its
   // insert over it, so the sends add up in the same order.
-  const auto slot_of = [](EngineSignalSource source) -> std::size_t {
-    switch (source) {
-      case EngineSignalSource::SubtractiveAudio:
-        return 0;
-      case EngineSignalSource::FmAudio:
-        return 1;
-      case EngineSignalSource::AdditiveAudio:
-        return 2;
-      case EngineSignalSource::WavetableAudio:
-        return 4;
-      default:
-        return kSourceCount;
-    }
-  };
   float lefts[kSourceCount][kChunk];
   float rights[kSourceCount][kChunk];
   std::uint8_t rendered = 0;
@@ -2605,7 +2596,7 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   bool routed[kSourceCount] = {};
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
-    const std::size_t slot = slot_of(route.source);
+    const std::size_t slot = AudioSourceSlot(route.source);
     render(slot);
     if (route.target == EngineRouteTarget::FilterBus && slot < kSourceCount &&
         std::fabs(route.amount) > 0.000001f) {
@@ -2614,7 +2605,7 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   }
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
-    if (GetSignalKind(route.source) == SignalKind::Audio) render(slot_of(route.source));
+    if (GetSignalKind(route.source) == SignalKind::Audio) render(AudioSourceSlot(route.source));
   }
   const HybridWeights& w = HybridWeighting(p.hybrid);
   const bool hybrid = architecture == Architecture::Hybrid;
@@ -2658,12 +2649,12 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
   std::size_t followed_count = 0;
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || GetSignalKind(route.source) != SignalKind::Audio) continue;
-    audio_routes[audio_count++] = {slot_of(route.source), route.target, route.amount};
+    audio_routes[audio_count++] = {AudioSourceSlot(route.source), route.target, route.amount};
   }
   for (const EngineRoute& route : p.route.engine) {
     if (!route.enabled || route.target != EngineRouteTarget::Control) continue;
     if (GetSignalKind(route.source) != SignalKind::Audio) continue;
-    const std::size_t slot = slot_of(route.source);
+    const std::size_t slot = AudioSourceSlot(route.source);
     if (slot < kSourceCount) followed[followed_count++] = slot;
   }
   const auto frame_of = [&](std::size_t slot, std::size_t r) {
