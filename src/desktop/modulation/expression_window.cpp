@@ -417,6 +417,8 @@ void ExpressionWindow::SetFeedback(const dsp::ControlFeedback* feedback) {
 }
 
 void ExpressionWindow::SetReducedVisuals(bool reduced) {
+  // The window's timer passes the flag on every tick; only a change repaints.
+  if (curve_.reducedVisuals == reduced) return;
   curve_.reducedVisuals = reduced;
   if (isShowing()) curve_.repaint();
 }
