@@ -5,22 +5,13 @@
 #include <string_view>
 
 #include "desktop/design/source_presence.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch.h"
 
 // Turns a gesture on one of the five handles of a sound into control edits, and reduces a source
 // to the few numbers the woven canvas and the design previews draw. Pure functions on the message
 // thread, except Drag, which writes into the patch it is given.
-namespace vantorel::desktop::performance {
-
-// A point in normalised drawing coordinates.
-struct Point {
-  float x = 0.0f;
-  float y = 0.0f;
-};
-
-}  // namespace vantorel::desktop::performance
-
 namespace vantorel::desktop::woven {
 
 enum class Handle { Attack = 0, Sustain = 1, Tail = 2, Width = 3, Cutoff = 4 };

@@ -62,6 +62,37 @@ std::array<juce::Point<float>, 4> EnvelopePoints(const dsp::Patch& patch, std::s
   return Schematic(patch, StageIds(clamped, filter));
 }
 
+void DragEnvelopeStages(dsp::Patch& patch, const std::array<dsp::ControlId, 4>& stages, int handle,
+                        Point p) {
+  const auto write = [&patch](dsp::ControlId id, float position) {
+    if (id == dsp::kNoControl) return;
+    dsp::WriteControl(patch, id, dsp::ControlFromNormalized(id, std::clamp(position, 0.0f, 1.0f)));
+  };
+  switch (handle) {
+    case 0:
+      write(stages[0], (p.x - kAttackStart) / kAttackSpan);
+      break;
+    case 1:
+      write(stages[1], (p.x - kDecayStart) / kDecaySpan);
+      write(stages[2], 1.0f - p.y);
+      break;
+    case 2:
+      write(stages[2], 1.0f - p.y);
+      break;
+    case 3:
+      write(stages[3], (p.x - kReleaseStart) / kReleaseSpan);
+      break;
+    default:
+      break;
+  }
+}
+
+void DragEnvelope(dsp::Patch& patch, std::size_t source, bool filter, int handle, Point p) {
+  // The retired source and anything past the wavetable have no envelope to write.
+  if (source >= kAmpStarts.size() || kAmpStarts[source] == dsp::kNoControl) return;
+  DragEnvelopeStages(patch, StageIds(source, filter), handle, p);
+}
+
 }  // namespace performance
 
 EnvelopeControl::EnvelopeControl(std::array<dsp::ControlId, 4> stages)
@@ -109,24 +140,7 @@ int EnvelopeControl::Nearest(juce::Point<float> pixel) const {
 
 void EnvelopeControl::EditAt(juce::Point<float> pixel) {
   const juce::Point<float> n = Relative(pixel);
-  const auto write = [this](dsp::ControlId id, float position) {
-    WriteValue(id, dsp::ControlFromNormalized(id, std::clamp(position, 0.0f, 1.0f)));
-  };
-  switch (dragPoint) {
-    case 0:
-      write(stageControls[0], (n.x - kAttackStart) / kAttackSpan);
-      break;
-    case 1:
-      write(stageControls[1], (n.x - kDecayStart) / kDecaySpan);
-      write(stageControls[2], 1.0f - n.y);
-      break;
-    case 2:
-      write(stageControls[2], 1.0f - n.y);
-      break;
-    default:
-      write(stageControls[3], (n.x - kReleaseStart) / kReleaseSpan);
-      break;
-  }
+  performance::DragEnvelopeStages(patch, stageControls, dragPoint, {n.x, n.y});
   Submit();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "desktop/foundation/graph_control.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 
 namespace vantorel::desktop {
 
@@ -15,6 +16,14 @@ namespace performance {
 // wavetable source reads as the wavetable source.
 std::array<juce::Point<float>, 4> EnvelopePoints(const dsp::Patch& patch, std::size_t source,
                                                  bool filter);
+
+// The inverse of the schematic: writes the stage that handle 0..3 (A, D, S, R) of four stage
+// controls stands for at a point given as fractions of the plot. The decay handle also sets the
+// sustain level; any other handle writes nothing.
+void DragEnvelopeStages(dsp::Patch& patch, const std::array<dsp::ControlId, 4>& stages, int handle,
+                        Point p);
+// The same for a source's amp envelope, or its filter envelope when `filter` is set.
+void DragEnvelope(dsp::Patch& patch, std::size_t source, bool filter, int handle, Point p);
 
 }  // namespace performance
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop::performance {
@@ -48,6 +50,32 @@ float FilterCurveY(dsp::FilterType type, float cutoff, float resonance, float x)
   const float peak = type == dsp::FilterType::Notch ? 0.0f : 0.25f * resonance * bump;
   const float y = 0.9f - 0.55f * response - peak;
   return std::max(std::min(y, 0.97f), 0.03f);
+}
+
+SourceDragControls SourceDragControlsFor(std::size_t source) {
+  switch (source) {
+    case 1:
+      return {dsp::ControlId{46}, dsp::ControlId{25}};
+    case 2:
+      return {dsp::ControlId{58}, dsp::ControlId{59}};
+    case 4:
+      return {dsp::ControlId{203}, dsp::ControlId{202}};
+    default:
+      return {dsp::ControlId{3}, dsp::ControlId{7}};
+  }
+}
+
+void DragSource(dsp::Patch& patch, std::size_t source, Point p) {
+  const SourceDragControls controls = SourceDragControlsFor(source);
+  const float x = std::clamp(p.x, 0.0f, 1.0f);
+  const float height = std::clamp(1.0f - p.y, 0.0f, 1.0f);
+  dsp::WriteControl(patch, controls.horizontal, dsp::ControlFromNormalized(controls.horizontal, x));
+  dsp::WriteControl(patch, controls.vertical,
+                    dsp::ControlFromNormalized(controls.vertical, height));
+  if (source == 0) {
+    constexpr dsp::ControlId kSine{2};
+    dsp::WriteControl(patch, kSine, 1.0f - dsp::ReadControl(patch, controls.horizontal));
+  }
 }
 
 }  // namespace vantorel::desktop::performance

@@ -16,6 +16,12 @@ namespace vantorel::desktop::performance {
 inline constexpr std::size_t kSourceIndexCount = 5;
 using SourceControls = std::array<dsp::ControlId, kSourceIndexCount>;
 
+// A pointer position inside a plot: 0 is the left or top edge, 1 the right or bottom edge.
+struct Point {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
 // The amp envelope's attack per source; decay, sustain and release are the next three ids.
 inline constexpr SourceControls kAmpStarts = {dsp::ControlId{85}, dsp::ControlId{96},
                                               dsp::ControlId{107}, dsp::kNoControl,
@@ -45,6 +51,20 @@ void SelectFilter(dsp::Patch& patch, std::size_t source, dsp::FilterType type, b
 // kept inside 0.03..0.97, so a full response draws near the top and a curve never touches the
 // edges.
 float FilterCurveY(dsp::FilterType type, float cutoff, float resonance, float x);
+
+// The two sound-shape controls a drag on a source's sketch edits: the horizontal one follows x,
+// the vertical one follows the height (1 - y). FM: operator 2 into operator 1 and OP2 RATIO;
+// additive: PARTIALS and SLOPE; wavetable: POSITION and TABLE; everything else the subtractive
+// SAW and PULSE.
+struct SourceDragControls {
+  dsp::ControlId horizontal;
+  dsp::ControlId vertical;
+};
+SourceDragControls SourceDragControlsFor(std::size_t source);
+
+// Writes the two shape controls of a source from a pointer position, each clamped to 0..1. On
+// the subtractive source SINE follows as 1 - SAW, so the horizontal drag crossfades the two.
+void DragSource(dsp::Patch& patch, std::size_t source, Point p);
 
 // The caption of each source's layer; the retired source has none.
 inline constexpr std::array<const char*, kSourceIndexCount> kEngineNames = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "desktop/foundation/control_test_support.h"
 
@@ -221,6 +222,57 @@ TEST(EnvelopePoints, TheControlDrawsTheSamePointsAsTheSharedHelper) {
   const auto shown = filter.Points();
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(shown[i], expected[i]);
   EXPECT_NEAR(shown[2].y, 0.4f, 1e-6f);
+}
+
+TEST(EnvelopeDrag, EachHandleWritesItsStagesOfTheChosenEnvelope) {
+  struct Case {
+    std::size_t source;
+    bool filter;
+    int handle;
+    std::vector<int> written;
+  };
+  const std::vector<Case> cases = {
+      {0, false, 0, {85}}, {0, false, 1, {86, 87}}, {1, false, 2, {98}}, {2, false, 3, {110}},
+      {4, true, 0, {214}}, {0, true, 1, {92, 93}},  {1, true, 3, {105}}, {0, false, 4, {}},
+      {0, true, -1, {}},   {3, false, 0, {}},       {7, true, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.source << (c.filter ? " filter " : " amp ") << c.handle);
+    const dsp::Patch before = control_test::SanitizedPatch();
+    dsp::Patch patch = before;
+    performance::DragEnvelope(patch, c.source, c.filter, c.handle, {0.9f, 0.25f});
+    std::vector<int> changed;
+    for (int id = 0; id < dsp::kControlCount; ++id)
+      if (dsp::ReadControl(patch, static_cast<dsp::ControlId>(id)) !=
+          dsp::ReadControl(before, static_cast<dsp::ControlId>(id)))
+        changed.push_back(id);
+    EXPECT_EQ(changed, c.written);
+  }
+}
+
+TEST(EnvelopeDrag, PositionsMapOntoTheStageBands) {
+  dsp::Patch patch = control_test::SanitizedPatch();
+  const auto position = [&patch](int id) {
+    return dsp::ControlToNormalized(static_cast<dsp::ControlId>(id),
+                                    dsp::ReadControl(patch, static_cast<dsp::ControlId>(id)));
+  };
+  performance::DragEnvelope(patch, 0, false, 0, {0.15f, 0.0f});
+  EXPECT_NEAR(position(85), 0.5f, 1e-4f);
+  performance::DragEnvelope(patch, 0, false, 1, {0.41f, 0.3f});
+  EXPECT_NEAR(position(86), 0.5f, 1e-4f);
+  EXPECT_NEAR(position(87), 0.7f, 1e-4f);
+  performance::DragEnvelope(patch, 0, false, 3, {2.0f, 0.0f});
+  EXPECT_NEAR(position(88), 1.0f, 1e-6f);
+  performance::DragEnvelope(patch, 0, false, 3, {0.1f, 0.0f});
+  EXPECT_NEAR(position(88), 0.0f, 1e-6f);
+  // The schematic and its inverse agree: a point dragged onto itself stays put.
+  const auto points = performance::EnvelopePoints(patch, 0, false);
+  dsp::Patch again = patch;
+  performance::DragEnvelope(again, 0, false, 1, {points[1].x, points[1].y});
+  EXPECT_NEAR(
+      position(86),
+      dsp::ControlToNormalized(dsp::ControlId{86}, dsp::ReadControl(again, dsp::ControlId{86})),
+      1e-4f);
 }
 
 }  // namespace

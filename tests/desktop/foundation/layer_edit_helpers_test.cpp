@@ -4,7 +4,9 @@
 
 #include <string_view>
 
+#include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
+#include "dsp/patch_sanitize.h"
 
 namespace vantorel::desktop::performance {
 namespace {
@@ -144,6 +146,45 @@ TEST(LayerEditHelpers, FilterCurveStaysInsideThePlot) {
   }
   // A resonance far above 1 would draw the peak above the plot: it is held at the top margin.
   EXPECT_FLOAT_EQ(FilterCurveY(FilterType::BandPass, 0.5f, 3.0f, 0.5f), 0.03f);
+}
+
+TEST(LayerEditHelpers, DragSourceWritesEachSourcesShapeControls) {
+  struct Case {
+    std::size_t source;
+    int horizontal, vertical;
+  };
+  const Case cases[] = {{0, 3, 7}, {1, 46, 25}, {2, 58, 59}, {4, 203, 202}, {3, 3, 7}, {9, 3, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    dsp::Patch patch;
+    dsp::SanitizePatch(patch);
+    const dsp::Patch before = patch;
+    const auto h = static_cast<dsp::ControlId>(c.horizontal);
+    const auto v = static_cast<dsp::ControlId>(c.vertical);
+    DragSource(patch, c.source, {0.3f, 0.2f});
+    EXPECT_NEAR(dsp::ReadControl(patch, h), dsp::ControlFromNormalized(h, 0.3f), 1e-4f);
+    EXPECT_NEAR(dsp::ReadControl(patch, v), dsp::ControlFromNormalized(v, 0.8f), 1e-4f);
+    // Positions past the plot clamp to its edges.
+    DragSource(patch, c.source, {-4.0f, 7.0f});
+    EXPECT_EQ(dsp::ReadControl(patch, h), dsp::ControlFromNormalized(h, 0.0f));
+    EXPECT_EQ(dsp::ReadControl(patch, v), dsp::ControlFromNormalized(v, 0.0f));
+    // Only the subtractive source crossfades SINE against SAW.
+    if (c.source != 0) {
+      EXPECT_EQ(patch.osc.sine, before.osc.sine);
+    }
+  }
+  dsp::Patch patch;
+  DragSource(patch, 0, {0.25f, 0.5f});
+  EXPECT_FLOAT_EQ(patch.osc.saw, 0.25f);
+  EXPECT_FLOAT_EQ(patch.osc.sine, 0.75f);
+}
+
+TEST(LayerEditHelpers, SourceDragControlsNameTheSketchAxes) {
+  EXPECT_EQ(NameOf(SourceDragControlsFor(1).horizontal), "2 → 1");
+  EXPECT_EQ(NameOf(SourceDragControlsFor(1).vertical), "OP2 RATIO");
+  EXPECT_EQ(NameOf(SourceDragControlsFor(2).horizontal), "PARTIALS");
+  EXPECT_EQ(NameOf(SourceDragControlsFor(4).vertical), "TABLE");
+  EXPECT_EQ(NameOf(SourceDragControlsFor(0).vertical), "PULSE");
 }
 
 }  // namespace
