@@ -71,6 +71,8 @@ PerformanceWorkspace::PerformanceWorkspace() {
   if (stored.loaded) {
     navigation.FocusSource(static_cast<unsigned long>(stored.source));
     section = stored.section;
+    visualSection.SetArea(section);
+    section = visualSection.area;
   }
   ApplySizes(stored.Sizes());
   isDefault = stored.isDefault;
@@ -182,6 +184,19 @@ void PerformanceWorkspace::BuildChildren() {
     resized();
   };
   wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
+  wovenCanvas.onFilterClick = [this] {
+    visualSection.ShowLayerScope();
+    ShowArea(1);
+  };
+  addAndMakeVisible(visualSection);
+  visualSection.onEdit = [this](const dsp::Patch& edited) { Submit(edited); };
+  visualSection.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
+    if (onControlMenu) onControlMenu(id, view);
+  };
+  visualSection.onSelectionChange = [this] {
+    resized();
+    Save();
+  };
   addAndMakeVisible(motionRack);
   motionRack.onOpen = [this](int kind) {
     switch (kind) {
@@ -433,6 +448,7 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
   }
   rhythmEditor.SetPatch(patch);
   wovenCanvas.SetPatch(patch, static_cast<std::size_t>(navigation.State().source), false);
+  visualSection.SetPatch(patch, static_cast<std::size_t>(navigation.State().source));
   motionRack.patch = patch;
   for (auto& preview : motionRack.previews) preview->repaint();
   board.SetPatch(patch);
@@ -493,6 +509,8 @@ void PerformanceWorkspace::ShowArea(int area) {
   }
   navigation.ShowSource();
   section = area;
+  visualSection.SetArea(section);
+  section = visualSection.area;
   UpdateEditorNavigation();
   RefreshOpenEditors();
   if (area == 0)
@@ -658,6 +676,7 @@ void PerformanceWorkspace::resized() {
   const int V = viewportHeight > 0 ? viewportHeight : getHeight();
   const int boxesHeight = std::max(V - bar.height - kMargin, wave + rail + kMargin);
 
+  visualSection.setVisible(false);
   const bool surface = !s.yourControls && !s.classic && !s.rhythm;
   wovenCanvas.setVisible(surface);
   outputMeter.setVisible(surface);

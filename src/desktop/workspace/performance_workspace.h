@@ -19,6 +19,7 @@
 #include "desktop/workbench/source_workbench.h"
 #include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
+#include "desktop/workspace/visual_section.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
 #include "dsp/instrument_engine.h"
@@ -161,6 +162,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   LayoutHandle railHandle;
   LayoutHandle drawerHandle;
   Backdrop backdrop;
+  // The selected source's visual editor; the layout keeps it hidden on every page.
+  VisualSection visualSection;
   SourceWorkbench workbench{juce::File()};
   visual_v2::LevelMeter outputMeter;
   juce::TextButton closeButton{workspace_text::kClose};
