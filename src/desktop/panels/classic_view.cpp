@@ -31,8 +31,6 @@ constexpr const char* kStripIdPrefix = "classic-panel-";
 constexpr std::size_t kPatchBayStrip = 4;
 constexpr int kStripWidth = 90;
 constexpr int kStripHeight = 24;
-constexpr const char* kAmpEnvelopeTitle = "AMP";
-constexpr const char* kFilterEnvelopeTitle = "FILTER";
 constexpr std::array<const char*, kClassicControlCount> kLabels = {
     "LEVEL", "TUNE",   "FINE",      "PULSE", "LEVEL",      "TUNE",       "FINE",
     "PULSE", "CUTOFF", "RESONANCE", "DRIVE", "ENV AMOUNT", "LFO 1 / Hz", "LFO 1 / DEPTH"};
@@ -296,12 +294,7 @@ void ClassicView::Cables::mouseDown(const juce::MouseEvent& event) {
 
 // ---- view -------------------------------------------------------------------------------------
 
-ClassicView::ClassicView()
-    : cables(this),
-      filterEditor(dsp::ControlId{89}, dsp::ControlId{90}),
-      ampEditor({dsp::ControlId{85}, dsp::ControlId{86}, dsp::ControlId{87}, dsp::ControlId{88}}),
-      filterEnvelopeEditor(
-          {dsp::ControlId{91}, dsp::ControlId{92}, dsp::ControlId{93}, dsp::ControlId{94}}) {
+ClassicView::ClassicView() : cables(this) {
   setComponentID(kClassicViewId);
   const auto noFocus = [](juce::Component& c) {
     c.setWantsKeyboardFocus(false);
@@ -326,9 +319,8 @@ ClassicView::ClassicView()
     strips[k].onChange = [this](const dsp::Patch& next) { Adopt(next); };
   }
 
-  for (juce::Component* c :
-       std::initializer_list<juce::Component*>{&cables, &filterType, &init, &title, &status,
-                                               &filterEditor, &ampEditor, &filterEnvelopeEditor}) {
+  for (juce::Component* c : std::initializer_list<juce::Component*>{
+           &cables, &filterType, &init, &title, &status, &filterEditor, &envelopeEditor}) {
     addAndMakeVisible(*c);
     noFocus(*c);
   }
@@ -422,9 +414,10 @@ ClassicView::ClassicView()
     Submit();
   };
 
-  for (musical::GraphControl* editor : std::initializer_list<musical::GraphControl*>{
-           &filterEditor, &ampEditor, &filterEnvelopeEditor}) {
-    editor->onChange = [this](const dsp::Patch& edited) { Adopt(edited); };
+  filterEditor.area = static_cast<int>(VisualArea::Filter);
+  envelopeEditor.area = static_cast<int>(VisualArea::Shape);
+  for (VisualEditor* editor : {&filterEditor, &envelopeEditor}) {
+    editor->onEdit = [this](const dsp::Patch& edited) { Adopt(edited); };
     editor->onControlMenu = [this](dsp::ControlId id, juce::Component* anchor) {
       if (onControlMenu) onControlMenu(id, anchor);
     };
@@ -432,12 +425,8 @@ ClassicView::ClassicView()
   visual::Tint(osc1Wave, visual::Colour(0));
   visual::Tint(osc2Wave, visual::Colour(1));
   visual::Tint(filterType, visual::Colour(4));
-  // Two envelope graphs sit side by side: their titles tell them apart.
-  ampEditor.SetTitle(kAmpEnvelopeTitle);
-  filterEnvelopeEditor.SetTitle(kFilterEnvelopeTitle);
-  filterEditor.SetAccent(visual::Colour(4));
-  ampEditor.SetAccent(visual::Colour(2));
-  filterEnvelopeEditor.SetAccent(visual::Colour(2));
+  filterEditor.accent = visual::Colour(4);
+  envelopeEditor.accent = visual::Colour(2);
   SetPatch(patch_);
 }
 
@@ -483,9 +472,8 @@ void ClassicView::Init() {
 void ClassicView::SetPatch(const dsp::Patch& patch) {
   patch_ = patch;
   refreshing_ = true;
-  filterEditor.SetPatch(patch_);
-  ampEditor.SetPatch(patch_);
-  filterEnvelopeEditor.SetPatch(patch_);
+  filterEditor.SetPatch(patch_, 0);
+  envelopeEditor.SetPatch(patch_, 0);
   for (std::size_t k = 0; k < kPatchBayStrip; ++k)
     strips[k].SetControls(patch_, ClassicStripControls(k));
   strips[kPatchBayStrip].SetPatch(patch_, dsp::RandomPanel::Modulation);
@@ -510,9 +498,8 @@ void ClassicView::SetPatch(const dsp::Patch& patch) {
 
 void ClassicView::ObservePatch(const dsp::Patch& patch) {
   patch_ = patch;
-  filterEditor.ObservePatch(patch_);
-  ampEditor.ObservePatch(patch_);
-  filterEnvelopeEditor.ObservePatch(patch_);
+  filterEditor.SetPatch(patch_, 0);
+  envelopeEditor.SetPatch(patch_, 0);
 }
 
 void ClassicView::resized() {
@@ -573,10 +560,7 @@ void ClassicView::resized() {
   const int ew = std::max(envelopes.getWidth() - 24, 0);
   const int eh = std::max(envelopes.getHeight() - 24, 0);
   const int n = std::min(eh, 20);
-  const int half = (ew - std::min(ew, 12)) / 2;
-  ampEditor.setBounds(envelopes.getX() + 12, envelopes.getY() + 12 + n, half, eh - n);
-  filterEnvelopeEditor.setBounds(envelopes.getX() + 12 + ew - half, envelopes.getY() + 12 + n, half,
-                                 eh - n);
+  envelopeEditor.setBounds(envelopes.getX() + 12, envelopes.getY() + 12 + n, ew, eh - n);
 
   const juce::Rectangle<int> bay = layout_.sections[4];
   cables.setVisible(patchBayOpen_);

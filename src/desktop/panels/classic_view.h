@@ -8,9 +8,8 @@
 
 #include "desktop/design/panel_actions.h"
 #include "desktop/foundation/elastic_control.h"
-#include "desktop/foundation/envelope_control.h"
-#include "desktop/foundation/filter_control.h"
 #include "desktop/panels/panel_housing.h"
+#include "desktop/workspace/visual_editor.h"
 #include "dsp/patch.h"
 
 // The classic two-oscillator panel: OSC 1, OSC 2 and VCF columns over the envelopes, with an
@@ -109,8 +108,8 @@ class ClassicView : public juce::Component {
   juce::ComboBox osc1Wave, osc2Wave, filterType;
   juce::TextButton init, patchBayToggle;
   juce::Label title, status;
-  FilterControl filterEditor;
-  EnvelopeControl ampEditor, filterEnvelopeEditor;
+  // The subtractive filter's response and its amp and filter envelopes, edited by dragging.
+  VisualEditor filterEditor, envelopeEditor;
 
  private:
   void Adopt(const dsp::Patch& patch);

@@ -180,6 +180,37 @@ TEST_F(ClassicTest, StatusLocksAndObservedPatches) {
   EXPECT_TRUE(edits.empty());
 }
 
+TEST_F(ClassicTest, TheVisualEditorsShapeTheSubtractiveFilterAndEnvelopes) {
+  EXPECT_EQ(view.filterEditor.area, static_cast<int>(VisualArea::Filter));
+  EXPECT_EQ(view.envelopeEditor.area, static_cast<int>(VisualArea::Shape));
+  EXPECT_EQ(view.filterEditor.accent, visual::Colour(4));
+  EXPECT_EQ(view.envelopeEditor.accent, visual::Colour(2));
+  // Both sit inside their sections: the filter editor in VCF, the envelopes across ENVELOPES.
+  const ClassicLayout layout = LayoutClassicView(view.getWidth(), view.getHeight(), false);
+  EXPECT_TRUE(layout.sections[2].contains(view.filterEditor.getBounds()));
+  EXPECT_TRUE(layout.sections[3].contains(view.envelopeEditor.getBounds()));
+  EXPECT_EQ(view.envelopeEditor.getWidth(), layout.sections[3].getWidth() - 24);
+
+  dsp::Patch patch = dsp::Patch{};
+  patch.mix.engine[0].filter_enabled = false;
+  view.SetPatch(patch);
+  const juce::Rectangle<float> plot = view.filterEditor.Plot(false);
+  view.filterEditor.mouseDown(synthetic::MouseAt(view.filterEditor, plot.getTopLeft()));
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_TRUE(edits[0].mix.engine[0].filter_enabled);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(edits[0], dsp::ControlId{89}), 20.0f);
+  // The view adopts the edit at once: the CUTOFF slider follows.
+  EXPECT_FLOAT_EQ(static_cast<float>(view.controls[8].slider.getValue()), 20.0f);
+
+  const juce::Rectangle<float> amp = view.envelopeEditor.Plot(false);
+  view.envelopeEditor.mouseDown(synthetic::MouseAt(view.envelopeEditor, amp.getTopLeft()));
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(edits[1], dsp::ControlId{85}), 0.0001f);
+  view.envelopeEditor.mouseDown(synthetic::MouseAt(view.envelopeEditor, amp.getTopLeft(),
+                                                   juce::ModifierKeys::rightButtonModifier));
+  EXPECT_EQ(menus, std::vector<dsp::ControlId>{dsp::ControlId{85}});
+}
+
 TEST(ClassicLayoutRules, TopRowAndPatchBay) {
   // The content height is the view height less 36 (header), 12, 20 (status) and 6.
   for (const auto& [content, row] :
