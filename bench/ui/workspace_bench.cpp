@@ -7,6 +7,7 @@
 
 #include "desktop/host/preferences_directory.h"
 #include "desktop/workspace/performance_workspace.h"
+#include "desktop/workspace/visual_section.h"
 #include "dsp/patch_sanitize.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"
@@ -79,5 +80,22 @@ void BM_OpenEditorOnThePerformScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenEditorOnThePerformScreen)->Unit(benchmark::kMillisecond);
+
+// Budget: under 12 ms for a frame of the visual section at 2400 x 1600, in each of its areas.
+void BM_PaintVisualSectionFrame(benchmark::State& state) {
+  vantorel::desktop::VisualSection section;
+  vantorel::dsp::Patch patch;
+  vantorel::dsp::SanitizePatch(patch);
+  section.SetPatch(patch, 2);
+  section.SetArea(static_cast<int>(state.range(0)));
+  section.setSize(2400, 1600);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    section.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_PaintVisualSectionFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

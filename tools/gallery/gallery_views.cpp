@@ -10,6 +10,7 @@
 #include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/panel_gallery_views.h"
+#include "tools/gallery/visual_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 #include "tools/gallery/workspace_gallery_views.h"
@@ -107,7 +108,10 @@ const std::vector<GalleryView>& GalleryViews() {
       {"perform-workspace-rhythm",
        MakePerformWorkspaceRhythm,
        {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
-      {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
+      {"main-window-browser",
+       MakeMainWindowWithBrowser,
+       {{"natural"}, {"largest", 2400, 1600}},
+       false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"source-mixer",
        MakeSourceMixer,
@@ -116,6 +120,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"routing-deck", MakeRoutingDeck, {{"natural"}, {"small", 360, 380}}, false},
       {"routing-deck-empty", MakeRoutingDeckEmpty, {{"natural"}}, false},
       {"classic-view", MakeClassicView, {{"natural"}, {"small", 820, 560}}},
+      {"visual-editor", MakeVisualEditorSheet, {{"natural"}, {"small", 720, 320}}},
+      {"visual-section", MakeVisualSectionSheet, {{"natural"}, {"small", 760, 480}}},
       {"fm-routing-grid", MakeFmRoutingGrid, {{"natural"}, {"compact", 300, 140}}},
       {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
       {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
