@@ -259,7 +259,8 @@ float VisualSourceValue(const dsp::Patch& patch, std::size_t source, float t) {
       return 0.45f * sum;
     }
     case 4: {
-      const int table = std::max(static_cast<int>(read(202)), 0);
+      const int table =
+          std::clamp(static_cast<int>(read(202)), 0, static_cast<int>(dsp::WavetableTable::Digital));
       return dsp::SampleWavetablePreview(static_cast<dsp::WavetableTable>(table), read(203), t);
     }
     default:
