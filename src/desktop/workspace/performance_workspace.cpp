@@ -179,6 +179,9 @@ void PerformanceWorkspace::BuildChildren() {
   };
   wovenCanvas.onOpenSource = [this](std::size_t source) {
     navigation.SelectSource(static_cast<unsigned long>(source), true);
+    // Another source's filter opens on its own layer filter, not on the bus.
+    visualSection.ShowLayerScope();
+    visualSection.SetPatch(patch, static_cast<std::size_t>(navigation.State().source));
     RefreshOpenEditors();
     UpdateEditorNavigation();
     resized();

@@ -311,6 +311,20 @@ TEST_F(WorkspaceVisualSectionTest, EditsGoUpThroughTheOwnerAndComeBack) {
   control_test::Press(editor, plot.getCentre(), control_test::kRight);
   EXPECT_EQ(menus, std::vector<dsp::ControlId>{dsp::ControlId{154}});
 
+  // Opening another source's editor from the woven canvas puts the scope back on its layer.
+  w->visualSection.scopeSelector.setSelectedId(kVisualBusScopeId, juce::sendNotificationSync);
+  ASSERT_TRUE(w->visualSection.editor.busFilter);
+  dsp::Patch hybrid = w->Patch();
+  hybrid.architecture = dsp::Architecture::Hybrid;
+  dsp::WriteControl(hybrid, dsp::ControlId{70}, 0.5f);
+  w->SetPatch(hybrid);
+  ASSERT_TRUE(w->wovenCanvas.onOpenSource);
+  w->wovenCanvas.onOpenSource(1);
+  EXPECT_FALSE(w->visualSection.BusScope());
+  EXPECT_FALSE(w->visualSection.editor.busFilter);
+  EXPECT_EQ(w->visualSection.source, w->Navigation().State().source);
+  EXPECT_EQ(w->visualSection.source, 1u);
+
   // The area reaches the preferences file and comes back with the next workspace.
   w.reset();
   PerformanceWorkspace reopened;
