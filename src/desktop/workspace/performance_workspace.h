@@ -19,6 +19,7 @@
 #include "desktop/workbench/source_workbench.h"
 #include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
+#include "desktop/workspace/sequence_canvas.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
 #include "dsp/instrument_engine.h"
@@ -113,6 +114,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void ShowRhythm(int module);
   void ToggleYourControls();
   void ToggleSequence();
+  void ShowSequence();
   void Pin(dsp::ControlId id);
   int AddAllControls();
   void SetHostTempo(double bpm);
@@ -179,6 +181,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // The playing surface's wave strip: the woven canvas of the sounding sources.
   WovenCanvas wovenCanvas;
   PerformMotionRack motionRack;
+  // The step sequencer, floating over the playing surface while it is open.
+  SequenceCanvas sequenceCanvas;
 
  private:
   struct HousingKey {
@@ -198,6 +202,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void UpdateSourceOverlay();
   void LeaveArrangeMode();
   void PlaceHandles();
+  void PlaceSequencer();
   WorkspacePreferences CurrentPreferences() const;
   void ApplySizes(const WorkspaceSizes& sizes);
 
