@@ -739,8 +739,8 @@ void PerformanceWorkspace::resized() {
                              workbench.Area(), panelWidth, panelHeight);
   }
   UpdateSourceOverlay();
-  PlaceSequencer();
   PlaceHandles();
+  PlaceSequencer();
   repaint();
   if (onCanvasLayout) onCanvasLayout();
 }
