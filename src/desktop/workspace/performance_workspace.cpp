@@ -749,12 +749,16 @@ void PerformanceWorkspace::PlaceSequencer() {
   const bool open = navigation.State().sequence;
   sequenceCanvas.setVisible(open);
   if (!open) return;
-  // The panel floats over the part of the workspace the window's viewport shows.
+  // The panel floats over the part of the workspace the window's viewport shows, below the
+  // toolbar, so that SEQUENCE stays in reach to close it again.
   juce::Rectangle<int> visible = getLocalBounds();
   if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
     visible = getLocalArea(viewport, viewport->getLocalBounds()).getIntersection(visible);
   else if (viewportHeight > 0)
     visible.setHeight(std::min(viewportHeight, getHeight()));
+  const auto& s = navigation.State();
+  const int toolbar = LayoutWorkspaceToolbar(getWidth(), s.yourControls, s.rhythm).height;
+  if (visible.getY() < toolbar) visible.setTop(std::min(toolbar, visible.getBottom()));
   sequenceCanvas.setBounds(SequencePanelBounds(visible));
   sequenceCanvas.toFront(false);
 }
