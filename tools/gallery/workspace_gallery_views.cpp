@@ -17,8 +17,8 @@ dsp::Patch WithMelody(const dsp::Patch& sound) {
   // Semitones above the root; a rest is marked by kRest. One note above and one below the
   // shown octave show how the grid marks pitches out of view.
   constexpr int kRest = 99;
-  constexpr int kNotes[24] = {0,  3, 7,     10, kRest, 7,  12, 10, 7,  kRest, 3,  5,
-                              7, 15, kRest, 14, 12,    kRest, 10, 7, 5, 3,     -5, 0};
+  constexpr int kNotes[24] = {0, 3,  7,     10, kRest, 7,     12, 10, 7, kRest, 3,  5,
+                              7, 15, kRest, 14, 12,    kRest, 10, 7,  5, 3,     -5, 0};
   for (int s = 0; s < 24; ++s) {
     auto& step = p.step[static_cast<std::size_t>(s)];
     step.enabled = kNotes[s] != kRest;
