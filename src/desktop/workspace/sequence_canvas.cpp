@@ -291,6 +291,7 @@ juce::Rectangle<int> SequencePanelBounds(juce::Rectangle<int> area) {
 
 SequenceCanvas::SequenceCanvas() {
   setComponentID(text::kComponentId);
+  setOpaque(true);
   harmony::RefuseFocus(*this);
 
   pageScroll.setComponentID(text::kPagesId);
@@ -651,9 +652,10 @@ void SequenceCanvas::paint(juce::Graphics& g) {
   std::uint64_t key = Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage());
   key = Fold(Fold(Fold(key, page), viewLowNote), SequenceStepCount(patch));
   key = Fold(key, showOptions);
+  // Every pixel of the housing is opaque, so it is copied rather than blended.
   housing_.Paint(
       g, getWidth(), getHeight(), key,
-      [this, &l](juce::Graphics& layer) { PaintHousing(layer, l); }, l.grid);
+      [this, &l](juce::Graphics& layer) { PaintHousing(layer, l); }, getLocalBounds());
   if (l.grid.getWidth() < 1 || l.grid.getHeight() < 1) return;
   PaintSteps(g, l);
 }
@@ -668,6 +670,9 @@ void SequenceCanvas::PaintHousing(juce::Graphics& g, const SequenceCanvasLayout&
   const juce::Colour accent = PaletteColour(PaletteRole::Accent);
   const juce::Colour tint = visual::Colour(kSequenceColourIndex);
 
+  // The canvas is opaque, so that nothing under the floating panel is painted: the corners
+  // outside its rounded frame take the metal of the workspace around it.
+  visual::FillMetallicShell(g, getLocalBounds().toFloat());
   visual::Panel(g, getLocalBounds().toFloat().reduced(1.0f), tint);
   const auto& grid = l.grid;
   if (grid.getWidth() < 1 || grid.getHeight() < 1) return;
