@@ -149,7 +149,11 @@ SequenceCanvasLayout LayoutSequenceCanvas(int W, int H, bool options) {
     l.keyTrigger = take(34);
     l.clearPage = take(34);
     take(8);
-    l.actions = Box(x + (width - 90) / 2, y + 6 + (std::min(budget, 28) - 24) / 2, 90, 24);
+    // The strip keeps its 90 x 24 while the column has room, and shrinks into it otherwise.
+    const int stripWidth = std::min(width, 90);
+    const int stripHeight = std::clamp(budget - 6, 0, 24);
+    l.actions = Box(x + (width - stripWidth) / 2,
+                    y + 6 + std::max(std::min(budget, 28) - 24, 0) / 2, stripWidth, stripHeight);
   }
   return l;
 }
