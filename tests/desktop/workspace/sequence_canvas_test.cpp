@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "desktop/design/panel_random.h"
 #include "desktop/foundation/control_test_support.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/synthetic_events.h"
@@ -144,7 +146,7 @@ TEST(SequenceCanvasModel, ControlsStayInsideAtEverySize) {
         const juce::Rectangle<int> bounds(0, 0, w, h);
         for (const auto& r :
              {l.play, l.more, l.rate, l.gate, l.length, l.previous, l.next, l.follow, l.octaveDown,
-              l.octaveUp, l.tempo, l.swing, l.keyTrigger, l.clearPage}) {
+              l.octaveUp, l.tempo, l.swing, l.keyTrigger, l.clearPage, l.actions}) {
           ASSERT_GE(r.getWidth(), 0);
           ASSERT_GE(r.getHeight(), 0);
           if (!r.isEmpty()) {
@@ -621,6 +623,67 @@ TEST_F(SequenceCanvasTest, DrawnNotesPlayThroughTheAudioHost) {
   EXPECT_FALSE(heardOther);
   EXPECT_EQ(playheads.front(), 0);
   EXPECT_GE(playheads.back(), 4);
+}
+
+// Random sequences at random sizes under random gestures: children stay inside, a new patch is
+// never reported back, every edit sounds inside the MIDI range, and painting never fails.
+TEST_F(SequenceCanvasTest, RandomSequencesSizesAndGesturesKeepEveryRule) {
+  std::mt19937_64 random(20261214);
+  bool inRange = true;
+  dsp::Patch shown;
+  canvas.onChange = [&](const dsp::Patch& edited) {
+    ++edits;
+    // The steps the gesture changed sound inside the MIDI range at a valid velocity.
+    const auto& p = edited.performance;
+    for (std::size_t s = 0; s < p.step.size(); ++s) {
+      const auto& step = p.step[s];
+      if (!step.enabled || step == shown.performance.step[s]) continue;
+      const int note = p.sequence_root + step.note;
+      inRange = inRange && note >= 0 && note <= 127 && step.velocity >= 1 && step.velocity <= 127;
+    }
+    shown = edited;
+    canvas.SetPatch(edited);
+  };
+  for (int round = 0; round < 40; ++round) {
+    dsp::Patch sound = panel_random::Randomize(dsp::Patch{}, dsp::RandomPanel::Sequence, random());
+    sound.performance.sequence_root = static_cast<std::uint8_t>(random() % 128);
+    dsp::SanitizePatch(sound);
+    const int width = static_cast<int>(random() % 2401);
+    const int height = static_cast<int>(random() % 1601);
+    SCOPED_TRACE(juce::String(width) + " x " + juce::String(height));
+    canvas.setSize(width, height);
+    if (round % 3 == 0) canvas.moreButton.onClick();
+    const int before = edits;
+    shown = sound;
+    canvas.SetPatch(sound);
+    EXPECT_EQ(edits, before);
+    for (auto* child : canvas.getChildren()) {
+      if (!child->isVisible() || child->getBounds().isEmpty()) continue;
+      EXPECT_TRUE(canvas.getLocalBounds().contains(child->getBounds())) << child->getComponentID();
+    }
+    for (int gesture = 0; gesture < 8; ++gesture) {
+      const auto at = [&] {
+        return juce::Point<float>(static_cast<float>(random() % (width + 40)) - 20.0f,
+                                  static_cast<float>(random() % (height + 40)) - 20.0f);
+      };
+      const auto mods = random() % 3 == 0 ? kRight : kLeft;
+      const auto from = at();
+      canvas.mouseDown(synthetic::MouseAt(canvas, from, mods));
+      canvas.mouseDrag(control_test::DragEvent(canvas, from, at(), mods));
+      canvas.mouseUp(control_test::DragEvent(canvas, from, at(), {}));
+      canvas.SetPlayhead(static_cast<int>(random() % 140) - 4);
+      Wheel(static_cast<float>(random() % 200) / 100.0f - 1.0f, random() % 2 == 0, at());
+      EXPECT_GE(canvas.Page(), 0);
+      EXPECT_LT(canvas.Page(), SequencePageCount(SequenceStepCount(canvas.Patch())));
+    }
+    if (width > 0 && height > 0) {
+      juce::Image frame(juce::Image::ARGB, width, height, true);
+      juce::Graphics g(frame);
+      canvas.paintEntireComponent(g, true);
+    }
+  }
+  EXPECT_TRUE(inRange);
+  EXPECT_GT(edits, 0);
 }
 
 }  // namespace
