@@ -712,7 +712,7 @@ void SequenceCanvas::PaintHousing(juce::Graphics& g, const SequenceCanvasLayout&
     g.setColour(line.withAlpha(isC ? 0.9f : 0.55f));
     g.drawRoundedRectangle(label, 2.0f, 1.0f);
     g.setColour(black ? ink.withAlpha(0.85f) : ink);
-    g.setFont(MakeUiFont(std::min(rowHeight - 3.0f, 13.0f), isC));
+    g.setFont(MakeUiFont(std::clamp(rowHeight - 3.0f, 1.0f, 13.0f), isC));
     g.drawText(NoteName(note), label.reduced(4.0f, 0.0f), juce::Justification::centredRight, false);
   }
 
