@@ -176,8 +176,11 @@ TEST_F(KeyboardWindowTest, DisplaySpaceRunsTheStepSequenceWhileTheSequencerShows
   EXPECT_EQ(w.Patch().performance.mode, dsp::PerformanceMode::Sequence);
   EXPECT_TRUE(w.Workspace().sequenceCanvas.keyTriggerButton.getToggleState());
 
-  // Closing the sequencer gives space back to the window's other uses.
-  w.Workspace().ToggleSequence();
+  // Escape closes the sequencer, which gives space back to the window's other uses.
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.Workspace().sequenceCanvas.isVisible());
+  test::PumpMessages(50);
+  ASSERT_TRUE(w.HoldsKeys());
   EXPECT_FALSE(w.keyPressed(space));
   EXPECT_FALSE(running());
   w.removeFromDesktop();
