@@ -583,6 +583,48 @@ TEST_F(SequenceCanvasTest, NothingTakesTheKeyboardFocus) {
   }
 }
 
+// What a musician sees: notes where they were drawn, the playing column washed in the accent,
+// velocity bars as tall as their velocity, steps past the length shaded, and the theme followed.
+TEST_F(SequenceCanvasTest, PaintingShowsNotesPlayheadVelocitiesAndTheLength) {
+  visual_v2::SetActiveTheme(ui::SurfaceTheme::Graphite);
+  dsp::Patch patch = WithStep(SequencePatch(17), 0, 64, 127);
+  patch = WithStep(patch, 2, 64, 13);
+  canvas.SetPatch(patch);
+  canvas.SetPlayhead(1);
+  const auto paint = [this] {
+    return paint_probe::PaintInto(
+        [this](juce::Graphics& g) { canvas.paintEntireComponent(g, true); }, canvas.getWidth(),
+        canvas.getHeight());
+  };
+  const auto at = [](const juce::Image& image, juce::Point<float> p) {
+    return image.getPixelAt(juce::roundToInt(p.x), juce::roundToInt(p.y));
+  };
+  const auto brightness = [](juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+  const juce::Image first = paint();
+  const int row = RowOf(64);
+  const juce::Colour note = at(first, Cell(0, row));
+  const juce::Colour empty = at(first, Cell(3, row));
+  const juce::Colour washed = at(first, Cell(1, row));
+  EXPECT_GT(brightness(note), brightness(empty) + 150);
+  EXPECT_GT(washed.getBlue() - empty.getBlue(), 15);
+  // A loud step's bar reaches near the lane's top; a quiet one's stays at its bottom.
+  EXPECT_GT(brightness(at(first, Lane(0, 0.2f))), brightness(at(first, Lane(3, 0.2f))) + 100);
+  EXPECT_GT(brightness(at(first, Lane(2, 0.95f))), brightness(at(first, Lane(3, 0.95f))) + 100);
+  EXPECT_LT(std::abs(brightness(at(first, Lane(2, 0.3f))) - brightness(at(first, Lane(3, 0.3f)))),
+            10);
+
+  // Past the 17th step the columns are shaded darker than the one usable column.
+  canvas.ShowPage(1);
+  const juce::Image second = paint();
+  EXPECT_GT(brightness(at(second, Cell(0, 0))), brightness(at(second, Cell(5, 0))) + 6);
+
+  // Another theme repaints the cached housing in its colours.
+  visual_v2::SetActiveTheme(ui::SurfaceTheme::Obsidian);
+  canvas.lookAndFeelChanged();
+  const juce::Image dark = paint();
+  EXPECT_NE(at(dark, Cell(0, 0)), at(second, Cell(0, 0)));
+}
+
 // The notes drawn on the grid are the notes the audio host plays once the loop runs.
 TEST_F(SequenceCanvasTest, DrawnNotesPlayThroughTheAudioHost) {
   canvas.SetPatch(SequencePatch(16));
