@@ -8,6 +8,7 @@
 #include "desktop/host/preferences_directory.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "desktop/workspace/visual_section.h"
+#include "desktop/workspace/sequence_canvas.h"
 #include "dsp/patch_sanitize.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"
@@ -37,6 +38,7 @@ void BM_PaintWholeWindowPerformFrame(benchmark::State& state) {
   vantorel::plugin::Editor editor(*host.processor);
   editor.setSize(2400, 1600);
   if (state.range(0) == 1) editor.Window().Workspace().ToggleYourControls();
+  if (state.range(0) == 2) editor.Window().Workspace().ToggleSequence();
   for (int i = 0; i < 3; ++i) editor.Window().timerCallback();
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   for (auto _ : state) {
@@ -45,7 +47,31 @@ void BM_PaintWholeWindowPerformFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
   }
 }
-BENCHMARK(BM_PaintWholeWindowPerformFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWholeWindowPerformFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Budget: under 12 ms for a frame of the sequencer at 2400 x 1600 while the playing step moves
+// on every frame over a page full of notes.
+void BM_PaintSequenceCanvasPlaying(benchmark::State& state) {
+  Preferences preferences;
+  vantorel::desktop::SequenceCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.performance.sequence_length = 64;
+  for (int s = 0; s < 64; ++s)
+    patch.performance.step[static_cast<std::size_t>(s)] = {true, static_cast<std::int8_t>(s % 13),
+                                                           static_cast<std::uint8_t>(40 + s)};
+  vantorel::dsp::SanitizePatch(patch);
+  canvas.SetPatch(patch);
+  canvas.setSize(2400, 1600);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  int step = 0;
+  for (auto _ : state) {
+    canvas.SetPlayhead(step++ % 64);
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_PaintSequenceCanvasPlaying)->Unit(benchmark::kMillisecond);
 
 void BM_PaintWorkspaceAlone(benchmark::State& state) {
   Preferences preferences;

@@ -5,7 +5,41 @@
 namespace vantorel::gallery {
 namespace {
 
-enum class WorkspaceState { Surface, YourControls, SourceEditor, Rhythm };
+enum class WorkspaceState { Surface, YourControls, SourceEditor, Rhythm, Sequence };
+
+// The gallery sound with a 24-step melody in sixteenths around C4, accented on the beats.
+dsp::Patch WithMelody(const dsp::Patch& sound) {
+  dsp::Patch patch = sound;
+  auto& p = patch.performance;
+  p.sequence_length = 24;
+  p.sequence_rate = 4;
+  p.sequence_root = 60;
+  // Semitones above the root; a rest is marked by kRest. One note above and one below the
+  // shown octave show how the grid marks pitches out of view.
+  constexpr int kRest = 99;
+  constexpr int kNotes[24] = {0, 3,  7,     10, kRest, 7,     12, 10, 7, kRest, 3,  5,
+                              7, 15, kRest, 14, 12,    kRest, 10, 7,  5, 3,     -5, 0};
+  for (int s = 0; s < 24; ++s) {
+    auto& step = p.step[static_cast<std::size_t>(s)];
+    step.enabled = kNotes[s] != kRest;
+    step.note = static_cast<std::int8_t>(step.enabled ? kNotes[s] : 0);
+    step.velocity = static_cast<std::uint8_t>(s % 4 == 0 ? 118 : 64 + (s * 13) % 40);
+  }
+  return patch;
+}
+
+std::unique_ptr<juce::Component> Sequencer(const GalleryContext& context, bool options) {
+  auto canvas = std::make_unique<desktop::SequenceCanvas>();
+  canvas->setSize(1180, 640);
+  canvas->SetPatch(WithMelody(context.patch));
+  canvas->SetPlayhead(6);
+  canvas->mouseMove(juce::MouseEvent(
+      juce::Desktop::getInstance().getMainMouseSource(), canvas->Grid().getCentre().toFloat(), {},
+      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, canvas.get(), canvas.get(),
+      juce::Time(), canvas->Grid().getCentre().toFloat(), juce::Time(), 0, false));
+  if (options) canvas->moreButton.onClick();
+  return canvas;
+}
 
 // Holds the workspace as the window does: as wide as the view, as tall as it asks.
 class WorkspaceInHost : public juce::Component {
@@ -27,6 +61,10 @@ class WorkspaceInHost : public juce::Component {
         break;
       case WorkspaceState::Rhythm:
         workspace_.ShowRhythm(-1);
+        break;
+      case WorkspaceState::Sequence:
+        workspace_.SetPatch(WithMelody(context.patch));
+        workspace_.ToggleSequence();
         break;
     }
     setSize(1280, 720);
@@ -57,6 +95,18 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceSourceEditor(const GalleryC
 
 std::unique_ptr<juce::Component> MakePerformWorkspaceRhythm(const GalleryContext& context) {
   return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Rhythm);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceSequence(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Sequence);
+}
+
+std::unique_ptr<juce::Component> MakeSequenceCanvas(const GalleryContext& context) {
+  return Sequencer(context, false);
+}
+
+std::unique_ptr<juce::Component> MakeSequenceCanvasOptions(const GalleryContext& context) {
+  return Sequencer(context, true);
 }
 
 }  // namespace vantorel::gallery

@@ -12,5 +12,9 @@ std::unique_ptr<juce::Component> MakePerformWorkspace(const GalleryContext& cont
 std::unique_ptr<juce::Component> MakePerformWorkspaceYourControls(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakePerformWorkspaceSourceEditor(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakePerformWorkspaceRhythm(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceSequence(const GalleryContext& context);
+// The sequencer alone, playing a two-page melody, with its options column closed or open.
+std::unique_ptr<juce::Component> MakeSequenceCanvas(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeSequenceCanvasOptions(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

@@ -273,11 +273,15 @@ void MainComponent::timerCallback() {
              std::any_of(peaks.sources.begin(), peaks.sources.end(),
                          [](float level) { return level > 0.0f; });
   }
+  workspace_.sequenceCanvas.SetRunning(audio_->sequenceRunning.load(std::memory_order_acquire) !=
+                                       0);
   if (workspace_.isShowing()) {
     std::array<int, dsp::kRhythmModuleCount> playheads{};
     for (std::size_t m = 0; m < playheads.size(); ++m)
       playheads[m] = audio_->playheads[m].load(std::memory_order_relaxed);
     workspace_.SetRhythmPlayheads(playheads);
+    workspace_.sequenceCanvas.SetPlayhead(
+        audio_->playheads[dsp::kSequenceClockIndex].load(std::memory_order_relaxed));
     workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
                                              : 0.0);
   }

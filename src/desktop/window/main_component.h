@@ -322,6 +322,9 @@ class MainComponent : public juce::Component,
   void PinToBoard(dsp::ControlId id);
   void WireLayoutHandles();
   void AddAllControlsToBoard();
+  // The sequencer's transport: run or stop the loop, or leave it waiting for held keys.
+  void SwitchSequenceRun(bool running);
+  void SwitchSequenceMode(bool keyTriggered);
   void ApplyForce(dsp::PerceptualForce force, float amount);
   void ApplyMorph();
   void CaptureA();

@@ -52,6 +52,8 @@ void MainComponent::WireBoard() {
   };
   workspace_.onChooseReference = [this] { ChooseLearnFile(); };
   workspace_.onAddAllControls = [this] { AddAllControlsToBoard(); };
+  workspace_.onPlayLoop = [this](bool running) { SwitchSequenceRun(running); };
+  workspace_.onKeyTrigger = [this](bool keyTriggered) { SwitchSequenceMode(keyTriggered); };
 
   // Macros need the window's status line when every macro is taken.
   const auto map_to_new_macro = [this](dsp::ControlId id) {
@@ -128,6 +130,24 @@ void MainComponent::BoardPatchEdit(const dsp::Patch& edited, const juce::String&
 
 void MainComponent::PinToBoard(dsp::ControlId id) {
   workspace_.Pin(id);
+}
+
+void MainComponent::SwitchSequenceRun(bool running) {
+  patch_.performance.mode = running ? dsp::PerformanceMode::Sequence : dsp::PerformanceMode::Off;
+  // The audio thread stops a run whose patch is not in sequence mode, so the patch goes first.
+  PublishPatch(true);
+  audio_->sequenceRunning.store(running ? 1 : 0, std::memory_order_release);
+  workspace_.sequenceCanvas.SetRunning(running);
+  RestoreKeyboardFocus();
+}
+
+void MainComponent::SwitchSequenceMode(bool keyTriggered) {
+  audio_->sequenceRunning.store(0, std::memory_order_release);
+  workspace_.sequenceCanvas.SetRunning(false);
+  patch_.performance.mode =
+      keyTriggered ? dsp::PerformanceMode::Sequence : dsp::PerformanceMode::Off;
+  PublishPatch(true);
+  RestoreKeyboardFocus();
 }
 
 }  // namespace vantorel::desktop

@@ -226,6 +226,11 @@ bool MainComponent::keyPressed(const juce::KeyPress& key) {
     return true;
   }
   if (!HoldsKeys()) return false;
+  if (key.getKeyCode() == juce::KeyPress::spaceKey && workspace_.Navigation().State().sequence) {
+    if (workspace_.onPlayLoop)
+      workspace_.onPlayLoop(audio_->sequenceRunning.load(std::memory_order_acquire) == 0);
+    return true;
+  }
   return IsComputerKey(patch_.performance.keyboard.enabled, code);
 }
 

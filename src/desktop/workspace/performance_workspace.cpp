@@ -212,8 +212,10 @@ void PerformanceWorkspace::BuildChildren() {
       case 3:
         ShowRhythm(-1);
         break;
+      case 2:
+        ShowSequence();
+        break;
       default:
-        // The sequence preview opens the sequencer panel, which this workspace does not host.
         break;
     }
   };
@@ -310,8 +312,6 @@ void PerformanceWorkspace::BuildChildren() {
     c->setMouseClickGrabsKeyboardFocus(false);
     addAndMakeVisible(*c);
   }
-  // The sequencer panel is not hosted here yet: its button stays out of the toolbar until it is.
-  sequenceButton.setVisible(false);
   visual::Tint(arpsButton, visual::Colour(0));
   visual::Tint(sequenceButton, visual::Colour(2));
   visual::Tint(yourControlsButton, visual::Colour(3));
@@ -319,6 +319,18 @@ void PerformanceWorkspace::BuildChildren() {
 
   addChildComponent(railHandle);
   addChildComponent(drawerHandle);
+
+  // The sequencer: its edits are the workspace's, its transport is the owner's.
+  sequenceCanvas.getProperties().set("layoutLegacySibling", true);
+  sequenceCanvas.getProperties().set("layoutProtected", true);
+  addChildComponent(sequenceCanvas);
+  sequenceCanvas.onChange = [this](const dsp::Patch& edited) { Submit(edited); };
+  sequenceCanvas.onPlayLoop = [this](bool run) {
+    if (onPlayLoop) onPlayLoop(run);
+  };
+  sequenceCanvas.onKeyTrigger = [this](bool keyed) {
+    if (onKeyTrigger) onKeyTrigger(keyed);
+  };
 }
 
 // ---- navigation --------------------------------------------------------------------------------
@@ -450,6 +462,7 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
     workbench.ObservePatch(patch);
   }
   rhythmEditor.SetPatch(patch);
+  sequenceCanvas.SetPatch(patch);
   wovenCanvas.SetPatch(patch, static_cast<std::size_t>(navigation.State().source), false);
   visualSection.SetPatch(patch, static_cast<std::size_t>(navigation.State().source));
   motionRack.patch = patch;
@@ -549,13 +562,19 @@ void PerformanceWorkspace::ToggleYourControls() {
 }
 
 void PerformanceWorkspace::ToggleSequence() {
-  if (navigation.State().sequence) {
-    navigation.CloseSequence();
-  } else {
-    LeaveArrangeMode();
-    navigation.ShowSequence();
-    RefreshOpenEditors();
+  if (!navigation.State().sequence) {
+    ShowSequence();
+    return;
   }
+  navigation.CloseSequence();
+  resized();
+}
+
+void PerformanceWorkspace::ShowSequence() {
+  LeaveArrangeMode();
+  navigation.ShowSequence();
+  RefreshOpenEditors();
+  sequenceCanvas.RevealCurrentNotes();
   resized();
 }
 
@@ -593,6 +612,7 @@ void PerformanceWorkspace::SetHostTempo(double bpm) {
   hostTempo = bpm;
   rhythmEditor.hostTempo = static_cast<float>(bpm);
   workbench.SetHostTempo(bpm);
+  sequenceCanvas.SetHostTempo(bpm);
 }
 
 void PerformanceWorkspace::SetRhythmPlayheads(
@@ -742,8 +762,27 @@ void PerformanceWorkspace::resized() {
   }
   UpdateSourceOverlay();
   PlaceHandles();
+  PlaceSequencer();
   repaint();
   if (onCanvasLayout) onCanvasLayout();
+}
+
+void PerformanceWorkspace::PlaceSequencer() {
+  const bool open = navigation.State().sequence;
+  sequenceCanvas.setVisible(open);
+  if (!open) return;
+  // The panel floats over the part of the workspace the window's viewport shows, below the
+  // toolbar, so that SEQUENCE stays in reach to close it again.
+  juce::Rectangle<int> visible = getLocalBounds();
+  if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+    visible = getLocalArea(viewport, viewport->getLocalBounds()).getIntersection(visible);
+  else if (viewportHeight > 0)
+    visible.setHeight(std::min(viewportHeight, getHeight()));
+  const auto& s = navigation.State();
+  const int toolbar = LayoutWorkspaceToolbar(getWidth(), s.yourControls, s.rhythm).height;
+  if (visible.getY() < toolbar) visible.setTop(std::min(toolbar, visible.getBottom()));
+  sequenceCanvas.setBounds(SequencePanelBounds(visible));
+  sequenceCanvas.toFront(false);
 }
 
 void PerformanceWorkspace::PlaceHandles() {

@@ -20,6 +20,7 @@
 #include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
 #include "desktop/workspace/visual_section.h"
+#include "desktop/workspace/sequence_canvas.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
 #include "dsp/instrument_engine.h"
@@ -114,6 +115,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void ShowRhythm(int module);
   void ToggleYourControls();
   void ToggleSequence();
+  void ShowSequence();
   void Pin(dsp::ControlId id);
   int AddAllControls();
   void SetHostTempo(double bpm);
@@ -182,6 +184,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // The playing surface's wave strip: the woven canvas of the sounding sources.
   WovenCanvas wovenCanvas;
   PerformMotionRack motionRack;
+  // The step sequencer, floating over the playing surface while it is open.
+  SequenceCanvas sequenceCanvas;
 
  private:
   struct HousingKey {
@@ -201,6 +205,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void UpdateSourceOverlay();
   void LeaveArrangeMode();
   void PlaceHandles();
+  void PlaceSequencer();
   WorkspacePreferences CurrentPreferences() const;
   void ApplySizes(const WorkspaceSizes& sizes);
 

@@ -139,6 +139,53 @@ TEST_F(KeyboardWindowTest, DisplayTypingInATextFieldPlaysNothingAndLeavesUndoAlo
   w.removeFromDesktop();
 }
 
+TEST_F(KeyboardWindowTest, DisplaySpaceRunsTheStepSequenceWhileTheSequencerShows) {
+  auto& w = OpenFocused();
+  ASSERT_TRUE(w.HoldsKeys());
+  auto& audio = host.processor->Audio();
+  const auto running = [&audio] { return audio.sequenceRunning.load() != 0; };
+  const juce::KeyPress space(juce::KeyPress::spaceKey);
+
+  // Elsewhere space is left alone.
+  EXPECT_FALSE(w.keyPressed(space));
+  EXPECT_FALSE(running());
+
+  w.Workspace().ToggleSequence();
+  ASSERT_TRUE(w.Workspace().sequenceCanvas.isVisible());
+  EXPECT_TRUE(w.keyPressed(space));
+  EXPECT_TRUE(running());
+  EXPECT_EQ(w.Patch().performance.mode, dsp::PerformanceMode::Sequence);
+  EXPECT_TRUE(w.Workspace().sequenceCanvas.Running());
+  EXPECT_EQ(w.Workspace().sequenceCanvas.playButton.getButtonText(), "STOP");
+  // The published patch reaches the audio, which keeps the loop running and walks its steps.
+  for (int block = 0; block < 40; ++block) host.Block();
+  EXPECT_TRUE(running());
+  w.timerCallback();
+  EXPECT_GE(w.Workspace().sequenceCanvas.Playhead(), 0);
+
+  EXPECT_TRUE(w.keyPressed(space));
+  EXPECT_FALSE(running());
+  EXPECT_EQ(w.Patch().performance.mode, dsp::PerformanceMode::Off);
+  EXPECT_FALSE(w.Workspace().sequenceCanvas.Running());
+
+  // KEY TRIGGER leaves the sequencer waiting for held keys, with the loop stopped.
+  w.keyPressed(space);
+  ASSERT_TRUE(running());
+  w.Workspace().sequenceCanvas.keyTriggerButton.onClick();
+  EXPECT_FALSE(running());
+  EXPECT_EQ(w.Patch().performance.mode, dsp::PerformanceMode::Sequence);
+  EXPECT_TRUE(w.Workspace().sequenceCanvas.keyTriggerButton.getToggleState());
+
+  // Escape closes the sequencer, which gives space back to the window's other uses.
+  EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(w.Workspace().sequenceCanvas.isVisible());
+  test::PumpMessages(50);
+  ASSERT_TRUE(w.HoldsKeys());
+  EXPECT_FALSE(w.keyPressed(space));
+  EXPECT_FALSE(running());
+  w.removeFromDesktop();
+}
+
 TEST_F(WindowCommandsTest, UndoAndRedoShortcuts) {
   auto& w = Open();
   io::PatchDocument document;

@@ -403,6 +403,83 @@ TEST_F(PerformanceWorkspaceTest, TheMotionRackFollowsThePatchAndOpensItsEditors)
   synthetic::Click(*w->motionRack.previews[3]);
   EXPECT_TRUE(w->rhythmViewport.isVisible());
   EXPECT_FALSE(w->motionRack.isVisible());
+  // The sequence preview opens the sequencer in place of the rhythm editor.
+  synthetic::Click(*w->motionRack.previews[2]);
+  EXPECT_TRUE(w->Navigation().State().sequence);
+  EXPECT_FALSE(w->Navigation().State().rhythm);
+  EXPECT_TRUE(w->sequenceCanvas.isVisible());
+}
+
+// A grid cell of the sequencer's shown page, in the canvas's coordinates.
+juce::Point<float> SequencerCell(const SequenceCanvas& canvas, int column, int row) {
+  const auto grid = canvas.Grid().toFloat();
+  return {grid.getX() + (static_cast<float>(column) + 0.5f) * grid.getWidth() / 16.0f,
+          grid.getY() + (static_cast<float>(row) + 0.5f) * grid.getHeight() / 13.0f};
+}
+
+TEST_F(PerformanceWorkspaceTest, TheSequenceButtonShowsTheSequencerWhoseEditsComeBack) {
+  auto w = Make(1400, 900);
+  PublishingOwner owner(*w);
+  auto& canvas = w->sequenceCanvas;
+  EXPECT_TRUE(w->sequenceButton.isVisible());
+  EXPECT_FALSE(canvas.isVisible());
+  EXPECT_FALSE(canvas.getWantsKeyboardFocus());
+
+  synthetic::Click(w->sequenceButton);
+  EXPECT_TRUE(w->Navigation().State().sequence);
+  EXPECT_TRUE(w->sequenceButton.getToggleState());
+  ASSERT_TRUE(canvas.isVisible());
+  EXPECT_TRUE(w->getLocalBounds().contains(canvas.getBounds()));
+  EXPECT_EQ(canvas.getWidth(), 1200);  // the panel's widest
+  EXPECT_EQ(w->getChildren().getLast(), &canvas);
+
+  // A click on the grid goes up through the owner and returns with SetPatch.
+  const auto at = SequencerCell(canvas, 5, 3);
+  canvas.mouseDown(synthetic::MouseAt(canvas, at));
+  canvas.mouseUp(synthetic::MouseAt(canvas, at, {}));
+  EXPECT_EQ(owner.edits, 1);
+  const auto& step = w->Patch().performance.step[5];
+  EXPECT_TRUE(step.enabled);
+  EXPECT_EQ(w->Patch().performance.sequence_root + step.note, canvas.ViewLowNote() + 9);
+  EXPECT_TRUE(canvas.Patch().performance == w->Patch().performance);
+
+  // The transport is the owner's.
+  std::vector<bool> loops, keyed;
+  w->onPlayLoop = [&loops](bool run) { loops.push_back(run); };
+  w->onKeyTrigger = [&keyed](bool on) { keyed.push_back(on); };
+  canvas.playButton.onClick();
+  canvas.keyTriggerButton.onClick();
+  EXPECT_EQ(loops, std::vector<bool>{true});
+  EXPECT_EQ(keyed, std::vector<bool>{true});
+
+  // A host tempo reaches the sequencer's tempo slider.
+  w->SetHostTempo(140.0);
+  EXPECT_FALSE(canvas.tempoSlider.isEnabled());
+
+  synthetic::Click(w->sequenceButton);
+  EXPECT_FALSE(w->Navigation().State().sequence);
+  EXPECT_FALSE(canvas.isVisible());
+  EXPECT_EQ(owner.edits, 1);
+}
+
+TEST_F(PerformanceWorkspaceTest, OpeningTheSequencerRevealsItsNotesAndLeavesOtherViews) {
+  auto w = Make(1000, 700);
+  dsp::Patch high = w->Patch();
+  high.performance.sequence_length = 32;
+  high.performance.step[0] = {true, 0, 100};
+  high.performance.step[16] = {true, 30, 100};  // note 90
+  w->SetPatch(high);
+  w->sequenceCanvas.ShowPage(1);
+  ASSERT_EQ(w->sequenceCanvas.ViewLowNote(), 60);
+  w->ToggleYourControls();
+  ASSERT_TRUE(w->Navigation().State().yourControls);
+  w->ShowSequence();
+  EXPECT_FALSE(w->Navigation().State().yourControls);
+  EXPECT_TRUE(w->sequenceCanvas.isVisible());
+  EXPECT_EQ(w->sequenceCanvas.ViewLowNote(), 84);
+  // The panel keeps inside a small workspace too.
+  EXPECT_TRUE(w->getLocalBounds().contains(w->sequenceCanvas.getBounds()));
+  EXPECT_EQ(w->sequenceCanvas.getWidth(), 1000 - 24);
 }
 
 TEST_F(PerformanceWorkspaceTest, NewPatchesNeverReportAnEditAndKeepChildrenInside) {
