@@ -10,6 +10,7 @@
 #include "desktop/foundation/wave_blend_control.h"
 #include "desktop/layout/layout_element.h"
 #include "desktop/panels/additive_spectrum_control.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/wavetable_control.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -85,8 +86,11 @@ void PerformanceBoard::UpdateFmRoutingGroup() {
 }
 
 bool PerformanceBoard::CompactFm() const {
-  // The compact FM rack is not part of this board yet; FM modules are always laid out here.
-  return false;
+  if (compactFm == nullptr) return false;
+  // The rack shows every operator control; it takes over only when all of them are pinned.
+  for (int id = 18; id <= 45; ++id)
+    if (!IsPinned(static_cast<dsp::ControlId>(id))) return false;
+  return true;
 }
 
 std::vector<juce::String> PerformanceBoard::SectionNames() const {
@@ -287,6 +291,8 @@ void PerformanceBoard::EditVisual(const dsp::Patch& edited) {
 }
 
 juce::Component* PerformanceBoard::ControlView(dsp::ControlId id) {
+  if (CompactFm())
+    if (juce::Component* view = compactFm->ControlView(id)) return view;
   if (!boxMode) {
     const auto module = visualModules.find(GroupFor(id));
     if (module != visualModules.end())
@@ -298,6 +304,7 @@ juce::Component* PerformanceBoard::ControlView(dsp::ControlId id) {
 }
 
 bool PerformanceBoard::OwnsLayoutSelection(const juce::Component& component) const {
+  if (CompactFm() && compactFm->Owns(component)) return true;
   for (const auto& c : controls)
     if (&component == &c->tile || &component == &c->dial || &component == &c->caption) return true;
   for (const auto& [name, panel] : modulePanels)
