@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "desktop/board/board_test_support.h"
+#include "desktop/board/performance_board.h"
+#include "desktop/foundation/value_field.h"
+#include "desktop/panels/fm_compact_rack.h"
+#include "desktop/synthetic_events.h"
+#include "desktop/window/window_test_support.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "ui/fm_connection.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using board_test::Id;
+
+juce::Component* FindIn(juce::Component& parent, const juce::String& id) {
+  for (juce::Component* child : parent.getChildren()) {
+    if (child->getComponentID() == id) return child;
+    if (juce::Component* found = FindIn(*child, id)) return found;
+  }
+  return nullptr;
+}
+
+juce::Component& Find(PerformanceBoard& board, const juce::String& id) {
+  juce::Component* found = FindIn(board.GetCanvas(), id);
+  if (found == nullptr) throw std::runtime_error("no component " + id.toStdString());
+  return *found;
+}
+
+class PerformanceBoardFmRackTest : public board_test::BoardTest {
+ protected:
+  // The main board with every FM operator control pinned, plus `more`.
+  std::unique_ptr<PerformanceBoard> FmBoard(std::initializer_list<int> more = {}) {
+    auto board = MainBoard();
+    board->SetPatch(board_test::SanitizedPatch());
+    for (int id = 18; id <= 45; ++id) board->Pin(Id(id));
+    for (const int id : more) board->Pin(Id(id));
+    return board;
+  }
+};
+
+TEST_F(PerformanceBoardFmRackTest, TheRackTakesChargeOnceEveryOperatorControlIsPinned) {
+  auto board = MainBoard();
+  board->SetPatch(board_test::SanitizedPatch());
+  ASSERT_NE(board->CompactRack(), nullptr);
+  for (int id = 18; id <= 44; ++id) board->Pin(Id(id));
+  EXPECT_FALSE(board->CompactFm());
+  board->Pin(Id(45));
+  EXPECT_TRUE(board->CompactFm());
+
+  EXPECT_EQ(BoxBoard()->CompactRack(), nullptr);
+  EXPECT_EQ(PerformanceBoard(juce::File(), false, false, 0).CompactRack(), nullptr);
+  // The FM source rack pins the whole FM bank, so its compact rack is in charge at once and
+  // no FM group keeps a graph of its own.
+  PerformanceBoard source(juce::File(), false, false, 1);
+  source.SetPatch(board_test::SanitizedPatch());
+  source.setSize(1200, 900);
+  EXPECT_TRUE(source.CompactFm());
+  EXPECT_EQ(source.FindVisualModule("FM / Operator routing"), nullptr);
+  EXPECT_EQ(source.FindVisualModule("FM / Amp envelope"), nullptr);
+  EXPECT_TRUE(Find(source, "fm-connections").isVisible());
+}
+
+TEST_F(PerformanceBoardFmRackTest, TheFmBandHoldsTheRackAndPushesLaterRacksDown) {
+  auto board = FmBoard({9, 10, 146});
+  dsp::Patch pair = board_test::SanitizedPatch();
+  ui::ApplyFmConnection(pair, ui::FmConnection::Pair);
+  board->SetPatch(pair);
+  board->setSize(1400, 900);
+  FmCompactRack& rack = *board->CompactRack();
+  const auto band = [&board](const char* name) {
+    for (const auto& b : board->RackHeaderBounds())
+      if (b.name == name) return b.bounds;
+    return juce::Rectangle<int>();
+  };
+  const juce::Rectangle<int> fm = band("FM");
+  ASSERT_FALSE(fm.isEmpty());
+  EXPECT_EQ(fm.getHeight(), 56 + rack.PreferredHeight(fm.getWidth() - 28));
+  EXPECT_GE(band("WHOLE SOUND").getY(), fm.getBottom());
+  EXPECT_GE(board->GetCanvas().getHeight(), band("FX").getBottom());
+  // No FM module of its own: the rack shows them all, inside the band.
+  for (const auto& section : board->PlacedSections())
+    if (section.name.startsWith("FM / ")) {
+      EXPECT_TRUE(section.bounds.isEmpty()) << section.name;
+    }
+  EXPECT_EQ(board->FindModulePanel("FM / Operator 1"), nullptr);
+  EXPECT_FALSE(board->Find(Id(18))->dial.isVisible());
+  for (juce::Component* card : rack.Cards()) {
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(fm.contains(card->getBounds())) << card->getComponentID();
+  }
+  EXPECT_EQ(Find(*board, "fm-connections").getBounds().getPosition(),
+            fm.getPosition().translated(14, 44));
+
+  // Choosing Free makes room for the matrix below the cards.
+  const int before = fm.getHeight();
+  synthetic::Click(Find(*board, "fm-preset-5"));
+  EXPECT_EQ(band("FM").getHeight(), before + 278);
+  EXPECT_TRUE(Find(*board, "fm-free-routing").isVisible());
+
+  // A closed FM rack hides the compact rack too.
+  board->ToggleRack("FM");
+  for (juce::Component* card : rack.Cards()) EXPECT_FALSE(card->isVisible());
+  EXPECT_FALSE(Find(*board, "fm-connections").isVisible());
+}
+
+TEST_F(PerformanceBoardFmRackTest, LookupsAskTheRackFirst) {
+  auto board = FmBoard({9});
+  board->setSize(1400, 900);
+  FmCompactRack& rack = *board->CompactRack();
+  for (const int id : {18, 30, 45}) {
+    juce::Component* view = board->ControlView(Id(id));
+    ASSERT_NE(view, nullptr) << id;
+    EXPECT_EQ(view, rack.ControlView(Id(id)));
+    EXPECT_TRUE(board->OwnsLayoutSelection(*view));
+  }
+  for (juce::Component* card : rack.Cards()) EXPECT_TRUE(board->OwnsLayoutSelection(*card));
+  // Controls outside the rack still answer with their own dial.
+  EXPECT_EQ(board->ControlView(Id(9)), &board->Find(Id(9))->dial);
+  EXPECT_FALSE(board->OwnsLayoutSelection(Find(*board, "fm-connections")));
+}
+
+TEST_F(PerformanceBoardFmRackTest, RackEditsLeaveThroughTheBoardsOwner) {
+  auto board = FmBoard();
+  board->setSize(1400, 900);
+  std::vector<dsp::Patch> plain;
+  std::vector<std::pair<dsp::Patch, juce::String>> labelled;
+  board->onPatchEdit = [&plain](const dsp::Patch& p) { plain.push_back(p); };
+  board->onComponentEdit = [&labelled](const dsp::Patch& p, const juce::String& label) {
+    labelled.push_back({p, label});
+  };
+  int menus = 0;
+  board->onControlMenu = [&menus](dsp::ControlId, juce::Component*) { ++menus; };
+
+  synthetic::Click(Find(*board, "fm-preset-2"));
+  ASSERT_EQ(labelled.size(), 1u);
+  EXPECT_EQ(labelled[0].second, "FM connections: Four in series");
+  EXPECT_EQ(ui::RecognizeFmConnection(labelled[0].first), ui::FmConnection::FourInSeries);
+  EXPECT_EQ(ui::RecognizeFmConnection(board->CurrentPatch()), ui::FmConnection::FourInSeries);
+  EXPECT_TRUE(plain.empty());
+
+  auto& level = dynamic_cast<musical::ValueField&>(*board->ControlView(Id(26)));
+  const float before = dsp::ReadControl(board->CurrentPatch(), Id(26));
+  test::DragSlider(level, -6, 6);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_LT(dsp::ReadControl(plain.back(), Id(26)), before);
+  EXPECT_EQ(dsp::ReadControl(board->CurrentPatch(), Id(26)),
+            dsp::ReadControl(plain.back(), Id(26)));
+  EXPECT_EQ(labelled.size(), 1u);
+
+  // Arranging: the cards' controls take no clicks.
+  board->SetLayoutEditing(true);
+  bool self = true, children = true;
+  board->CompactRack()->CardFor(Id(18))->getInterceptsMouseClicks(self, children);
+  EXPECT_FALSE(children);
+  board->SetLayoutEditing(false);
+  board->CompactRack()->CardFor(Id(18))->getInterceptsMouseClicks(self, children);
+  EXPECT_TRUE(children);
+}
+
+TEST(PerformanceBoardFmRackSound, TheRacksOutputSwitchesAndPresetsChangeWhatIsHeard) {
+  juce::ScopedJuceInitialiser_GUI gui;
+  test::HostedProcessor host;
+  dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
+  patch.architecture = dsp::Architecture::Fm;
+  ui::ApplyFmConnection(patch, ui::FmConnection::Pair);
+  dsp::SanitizePatch(patch);
+  ASSERT_TRUE(host.Publish(patch));
+  const auto loudness = [&host] {
+    float peak = 0.0f;
+    host.HoldNote(57, 24, 8, 300, [&peak](const juce::AudioBuffer<float>& buffer) {
+      peak = std::max(peak, buffer.getMagnitude(0, buffer.getNumSamples()));
+    });
+    return peak;
+  };
+
+  PerformanceBoard board(juce::File(), false, false, 1);
+  board.SetPatch(patch);
+  board.setSize(1400, 1200);
+  board.onPatchEdit = [&host](const dsp::Patch& p) { EXPECT_TRUE(host.Publish(p)); };
+  board.onComponentEdit = [&host](const dsp::Patch& p, const juce::String&) {
+    EXPECT_TRUE(host.Publish(p));
+  };
+  const float open = loudness();
+  ASSERT_GT(open, 0.01f);
+
+  // Free routing: switching off the only heard operator silences the sound.
+  synthetic::Click(Find(board, "fm-preset-5"));
+  juce::Component& output = Find(board, "fm-output-2");
+  ASSERT_TRUE(output.isVisible());
+  synthetic::Click(output);
+  EXPECT_FALSE(host.processor->GetHostedSnapshot().session.patch.fm.output[1]);
+  EXPECT_LT(loudness(), open * 0.01f);
+
+  // A preset brings two heard operators back.
+  synthetic::Click(Find(board, "fm-preset-3"));
+  const dsp::Patch heard = host.processor->GetHostedSnapshot().session.patch;
+  EXPECT_EQ(ui::RecognizeFmConnection(heard), ui::FmConnection::TwoPairs);
+  EXPECT_GT(loudness(), open * 0.25f);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
