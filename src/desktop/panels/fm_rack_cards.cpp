@@ -345,8 +345,10 @@ void OperatorCard::paint(juce::Graphics& g) {
              juce::Justification::centredLeft, true);
   g.setFont(musical::Font(10.0f, false));
   g.setColour(active ? RackAccent() : RackColour(RackRole::Dim));
-  g.drawText(OperatorStatus(role), juce::Rectangle<int>(137, 11, std::max(w - 137, 10) - 10, 23),
-             juce::Justification::centredRight, true);
+  // Narrow cards squeeze the word rather than cut it.
+  g.drawFittedText(OperatorStatus(role),
+                   juce::Rectangle<int>(137, 11, std::max(w - 137, 10) - 10, 23),
+                   juce::Justification::centredRight, 1, 0.6f);
   g.setColour(RackColour(RackRole::Dim));
   g.drawFittedText(OperatorDescription(role), juce::Rectangle<int>(13, 36, w - 26, 18),
                    juce::Justification::centredLeft, 1);
