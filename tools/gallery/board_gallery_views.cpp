@@ -107,4 +107,14 @@ std::unique_ptr<juce::Component> MakeBoardBoxes(const GalleryContext& context) {
   return sample;
 }
 
+// The FM bank pinned whole: the compact FM rack stands in for the FM modules, above the whole
+// sound's shared filter.
+std::unique_ptr<juce::Component> MakeBoardFmRack(const GalleryContext& context) {
+  auto sample = std::make_unique<BoardSample>(context.patch, false);
+  sample->Pin(
+      {{18, 45}, {96, 106}, {74, 74}, {78, 78}, {189, 189}, {130, 130}, {134, 134}, {9, 10}});
+  sample->setSize(1600, 1000);
+  return sample;
+}
+
 }  // namespace vantorel::gallery
