@@ -270,6 +270,9 @@ class PerformanceBoard : public juce::Component {
   std::vector<dsp::ControlId> ModuleControlIds(const juce::String& group) const;
   void SyncVisualModules();
   void EditVisual(const dsp::Patch& edited);
+  // One amount from the FM routing grid: to the owner's per-control callback when it has one,
+  // else as a whole edited patch.
+  void EditRoutingAmount(dsp::ControlId id, float value);
   juce::Component* ControlView(dsp::ControlId id);
   bool OwnsLayoutSelection(const juce::Component& component) const;
   void RefreshHeaderActions();

@@ -15,6 +15,7 @@
 #include "desktop/panels/wavetable_control.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop {
@@ -250,13 +251,20 @@ void PerformanceBoard::SyncVisualModules() {
         module->waveBlend = std::make_unique<WaveBlendControl>();
       musical::GraphControl& view = *module->View();
       const juce::String rack = RackOf(name);
-      view.setTitle(ModuleOf(name).startsWith(kOperatorPrefix) ? "Envelope" : "");
-      view.SetAccent(RackColour(rack));
-      view.SetRackPresentation(true);
-      view.onChange = [this](const dsp::Patch& edited) { EditVisual(edited); };
       view.onControlMenu = [this](dsp::ControlId id, juce::Component* component) {
         Menu(id, component);
       };
+      if (spec.kind == kOperatorRoutingPanel) {
+        // The grid keeps its own heading and look, and reports one amount at a time.
+        module->fmRouting->onAmountChange = [this](dsp::ControlId id, float value) {
+          EditRoutingAmount(id, value);
+        };
+      } else {
+        view.setTitle(ModuleOf(name).startsWith(kOperatorPrefix) ? "Envelope" : "");
+        view.SetAccent(RackColour(rack));
+        view.SetRackPresentation(true);
+        view.onChange = [this](const dsp::Patch& edited) { EditVisual(edited); };
+      }
       if (spec.kind == kEnvelopePanel)
         for (std::size_t i = 4; i < ids.size(); ++i)
           view.AddRackParameter(ids[i], EnvelopeExtraCaption(ids[i]));
@@ -288,6 +296,17 @@ void PerformanceBoard::EditVisual(const dsp::Patch& edited) {
     const float b = dsp::ReadControl(patch, id);
     if (a != b || std::isnan(a) || std::isnan(b)) onControlChange(id, b);
   }
+}
+
+void PerformanceBoard::EditRoutingAmount(dsp::ControlId id, float value) {
+  if (onControlChange) {
+    onControlChange(id, value);
+    return;
+  }
+  // An owner that takes whole patches only still hears the grid.
+  dsp::Patch edited = patch;
+  dsp::WriteControl(edited, id, value);
+  EditVisual(edited);
 }
 
 juce::Component* PerformanceBoard::ControlView(dsp::ControlId id) {
