@@ -7,6 +7,7 @@
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/value_field.h"
 #include "desktop/panels/fm_compact_rack.h"
+#include "desktop/panels/fm_routing_control.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
@@ -161,6 +162,50 @@ TEST_F(PerformanceBoardFmRackTest, RackEditsLeaveThroughTheBoardsOwner) {
   board->SetLayoutEditing(false);
   board->CompactRack()->CardFor(Id(18))->getInterceptsMouseClicks(self, children);
   EXPECT_TRUE(children);
+}
+
+// Drags a routing cell sideways by `dx` pixels, as a user would.
+void DragCell(juce::Component& cell, float dx) {
+  const juce::MouseEvent down = synthetic::MouseAtCentre(cell);
+  cell.mouseDown(down);
+  const juce::MouseEvent moved = down.withNewPosition(down.position.translated(dx, 0.0f));
+  cell.mouseDrag(juce::MouseEvent(moved.source, moved.position, moved.mods, moved.pressure,
+                                  moved.orientation, moved.rotation, moved.tiltX, moved.tiltY,
+                                  &cell, &cell, moved.eventTime, down.position, down.eventTime, 1,
+                                  true));
+  cell.mouseUp(moved);
+}
+
+TEST_F(PerformanceBoardFmRackTest, TheRoutingGridsAmountsReachTheOwner) {
+  // The subtractive source rack has no compact FM rack: a whole matrix shows as the grid there.
+  PerformanceBoard board(juce::File(), false, false, 0);
+  board.SetPatch(board_test::SanitizedPatch());
+  for (int id = 46; id <= 57; ++id) board.Pin(Id(id));
+  board.setSize(1200, 900);
+  const PerformanceBoard::VisualModule* module = board.FindVisualModule("FM / Operator routing");
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module->fmRouting, nullptr);
+  EXPECT_EQ(module->fmRouting->title, kFmRoutingTitle);  // its own heading
+  FmRoutingControl::Cell& cell = *module->fmRouting->CellFor(2, 3);
+  ASSERT_GT(cell.getWidth(), 0);
+
+  // Per control, when the owner listens per control...
+  std::vector<std::pair<int, float>> changes;
+  board.onControlChange = [&changes](dsp::ControlId id, float v) { changes.push_back({id, v}); };
+  DragCell(cell, 100.0f);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().first, 53);
+  EXPECT_GT(changes.back().second, 0.0f);
+
+  // ... and as a whole patch otherwise.
+  board.onControlChange = nullptr;
+  std::vector<dsp::Patch> patches;
+  board.onPatchEdit = [&patches](const dsp::Patch& p) { patches.push_back(p); };
+  DragCell(cell, 50.0f);
+  ASSERT_FALSE(patches.empty());
+  EXPECT_GT(dsp::ReadControl(patches.back(), Id(53)), 0.0f);
+  EXPECT_EQ(dsp::ReadControl(board.CurrentPatch(), Id(53)),
+            dsp::ReadControl(patches.back(), Id(53)));
 }
 
 TEST(PerformanceBoardFmRackSound, TheRacksOutputSwitchesAndPresetsChangeWhatIsHeard) {
