@@ -6,6 +6,7 @@
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/value_field.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/panels/fm_compact_rack.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/synthetic_events.h"
@@ -206,6 +207,33 @@ TEST_F(PerformanceBoardFmRackTest, TheRoutingGridsAmountsReachTheOwner) {
   EXPECT_GT(dsp::ReadControl(patches.back(), Id(53)), 0.0f);
   EXPECT_EQ(dsp::ReadControl(board.CurrentPatch(), Id(53)),
             dsp::ReadControl(patches.back(), Id(53)));
+}
+
+TEST_F(PerformanceBoardFmRackTest, ReflowForgetsWhereTheCardsWereMoved) {
+  auto board = FmBoard({78, 9});
+  board->setSize(1400, 900);
+  FmCompactRack& rack = *board->CompactRack();
+  const int height = rack.PreferredHeight(0);
+  rack.Cards()[5]->getProperties().set(layout_property::kSourceBottom, 1400.0);
+  board->resized();
+  const auto band = [&board] {
+    for (const auto& b : board->RackHeaderBounds())
+      if (b.name == "FM") return b.bounds;
+    return juce::Rectangle<int>();
+  };
+  EXPECT_EQ(rack.PreferredHeight(0), height - 624 + 1400);
+  EXPECT_EQ(band().getHeight(), 56 + rack.PreferredHeight(0));
+  std::vector<juce::Component*> reset;
+  board->onResetPositions = [&reset](const std::vector<juce::Component*>& list) { reset = list; };
+  board->SetLayoutEditing(true);
+  board->Reflow("FM");
+  const std::vector<juce::Component*> cards = rack.Cards();
+  ASSERT_GE(reset.size(), cards.size());
+  EXPECT_TRUE(std::equal(cards.begin(), cards.end(), reset.begin()));
+  EXPECT_FALSE(cards[5]->getProperties().contains(layout_property::kSourceBottom));
+  EXPECT_EQ(rack.PreferredHeight(0), height);
+  EXPECT_EQ(band().getHeight(), 56 + height);
+  EXPECT_EQ(board->Find(Id(78))->width, 128);
 }
 
 TEST(PerformanceBoardFmRackSound, TheRacksOutputSwitchesAndPresetsChangeWhatIsHeard) {
