@@ -5,6 +5,7 @@
 
 #include "desktop/board/board_test_support.h"
 #include "desktop/board/performance_board.h"
+#include "desktop/component_lookup.h"
 #include "desktop/foundation/value_field.h"
 #include "desktop/layout/layout_element.h"
 #include "desktop/panels/fm_compact_rack.h"
@@ -20,16 +21,8 @@ namespace {
 
 using board_test::Id;
 
-juce::Component* FindIn(juce::Component& parent, const juce::String& id) {
-  for (juce::Component* child : parent.getChildren()) {
-    if (child->getComponentID() == id) return child;
-    if (juce::Component* found = FindIn(*child, id)) return found;
-  }
-  return nullptr;
-}
-
 juce::Component& Find(PerformanceBoard& board, const juce::String& id) {
-  juce::Component* found = FindIn(board.GetCanvas(), id);
+  juce::Component* found = lookup::FindById(board.GetCanvas(), id);
   if (found == nullptr) throw std::runtime_error("no component " + id.toStdString());
   return *found;
 }

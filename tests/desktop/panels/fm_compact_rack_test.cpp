@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/component_lookup.h"
 #include "desktop/foundation/graph_control.h"
 #include "desktop/layout/layout_element.h"
 #include "desktop/panels/fm_rack_cards.h"
@@ -221,19 +222,9 @@ class FmCompactRackTest : public ::testing::Test {
 
   template <typename T = juce::Component>
   T& Find(const juce::String& id) {
-    for (juce::Component* child : host.getChildren()) {
-      if (child->getComponentID() == id) return dynamic_cast<T&>(*child);
-      if (juce::Component* found = FindIn(*child, id)) return dynamic_cast<T&>(*found);
-    }
-    throw std::runtime_error("no component " + id.toStdString());
-  }
-
-  static juce::Component* FindIn(juce::Component& parent, const juce::String& id) {
-    for (juce::Component* child : parent.getChildren()) {
-      if (child->getComponentID() == id) return child;
-      if (juce::Component* found = FindIn(*child, id)) return found;
-    }
-    return nullptr;
+    juce::Component* found = lookup::FindById(host, id);
+    if (found == nullptr) throw std::runtime_error("no component " + id.toStdString());
+    return dynamic_cast<T&>(*found);
   }
 
   struct Edit {
@@ -387,7 +378,7 @@ TEST_F(FmCompactRackTest, LookupsFindTheViewsThatEditEachControl) {
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->getParentComponent(), rack.CardFor(Id(74)));
   EXPECT_EQ(rack.CardFor(Id(74))->getComponentID(), "fm-source-utilities");
-  juce::Component* second = FindIn(*rack.CardFor(Id(130)), "musical-value-74");
+  juce::Component* second = lookup::FindById(*rack.CardFor(Id(130)), "musical-value-74");
   ASSERT_NE(second, nullptr);
   EXPECT_NE(level, second);
   EXPECT_EQ(rack.ControlView(Id(200)), &Find("fm-output-3"));
