@@ -430,6 +430,12 @@ void FreeRouting::Refresh() {
                                                         juce::dontSendNotification);
 }
 
+void FreeRouting::lookAndFeelChanged() {
+  musical::GraphControl::lookAndFeelChanged();
+  const juce::ScopedValueSetter<bool> guard(busy, true);
+  Refresh();
+}
+
 void FreeRouting::SelectCell(int from, int to) {
   selectedFrom = from;
   selectedTo = to;

@@ -158,6 +158,8 @@ class FreeRouting : public musical::GraphControl {
  public:
   FreeRouting();
   void Refresh() override;
+  // The cells' tints follow the surface theme.
+  void lookAndFeelChanged() override;
   void resized() override;
   void paint(juce::Graphics& g) override;
   // What a click on a cell and on an output toggle does.

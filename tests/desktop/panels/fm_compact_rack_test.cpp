@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -369,6 +370,21 @@ TEST_F(FmCompactRackTest, LayoutTagsCardsAndHonoursMovedOnes) {
   synthetic::Click(Find("fm-preset-5"));
   rack.BuildLayout({14, 44, 1000, 700}, false);
   EXPECT_EQ(Find("fm-free-routing").getY(), 44 + 801 + 14);
+}
+
+TEST_F(FmCompactRackTest, UnreadableMovedBottomsAreIgnoredAndHugeOnesHeld) {
+  Show(WithConnection(FmConnection::Pair));
+  juce::Component& filter = *rack.CardFor(Id(100));
+  for (const double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    filter.getProperties().set(layout_property::kSourceBottom, bad);
+    EXPECT_EQ(rack.PreferredHeight(0), 640);
+    rack.BuildLayout({0, 0, 1000, 700}, false);
+  }
+  filter.getProperties().set(layout_property::kSourceBottom, 1.0e12);
+  EXPECT_GT(rack.PreferredHeight(0), 640);
+  EXPECT_LT(rack.PreferredHeight(0), 2000000);
 }
 
 TEST_F(FmCompactRackTest, LookupsFindTheViewsThatEditEachControl) {
