@@ -121,6 +121,7 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeFmCompactRack,
        {{"natural"}, {"smallest", 960, 0}, {"largest", 2400, 1600}}},
       {"fm-compact-rack-free", MakeFmCompactRackFree, {{"natural"}, {"smallest", 960, 0}}},
+      {"fm-compact-rack-two-pairs", MakeFmCompactRackTwoPairs, {{"natural"}}, false},
       {"wavetable-control", MakeWavetableControl, {{"natural"}, {"small", 260, 170}}},
       {"additive-spectrum", MakeAdditiveSpectrum, {{"natural"}, {"small", 300, 200}}},
       {"sound-field", MakeSoundField, {{"natural"}, {"wide", 900, 420}}, false},

@@ -203,6 +203,13 @@ std::unique_ptr<juce::Component> MakeFmCompactRack(const GalleryContext& context
   return std::make_unique<FmRackSheet>(context.patch, false);
 }
 
+// A routing the rack recognises: its preset lit, the matrix hidden.
+std::unique_ptr<juce::Component> MakeFmCompactRackTwoPairs(const GalleryContext& context) {
+  dsp::Patch patch = context.patch;
+  ui::ApplyFmConnection(patch, ui::FmConnection::TwoPairs);
+  return std::make_unique<FmRackSheet>(patch, false);
+}
+
 std::unique_ptr<juce::Component> MakeFmCompactRackFree(const GalleryContext& context) {
   return std::make_unique<FmRackSheet>(context.patch, true);
 }
