@@ -206,7 +206,10 @@ FmCompactRack::Impl::Impl(FmCompactRack& rackFacade, juce::Component& hostCompon
   host.addChildComponent(freeRouting);
   host.addChildComponent(utilities);
 
-  for (musical::GraphControl* graph : Graphs()) Wire(*graph);
+  for (musical::GraphControl* graph : Graphs()) {
+    Wire(*graph);
+    fm_rack::TagControlViews(*graph);
+  }
   for (const auto& card : operators)
     card->onToggle = [this] {
       if (rack.onLayoutChanged) rack.onLayoutChanged();

@@ -181,6 +181,11 @@ juce::String OutputText(const dsp::Patch& patch) {
          juce::String::fromUTF8(kToOutputSuffix);
 }
 
+void TagControlViews(musical::GraphControl& graph) {
+  for (const auto& field : graph.values)
+    field->getProperties().set(prop::kControl, static_cast<int>(field->controlId));
+}
+
 // ---- geometry -------------------------------------------------------------------------------
 
 OperatorCardGeometry LayoutOperatorCard(int width, int height, bool expanded) {
@@ -441,6 +446,7 @@ void FreeRouting::SelectCell(int from, int to) {
   selectedTo = to;
   BindValue(*amount, FmRoutingCellControl(from + 1, to + 1), kConnectionAmountCaption);
   amount->setComponentID(kRouteAmountId);
+  TagControlViews(*this);
   Refresh();
   repaint();
 }

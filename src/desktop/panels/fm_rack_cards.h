@@ -88,6 +88,10 @@ juce::String OperatorDescription(const OperatorRole& role);
 // The operators heard, "2 + 4" or "NONE", followed by " → OUTPUT".
 juce::String OutputText(const dsp::Patch& patch);
 
+// Tags every value field of a graph with the control it edits, so the live modulation marks
+// find the rack's fields as they find every other control.
+void TagControlViews(musical::GraphControl& graph);
+
 // Geometry, in each card's own pixels.
 struct OperatorCardGeometry {
   juce::Rectangle<int> viewport;

@@ -406,6 +406,8 @@ TEST_F(FmCompactRackTest, LookupsFindTheViewsThatEditEachControl) {
   for (int id = 18; id <= 45; ++id) {
     juce::Component* view = rack.ControlView(Id(id));
     ASSERT_NE(view, nullptr) << id;
+    // Live modulation marks find a control's view by this tag.
+    EXPECT_EQ(static_cast<int>(view->getProperties()[layout_property::kControl]), id);
     EXPECT_TRUE(rack.CardFor(Id(id))->isParentOf(view)) << id;
     EXPECT_TRUE(rack.Owns(*view)) << id;
   }
@@ -426,6 +428,8 @@ TEST_F(FmCompactRackTest, CellsBindTheAmountFieldAndOutputsEditThePatch) {
        {Case{"fm-route-4-3", 54}, Case{"fm-route-1-4", 55}, Case{"fm-route-2-1", 46}}) {
     synthetic::Click(Find(c.cell));
     EXPECT_EQ(Find<musical::ValueField>("fm-route-amount").controlId, Id(c.control)) << c.cell;
+    EXPECT_EQ(static_cast<int>(Find("fm-route-amount").getProperties()[layout_property::kControl]),
+              c.control);
     EXPECT_TRUE(Find<juce::Button>(c.cell).getToggleState());
   }
   EXPECT_FALSE(Find<juce::Button>("fm-route-4-3").getToggleState());
