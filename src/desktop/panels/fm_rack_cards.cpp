@@ -28,6 +28,7 @@ constexpr int kClosedContentHeight = 124;
 constexpr int kOpenContentHeight = 276;
 constexpr int kScrollBarRoom = 12;
 constexpr int kDefaultContentMinHeight = 150;
+constexpr int kHeaderInset = 10;
 
 dsp::ControlId Id(int id) {
   return static_cast<dsp::ControlId>(id);
@@ -546,14 +547,17 @@ void Connections::resized() {
 
 void Connections::paint(juce::Graphics& g) {
   const int w = getWidth();
-  if (static_cast<bool>(getProperties().getWithDefault(kSourceEditorPanelProperty, false)))
-    Panel(g, getLocalBounds());
+  const bool panel =
+      static_cast<bool>(getProperties().getWithDefault(kSourceEditorPanelProperty, false));
+  if (panel) Panel(g, getLocalBounds());
+  // On a panel of its own the header keeps clear of the rounded corners.
+  const int inset = panel ? kHeaderInset : 0;
   Ink(g, 11.0f, false);
-  g.drawText(kConnectionsTitle, juce::Rectangle<int>(0, 0, 150, 18),
+  g.drawText(kConnectionsTitle, juce::Rectangle<int>(inset, 0, 150, 18),
              juce::Justification::centredLeft, true);
   g.setColour(RackColour(RackRole::Dim));
   g.setFont(musical::Font(10.0f, false));
-  g.drawText(kConnectionsHint, juce::Rectangle<int>(160, 0, w - 160, 18),
+  g.drawText(kConnectionsHint, juce::Rectangle<int>(160, 0, w - 160 - inset, 18),
              juce::Justification::centredRight, true);
 }
 
@@ -561,15 +565,18 @@ void Connections::paint(juce::Graphics& g) {
 
 void Signal::paint(juce::Graphics& g) {
   const int w = getWidth(), h = getHeight();
-  if (static_cast<bool>(getProperties().getWithDefault(kSourceEditorPanelProperty, false)))
-    Panel(g, getLocalBounds());
+  const bool panel =
+      static_cast<bool>(getProperties().getWithDefault(kSourceEditorPanelProperty, false));
+  if (panel) Panel(g, getLocalBounds());
+  const int inset = panel ? kHeaderInset : 0;
   Ink(g, 11.0f, false);
   const auto name =
       ui::kFmConnectionNames[static_cast<std::size_t>(connection) % ui::kFmConnectionCount];
-  g.drawText(kSignalTitle + juce::String(std::string(name)), juce::Rectangle<int>(0, 0, w / 2, 20),
-             juce::Justification::centredLeft, true);
+  g.drawText(kSignalTitle + juce::String(std::string(name)),
+             juce::Rectangle<int>(inset, 0, w / 2 - inset, 20), juce::Justification::centredLeft,
+             true);
   g.setColour(RackAccent());
-  g.drawText(OutputText(patch), juce::Rectangle<int>(w / 2, 0, w / 2, 20),
+  g.drawText(OutputText(patch), juce::Rectangle<int>(w / 2, 0, w / 2 - inset, 20),
              juce::Justification::centredRight, true);
   const juce::Rectangle<float> well(0.0f, 26.0f, static_cast<float>(w),
                                     static_cast<float>(std::max(h - 26, 0)));
