@@ -14,5 +14,6 @@ std::unique_ptr<juce::Component> MakeBoardRacksClosed(const GalleryContext& cont
 std::unique_ptr<juce::Component> MakeBoardArranging(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardBoxes(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardFmRack(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeBoardFmSourceRack(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

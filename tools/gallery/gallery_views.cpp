@@ -138,6 +138,7 @@ const std::vector<GalleryView>& GalleryViews() {
       {"board-arranging", MakeBoardArranging, {{"natural"}, {"smallest", 1040, 700}}},
       {"board-boxes", MakeBoardBoxes, {{"natural"}, {"smallest", 1040, 700}}},
       {"board-fm-rack", MakeBoardFmRack, {{"natural"}, {"largest", 2400, 1600}}},
+      {"board-fm-source-rack", MakeBoardFmSourceRack, {{"natural"}}},
       {"modulation-matrix", MakeModulationMatrix, {{"natural"}, {"smallest", 560, 420}}, false},
       {"modulation-matrix-details", MakeModulationMatrixFull, {{"natural"}}, false},
       {"modulation-matrix-compact", MakeModulationMatrixCompact, {{"natural"}}, false},
