@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "desktop/panels/classic_view.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/source_mixer_panel.h"
 #include "dsp/patch_sanitize.h"
@@ -17,6 +18,14 @@ dsp::Patch Hybrid() {
   patch.architecture = dsp::Architecture::Hybrid;
   dsp::SanitizePatch(patch);
   return patch;
+}
+
+juce::Component* FindById(juce::Component& parent, const juce::String& id) {
+  for (juce::Component* child : parent.getChildren()) {
+    if (child->getComponentID() == id) return child;
+    if (juce::Component* found = FindById(*child, id)) return found;
+  }
+  return nullptr;
 }
 
 void PaintLargest(benchmark::State& state, juce::Component& view) {
@@ -56,6 +65,25 @@ void BM_PaintRoutingDeckLargest(benchmark::State& state) {
   PaintLargest(state, deck);
 }
 BENCHMARK(BM_PaintRoutingDeckLargest)->Unit(benchmark::kMillisecond);
+
+// The compact FM rack at its busiest: every operator envelope open and the free-routing matrix
+// shown, on a host of the editor's largest size.
+void BM_PaintFmCompactRackLargest(benchmark::State& state) {
+  juce::Component host;
+  desktop::FmCompactRack rack(host);
+  rack.SetPatch(Hybrid());
+  rack.SetVisible(true);
+  for (juce::Component* card : rack.Cards())
+    for (const int n : {1, 2, 3, 4})
+      if (auto* button =
+              dynamic_cast<juce::Button*>(FindById(*card, "fm-op-envelope-" + juce::String(n))))
+        button->onClick();
+  host.setSize(2400, 1600);
+  rack.BuildLayout(host.getLocalBounds().reduced(14), false);
+  if (rack.PreferredHeight(0) != 1211) state.SkipWithError("the rack is not at its busiest");
+  PaintLargest(state, host);
+}
+BENCHMARK(BM_PaintFmCompactRackLargest)->Unit(benchmark::kMillisecond);
 
 // The main window's timer hands the mixer new peaks thirty times a second.
 void BM_MixerMeterTick(benchmark::State& state) {

@@ -43,4 +43,39 @@ FmConnection RecognizeFmConnection(const dsp::Patch& patch);
 // The amount by which operator `from` modulates operator `to` (0..3 each).
 float FmLink(const dsp::Patch& patch, int from, int to);
 
+// Whether operator k (0..3) is heard: its output switch is on.
+bool FmOutputOn(const dsp::Patch& patch, int k);
+
+// Whether operator k takes part in the routing: it is heard, or it modulates or is modulated by
+// another operator (feedback into itself does not count).
+bool FmOperatorActive(const dsp::Patch& patch, int k);
+
+// One drawn modulation link of the signal-flow drawing, in the drawing's pixels: a straight line
+// from (x0, y) to (x1, y), or a quadratic curve through the control point when `curved`. The
+// arrowhead sits at (x1, y) and points along `direction` (+1 rightwards, -1 leftwards).
+struct FmFlowLink {
+  int from = 0;
+  int to = 0;
+  float x0 = 0.0f;
+  float x1 = 0.0f;
+  float y = 0.0f;
+  int direction = 1;
+  bool curved = false;
+  float control_x = 0.0f;
+  float control_y = 0.0f;
+};
+
+// Where the signal-flow drawing of a patch puts its nodes and links inside a rectangle. The
+// compact form (the preset buttons' miniatures) has smaller nodes and never curves.
+struct FmFlowGeometry {
+  float centre_y = 0.0f;
+  float radius = 0.0f;
+  std::array<float, 4> node_x{};
+  std::array<FmFlowLink, 12> links{};
+  std::size_t link_count = 0;
+};
+
+FmFlowGeometry FmFlow(const dsp::Patch& patch, float x, float y, float width, float height,
+                      bool compact);
+
 }  // namespace vantorel::ui

@@ -19,6 +19,12 @@ dsp::Patch Tangled() {
   return patch;
 }
 
+dsp::Patch WithPreset(FmConnection connection) {
+  dsp::Patch patch;
+  ApplyFmConnection(patch, connection);
+  return patch;
+}
+
 TEST(FmConnectionModel, EveryPresetAppliesAndIsRecognised) {
   struct Case {
     FmConnection connection;
@@ -132,6 +138,60 @@ TEST(FmConnectionModel, EdgesAndOutputWords) {
   EXPECT_EQ(FmConnectionOutputs(FmConnection::TwoPairs), 0x01000100u);
   EXPECT_EQ(FmConnectionOutputs(FmConnection::Free), 0u);
   EXPECT_EQ(FmConnectionOutputs(static_cast<FmConnection>(200)), 0u);
+}
+
+TEST(FmConnectionFlow, OppositeLinksRunApartWithTheirOwnArrows) {
+  dsp::Patch patch;
+  patch.fm.matrix = {};
+  patch.fm.matrix[4 * 1 + 0] = 0.5f;     // 1 -> 2
+  patch.fm.matrix[4 * 0 + 1] = 0.0001f;  // 2 -> 1: a tiny amount is still a link
+  patch.fm.matrix[4 * 3 + 2] = -1.0f;    // 3 -> 4: negative, no link
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "full");
+    const FmFlowGeometry flow = FmFlow(patch, 0.0f, 0.0f, 400.0f, 96.0f, compact);
+    const float r = compact ? 7.0f : 13.0f;
+    EXPECT_FLOAT_EQ(flow.centre_y, 48.0f);
+    EXPECT_FLOAT_EQ(flow.node_x[1], 132.0f);
+    ASSERT_EQ(flow.link_count, 2u);
+    const FmFlowLink& forward = flow.links[0];
+    const FmFlowLink& back = flow.links[1];
+    EXPECT_EQ(forward.from, 0);
+    EXPECT_EQ(forward.direction, 1);
+    EXPECT_EQ(back.direction, -1);
+    EXPECT_FLOAT_EQ(back.y - forward.y, 8.0f);
+    EXPECT_FLOAT_EQ(forward.x0, 48.0f + r);
+    EXPECT_FLOAT_EQ(forward.x1, 132.0f - (r + 2.0f));
+    EXPECT_FLOAT_EQ(back.x0, 132.0f - r);
+    EXPECT_FLOAT_EQ(back.x1, 48.0f + r + 2.0f);
+    EXPECT_EQ(forward.curved, !compact);
+    EXPECT_EQ(back.curved, !compact);
+  }
+}
+
+TEST(FmConnectionFlow, LinksThatSkipAnOperatorCurveInTheFullForm) {
+  dsp::Patch patch;
+  patch.fm.matrix = {};
+  patch.fm.matrix[4 * 2 + 0] = 1.0f;  // 1 -> 3
+  patch.fm.matrix[4 * 3 + 2] = 1.0f;  // 3 -> 4
+  const FmFlowGeometry full = FmFlow(patch, 10.0f, 20.0f, 400.0f, 100.0f, false);
+  ASSERT_EQ(full.link_count, 2u);
+  EXPECT_TRUE(full.links[0].curved);
+  EXPECT_FLOAT_EQ(full.links[0].y, full.centre_y);
+  EXPECT_FLOAT_EQ(full.links[0].control_y, full.centre_y - 30.0f);
+  EXPECT_FALSE(full.links[1].curved);
+  EXPECT_FALSE(FmFlow(patch, 10.0f, 20.0f, 400.0f, 100.0f, true).links[0].curved);
+}
+
+TEST(FmConnectionFlow, OperatorsTakePartWhenHeardOrLinked) {
+  dsp::Patch patch = WithPreset(FmConnection::Pair);
+  patch.fm.matrix[5 * 3] = 1.0f;  // operator 4's own feedback is no link
+  EXPECT_TRUE(FmOperatorActive(patch, 0));
+  EXPECT_TRUE(FmOperatorActive(patch, 1));
+  EXPECT_FALSE(FmOperatorActive(patch, 2));
+  EXPECT_FALSE(FmOperatorActive(patch, 3));
+  patch.fm.output[3] = true;
+  EXPECT_TRUE(FmOperatorActive(patch, 3));
+  EXPECT_FALSE(FmOperatorActive(patch, 7));
 }
 
 }  // namespace

@@ -107,4 +107,37 @@ std::unique_ptr<juce::Component> MakeBoardBoxes(const GalleryContext& context) {
   return sample;
 }
 
+// The FM bank pinned whole: the compact FM rack stands in for the FM modules, above the whole
+// sound's shared filter.
+std::unique_ptr<juce::Component> MakeBoardFmRack(const GalleryContext& context) {
+  auto sample = std::make_unique<BoardSample>(context.patch, false);
+  sample->Pin(
+      {{18, 45}, {96, 106}, {74, 74}, {78, 78}, {189, 189}, {130, 130}, {134, 134}, {9, 10}});
+  sample->setSize(1600, 1000);
+  return sample;
+}
+
+// The FM source's own rack, as a workbench shows it: the compact rack fills the band on the
+// workbench's metal, its preset row, signal view and utilities on panels of their own.
+std::unique_ptr<juce::Component> MakeBoardFmSourceRack(const GalleryContext& context) {
+  class SourceRackSample : public juce::Component {
+   public:
+    explicit SourceRackSample(const dsp::Patch& patch) : board_(juce::File(), false, false, 1) {
+      setLookAndFeel(&desktop::SharedLookAndFeel());
+      board_.SetPatch(patch);
+      addAndMakeVisible(board_);
+      setSize(1400, board_.PreferredHeight(1400, true));
+    }
+    ~SourceRackSample() override { setLookAndFeel(nullptr); }
+    void paint(juce::Graphics& g) override {
+      g.fillAll(desktop::PaletteColour(ui::PaletteRole::Window));
+    }
+    void resized() override { board_.setBounds(getLocalBounds()); }
+
+   private:
+    desktop::PerformanceBoard board_;
+  };
+  return std::make_unique<SourceRackSample>(context.patch);
+}
+
 }  // namespace vantorel::gallery

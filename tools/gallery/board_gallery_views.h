@@ -13,5 +13,7 @@ std::unique_ptr<juce::Component> MakeBoardEngineModules(const GalleryContext& co
 std::unique_ptr<juce::Component> MakeBoardRacksClosed(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardArranging(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeBoardBoxes(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeBoardFmRack(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeBoardFmSourceRack(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

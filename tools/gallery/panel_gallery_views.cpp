@@ -2,6 +2,8 @@
 
 #include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
+#include "desktop/panels/fm_compact_rack.h"
+#include "desktop/panels/fm_rack_cards.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
@@ -11,6 +13,7 @@
 #include "desktop/panels/whole_sound_strip.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
+#include "ui/fm_connection.h"
 
 namespace vantorel::gallery {
 namespace {
@@ -45,6 +48,45 @@ class MixerSheet : public juce::Component {
 
  private:
   desktop::SourceMixerPanel panel_;
+};
+
+// The compact FM rack on a surface of its own, as the board hosts it on its canvas: the whole
+// width, the rack's own height. The free form opens every operator envelope and forces the
+// free-routing matrix on.
+class FmRackSheet : public juce::Component {
+ public:
+  FmRackSheet(const dsp::Patch& patch, bool free) : rack_(*this) {
+    rack_.SetPatch(patch);
+    rack_.SetVisible(true);
+    if (free) {
+      for (const int n : {1, 2, 3, 4})
+        if (auto* button = dynamic_cast<juce::Button*>(Find("fm-op-envelope-" + juce::String(n))))
+          button->onClick();
+      if (auto* free = dynamic_cast<desktop::fm_rack::PresetButton*>(Find("fm-preset-5")))
+        free->clicked();
+    }
+    setSize(1240, rack_.PreferredHeight(1240) + 28);
+  }
+
+  void paint(juce::Graphics& g) override {
+    g.fillAll(desktop::PaletteColour(ui::PaletteRole::Window));
+  }
+  void resized() override { rack_.BuildLayout(getLocalBounds().reduced(14), false); }
+
+ private:
+  juce::Component* Find(const juce::String& id) {
+    for (juce::Component* child : getChildren())
+      if (juce::Component* found = FindIn(*child, id)) return found;
+    return nullptr;
+  }
+  static juce::Component* FindIn(juce::Component& parent, const juce::String& id) {
+    if (parent.getComponentID() == id) return &parent;
+    for (juce::Component* child : parent.getChildren())
+      if (juce::Component* found = FindIn(*child, id)) return found;
+    return nullptr;
+  }
+
+  desktop::FmCompactRack rack_;
 };
 
 // The gallery sounds as a hybrid of every engine, so each strip has something to show.
@@ -155,6 +197,21 @@ std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context
   grid->setSize(380, 230);
   grid->SetPatch(context.patch);
   return grid;
+}
+
+std::unique_ptr<juce::Component> MakeFmCompactRack(const GalleryContext& context) {
+  return std::make_unique<FmRackSheet>(context.patch, false);
+}
+
+// A routing the rack recognises: its preset lit, the matrix hidden.
+std::unique_ptr<juce::Component> MakeFmCompactRackTwoPairs(const GalleryContext& context) {
+  dsp::Patch patch = context.patch;
+  ui::ApplyFmConnection(patch, ui::FmConnection::TwoPairs);
+  return std::make_unique<FmRackSheet>(patch, false);
+}
+
+std::unique_ptr<juce::Component> MakeFmCompactRackFree(const GalleryContext& context) {
+  return std::make_unique<FmRackSheet>(context.patch, true);
 }
 
 std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& context) {

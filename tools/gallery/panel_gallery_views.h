@@ -15,6 +15,9 @@ std::unique_ptr<juce::Component> MakeInlineSourceMixer(const GalleryContext& con
 std::unique_ptr<juce::Component> MakeRoutingDeck(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeClassicView(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeFmRoutingGrid(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeFmCompactRack(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeFmCompactRackFree(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeFmCompactRackTwoPairs(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWavetableControl(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeAdditiveSpectrum(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeSoundField(const GalleryContext& context);

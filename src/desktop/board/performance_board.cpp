@@ -12,6 +12,7 @@
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "dsp/control_access.h"
 #include "dsp/control_changes.h"
 #include "dsp/random_locks.h"
@@ -125,6 +126,24 @@ PerformanceBoard::PerformanceBoard(const juce::File& givenFile, bool isBoxMode, 
   canvas.getProperties().set(kSilverGutters, sourceIndex >= 0);
   canvas.setOpaque(sourceIndex < 0);
   getProperties().set(kSilverGutters, sourceIndex >= 0);
+  if (!boxMode && (sourceIndex == -1 || sourceIndex == 1)) {
+    compactFm = std::make_unique<FmCompactRack>(canvas);
+    compactFm->onEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+      if (label.isEmpty() || !onComponentEdit) {
+        EditVisual(edited);
+        return;
+      }
+      SetPatch(edited);
+      onComponentEdit(patch, label);
+    };
+    compactFm->onControlOptions = [this](dsp::ControlId id, juce::Component* component) {
+      Menu(id, component);
+    };
+    compactFm->onLayoutChanged = [this] {
+      resized();
+      RaiseControlsChanged();
+    };
+  }
   addAndMakeVisible(viewport);
   if (boxMode) {
     viewport.setComponentID(kBoxViewportId);
@@ -400,6 +419,7 @@ void PerformanceBoard::OpenControlGroup(dsp::ControlId id) {
 void PerformanceBoard::SetPatch(const dsp::Patch& next) {
   const std::vector<juce::String> before = SectionNames();
   patch = next;
+  if (compactFm) compactFm->SetPatch(next);
   ready = true;
   for (auto& c : controls) {
     const dsp::ControlId id = c->tile.id;
@@ -525,6 +545,7 @@ void PerformanceBoard::ReplaceControls(std::span<const dsp::ControlId> targets,
 
 void PerformanceBoard::ObservePatch(const dsp::Patch& next) {
   patch = next;
+  if (compactFm) compactFm->SetPatch(next);
   for (auto& [name, module] : visualModules)
     if (musical::GraphControl* view = module->View()) view->ObservePatch(patch);
 }

@@ -27,6 +27,7 @@ class WaveBlendControl;
 class FmRoutingControl;
 class AdditiveSpectrumControl;
 class WavetableControl;
+class FmCompactRack;
 
 namespace creative {
 // How a board marks changes: Replace after a randomise (earlier marks go), Accumulate after a
@@ -269,6 +270,9 @@ class PerformanceBoard : public juce::Component {
   std::vector<dsp::ControlId> ModuleControlIds(const juce::String& group) const;
   void SyncVisualModules();
   void EditVisual(const dsp::Patch& edited);
+  // One amount from the FM routing grid: to the owner's per-control callback when it has one,
+  // else as a whole edited patch.
+  void EditRoutingAmount(dsp::ControlId id, float value);
   juce::Component* ControlView(dsp::ControlId id);
   bool OwnsLayoutSelection(const juce::Component& component) const;
   void RefreshHeaderActions();
@@ -315,6 +319,7 @@ class PerformanceBoard : public juce::Component {
   ModulePanel* FindModulePanel(const juce::String& group) const;
   const VisualModule* FindVisualModule(const juce::String& group) const;
   Canvas& GetCanvas() { return canvas; }
+  FmCompactRack* CompactRack() const { return compactFm.get(); }
   juce::Viewport& GetViewport() { return viewport; }
   const juce::File& File() const { return file; }
   int DialSlot(const Control& control) const;
@@ -334,6 +339,8 @@ class PerformanceBoard : public juce::Component {
   void ReadFile();
   void ApplyFileContent(const std::string& text);
   void SaveFile(bool raiseCallbacks) const;
+  // Gives the FM band the compact rack's height in place of the FM modules.
+  void FitCompactFm(RackArrangementResult& result, int width) const;
   std::string FileText() const;
   void SetSlot(Control& control, int slot);
   void BoxTileLayout(Control& control);
@@ -381,6 +388,9 @@ class PerformanceBoard : public juce::Component {
   // leaves the file alone. A file of a format newer than this board's is never replaced.
   mutable std::string savedText;
   bool fileIsNewer = false;
+  // The FM source's own editor on the main board and the FM source rack; its cards live on the
+  // canvas, so it goes before the canvas does.
+  std::unique_ptr<FmCompactRack> compactFm;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformanceBoard)
 };

@@ -10,10 +10,12 @@
 #include "desktop/foundation/wave_blend_control.h"
 #include "desktop/layout/layout_element.h"
 #include "desktop/panels/additive_spectrum_control.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/wavetable_control.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop {
@@ -85,8 +87,11 @@ void PerformanceBoard::UpdateFmRoutingGroup() {
 }
 
 bool PerformanceBoard::CompactFm() const {
-  // The compact FM rack is not part of this board yet; FM modules are always laid out here.
-  return false;
+  if (compactFm == nullptr) return false;
+  // The rack shows every operator control; it takes over only when all of them are pinned.
+  for (int id = 18; id <= 45; ++id)
+    if (!IsPinned(static_cast<dsp::ControlId>(id))) return false;
+  return true;
 }
 
 std::vector<juce::String> PerformanceBoard::SectionNames() const {
@@ -246,13 +251,20 @@ void PerformanceBoard::SyncVisualModules() {
         module->waveBlend = std::make_unique<WaveBlendControl>();
       musical::GraphControl& view = *module->View();
       const juce::String rack = RackOf(name);
-      view.setTitle(ModuleOf(name).startsWith(kOperatorPrefix) ? "Envelope" : "");
-      view.SetAccent(RackColour(rack));
-      view.SetRackPresentation(true);
-      view.onChange = [this](const dsp::Patch& edited) { EditVisual(edited); };
       view.onControlMenu = [this](dsp::ControlId id, juce::Component* component) {
         Menu(id, component);
       };
+      if (spec.kind == kOperatorRoutingPanel) {
+        // The grid keeps its own heading and look, and reports one amount at a time.
+        module->fmRouting->onAmountChange = [this](dsp::ControlId id, float value) {
+          EditRoutingAmount(id, value);
+        };
+      } else {
+        view.setTitle(ModuleOf(name).startsWith(kOperatorPrefix) ? "Envelope" : "");
+        view.SetAccent(RackColour(rack));
+        view.SetRackPresentation(true);
+        view.onChange = [this](const dsp::Patch& edited) { EditVisual(edited); };
+      }
       if (spec.kind == kEnvelopePanel)
         for (std::size_t i = 4; i < ids.size(); ++i)
           view.AddRackParameter(ids[i], EnvelopeExtraCaption(ids[i]));
@@ -286,7 +298,20 @@ void PerformanceBoard::EditVisual(const dsp::Patch& edited) {
   }
 }
 
+void PerformanceBoard::EditRoutingAmount(dsp::ControlId id, float value) {
+  if (onControlChange) {
+    onControlChange(id, value);
+    return;
+  }
+  // An owner that takes whole patches only still hears the grid.
+  dsp::Patch edited = patch;
+  dsp::WriteControl(edited, id, value);
+  EditVisual(edited);
+}
+
 juce::Component* PerformanceBoard::ControlView(dsp::ControlId id) {
+  if (CompactFm())
+    if (juce::Component* view = compactFm->ControlView(id)) return view;
   if (!boxMode) {
     const auto module = visualModules.find(GroupFor(id));
     if (module != visualModules.end())
@@ -298,6 +323,7 @@ juce::Component* PerformanceBoard::ControlView(dsp::ControlId id) {
 }
 
 bool PerformanceBoard::OwnsLayoutSelection(const juce::Component& component) const {
+  if (CompactFm() && compactFm->Owns(component)) return true;
   for (const auto& c : controls)
     if (&component == &c->tile || &component == &c->dial || &component == &c->caption) return true;
   for (const auto& [name, panel] : modulePanels)

@@ -8,6 +8,7 @@
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "dsp/control_access.h"
 #include "dsp/relative_macros.h"
 
@@ -18,6 +19,9 @@ namespace prop = layout_property;
 
 constexpr const char* kSilverGutters = "sourceEditorSilverGutters";
 constexpr const char* kPanelIdPrefix = "rack-component-";
+constexpr const char* kFmRack = "FM";
+// The main board's FM band: its header and the margin above the compact rack.
+constexpr int kCompactFmLead = 56;
 constexpr const char* kRackIdPrefix = "rack-source-";
 constexpr const char* kReflowIdPrefix = "rack-reflow-";
 constexpr const char* kModuleIdPrefix = "rack-module-";
@@ -185,11 +189,45 @@ PerformanceBoard::BoardArrangement PerformanceBoard::Arrangement(
   input.layoutEditing = layoutEditing;
   input.sourceRack = sourceIndex >= 0;
   input.gap = kGap;
-  const RackArrangementResult result = ArrangeRack(input, width);
+  RackArrangementResult result = ArrangeRack(input, width);
+  if (CompactFm()) FitCompactFm(result, width);
   if (headers != nullptr)
     for (const RackBounds& rack : result.racks)
       headers->push_back({juce::String::fromUTF8(rack.name.c_str()), ToJuce(rack.bounds)});
   return {result.modules, result.height};
+}
+
+void PerformanceBoard::FitCompactFm(RackArrangementResult& result, int width) const {
+  const auto fm = std::find_if(result.racks.begin(), result.racks.end(),
+                               [](const RackBounds& rack) { return rack.name == kFmRack; });
+  if (fm == result.racks.end() || !(layoutEditing || SourceExpanded(kFmRack))) return;
+  const int oldHeight = fm->bounds.height;
+  const int oldBottom = fm->bounds.Bottom();
+  // The main board's band keeps its header and margins above and beside the rack.
+  const int lead = sourceIndex < 0 ? kCompactFmLead : 0;
+  int newHeight = lead + compactFm->PreferredHeight(sourceIndex < 0 ? width - 28 : width);
+  for (const juce::Component* card : compactFm->Cards())
+    if (const juce::var* bottom = card->getProperties().getVarPointer(prop::kSourceBottom))
+      if (std::isfinite(static_cast<double>(*bottom)))
+        newHeight = std::max(newHeight, lead + static_cast<int>(std::ceil(std::clamp(
+                                                   static_cast<double>(*bottom), 0.0, 1.0e6))));
+  const int delta = newHeight - oldHeight;
+  fm->bounds.height = newHeight;
+  for (RackBounds& rack : result.racks)
+    if (&rack != &*fm && rack.bounds.y >= oldBottom) rack.bounds.y += delta;
+  const std::vector<juce::String> names = SectionNames();
+  for (std::size_t i = 0; i < names.size() && i < result.modules.size(); ++i) {
+    PerformanceSectionLayout& m = result.modules[i];
+    if (RackOf(names[i]) == kFmRack) {
+      // The compact rack shows every FM control in place of the FM modules.
+      m.bounds = {};
+      m.items.clear();
+    } else if (m.bounds.y >= oldBottom) {
+      m.bounds.y += delta;
+      for (LayoutRect& cell : m.items) cell.y += delta;
+    }
+  }
+  result.height += delta;
 }
 
 int PerformanceBoard::PreferredHeight(int width, bool noMinimum) const {
@@ -291,6 +329,21 @@ void PerformanceBoard::resized() {
     }
   }
   LayoutHeaders();
+  if (compactFm) {
+    compactFm->SetVisible(false);
+    if (CompactFm() && (layoutEditing || SourceExpanded(kFmRack)))
+      for (const Section& band : rackHeaderBounds) {
+        if (band.name != kFmRack) continue;
+        const juce::Rectangle<int> b = band.bounds;
+        compactFm->SetVisible(true);
+        compactFm->BuildLayout(
+            sourceIndex < 0
+                ? juce::Rectangle<int>(b.getX() + 14, b.getY() + 44, std::max(b.getWidth() - 28, 0),
+                                       std::max(b.getHeight(), 44) - 44)
+                : b,
+            layoutEditing);
+      }
+  }
   canvas.setSize(W, std::max(getHeight(), arrangement.totalHeight));
   canvas.repaint();
 }
@@ -543,6 +596,11 @@ void PerformanceBoard::ToggleRack(const juce::String& rack) {
 void PerformanceBoard::Reflow(const juce::String& rack) {
   if (onLayoutEdit) onLayoutEdit();
   std::vector<juce::Component*> list;
+  if (rack == kFmRack && CompactFm())
+    for (juce::Component* card : compactFm->Cards()) {
+      list.push_back(card);
+      card->getProperties().remove(prop::kSourceBottom);
+    }
   for (auto& [key, panel] : modulePanels)
     if (RackOf(key) == rack) {
       list.push_back(panel.get());

@@ -202,7 +202,9 @@ TEST_F(PerformanceBoardGroupsTest, SpectrumAndWavetableModulesUseTheirEngineCont
 }
 
 TEST_F(PerformanceBoardGroupsTest, TheFmRackShowsAWholeMatrixAsTheRoutingGrid) {
-  auto board = std::make_unique<PerformanceBoard>(juce::File(), false, false, 1);
+  // A source rack without the compact FM rack: on the FM source's own rack that rack shows the
+  // matrix instead.
+  auto board = std::make_unique<PerformanceBoard>(juce::File(), false, false, 0);
   board->SetPatch(board_test::SanitizedPatch());
   for (int id = 46; id <= 57; ++id) board->Pin(Id(id));
   board->setSize(1200, 800);

@@ -10,6 +10,7 @@
 
 #include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
+#include "desktop/panels/fm_compact_rack.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
@@ -88,6 +89,19 @@ void CollectSliders(juce::Component& parent, std::vector<juce::Slider*>& sliders
   }
 }
 
+// The compact FM rack as the board hosts it: on a surface as wide as given and as tall as the
+// rack asks for.
+class FmRackHost : public juce::Component {
+ public:
+  FmRackHost() : rack(*this) { rack.SetVisible(true); }
+  void SetPatch(const dsp::Patch& patch) {
+    rack.SetPatch(patch);
+    setSize(getWidth(), rack.PreferredHeight(getWidth()));
+  }
+  void resized() override { rack.BuildLayout(getLocalBounds(), false); }
+  FmCompactRack rack;
+};
+
 struct View {
   const char* name;
   std::function<std::unique_ptr<juce::Component>(std::function<void(const dsp::Patch&)>)> make;
@@ -154,6 +168,13 @@ TEST(PanelViewsSweep, RandomPatchesSizesAndDrags) {
        [](juce::Component& c, const dsp::Patch& p) {
          static_cast<WholeSoundStrip&>(c).SetPatch(p);
        }},
+      {"fm-rack",
+       [](std::function<void(const dsp::Patch&)> edit) {
+         auto host = std::make_unique<FmRackHost>();
+         host->rack.onEdit = [edit](const dsp::Patch& p, const juce::String&) { edit(p); };
+         return host;
+       },
+       [](juce::Component& c, const dsp::Patch& p) { static_cast<FmRackHost&>(c).SetPatch(p); }},
       {"graph",
        [](std::function<void(const dsp::Patch&)>) { return std::make_unique<GraphView>(); },
        [](juce::Component& c, const dsp::Patch& p) { static_cast<GraphView&>(c).SetPatch(p); }},
