@@ -130,5 +130,30 @@ TEST_F(WindowDesignMatrixTest, MatrixEditsReachTheSoundAsUndoSteps) {
   EXPECT_EQ(window->ExpressionEditState().control, kResonance);
 }
 
+TEST_F(WindowDesignMatrixTest, EscapeClosesTheDesignEditorsAndTheExpressionEdit) {
+  window->HandleModulationMenu(MenuFor(kResonance), kLfo1Item);
+  std::size_t slot = 0;
+  while (slot < dsp::kModRouteCount && window->Patch().mod.route[slot].destination != kResonance)
+    ++slot;
+  ASSERT_LT(slot, dsp::kModRouteCount);
+  window->ExpressionForRoute(slot);
+  ASSERT_EQ(window->ExpressionEditState().control, kResonance);
+  WorkspaceNavigation& navigation = window->Workspace().Navigation();
+  navigation.ShowSequence();
+  ASSERT_TRUE(navigation.State().sequence);
+  EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(navigation.State().sequence);
+  EXPECT_FALSE(navigation.State().rhythm);
+  EXPECT_FALSE(navigation.State().yourControls);
+  EXPECT_FALSE(navigation.State().editorOpen);
+  EXPECT_EQ(window->ExpressionEditState().control, dsp::kNoControl);
+  EXPECT_FALSE(window->Expression().isVisible());
+
+  navigation.ShowYourControls(false);
+  ASSERT_TRUE(navigation.State().yourControls);
+  EXPECT_TRUE(window->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+  EXPECT_FALSE(navigation.State().yourControls);
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
