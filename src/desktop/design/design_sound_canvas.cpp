@@ -249,6 +249,10 @@ float DesignSoundCanvas::TailAmplitude() const {
   return std::min(graphHeight / 7.0f, 27.0f);
 }
 
+float DesignSoundCanvas::EdgeAmplitude() const {
+  return std::min(0.125f * GraphBounds().getHeight(), 25.0f);
+}
+
 bool DesignSoundCanvas::EnsureGeometry() {
   if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
   // A pan alone moves every wave without reshaping it: the rendered waves stay valid.
@@ -282,7 +286,7 @@ bool DesignSoundCanvas::EnsureGeometry() {
       if (node.id == id) return &node;
     return nullptr;
   };
-  const float edgeAmplitude = std::min(0.125f * graph.getHeight(), 25.0f);
+  const float edgeAmplitude = EdgeAmplitude();
   const float tailAmplitude = TailAmplitude();
   const bool single = cached_.size() == 1;
   for (CachedNode& node : cached_) {
@@ -291,18 +295,17 @@ bool DesignSoundCanvas::EnsureGeometry() {
     });
     if (const CachedNode* parent = node.parent != 0 ? find(node.parent) : nullptr) {
       node.hasEdge = true;
+      node.edgeFrom = parent->position;
       // A wave wholly outside the canvas is never seen: it is built when the view brings it in.
-      if (Visible(parent->position, node.position, edgeAmplitude))
-        node.edge.Build(parent->position, node.position, node.preview, edgeAmplitude, true);
+      node.edgeInView = Visible(parent->position, node.position, edgeAmplitude);
     }
     if (continued) continue;
     node.hasTail = true;
     float endX = node.position.x + 0.72f * S;
     if (single) endX = std::max(endX, graph.getX() + graph.getWidth() - 18.0f);
     node.tailEnd = {endX, node.position.y};
-    if (node.id != history_->current)
-      if (Visible(node.position, node.tailEnd, tailAmplitude))
-        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+    node.tailInView =
+        node.id != history_->current && Visible(node.position, node.tailEnd, tailAmplitude);
   }
   dirty_ = false;
   cachedCurrent_ = history_->current;
@@ -359,14 +362,23 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
     return !sprite.ready || (exact && !WholePixels(sprite.offset, offset));
   };
   std::vector<Job> jobs;
+  const float edgeAmplitude = EdgeAmplitude();
+  const float tailAmplitude = TailAmplitude();
   for (std::size_t i = 0; i < cached_.size(); ++i) {
-    const CachedNode& node = cached_[i];
+    CachedNode& node = cached_[i];
     const bool current = node.id == history_->current;
     const juce::Colour colour = NodeColour(current);
-    if (node.hasEdge && node.edge.valid && wanted(edgeSprites_[i]))
-      jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
-    if (node.hasTail && !current && node.tail.valid && wanted(tailSprites_[i]))
-      jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+    if (node.hasEdge && node.edgeInView && wanted(edgeSprites_[i])) {
+      if (!node.edge.valid)
+        node.edge.Build(node.edgeFrom, node.position, node.preview, edgeAmplitude, true);
+      if (node.edge.valid)
+        jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
+    }
+    if (node.hasTail && node.tailInView && wanted(tailSprites_[i])) {
+      if (!node.tail.valid)
+        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+      if (node.tail.valid) jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+    }
   }
   if (jobs.empty()) return;
   const auto render = [&](const Job& job) {

@@ -40,6 +40,11 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
     juce::Point<float> tailEnd;
     bool hasEdge = false;
     bool hasTail = false;
+    // Whether each wave can reach the canvas. Its geometry is built only when a frame needs its
+    // picture: while a pan reuses the pictures, nothing is built again.
+    bool edgeInView = false;
+    bool tailInView = false;
+    juce::Point<float> edgeFrom;
     design::WaveGeometry edge;
     design::WaveGeometry tail;
   };
@@ -113,6 +118,7 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   float Generations() const;
   bool HasLabel(std::uint64_t id) const;
   float TailAmplitude() const;
+  float EdgeAmplitude() const;
   // Whether a wave between the two points, swinging by the amplitude, can reach the canvas.
   bool Visible(juce::Point<float> from, juce::Point<float> to, float amplitude) const;
   // Rebuilds the cached nodes when the history or the view changed; true when it did.
