@@ -69,7 +69,45 @@ void DesignSoundCanvas::SetScope(std::span<const float> left, std::span<const fl
       changed = true;
     }
   }
-  if (changed && isShowing()) repaint();
+  if (!changed || !isShowing()) return;
+  // Only the live tail follows the sound: while the rest stands as last painted, the frame
+  // repaints where the tail was and where it goes.
+  const std::optional<juce::Rectangle<int>> tail = LiveTailArea();
+  if (!tail.has_value()) {
+    repaint();
+    return;
+  }
+  const juce::Rectangle<int> area = tail->isEmpty()          ? paintedTail_
+                                    : paintedTail_.isEmpty() ? *tail
+                                                             : tail->getUnion(paintedTail_);
+  if (!area.isEmpty()) repaint(area);
+}
+
+design::WaveGeometry DesignSoundCanvas::LiveTail() const {
+  design::WaveGeometry geometry;
+  if (history_ == nullptr) return geometry;
+  for (const CachedNode& node : cached_) {
+    if (node.id != history_->current || !node.hasTail) continue;
+    DesignHistory::Preview live = livePreview_;
+    for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
+    geometry.Build(node.position, node.tailEnd, live, TailAmplitude(), true);
+    break;
+  }
+  return geometry;
+}
+
+namespace {
+
+juce::Rectangle<int> TailArea(const design::WaveGeometry& tail, juce::Rectangle<int> canvas) {
+  if (!tail.valid) return {};
+  return tail.bounds.getSmallestIntegerContainer().expanded(1).getIntersection(canvas);
+}
+
+}  // namespace
+
+std::optional<juce::Rectangle<int>> DesignSoundCanvas::LiveTailArea() const {
+  if (history_ == nullptr || dirty_ || HistoryChanged()) return std::nullopt;
+  return TailArea(LiveTail(), getLocalBounds());
 }
 
 void DesignSoundCanvas::SetView(float zoom, float panX, float panY) {
@@ -563,16 +601,16 @@ void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
 }
 
 void DesignSoundCanvas::PaintCurrent(juce::Graphics& g) {
+  paintedTail_ = {};
   juce::Graphics::ScopedSaveState state(g);
   g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
   const juce::Rectangle<float> graph = GraphBounds();
   for (const CachedNode& node : cached_) {
     if (node.id != history_->current) continue;
     if (node.hasTail) {
-      DesignHistory::Preview live = livePreview_;
-      for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
-      design::WavePath(g, node.position, node.tailEnd, live, NodeColour(true), 0.85f,
-                       TailAmplitude(), true);
+      const design::WaveGeometry tail = LiveTail();
+      tail.Paint(g, NodeColour(true), 0.85f);
+      paintedTail_ = TailArea(tail, getLocalBounds());
     }
     const juce::Point<float> here = node.position;
     if (here.x >= graph.getX() && here.x <= graph.getRight() - 30.0f) {

@@ -3,11 +3,15 @@
 // view that changed must paint exactly what a fresh view in the same state paints.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "desktop/design/design_launchpad.h"
+#include "desktop/design/design_sound_canvas.h"
 #include "desktop/design/design_test_support.h"
 #include "desktop/design/weave_model.h"
 #include "desktop/design/woven_canvas.h"
@@ -90,6 +94,45 @@ TEST_F(CachedPictures, TheLaunchpadPaintsAfreshAfterEveryChangeItsPicturesDepend
     EXPECT_GT(Compare(before, after).count, 0) << "the change shows";
     EXPECT_EQ(Compare(after, Frame(*fresh)).count, 0) << "nothing stale remains";
   }
+}
+
+TEST_F(CachedPictures, ASoundingScopeChangesOnlyTheLiveTail) {
+  const DesignHistory history = test::BranchingHistory(12);
+  DesignSoundCanvas canvas;
+  canvas.setBounds(0, 0, 1000, 560);
+  canvas.SetPatch(test::Hybrid(0.6f, 0.4f, 0.0f, 0.5f), 0);
+  canvas.SetHistory(history);
+  const juce::Point<float> focus = canvas.FocusSelection();
+  canvas.SetView(1.0f, focus.x, focus.y);
+  // Nothing laid out yet: a scope then asks for the whole canvas.
+  EXPECT_FALSE(canvas.LiveTailArea().has_value());
+  const juce::Image quiet = Frame(canvas);
+  ASSERT_TRUE(canvas.LiveTailArea().has_value());
+  const juce::Rectangle<int> before = *canvas.LiveTailArea();
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_LT(before.getHeight(), canvas.getHeight() / 2);
+
+  std::vector<float> loud(256);
+  for (std::size_t i = 0; i < loud.size(); ++i)
+    loud[i] = 0.9f * std::sin(0.3f * static_cast<float>(i));
+  canvas.SetScope(loud, loud);
+  const juce::Rectangle<int> after = canvas.LiveTailArea().value_or(canvas.getLocalBounds());
+  const Difference moved = Compare(quiet, Frame(canvas));
+  ASSERT_GT(moved.count, 0) << "the tail follows the sound";
+  EXPECT_TRUE(before.getUnion(after).contains(moved.bounds))
+      << moved.bounds.toString() << " outside " << before.getUnion(after).toString();
+
+  // A view change leaves nothing to reuse until the next frame lays the tail out again.
+  canvas.SetView(1.4f, 0.0f, 0.0f);
+  EXPECT_FALSE(canvas.LiveTailArea().has_value());
+  Frame(canvas);
+  EXPECT_TRUE(canvas.LiveTailArea().has_value());
+  // A tail out of view leaves nothing to repaint.
+  canvas.SetView(2.5f, 0.0f, 0.0f);
+  Frame(canvas);
+  ASSERT_GT(canvas.NodePosition(history.current).x, static_cast<float>(canvas.getWidth()) + 60.0f);
+  ASSERT_TRUE(canvas.LiveTailArea().has_value());
+  EXPECT_TRUE(canvas.LiveTailArea()->isEmpty());
 }
 
 // ---- the woven canvas ----------------------------------------------------------------------
