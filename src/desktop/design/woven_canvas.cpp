@@ -1007,11 +1007,11 @@ juce::Rectangle<float> WovenCanvas::GlowArea(const std::vector<ui::Point>& outli
 juce::Rectangle<int> WovenCanvas::LiveArea() const {
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(Anchors(true), 220);
   // At time 0 the sway is 0: the focus the sound swings around, by at most 0.007 either way.
+  // A glow's square moves monotonically with the focus, so the two extremes bound the sweep.
   const float focus = MaterialMotion(0.0).focus;
   constexpr float kSway = 0.007f;
-  juce::Rectangle<float> reach;
-  for (float at = focus - kSway; at <= focus + kSway + 1.0e-4f; at += 0.001f)
-    reach = reach.isEmpty() ? GlowAreaAt(outline, at) : reach.getUnion(GlowAreaAt(outline, at));
+  const juce::Rectangle<float> reach =
+      GlowAreaAt(outline, focus - kSway).getUnion(GlowAreaAt(outline, focus + kSway));
   // The glows' height follows the surface under them: the strip takes the canvas's full height.
   return juce::Rectangle<float>(reach.getX(), 0.0f, reach.getWidth(),
                                 static_cast<float>(getHeight()))
