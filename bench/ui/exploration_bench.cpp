@@ -250,10 +250,10 @@ void BM_DesignLaunchpadPanRepaint128Nodes(benchmark::State& state) {
     pan = pan >= 1.0f ? 0.0f : pan + 0.01f;
     launchpad.Canvas().SetView(launchpad.Zoom(), pan, 0.5f);
     launchpad.MiniMap().SetView(launchpad.Canvas().VisibleFraction(), pan, 0.5f);
-    for (juce::Component* piece : {static_cast<juce::Component*>(&launchpad.Canvas()),
-                                   static_cast<juce::Component*>(&launchpad.MiniMap())}) {
+    for (juce::Component* view : {static_cast<juce::Component*>(&launchpad.Canvas()),
+                                  static_cast<juce::Component*>(&launchpad.MiniMap())}) {
       juce::Graphics g(frame);
-      g.reduceClipRegion(piece->getBounds());
+      g.reduceClipRegion(view->getBounds());
       launchpad.paintEntireComponent(g, true);
     }
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
