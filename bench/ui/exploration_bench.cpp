@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_launchpad.h"
@@ -191,5 +193,108 @@ BENCHMARK(BM_WovenCanvasMovingFrame)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// What the window repaints while sound plays and nothing else moves: the canvas asks only for
+// the strip its glows can reach (the frames above paint the whole canvas, as the first live
+// frame does).
+void BM_WovenCanvasLiveRepaint(benchmark::State& state) {
+  vantorel::desktop::WovenCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.architecture = vantorel::dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u})
+    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
+  canvas.setBounds(0, 0, 2400, 1600);
+  canvas.SetPatch(patch, 1, true);
+  canvas.SetReducedVisuals(state.range(0) != 0);
+  canvas.scopePeak = 0.4f;
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    canvas.paintEntireComponent(first, true);
+  }
+  const juce::Rectangle<int> dirty = canvas.LiveArea();
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    g.reduceClipRegion(dirty);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+  state.counters["dirty_share"] =
+      static_cast<double>(dirty.getWidth()) * dirty.getHeight() / (2400.0 * 1600.0);
+}
+BENCHMARK(BM_WovenCanvasLiveRepaint)
+    ->ArgName("reduced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// What a pan repaints: the canvas (opaque, so nothing behind it) and the mini map; the
+// launchpad's own housing stays on screen.
+void BM_DesignLaunchpadPanRepaint128Nodes(benchmark::State& state) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  for (int i = 0; i < 5; ++i) launchpad.ZoomInButton().onClick();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    launchpad.paintEntireComponent(first, true);
+  }
+  float pan = 0.0f;
+  for (auto _ : state) {
+    pan = pan >= 1.0f ? 0.0f : pan + 0.01f;
+    launchpad.Canvas().SetView(launchpad.Zoom(), pan, 0.5f);
+    launchpad.MiniMap().SetView(launchpad.Canvas().VisibleFraction(), pan, 0.5f);
+    for (juce::Component* view : {static_cast<juce::Component*>(&launchpad.Canvas()),
+                                  static_cast<juce::Component*>(&launchpad.MiniMap())}) {
+      juce::Graphics g(frame);
+      g.reduceClipRegion(view->getBounds());
+      launchpad.paintEntireComponent(g, true);
+    }
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_DesignLaunchpadPanRepaint128Nodes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// What a new scope repaints on the launchpad: the current variation's live tail, where it was
+// and where it goes; the rest of the canvas stands.
+void BM_DesignLaunchpadScopeRepaint128Nodes(benchmark::State& state) {
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  launchpad.setBounds(0, 0, 2400, 1600);
+  launchpad.SetHistory(history);
+  launchpad.FitButton().onClick();
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    launchpad.paintEntireComponent(first, true);
+  }
+  vantorel::desktop::DesignSoundCanvas& canvas = launchpad.Canvas();
+  std::vector<float> scope(256);
+  float phase = 0.0f;
+  juce::Rectangle<int> last = canvas.LiveTailArea().value_or(canvas.getLocalBounds());
+  for (auto _ : state) {
+    phase += 0.37f;
+    for (std::size_t i = 0; i < scope.size(); ++i)
+      scope[i] = 0.6f * std::sin(phase + 0.2f * static_cast<float>(i));
+    canvas.SetScope(scope, scope);
+    const juce::Rectangle<int> next = canvas.LiveTailArea().value_or(canvas.getLocalBounds());
+    juce::Graphics g(frame);
+    g.reduceClipRegion(last.getUnion(next) + canvas.getPosition());
+    launchpad.paintEntireComponent(g, true);
+    last = next;
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_DesignLaunchpadScopeRepaint128Nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

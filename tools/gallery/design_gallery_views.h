@@ -12,6 +12,8 @@ std::unique_ptr<juce::Component> MakePanelActionsSheet(const GalleryContext& con
 
 // The design launchpad over a branching history of more than twenty variations.
 std::unique_ptr<juce::Component> MakeDesignLaunchpad(const GalleryContext& context);
+// The same launchpad with its modulation matrix open over the canvas.
+std::unique_ptr<juce::Component> MakeDesignLaunchpadMatrix(const GalleryContext& context);
 // The mini map alone, over the same history, with the canvas zoomed in.
 std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context);
 

@@ -64,6 +64,21 @@ std::unique_ptr<juce::Component> MakeDesignLaunchpad(const GalleryContext& conte
   return holder;
 }
 
+std::unique_ptr<juce::Component> MakeDesignLaunchpadMatrix(const GalleryContext& context) {
+  auto holder = std::make_unique<WithHistory<desktop::DesignLaunchpad>>(context, 24);
+  holder->view.SetPatch(context.patch, 0);
+  holder->view.SetHistory(holder->history);
+  holder->setSize(1280, 800);
+  holder->view.ShowMatrix(true);
+  // The connections of the first routed control, as the "Connections" command opens them.
+  for (const dsp::ModRoute& route : context.patch.mod.route)
+    if (route.Assigned()) {
+      holder->view.Matrix().FocusDestination(route.destination);
+      break;
+    }
+  return holder;
+}
+
 std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context) {
   auto holder = std::make_unique<WithHistory<desktop::DesignMiniMap>>(context, 24);
   holder->view.SetHistory(holder->history);

@@ -218,6 +218,8 @@ DesignLaunchpad::DesignLaunchpad()
   getProperties().set(layout_property::kBackgroundOwner, true);
   addAndMakeVisible(canvas_);
   addAndMakeVisible(map_);
+  matrix_.setComponentID(kDesignMatrixId);
+  addChildComponent(matrix_);
 
   Prepare(randomize_, "design-randomize",
           "Randomize into a new branch; preserve the selected sound in its current lane.");
@@ -344,6 +346,12 @@ DesignLaunchpad::DesignLaunchpad()
   };
   canvas_.setOpaque(true);
   map_.onPan = [this](float x, float y) { StorePans(x, y); };
+  matrix_.onPatchEdit = [this](const dsp::Patch& patch) {
+    if (onPatch) onPatch(patch);
+  };
+  matrix_.onEditExpression = [this](std::size_t) {
+    if (onExpression) onExpression();
+  };
   SetPatch(patch_, 0);
   UpdateNavigation();
 }
@@ -359,20 +367,11 @@ void DesignLaunchpad::Prepare(juce::Button& button, const char* id, const char* 
   button.setTooltip(tooltip);
 }
 
-void DesignLaunchpad::SetMatrixPanel(juce::Component* panel) {
-  if (matrix_ != nullptr) removeChildComponent(matrix_);
-  matrix_ = panel;
-  if (matrix_ != nullptr) {
-    matrix_->setComponentID(kDesignMatrixId);
-    addChildComponent(matrix_);
-  }
-  resized();
-}
-
 void DesignLaunchpad::SetPatch(const dsp::Patch& patch, std::size_t selectedSource) {
   patch_ = patch;
   selectedSource_ = selectedSource;
   canvas_.SetPatch(patch_, selectedSource_);
+  matrix_.SetPatch(patch_);
   bool missing = false;
   for (std::size_t s : kSourceIndices) missing = missing || !woven::Present(patch_, s);
   addSource_.setEnabled(missing);
@@ -443,8 +442,10 @@ void DesignLaunchpad::SetHostTempo(double bpm) {
 void DesignLaunchpad::ShowMatrix(bool shown) {
   matrixShown_ = shown;
   matrixTool_.setToggleState(shown, juce::dontSendNotification);
+  // Over the canvas there is room for the list and the selected connection side by side.
+  if (shown) matrix_.SetCompact(false);
   resized();
-  if (matrix_ != nullptr && shown) matrix_->toFront(false);
+  if (shown) matrix_.toFront(false);
   repaint();
 }
 
@@ -606,17 +607,15 @@ void DesignLaunchpad::resized() {
 
   canvas_.setBounds(cx, 76, centre.getWidth(), std::max(H - 64, 0));
 
-  if (matrix_ != nullptr) {
-    if (matrixShown_) {
-      const int width = std::min(std::max(centre.getWidth(), 16), 856) - 16;
-      const int height = std::min(std::max(h - canvas_.getY(), 16), 416) - 16;
-      matrix_->setBounds(canvas_.getX() + 8, canvas_.getY() + 8, width, height);
-      matrix_->setVisible(true);
-      matrix_->toFront(false);
-    } else {
-      matrix_->setBounds({});
-      matrix_->setVisible(false);
-    }
+  if (matrixShown_) {
+    const int width = std::min(std::max(centre.getWidth(), 16), 856) - 16;
+    const int height = std::min(std::max(h - canvas_.getY(), 16), 416) - 16;
+    matrix_.setBounds(canvas_.getX() + 8, canvas_.getY() + 8, width, height);
+    matrix_.setVisible(true);
+    matrix_.toFront(false);
+  } else {
+    matrix_.setBounds({});
+    matrix_.setVisible(false);
   }
   map_.SetView(canvas_.VisibleFraction(), panX_, panY_);
 }

@@ -10,6 +10,7 @@
 #include "desktop/design/design_history.h"
 #include "desktop/design/design_mini_map.h"
 #include "desktop/design/design_sound_canvas.h"
+#include "desktop/modulation/modulation_matrix.h"
 #include "dsp/patch.h"
 
 namespace vantorel::desktop {
@@ -38,7 +39,8 @@ inline constexpr float kDesignZoomMax = 2.5f;
 // The design view of the perform workspace: the design canvas with its mini map, Randomize and
 // Mutate, history navigation, zoom, the tool rails, a BPM field and the source strip. It holds a
 // whole copy of the patch; edits and requests go up through callbacks and the owner answers with
-// SetPatch, SetHistory, SetHostTempo and ShowMatrix. Message thread.
+// SetPatch, SetHistory, SetHostTempo and ShowMatrix. The embedded modulation matrix opens over
+// the canvas; its edits go up as patches unless the owner rewires its callbacks. Message thread.
 class DesignLaunchpad : public juce::Component {
  public:
   // One of the four sound sources; its toggle state is the source's on switch.
@@ -81,9 +83,6 @@ class DesignLaunchpad : public juce::Component {
   // Brings the view back to zoom 1 at the origin: a new exploration starts fitted.
   void ResetView();
   void EditText(bool notes);
-  // The modulation matrix panel the owner provides (none until set); the launchpad places,
-  // shows and hides it. The owner keeps it alive and wires its edits.
-  void SetMatrixPanel(juce::Component* panel);
 
   float Zoom() const { return zoom_; }
   juce::Point<float> Pan() const { return {panX_, panY_}; }
@@ -97,6 +96,9 @@ class DesignLaunchpad : public juce::Component {
 
   DesignSoundCanvas& Canvas() { return canvas_; }
   DesignMiniMap& MiniMap() { return map_; }
+  // Hidden until shown; its edits fire onPatch and its expression request onExpression until
+  // the owner installs its own callbacks.
+  ModulationMatrix& Matrix() { return matrix_; }
   Action& RandomizeButton() { return randomize_; }
   Action& MutateButton() { return mutate_; }
   juce::TextButton& PreviousButton() { return previous_; }
@@ -149,7 +151,7 @@ class DesignLaunchpad : public juce::Component {
 
   DesignSoundCanvas canvas_;
   DesignMiniMap map_;
-  juce::Component* matrix_ = nullptr;
+  ModulationMatrix matrix_;
   bool toolsExpanded_ = true;
   bool matrixShown_ = false;
   const DesignHistory* history_ = nullptr;

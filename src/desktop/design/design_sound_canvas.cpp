@@ -69,7 +69,45 @@ void DesignSoundCanvas::SetScope(std::span<const float> left, std::span<const fl
       changed = true;
     }
   }
-  if (changed && isShowing()) repaint();
+  if (!changed || !isShowing()) return;
+  // Only the live tail follows the sound: while the rest stands as last painted, the frame
+  // repaints where the tail was and where it goes.
+  const std::optional<juce::Rectangle<int>> tail = LiveTailArea();
+  if (!tail.has_value()) {
+    repaint();
+    return;
+  }
+  const juce::Rectangle<int> area = tail->isEmpty()          ? paintedTail_
+                                    : paintedTail_.isEmpty() ? *tail
+                                                             : tail->getUnion(paintedTail_);
+  if (!area.isEmpty()) repaint(area);
+}
+
+design::WaveGeometry DesignSoundCanvas::LiveTail() const {
+  design::WaveGeometry geometry;
+  if (history_ == nullptr) return geometry;
+  for (const CachedNode& node : cached_) {
+    if (node.id != history_->current || !node.hasTail) continue;
+    DesignHistory::Preview live = livePreview_;
+    for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
+    geometry.Build(node.position, node.tailEnd, live, TailAmplitude(), true);
+    break;
+  }
+  return geometry;
+}
+
+namespace {
+
+juce::Rectangle<int> TailArea(const design::WaveGeometry& tail, juce::Rectangle<int> canvas) {
+  if (!tail.valid) return {};
+  return tail.bounds.getSmallestIntegerContainer().expanded(1).getIntersection(canvas);
+}
+
+}  // namespace
+
+std::optional<juce::Rectangle<int>> DesignSoundCanvas::LiveTailArea() const {
+  if (history_ == nullptr || dirty_ || HistoryChanged()) return std::nullopt;
+  return TailArea(LiveTail(), getLocalBounds());
 }
 
 void DesignSoundCanvas::SetView(float zoom, float panX, float panY) {
@@ -249,6 +287,10 @@ float DesignSoundCanvas::TailAmplitude() const {
   return std::min(graphHeight / 7.0f, 27.0f);
 }
 
+float DesignSoundCanvas::EdgeAmplitude() const {
+  return std::min(0.125f * GraphBounds().getHeight(), 25.0f);
+}
+
 bool DesignSoundCanvas::EnsureGeometry() {
   if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
   // A pan alone moves every wave without reshaping it: the rendered waves stay valid.
@@ -282,7 +324,7 @@ bool DesignSoundCanvas::EnsureGeometry() {
       if (node.id == id) return &node;
     return nullptr;
   };
-  const float edgeAmplitude = std::min(0.125f * graph.getHeight(), 25.0f);
+  const float edgeAmplitude = EdgeAmplitude();
   const float tailAmplitude = TailAmplitude();
   const bool single = cached_.size() == 1;
   for (CachedNode& node : cached_) {
@@ -291,18 +333,17 @@ bool DesignSoundCanvas::EnsureGeometry() {
     });
     if (const CachedNode* parent = node.parent != 0 ? find(node.parent) : nullptr) {
       node.hasEdge = true;
+      node.edgeFrom = parent->position;
       // A wave wholly outside the canvas is never seen: it is built when the view brings it in.
-      if (Visible(parent->position, node.position, edgeAmplitude))
-        node.edge.Build(parent->position, node.position, node.preview, edgeAmplitude, true);
+      node.edgeInView = Visible(parent->position, node.position, edgeAmplitude);
     }
     if (continued) continue;
     node.hasTail = true;
     float endX = node.position.x + 0.72f * S;
     if (single) endX = std::max(endX, graph.getX() + graph.getWidth() - 18.0f);
     node.tailEnd = {endX, node.position.y};
-    if (node.id != history_->current)
-      if (Visible(node.position, node.tailEnd, tailAmplitude))
-        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+    node.tailInView =
+        node.id != history_->current && Visible(node.position, node.tailEnd, tailAmplitude);
   }
   dirty_ = false;
   cachedCurrent_ = history_->current;
@@ -359,14 +400,23 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
     return !sprite.ready || (exact && !WholePixels(sprite.offset, offset));
   };
   std::vector<Job> jobs;
+  const float edgeAmplitude = EdgeAmplitude();
+  const float tailAmplitude = TailAmplitude();
   for (std::size_t i = 0; i < cached_.size(); ++i) {
-    const CachedNode& node = cached_[i];
+    CachedNode& node = cached_[i];
     const bool current = node.id == history_->current;
     const juce::Colour colour = NodeColour(current);
-    if (node.hasEdge && node.edge.valid && wanted(edgeSprites_[i]))
-      jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
-    if (node.hasTail && !current && node.tail.valid && wanted(tailSprites_[i]))
-      jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+    if (node.hasEdge && node.edgeInView && wanted(edgeSprites_[i])) {
+      if (!node.edge.valid)
+        node.edge.Build(node.edgeFrom, node.position, node.preview, edgeAmplitude, true);
+      if (node.edge.valid)
+        jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
+    }
+    if (node.hasTail && node.tailInView && wanted(tailSprites_[i])) {
+      if (!node.tail.valid)
+        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
+      if (node.tail.valid) jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+    }
   }
   if (jobs.empty()) return;
   const auto render = [&](const Job& job) {
@@ -551,16 +601,16 @@ void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
 }
 
 void DesignSoundCanvas::PaintCurrent(juce::Graphics& g) {
+  paintedTail_ = {};
   juce::Graphics::ScopedSaveState state(g);
   g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
   const juce::Rectangle<float> graph = GraphBounds();
   for (const CachedNode& node : cached_) {
     if (node.id != history_->current) continue;
     if (node.hasTail) {
-      DesignHistory::Preview live = livePreview_;
-      for (std::size_t i = 0; i < live.wave.size(); ++i) live.wave[i] += 0.5f * scope_[i];
-      design::WavePath(g, node.position, node.tailEnd, live, NodeColour(true), 0.85f,
-                       TailAmplitude(), true);
+      const design::WaveGeometry tail = LiveTail();
+      tail.Paint(g, NodeColour(true), 0.85f);
+      paintedTail_ = TailArea(tail, getLocalBounds());
     }
     const juce::Point<float> here = node.position;
     if (here.x >= graph.getX() && here.x <= graph.getRight() - 30.0f) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
     juce::Point<float> tailEnd;
     bool hasEdge = false;
     bool hasTail = false;
+    // Whether each wave can reach the canvas. Its geometry is built only when a frame needs its
+    // picture: while a pan reuses the pictures, nothing is built again.
+    bool edgeInView = false;
+    bool tailInView = false;
+    juce::Point<float> edgeFrom;
     design::WaveGeometry edge;
     design::WaveGeometry tail;
   };
@@ -69,6 +75,10 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   std::uint64_t Hit(juce::Point<float> point) const;
   bool HistoryChanged() const;
   bool TopologyChanged() const;
+  // Where the current variation's live tail lies on the canvas with the scope as it stands
+  // (empty when out of view; none when the canvas has not laid it out yet): a new scope changes
+  // nothing else.
+  std::optional<juce::Rectangle<int>> LiveTailArea() const;
   // The mean paint time since the last call, 0 when nothing was counted; starts counting anew.
   double TakePaintMilliseconds();
 
@@ -113,6 +123,7 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   float Generations() const;
   bool HasLabel(std::uint64_t id) const;
   float TailAmplitude() const;
+  float EdgeAmplitude() const;
   // Whether a wave between the two points, swinging by the amplitude, can reach the canvas.
   bool Visible(juce::Point<float> from, juce::Point<float> to, float amplitude) const;
   // Rebuilds the cached nodes when the history or the view changed; true when it did.
@@ -123,6 +134,8 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   void PaintStatic(juce::Graphics& g);
   // The current variation over the cached picture: marks, live tail, dot and label.
   void PaintCurrent(juce::Graphics& g);
+  // The current variation's tail with the scope added, built at its place; invalid when none.
+  design::WaveGeometry LiveTail() const;
   void PaintNode(juce::Graphics& g, const CachedNode& node);
   // Renders a layer once per change of geometry, theme, size or display scale and reuses it.
   struct Layer {
@@ -167,6 +180,8 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   std::vector<Topology> topology_;
   std::vector<CachedNode> cached_;
   std::uint64_t cachedCurrent_ = 0;
+  // The area the live tail covered when it was last painted.
+  juce::Rectangle<int> paintedTail_;
   bool dirty_ = true;
   dsp::Patch patch_{};
   std::size_t selectedSource_ = 0;

@@ -357,8 +357,14 @@ void WovenCanvas::SetScope(std::span<const float> left, std::span<const float> r
     scopeRight[k] = r;
     peak = std::max({peak, std::abs(l), std::abs(r)});
   }
+  const bool wasLive = scopePeak > 0.0001f;
   scopePeak = peak;
-  if (changed) repaint();
+  if (!changed) return;
+  // While sound keeps playing only the glows move; starting or stopping changes the status too.
+  if (wasLive && peak > 0.0001f && activeHandle < 0)
+    repaint(LiveArea());
+  else
+    repaint();
 }
 
 double WovenCanvas::TakePaintMilliseconds() {
@@ -995,7 +1001,27 @@ WovenCanvas::Motion WovenCanvas::MaterialMotion(double seconds) const {
 
 juce::Rectangle<float> WovenCanvas::GlowArea(const std::vector<ui::Point>& outline,
                                              double seconds) const {
-  const float focus = MaterialMotion(seconds).focus;
+  return GlowAreaAt(outline, MaterialMotion(seconds).focus);
+}
+
+juce::Rectangle<int> WovenCanvas::LiveArea() const {
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(Anchors(true), 220);
+  // At time 0 the sway is 0: the focus the sound swings around, by at most 0.007 either way.
+  // A glow's square moves monotonically with the focus, so the two extremes bound the sweep.
+  const float focus = MaterialMotion(0.0).focus;
+  constexpr float kSway = 0.007f;
+  const juce::Rectangle<float> reach =
+      GlowAreaAt(outline, focus - kSway).getUnion(GlowAreaAt(outline, focus + kSway));
+  // The glows' height follows the surface under them: the strip takes the canvas's full height.
+  return juce::Rectangle<float>(reach.getX(), 0.0f, reach.getWidth(),
+                                static_cast<float>(getHeight()))
+      .getSmallestIntegerContainer()
+      .expanded(2, 0)
+      .getIntersection(getLocalBounds());
+}
+
+juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& outline,
+                                               float focus) const {
   const juce::Rectangle<float> field = Field();
   const auto kind = ui::material::Kind::kPlain;
   juce::Rectangle<float> area = visual_v2::VolumetricGlowBounds(outline, field, kind, focus);

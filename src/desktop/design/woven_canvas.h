@@ -126,6 +126,10 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   void paint(juce::Graphics& g) override;
   void resized() override;
 
+  // What a frame changes while sound plays and nothing else moves: the strip the material's
+  // glows can reach as they sway. Outside it such a frame equals the one before.
+  juce::Rectangle<int> LiveArea() const;
+
  private:
   std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
   void RefreshButtons();
@@ -152,6 +156,7 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
                      bool glows = true);
   // The area the material's glows reach at the given time.
   juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
+  juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
   void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
                   const std::vector<ui::Point>& outline);
   // A layer rendered once per frame key and drawn by its painted tiles only.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
@@ -150,6 +151,7 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   ConfigureUi();
   WireBoard();
   WireLayoutHandles();
+  WireDesignLaunchpad();
   // Sizes left at an older version's untouched defaults move to the current defaults once.
   workspace_.MigrateUnmodifiedDefault();
   LoadLayoutPreferences();
@@ -298,6 +300,10 @@ void MainComponent::timerCallback() {
   if (expression_window_.isVisible()) {
     expression_window_.SetFeedback(LiveFeedback());
     expression_window_.SetReducedVisuals(visual_performance_.reduced);
+  }
+  if (design_launchpad_ != nullptr && DesignMode()) {
+    design_launchpad_->Matrix().SetFeedback(LiveFeedback());
+    design_launchpad_->Matrix().SetReducedVisuals(visual_performance_.reduced);
   }
 
   // Key marks: repaint the keyboard only when they change.

@@ -52,6 +52,8 @@ struct LearnResult;
 
 namespace vantorel::desktop {
 
+class DesignLaunchpad;
+
 // What a learning job hands back: shared and never changed after the job made it.
 using LearnOutcome = std::shared_ptr<const learn::LearnResult>;
 // How many samples of a recording the learner hears: its first four seconds.
@@ -321,6 +323,8 @@ class MainComponent : public juce::Component,
   void BoardPatchEdit(const dsp::Patch& edited, const juce::String& label);
   void PinToBoard(dsp::ControlId id);
   void WireLayoutHandles();
+  // Finds the workspace's design launchpad (when it has one) and attaches it.
+  void WireDesignLaunchpad();
   void AddAllControlsToBoard();
   // The sequencer's transport: run or stop the loop, or leave it waiting for held keys.
   void SwitchSequenceRun(bool running);
@@ -377,6 +381,14 @@ class MainComponent : public juce::Component,
   // A modulation matrix's expression button on route slot 0..23: edits that route's expression,
   // or starts a new expression on its destination that reads the route's send.
   void ExpressionForRoute(std::size_t slot);
+  // Wires the design launchpad's modulation matrix: its edits become undo steps of the window's
+  // sound and its expression button opens the expression window.
+  void AttachDesignLaunchpad(DesignLaunchpad& launchpad);
+  DesignLaunchpad* DesignPad() { return design_launchpad_; }
+  // Toggled while the window shows the design workspace.
+  const juce::TextButton& DesignButton() const { return design_button_; }
+  // A control's connections: the design view with the launchpad's matrix focused on the control.
+  void ShowConnections(dsp::ControlId control);
   void EditRelativeMacro(dsp::ControlId macro);
   // The controls selected in the element layout editor, on the boards that show them.
   MacroMappingSelection MacroSelection() const;
@@ -589,6 +601,8 @@ class MainComponent : public juce::Component,
   int feedback_age_ = 100;
   ExpressionWindow expression_window_;
   ExpressionEdit expression_edit_;
+  // The launchpad the workspace shows in DESIGN mode, found when the window wires its children.
+  DesignLaunchpad* design_launchpad_ = nullptr;
   // The boards a layout selection can be mapped on; the perform workspace provides them.
   std::vector<MacroMappingBoard> macro_boards_;
   ElementLayoutEditor layout_editor_{*this, juce::File()};

@@ -213,6 +213,7 @@ bool MainComponent::keyPressed(const juce::KeyPress& key) {
   if (key == juce::KeyPress::escapeKey) {
     workspace_.Navigation().CloseDesignEditors(true);
     workspace_.resized();
+    expression_edit_.Cancel();
     chord_keyboard_.Stop();
     sketchpad_shown_ = false;
     inspector_shown_ = false;

@@ -280,7 +280,7 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
   } else if (w == kItemClear) {
     ClearModulation(c);
   } else if (w == kItemConnections) {
-    if (design_button_.onClick) design_button_.onClick();
+    ShowConnections(c);
   } else if (w >= kItemEngineFirst &&
              w < kItemEngineFirst + static_cast<int>(kEngineItems.size())) {
     AddEngineControlRoute(c, kEngineSources[static_cast<std::size_t>(w - kItemEngineFirst)]);

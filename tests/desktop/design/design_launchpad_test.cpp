@@ -255,9 +255,9 @@ TEST_F(LaunchpadFixture, LayoutAtTheCaptionThresholdAndWithToolsCollapsed) {
 }
 
 TEST_F(LaunchpadFixture, ExpressionClosesTheMatrixFirst) {
-  juce::Component matrix;
-  pad.SetMatrixPanel(&matrix);
+  ModulationMatrix& matrix = pad.Matrix();
   EXPECT_EQ(matrix.getComponentID(), "design-matrix-panel");
+  EXPECT_EQ(matrix.getParentComponent(), &pad);
   EXPECT_FALSE(matrix.isVisible());
   Press(pad.MatrixButton());
   EXPECT_TRUE(pad.MatrixShown());
@@ -269,7 +269,42 @@ TEST_F(LaunchpadFixture, ExpressionClosesTheMatrixFirst) {
   Press(pad.ExpressionButton());
   EXPECT_FALSE(shownWhenAsked);
   EXPECT_FALSE(pad.MatrixButton().getToggleState());
-  pad.SetMatrixPanel(nullptr);
+  EXPECT_FALSE(matrix.isVisible());
+}
+
+TEST_F(LaunchpadFixture, TheMatrixOpensFullOverTheCanvasAndItsEditsGoUp) {
+  ModulationMatrix& matrix = pad.Matrix();
+  matrix.SetCompact(true);
+  pad.ShowMatrix(true);
+  EXPECT_FALSE(matrix.IsCompact());
+  EXPECT_TRUE(matrix.isVisible());
+  // At most 840 x 400 over the canvas, never wider than the centre allows.
+  EXPECT_EQ(matrix.getWidth(), std::min(pad.Canvas().getWidth(), 856) - 16);
+  EXPECT_EQ(matrix.getHeight(), std::min(720 - pad.Canvas().getY(), 416) - 16);
+  EXPECT_EQ(pad.getIndexOfChildComponent(&matrix), pad.getNumChildComponents() - 1);
+
+  // The matrix works on the launchpad's copy of the patch and hands every edit up.
+  dsp::Patch patch = AllSources();
+  pad.SetPatch(patch, 1);
+  EXPECT_EQ(matrix.Patch(), patch);
+  const int before = matrix.AssignedCount();
+  Press(matrix.AddButton());
+  ASSERT_TRUE(edited.has_value());
+  int assigned = 0;
+  for (const dsp::ModRoute& route : edited->mod.route) assigned += route.Assigned() ? 1 : 0;
+  EXPECT_EQ(assigned, before + 1);
+  EXPECT_NE(*edited, patch);
+
+  // Asking for an expression on a route reaches the owner's expression request.
+  int asked = 0;
+  pad.onExpression = [&] { ++asked; };
+  ASSERT_TRUE(matrix.onEditExpression);
+  matrix.onEditExpression(0);
+  EXPECT_EQ(asked, 1);
+
+  pad.ShowMatrix(false);
+  EXPECT_FALSE(matrix.isVisible());
+  EXPECT_TRUE(matrix.getBounds().isEmpty());
 }
 
 TEST_F(LaunchpadFixture, PrunesKeepTheViewAndResetsRestoreIt) {
