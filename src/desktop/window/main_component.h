@@ -35,6 +35,7 @@
 #include "desktop/window/main_component_files.h"
 #include "desktop/window/main_component_layout.h"
 #include "desktop/window/main_component_modulation.h"
+#include "desktop/window/main_component_tools.h"
 #include "desktop/window/main_component_widgets.h"
 #include "desktop/window/timer_pace.h"
 #include "desktop/workspace/performance_workspace.h"
@@ -308,6 +309,26 @@ class MainComponent : public juce::Component,
   // The musician touched the window: tooltips come back and the timer runs at its full rate.
   void NoteInput();
   void CloseSettings();
+  // ---- the Tools menu and the settings pop-ups ----
+  tools::ToolsMenuState ToolsState() const;
+  void ShowToolsMenu();
+  // What choosing item `id` of the Tools menu does; 0 (dismissed) and unknown ids do nothing.
+  void HandleToolsChoice(int id);
+  void SetVoiceBudget(int voices);
+  void SetSurfaceTheme(ui::SurfaceTheme theme);
+  // Shows `content` in a call-out box pointing at `anchor` (screen coordinates); the window owns
+  // both until the box is dismissed or replaced.
+  void ShowSettings(std::unique_ptr<juce::Component> content, juce::Rectangle<int> anchor);
+  void ShowMidiSettings();
+  tools::PerformanceDetailsInput PerformanceDetails() const;
+  void ShowPerformanceDetails();
+  void ShowAudioSettings();
+  juce::Component* SettingsContent() const { return settings_content_.get(); }
+  juce::CallOutBox* SettingsCallout() const { return settings_callout_.get(); }
+  bool HostTempoSync() const { return host_tempo_sync_; }
+  bool RoutingRequested() const { return routing_requested_; }
+  juce::TextButton& ToolsButton() { return tools_button_; }
+  juce::TextButton& AudioButton() { return audio_button_; }
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
 

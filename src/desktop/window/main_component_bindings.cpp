@@ -194,6 +194,7 @@ void MainComponent::ConfigureUi() {
   tools_button_.setComponentID("tools");
   Tag(tools_button_, "layoutNavigation", true);
   Tag(tools_button_, "layoutProtected", true);
+  tools_button_.onClick = [this] { ShowToolsMenu(); };
   performance_button_.onClick = [this] { SelectPerformanceLayout(performance_layout_); };
   classic_button_.onClick = [this] { SelectPerformanceLayout(1); };
   design_button_.onClick = [this] {
@@ -267,6 +268,7 @@ void MainComponent::ConfigureUi() {
     NoFocus(*b);
   }
   learn_button_.setClickingTogglesState(true);
+  audio_button_.onClick = [this] { ShowAudioSettings(); };
   edit_layout_button_.setClickingTogglesState(true);
   latch_button_.setClickingTogglesState(true);
   latch_button_.onClick = [this] {
