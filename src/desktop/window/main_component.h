@@ -15,6 +15,8 @@
 #include "desktop/browser/factory_presets.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
+#include "desktop/design/panel_actions.h"
+#include "desktop/foundation/learn_drop_zone.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/harmony/chord_keyboard_view.h"
@@ -286,6 +288,10 @@ class MainComponent : public juce::Component,
   // ---- inspector ----
   void SetInspectorSurface(dsp::ControlSurface surface);
   void SyncInspector();
+  // Binds the inspector's dice and lock strip to the controls its slots show.
+  void BindInspectorActions();
+  // Hands the learning state to the drop zone.
+  void ShowLearnState();
   void ControlChanged(int slot);
   void ToggleReleaseStage(int stage);
   static juce::String ArchitectureLabel(dsp::Architecture architecture);
@@ -329,6 +335,8 @@ class MainComponent : public juce::Component,
   bool RoutingRequested() const { return routing_requested_; }
   juce::TextButton& ToolsButton() { return tools_button_; }
   juce::TextButton& AudioButton() { return audio_button_; }
+  LearnDropZone& LearnZone() { return learn_drop_zone_; }
+  PanelActions& InspectorActions() { return panel_actions_; }
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
 
@@ -558,8 +566,8 @@ class MainComponent : public juce::Component,
   SoundField sound_field_{*audio_};
   GraphView graph_view_;
   RoutingDeck routing_deck_;
-  PendingView learn_drop_zone_{"DROP A WAV"};
-  PendingView panel_actions_{"DICE / LOCK"};
+  LearnDropZone learn_drop_zone_;
+  PanelActions panel_actions_;
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;
   juce::Label brand_title_label_;
   juce::Label subtitle_label_;
@@ -663,6 +671,7 @@ class MainComponent : public juce::Component,
   juce::String learn_file_;
   juce::String learned_name_;
   juce::String learn_text_;  // the learn page's progress or outcome
+  float learn_pulse_ = 0.0f;  // the drop zone's busy animation phase
   std::size_t learn_budget_ = 144;
 
   learn::PatchRandomizer randomizer_;
