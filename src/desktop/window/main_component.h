@@ -81,6 +81,9 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout();
 // Where a layout save proposes to write: beside the current layout file under its name, else in
 // `documents` as "My Layout"; a copy adds " Copy"; an existing name gets a number in brackets.
 juce::File ProposedLayoutFile(const juce::File& current, bool copy, const juce::File& documents);
+// A board of pinned controls as a macro mapping sees it; the board is held weakly.
+MacroMappingBoard MacroBoardFor(PerformanceBoard& board);
+
 // The undo step any change of the arrangement makes, from the window or the element layout editor.
 inline constexpr const char* kLayoutEditLabel = "Layout edit";
 
@@ -407,8 +410,11 @@ class MainComponent : public juce::Component,
   // The controls selected in the element layout editor, on the boards that show them.
   MacroMappingSelection MacroSelection() const;
   bool CanMapMacro() const;
+  // The workspace's boards a selection can be mapped on: the main board, then each box's.
+  std::vector<MacroMappingBoard> WorkspaceMacroBoards() const;
   void CreateMacroFromSelection();
-  // The perform workspace hands over its boards, main board first, whenever it rebuilds them.
+  // Boards beyond the workspace's own that a selection may be mapped on (a view that shows
+  // pinned controls elsewhere); the workspace's boards are always offered first.
   void SetMacroBoards(std::vector<MacroMappingBoard> boards) { macro_boards_ = std::move(boards); }
   juce::PopupMenu BuildRelativeMacroMenu(dsp::ControlId macro) const;
   void HandleRelativeMacroMenu(dsp::ControlId macro, int choice);
