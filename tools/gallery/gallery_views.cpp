@@ -10,6 +10,7 @@
 #include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/panel_gallery_views.h"
+#include "tools/gallery/tools_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 #include "tools/gallery/workspace_gallery_views.h"
@@ -40,6 +41,9 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"natural"}, {"smallest", 640, 400}, {"largest", 1600, 940}},
        false},
       {"midi-settings-hosted", MakeMidiPanelHosted, {{"natural"}}, false},
+      {"tools-menu", MakeToolsMenu, {{"natural"}}, false},
+      {"tools-midi-settings", MakeMidiSettingsCallout, {{"natural"}}, false},
+      {"tools-performance-details", MakePerformanceDetails, {{"natural"}}, false},
       {"midi-settings-hosted-learning", MakeMidiPanelHostedLearning, {{"natural"}}, false},
       {"midi-settings-devices", MakeMidiPanelDevices, {{"natural"}}, false},
       {"midi-settings-devices-active", MakeMidiPanelDevicesActive, {{"natural"}}, false},
@@ -109,6 +113,7 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"natural"}, {"wide", 1920, 1100}, {"largest", 2400, 1500}}},
       {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
+      {"main-window-learning", MakeMainWindowLearning, {{"natural"}}, false},
       {"source-mixer",
        MakeSourceMixer,
        {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},
