@@ -339,6 +339,14 @@ class MainComponent : public juce::Component,
   juce::TextButton& ToolsButton() { return tools_button_; }
   juce::TextButton& AudioButton() { return audio_button_; }
   LearnDropZone& LearnZone() { return learn_drop_zone_; }
+  juce::TextButton& OctaveButton(bool up) { return up ? octave_up_button_ : octave_down_button_; }
+  juce::TextButton& EffectButton(std::size_t e) { return effect_buttons_[e]; }
+  // 0 FILTER, 1 DLY SEND, 2 VERB SEND.
+  juce::TextButton& LayerSwitch(int i) {
+    return i == 0 ? filter_button_ : i == 1 ? delay_send_button_ : reverb_send_button_;
+  }
+  juce::ComboBox& FilterTypeBox() { return filter_type_box_; }
+  PerformanceKeyboard& Keyboard() { return keyboard_; }
   PanelActions& InspectorActions() { return panel_actions_; }
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
@@ -489,6 +497,8 @@ class MainComponent : public juce::Component,
   void ConfigureUi();
   void ConfigureFileCommands();
   void ConfigureLayoutCommands();
+  // Octave steps, effect and layer switches, filter type and latch clicks of the deck.
+  void ConfigureDeckHandlers();
   void WriteLayoutFile(const juce::File& chosen, const juce::File& source, bool copy);
   // Empties the element layout: no adjustments, labels, deletions or groups.
   void ResetElementLayout();

@@ -539,6 +539,7 @@ void MainComponent::ConfigureUi() {
   ConfigureCommands();
   ConfigureFileCommands();
   ConfigureLayoutCommands();
+  ConfigureDeckHandlers();
 }
 
 }  // namespace vantorel::desktop
