@@ -347,6 +347,7 @@ class MainComponent : public juce::Component,
   }
   juce::ComboBox& FilterTypeBox() { return filter_type_box_; }
   PerformanceKeyboard& Keyboard() { return keyboard_; }
+  juce::TextButton& SaveButton() { return save_button_; }
   PanelActions& InspectorActions() { return panel_actions_; }
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
