@@ -336,7 +336,7 @@ TEST(PatchFileText, BrokenUtf8InLabelsAndMacroNamesIsCutAway) {
     text.replace(at + 1, line.size(), value);
   };
   replace("keyboard.chord3.label=", "keyboard.chord3.label=PAD\xe2\x99");
-  replace("macro.1.name=", "macro.1.name=M\xff" "X");
+  replace("macro.1.name=", "macro.1.name=M\xffX");
   const PatchDocument read = PatchFile::Parse(text);
   EXPECT_STREQ(read.patch.performance.keyboard.label[3], "PAD");
   EXPECT_STREQ(read.patch.macro[1].name, "M");

@@ -688,7 +688,8 @@ class MainComponent : public juce::Component,
   juce::String learn_file_;
   juce::String learned_name_;
   juce::String learn_text_;  // the learn page's progress or outcome
-  float learn_pulse_ = 0.0f;  // the drop zone's busy animation phase
+  // The drop zone's busy animation phase.
+  float learn_pulse_ = 0.0f;
   std::size_t learn_budget_ = 144;
 
   learn::PatchRandomizer randomizer_;
