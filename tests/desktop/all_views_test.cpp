@@ -26,9 +26,12 @@
 #include "desktop/harmony/chord_keyboard_view.h"
 #include "desktop/harmony/chord_sketchpad.h"
 #include "desktop/harmony/rhythm_editor.h"
+#include "desktop/host/midi_settings_panel.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/host/vantorel_audio.h"
+#include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/modulation_matrix.h"
+#include "desktop/modulation/relative_macro_editor.h"
 #include "desktop/panels/additive_spectrum_control.h"
 #include "desktop/panels/classic_view.h"
 #include "desktop/panels/fm_routing_control.h"
@@ -46,6 +49,7 @@
 #include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
+#include "dsp/relative_macros.h"
 #include "learn/patch_randomiser.h"
 #include "plugin/bare_display.h"
 
@@ -285,6 +289,31 @@ std::vector<ViewCase> Views(VantorelAudio& audio, const juce::File& folder) {
          auto v = Make<LearnDropZone>();
          v->clicked = [&r] { r.Edit(); };
          return Harness{v, [b = v.get()](const dsp::Patch&) { b->SetBusy(true, "Analyzing"); }};
+       }});
+  // Views that are opened on a sound rather than handed each new one.
+  views.push_back({"expression window", [](Reports& r) {
+                     auto v = Make<ExpressionWindow>();
+                     v->onApply = [&r](const std::string&) { r.Edit(); };
+                     return Harness{v, [b = v.get()](const dsp::Patch& p) {
+                                      b->Open(p, dsp::kControlCutoff, nullptr, -1);
+                                      b->SetDraftText("x * 0.5", false);
+                                    }};
+                   }});
+  views.push_back({"midi settings", [&audio](Reports& r) {
+                     auto v = Make<MidiSettingsPanel>(audio, true, dsp::Patch{});
+                     v->stopTimer();
+                     v->onLearn = [&r](dsp::ControlId) { r.Edit(); };
+                     return Harness{v, [](const dsp::Patch&) {}};
+                   }});
+  views.push_back(
+      {"relative macro editor", [](Reports& r) {
+         auto sound = std::make_shared<dsp::Patch>();
+         const dsp::ControlId ids[] = {dsp::kControlCutoff, dsp::ControlId{10}, dsp::ControlId{14}};
+         const int index = dsp::CreateRelativeMacro(*sound, ids, "MAPPED");
+         auto v = Make<RelativeMacroEditor>(
+             *sound, sound->macro[static_cast<std::size_t>(std::max(index, 0))], true,
+             [&r](dsp::RelativeMacro m) { r.Value("macro", m.amount); });
+         return Harness{v, [sound](const dsp::Patch&) {}};
        }});
   views.push_back({"envelope control", [](Reports& r) {
                      return Graph<EnvelopeControl>(
