@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dsp/fixed_text.h"
+
 namespace vantorel::dsp {
 namespace {
 
@@ -135,7 +137,7 @@ std::string KeyboardChordText(const KeyboardChord& chord) {
 }
 
 void SanitizeChordKeyboard(ChordKeyboard& keyboard) {
-  for (auto& label : keyboard.label) label[kChordLabelBytes - 1] = '\0';
+  for (auto& label : keyboard.label) SanitizeFixedText(label, kChordLabelBytes);
   for (auto& pad : keyboard.chord) {
     const KeyboardChord taken = pad;
     const std::size_t count = std::min<std::size_t>(taken.count, kChordNoteCount);

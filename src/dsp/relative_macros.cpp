@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dsp/control_access.h"
+#include "dsp/fixed_text.h"
 
 namespace vantorel::dsp {
 namespace {
@@ -101,7 +102,7 @@ int CreateRelativeMacro(Patch& patch, std::span<const ControlId> ids, std::strin
 
 void SanitizeRelativeMacros(Patch& patch) {
   for (RelativeMacro& macro : patch.macro) {
-    macro.name[kMacroNameBytes - 1] = '\0';
+    SanitizeFixedText(macro.name, kMacroNameBytes);
     macro.amount = std::clamp(FiniteOrZero(macro.amount), -1.0f, 1.0f);
     std::array<bool, kControlCount> seen{};
     for (RelativeTarget& t : macro.target) {

@@ -326,6 +326,22 @@ TEST(PatchFileText, OverlongNamesAreRefused) {
   EXPECT_THROW(PatchFile::Serialize(document), std::runtime_error);
 }
 
+// Text fields of a file reach every editor as UTF-8: broken sequences never get past the reader.
+TEST(PatchFileText, BrokenUtf8InLabelsAndMacroNamesIsCutAway) {
+  PatchDocument document;
+  std::string text = PatchFile::Serialize(document);
+  const auto replace = [&text](const std::string& line, const std::string& value) {
+    const std::size_t at = text.find("\n" + line + "\n");
+    ASSERT_NE(at, std::string::npos) << line;
+    text.replace(at + 1, line.size(), value);
+  };
+  replace("keyboard.chord3.label=", "keyboard.chord3.label=PAD\xe2\x99");
+  replace("macro.1.name=", "macro.1.name=M\xffX");
+  const PatchDocument read = PatchFile::Parse(text);
+  EXPECT_STREQ(read.patch.performance.keyboard.label[3], "PAD");
+  EXPECT_STREQ(read.patch.macro[1].name, "M");
+}
+
 TEST(PatchFileText, RandomSoundsWithPairsAndTagsReadBackToTheSameText) {
   ExpectRoundTrips(6);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -261,6 +262,120 @@ TEST_F(Vst3HostingTest, DisplayEditorOpensResizesAndClosesWhileAudioRuns) {
   EXPECT_TRUE(std::filesystem::is_regular_file(home_->ConfigFolder() /
                                                vantorel::desktop::kPreferencesFolderName /
                                                vantorel::desktop::kLayoutSizesFileName));
+}
+
+// The settings line of the session text inside a hosted project: the framework keeps the
+// plug-in's own state as the "IComponent" part of its project XML.
+struct ProjectView {
+  static constexpr const char* kHeader = "VANTOREL_AU_STATE 1\n";
+
+  // The view number the project stores, or -1 when the project holds no session text.
+  static int Read(const juce::MemoryBlock& project) {
+    juce::MemoryBlock state;
+    std::size_t at = 0;
+    if (!Locate(project, state, at)) return -1;
+    return static_cast<const char*>(state.getData())[at] - '0';
+  }
+
+  // The project with the view number replaced (0..6 keep the text's length).
+  static juce::MemoryBlock With(const juce::MemoryBlock& project, int view) {
+    auto xml = juce::AudioProcessor::getXmlFromBinary(project.getData(),
+                                                      static_cast<int>(project.getSize()));
+    juce::MemoryBlock state;
+    std::size_t at = 0;
+    if (xml == nullptr || !Locate(project, state, at)) return {};
+    static_cast<char*>(state.getData())[at] = static_cast<char>('0' + view);
+    auto* component = xml->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(state.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary(*xml, out);
+    return out;
+  }
+
+ private:
+  // Finds the view digit: the fourth field of the line after the header.
+  static bool Locate(const juce::MemoryBlock& project, juce::MemoryBlock& state, std::size_t& at) {
+    auto xml = juce::AudioProcessor::getXmlFromBinary(project.getData(),
+                                                      static_cast<int>(project.getSize()));
+    if (xml == nullptr) return false;
+    const auto* component = xml->getChildByName("IComponent");
+    if (component == nullptr || !state.fromBase64Encoding(component->getAllSubText())) return false;
+    const std::string text(static_cast<const char*>(state.getData()), state.getSize());
+    const std::size_t header = text.find(kHeader);
+    if (header == std::string::npos) return false;
+    at = header + std::strlen(kHeader);
+    for (int field = 0; field < 3; ++field) {
+      at = text.find(' ', at);
+      if (at == std::string::npos) return false;
+      ++at;
+    }
+    return at + 1 < text.size() && text[at + 1] == ' ' && text[at] >= '0' && text[at] <= '6';
+  }
+};
+
+// Every top-level view (performance board, design, classic, modelling and the three heritage
+// layouts) opened in turn from the host's project while audio renders on its own thread; the
+// editor closed and reopened on a view; the project restored while a view is open.
+TEST_F(Vst3HostingTest, DisplayEveryViewOpensInTurnWhileAudioRuns) {
+  juce::PluginDescription description;
+  auto instance = LoadInstrument(description);
+  ASSERT_NE(instance, nullptr);
+  instance->setPlayConfigDetails(0, 2, 48000.0, 256);
+  instance->prepareToPlay(48000.0, 256);
+
+  auto* cutoff = instance->getParameters()[9];
+  cutoff->setValueNotifyingHost(0.35f);
+  const std::vector<float> sound = ParameterValues(*instance);
+  juce::MemoryBlock project;
+  instance->getStateInformation(project);
+  ASSERT_EQ(ProjectView::Read(project), 0);
+
+  AudioThread audio(*instance);
+  std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+  ASSERT_NE(editor, nullptr);
+  auto window = std::make_unique<HostWindow>(*editor);
+  vantorel::test::PumpMessages(200);
+
+  for (int view = 0; view <= 6; ++view) {
+    SCOPED_TRACE(view);
+    const juce::MemoryBlock shown = ProjectView::With(project, view);
+    ASSERT_GT(shown.getSize(), 0u);
+    instance->setStateInformation(shown.getData(), static_cast<int>(shown.getSize()));
+    vantorel::test::PumpMessages(250);
+    // The window shows the view and keeps it: the plug-in's own state names it back.
+    juce::MemoryBlock now;
+    instance->getStateInformation(now);
+    EXPECT_EQ(ProjectView::Read(now), view);
+    EXPECT_EQ(Differences(ParameterValues(*instance), sound), "");
+  }
+
+  // Closed on the last view and opened again: the editor comes back on it.
+  CloseEditor(window, editor);
+  editor.reset(instance->createEditorIfNeeded());
+  ASSERT_NE(editor, nullptr);
+  window = std::make_unique<HostWindow>(*editor);
+  vantorel::test::PumpMessages(250);
+  juce::MemoryBlock reopened;
+  instance->getStateInformation(reopened);
+  EXPECT_EQ(ProjectView::Read(reopened), 6);
+
+  // The host restores its project while the heritage view is open: the sound and the view are
+  // the project's.
+  cutoff->setValueNotifyingHost(0.9f);
+  vantorel::test::PumpMessages(150);
+  instance->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+  vantorel::test::PumpMessages(300);
+  juce::MemoryBlock restored;
+  instance->getStateInformation(restored);
+  EXPECT_EQ(ProjectView::Read(restored), 0);
+  EXPECT_EQ(Differences(ParameterValues(*instance), sound), "");
+  CloseEditor(window, editor);
+
+  audio.Stop();
+  EXPECT_GT(audio.Blocks(), 100);
+  EXPECT_EQ(audio.BadBlocks(), 0);
+  instance->releaseResources();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/panel_gallery_views.h"
 #include "tools/gallery/visual_gallery_views.h"
+#include "tools/gallery/tools_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 #include "tools/gallery/workspace_gallery_views.h"
@@ -41,6 +42,9 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"natural"}, {"smallest", 640, 400}, {"largest", 1600, 940}},
        false},
       {"midi-settings-hosted", MakeMidiPanelHosted, {{"natural"}}, false},
+      {"tools-menu", MakeToolsMenu, {{"natural"}}, false},
+      {"tools-midi-settings", MakeMidiSettingsCallout, {{"natural"}}, false},
+      {"tools-performance-details", MakePerformanceDetails, {{"natural"}}, false},
       {"midi-settings-hosted-learning", MakeMidiPanelHostedLearning, {{"natural"}}, false},
       {"midi-settings-devices", MakeMidiPanelDevices, {{"natural"}}, false},
       {"midi-settings-devices-active", MakeMidiPanelDevicesActive, {{"natural"}}, false},
@@ -118,6 +122,7 @@ const std::vector<GalleryView>& GalleryViews() {
        false},
       {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
+      {"main-window-learning", MakeMainWindowLearning, {{"natural"}}, false},
       {"source-mixer",
        MakeSourceMixer,
        {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},

@@ -8,7 +8,7 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
-enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling };
+enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling, Learning };
 
 class WindowInHost : public juce::Component {
  public:
@@ -24,6 +24,7 @@ class WindowInHost : public juce::Component {
       editor_->Window().SetInspectorSurface(dsp::ControlSurface::Subtractive);
     }
     if (state_ == WindowState::LayoutEditing) editor_->Window().SetLayoutEditing(true);
+    if (state_ == WindowState::Learning) editor_->Window().SetLearnMode(true);
     setSize(1280, 800);
   }
 
@@ -67,6 +68,10 @@ std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext&
 
 std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext&) {
   return std::make_unique<WindowInHost>(WindowState::Modelling);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::Learning);
 }
 
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {

@@ -14,5 +14,7 @@ std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContex
 // With the patch browser open, and on the modelling page.
 std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext& context);
+// On the learn page, where the drop zone takes the workspace's place.
+std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

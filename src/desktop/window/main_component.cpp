@@ -348,6 +348,16 @@ void MainComponent::timerCallback() {
 
   PollArpCapture();
 
+  // The learn page's scan line moves at the visual refresh rate while a job learns.
+  if (learn_busy_ && learn_drop_zone_.isShowing()) {
+    const bool reduced = visual_performance_.reduced;
+    if (now - last_scope_ms_ >= (reduced ? 2000.0 : 1000.0) / kTimerHz - 1.0) {
+      last_scope_ms_ = now;
+      learn_pulse_ += reduced ? 0.18f : 0.09f;
+      learn_drop_zone_.SetPulse(learn_pulse_);
+    }
+  }
+
   // Frame time and visual detail: heavy visuals step down under sustained load.
   const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
   const PerformanceStats stats = audio_->GetPerformanceStats();
@@ -522,6 +532,7 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
     }
   }
   UpdateModulationBadges();
+  BindInspectorActions();
   inspector_title_label_.setText(InspectorTitle(surface), juce::dontSendNotification);
   repaint();
   resized();
@@ -533,12 +544,21 @@ void MainComponent::SyncInspector() {
   for (std::size_t k = 0; k < release_stage_buttons_.size(); ++k)
     release_stage_buttons_[k].setToggleState(
         stages[static_cast<std::size_t>(kReleaseStageBytes[k])], juce::dontSendNotification);
+  BindInspectorActions();
   const EditSession::Suppression syncing(syncing_inspector_);
   for (ControlSlot& s : control_slots_) {
     if (!s.shown) continue;
     s.slider.setValue(dsp::ReadControl(patch_, s.control), juce::dontSendNotification);
     s.slider.updateText();
   }
+}
+
+void MainComponent::BindInspectorActions() {
+  // The dice and lock strip acts on exactly the controls the slots show.
+  std::vector<dsp::ControlId> shown;
+  for (const ControlSlot& s : control_slots_)
+    if (s.shown) shown.push_back(s.control);
+  panel_actions_.SetControls(patch_, std::move(shown));
 }
 
 void MainComponent::ControlChanged(int index) {

@@ -15,6 +15,8 @@
 #include "desktop/browser/factory_presets.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
+#include "desktop/design/panel_actions.h"
+#include "desktop/foundation/learn_drop_zone.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
 #include "desktop/harmony/chord_keyboard_view.h"
@@ -35,6 +37,7 @@
 #include "desktop/window/main_component_files.h"
 #include "desktop/window/main_component_layout.h"
 #include "desktop/window/main_component_modulation.h"
+#include "desktop/window/main_component_tools.h"
 #include "desktop/window/main_component_widgets.h"
 #include "desktop/window/timer_pace.h"
 #include "desktop/workspace/performance_workspace.h"
@@ -80,6 +83,9 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout();
 // Where a layout save proposes to write: beside the current layout file under its name, else in
 // `documents` as "My Layout"; a copy adds " Copy"; an existing name gets a number in brackets.
 juce::File ProposedLayoutFile(const juce::File& current, bool copy, const juce::File& documents);
+// A board of pinned controls as a macro mapping sees it; the board is held weakly.
+MacroMappingBoard MacroBoardFor(PerformanceBoard& board);
+
 // The undo step any change of the arrangement makes, from the window or the element layout editor.
 inline constexpr const char* kLayoutEditLabel = "Layout edit";
 
@@ -287,6 +293,10 @@ class MainComponent : public juce::Component,
   // ---- inspector ----
   void SetInspectorSurface(dsp::ControlSurface surface);
   void SyncInspector();
+  // Binds the inspector's dice and lock strip to the controls its slots show.
+  void BindInspectorActions();
+  // Hands the learning state to the drop zone.
+  void ShowLearnState();
   void ControlChanged(int slot);
   void ToggleReleaseStage(int stage);
   static juce::String ArchitectureLabel(dsp::Architecture architecture);
@@ -310,6 +320,37 @@ class MainComponent : public juce::Component,
   // The musician touched the window: tooltips come back and the timer runs at its full rate.
   void NoteInput();
   void CloseSettings();
+  // ---- the Tools menu and the settings pop-ups ----
+  tools::ToolsMenuState ToolsState() const;
+  void ShowToolsMenu();
+  // What choosing item `id` of the Tools menu does; 0 (dismissed) and unknown ids do nothing.
+  void HandleToolsChoice(int id);
+  void SetVoiceBudget(int voices);
+  void SetSurfaceTheme(ui::SurfaceTheme theme);
+  // Shows `content` in a call-out box pointing at `anchor` (screen coordinates); the window owns
+  // both until the box is dismissed or replaced.
+  void ShowSettings(std::unique_ptr<juce::Component> content, juce::Rectangle<int> anchor);
+  void ShowMidiSettings();
+  tools::PerformanceDetailsInput PerformanceDetails() const;
+  void ShowPerformanceDetails();
+  void ShowAudioSettings();
+  juce::Component* SettingsContent() const { return settings_content_.get(); }
+  juce::CallOutBox* SettingsCallout() const { return settings_callout_.get(); }
+  bool HostTempoSync() const { return host_tempo_sync_; }
+  bool RoutingRequested() const { return routing_requested_; }
+  juce::TextButton& ToolsButton() { return tools_button_; }
+  juce::TextButton& AudioButton() { return audio_button_; }
+  LearnDropZone& LearnZone() { return learn_drop_zone_; }
+  juce::TextButton& OctaveButton(bool up) { return up ? octave_up_button_ : octave_down_button_; }
+  juce::TextButton& EffectButton(std::size_t e) { return effect_buttons_[e]; }
+  // 0 FILTER, 1 DLY SEND, 2 VERB SEND.
+  juce::TextButton& LayerSwitch(int i) {
+    return i == 0 ? filter_button_ : i == 1 ? delay_send_button_ : reverb_send_button_;
+  }
+  juce::ComboBox& FilterTypeBox() { return filter_type_box_; }
+  PerformanceKeyboard& Keyboard() { return keyboard_; }
+  juce::TextButton& SaveButton() { return save_button_; }
+  PanelActions& InspectorActions() { return panel_actions_; }
   void ReleaseComputerKeys();
   void RestoreKeyboardFocus();
 
@@ -393,8 +434,11 @@ class MainComponent : public juce::Component,
   // The controls selected in the element layout editor, on the boards that show them.
   MacroMappingSelection MacroSelection() const;
   bool CanMapMacro() const;
+  // The workspace's boards a selection can be mapped on: the main board, then each box's.
+  std::vector<MacroMappingBoard> WorkspaceMacroBoards() const;
   void CreateMacroFromSelection();
-  // The perform workspace hands over its boards, main board first, whenever it rebuilds them.
+  // Boards beyond the workspace's own that a selection may be mapped on (a view that shows
+  // pinned controls elsewhere); the workspace's boards are always offered first.
   void SetMacroBoards(std::vector<MacroMappingBoard> boards) { macro_boards_ = std::move(boards); }
   juce::PopupMenu BuildRelativeMacroMenu(dsp::ControlId macro) const;
   void HandleRelativeMacroMenu(dsp::ControlId macro, int choice);
@@ -469,6 +513,8 @@ class MainComponent : public juce::Component,
   void ConfigureUi();
   void ConfigureFileCommands();
   void ConfigureLayoutCommands();
+  // Octave steps, effect and layer switches, filter type and latch clicks of the deck.
+  void ConfigureDeckHandlers();
   void WriteLayoutFile(const juce::File& chosen, const juce::File& source, bool copy);
   // Empties the element layout: no adjustments, labels, deletions or groups.
   void ResetElementLayout();
@@ -552,8 +598,8 @@ class MainComponent : public juce::Component,
   SoundField sound_field_{*audio_};
   GraphView graph_view_;
   RoutingDeck routing_deck_;
-  PendingView learn_drop_zone_{"DROP A WAV"};
-  PendingView panel_actions_{"DICE / LOCK"};
+  LearnDropZone learn_drop_zone_;
+  PanelActions panel_actions_;
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;
   juce::Label brand_title_label_;
   juce::Label subtitle_label_;
@@ -659,6 +705,8 @@ class MainComponent : public juce::Component,
   juce::String learn_file_;
   juce::String learned_name_;
   juce::String learn_text_;  // the learn page's progress or outcome
+  // The drop zone's busy animation phase.
+  float learn_pulse_ = 0.0f;
   std::size_t learn_budget_ = 144;
 
   learn::PatchRandomizer randomizer_;

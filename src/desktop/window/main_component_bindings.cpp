@@ -16,6 +16,9 @@ namespace {
 
 // The undo label of a routing edit made by the deck's dice and lock strip.
 constexpr const char* kRoutingPanelUndo = "Routing panel";
+// The undo label of a roll or lock from the inspector's dice and lock strip.
+constexpr const char* kPanelVariationUndo = "Panel variation / lock";
+constexpr const char* kInspectorActionsId = "inspector";
 constexpr const char* kBrandTitle = "V A N T O R E L";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
@@ -194,6 +197,7 @@ void MainComponent::ConfigureUi() {
   tools_button_.setComponentID("tools");
   Tag(tools_button_, "layoutNavigation", true);
   Tag(tools_button_, "layoutProtected", true);
+  tools_button_.onClick = [this] { ShowToolsMenu(); };
   performance_button_.onClick = [this] { SelectPerformanceLayout(performance_layout_); };
   classic_button_.onClick = [this] { SelectPerformanceLayout(1); };
   design_button_.onClick = [this] {
@@ -267,6 +271,7 @@ void MainComponent::ConfigureUi() {
     NoFocus(*b);
   }
   learn_button_.setClickingTogglesState(true);
+  audio_button_.onClick = [this] { ShowAudioSettings(); };
   edit_layout_button_.setClickingTogglesState(true);
   latch_button_.setClickingTogglesState(true);
   latch_button_.onClick = [this] {
@@ -390,7 +395,15 @@ void MainComponent::ConfigureUi() {
   addAndMakeVisible(learn_drop_zone_);
   NoFocus(learn_drop_zone_);
   learn_drop_zone_.setVisible(false);
+  learn_drop_zone_.clicked = [this] { ChooseLearnFile(); };
   addAndMakeVisible(panel_actions_);
+  panel_actions_.Identify(kInspectorActionsId);
+  panel_actions_.onChange = [this](const dsp::Patch& patch) {
+    BeginUndoAction(kPanelVariationUndo);
+    patch_ = patch;
+    PublishPatch(true);
+    CommitUndoCapture();
+  };
 
   addAndMakeVisible(inspector_title_label_);
   inspector_title_label_.setFont(typography::Font(11.0f, true));
@@ -526,6 +539,7 @@ void MainComponent::ConfigureUi() {
   ConfigureCommands();
   ConfigureFileCommands();
   ConfigureLayoutCommands();
+  ConfigureDeckHandlers();
 }
 
 }  // namespace vantorel::desktop

@@ -100,10 +100,42 @@ void MainComponent::EditRelativeMacro(dsp::ControlId id) {
                             });
 }
 
+MacroMappingBoard MacroBoardFor(PerformanceBoard& board) {
+  MacroMappingBoard adapter;
+  juce::Component::SafePointer<PerformanceBoard> weak(&board);
+  adapter.board = &board;
+  adapter.ownsLayoutSelection = [weak](const juce::Component* component) {
+    return weak != nullptr && component != nullptr && weak->OwnsLayoutSelection(*component);
+  };
+  adapter.showsControl = [weak](dsp::ControlId id) {
+    return weak != nullptr && weak->IsPinned(id);
+  };
+  adapter.replaceControls = [weak](std::span<const dsp::ControlId> targets, dsp::ControlId macro,
+                                   bool pin) {
+    if (weak != nullptr) weak->ReplaceControls(targets, macro, pin);
+  };
+  adapter.controlView = [weak](dsp::ControlId id) -> juce::Component* {
+    return weak != nullptr ? weak->ControlView(id) : nullptr;
+  };
+  return adapter;
+}
+
+std::vector<MacroMappingBoard> MainComponent::WorkspaceMacroBoards() const {
+  // Boxes come and go with the musician's arrangement, so the list is taken when it is needed.
+  // The adapters act on the boards only later, when a mapping commits from the macro editor.
+  auto& workspace = const_cast<PerformanceWorkspace&>(workspace_);
+  std::vector<MacroMappingBoard> boards{MacroBoardFor(workspace.board)};
+  for (const auto& box : workspace.boxes.Boxes())
+    if (box != nullptr) boards.push_back(MacroBoardFor(box->board));
+  return boards;
+}
+
 MacroMappingSelection MainComponent::MacroSelection() const {
-  // The boards that show pinned controls belong to the perform workspace; each one it builds is
-  // offered the layout editor's selected components here, main board first.
+  // The boards that show pinned controls belong to the perform workspace; each one is offered
+  // the layout editor's selected components here, main board first, then any board handed in.
   MacroMappingSelection selection(layout_editor_.SelectedControls());
+  for (const MacroMappingBoard& board : WorkspaceMacroBoards())
+    selection.Include(board, layout_editor_.selection);
   for (const MacroMappingBoard& board : macro_boards_)
     selection.Include(board, layout_editor_.selection);
   return selection;

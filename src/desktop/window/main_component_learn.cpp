@@ -78,6 +78,7 @@ void MainComponent::BeginLearn(const juce::File& recording) {
       kAnalyzingPrefix + recording.getFileName() + juce::String::fromUTF8(kSearchingSuffix);
   ShowStatusText(kAnalyzingStatus);
   learn_file_ = recording.getFileName();
+  ShowLearnState();
   const std::string path = recording.getFullPathName().toStdString();
   const std::size_t budget = learn_budget_;
   try {
@@ -101,11 +102,13 @@ void MainComponent::CancelLearn() {
   learn_request_ = {};
   learn_busy_ = false;
   learn_text_.clear();
+  ShowLearnState();
 }
 
 void MainComponent::FailLearn(juce::String message) {
   learn_busy_ = false;
   learn_text_ = kFailedPrefix + message;
+  ShowLearnState();
   ShowStatus(kLearnErrorStatus, kLearnStatusTicks);
 }
 
@@ -113,11 +116,16 @@ void MainComponent::CompleteLearn(LearnOutcome result, const juce::String& fileN
   learned_name_ = LearnSummary(result->patch.architecture, result->loss, result->renders);
   learn_busy_ = false;
   learn_text_ = kLearnedPrefix + fileName + "\n" + learned_name_ + kLeaveLearnHint;
+  ShowLearnState();
   io::PatchDocument document;
   document.patch = result->patch;
   document.name = (kLearnedNamePrefix + fileName).toStdString();
   if (LoadPatchDocument(document, juce::File()))
     ShowStatus(kLearnedNamePrefix + learned_name_, kLearnStatusTicks);
+}
+
+void MainComponent::ShowLearnState() {
+  learn_drop_zone_.SetBusy(learn_busy_, learn_text_);
 }
 
 void MainComponent::PollLearn() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "desktop/foundation/typography.h"
 
 namespace vantorel::desktop {
 
@@ -127,26 +126,6 @@ void VantorelSlider::mouseDrag(const juce::MouseEvent& event) {
 void VantorelSlider::mouseUp(const juce::MouseEvent& event) {
   if (layoutDragging) return;
   juce::Slider::mouseUp(event);
-}
-
-// ---- PendingView ----------------------------------------------------------------------------
-
-PendingView::PendingView(const juce::String& viewName) : juce::Component(viewName) {
-  setInterceptsMouseClicks(false, false);
-}
-
-PendingView::~PendingView() = default;
-
-void PendingView::paint(juce::Graphics& g) {
-  const auto bounds = getLocalBounds().toFloat().reduced(2.0f);
-  if (bounds.isEmpty()) return;
-  g.setColour(juce::Colour(0x202597ffu));
-  g.fillRoundedRectangle(bounds, 8.0f);
-  g.setColour(juce::Colour(0x662597ffu));
-  g.drawRoundedRectangle(bounds, 8.0f, 1.0f);
-  g.setColour(juce::Colour(0xff8a949b));
-  g.setFont(typography::Font(12.0f, true));
-  g.drawFittedText(getName(), getLocalBounds().reduced(8), juce::Justification::centred, 2);
 }
 
 // ---- ControlCanvas --------------------------------------------------------------------------

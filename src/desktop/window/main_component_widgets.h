@@ -87,19 +87,6 @@ class VantorelSlider : public juce::Slider {
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantorelSlider)
 };
 
-// Holds the place of a view that is not part of the instrument yet: the window lays it out like
-// the view it stands for and it shows that view's name, so an empty area reads as intended.
-class PendingView : public juce::Component {
- public:
-  explicit PendingView(const juce::String& viewName);
-  ~PendingView() override;
-
-  void paint(juce::Graphics& g) override;
-
- private:
-  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PendingView)
-};
-
 // The inspector's content: a component that paints through its owner's callback.
 class ControlCanvas : public juce::Component {
  public:

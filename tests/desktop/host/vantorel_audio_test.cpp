@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vantorel::desktop {
@@ -652,6 +653,70 @@ TEST_F(AudioHost, TogglesFlipChordNotesWhileAChordIsActiveAndStopAtAFullRing) {
   int accepted = 0;
   for (int i = 0; i < 200; ++i) accepted += audio->ToggleLatchedKey(i % 128) ? 1 : 0;
   EXPECT_EQ(accepted, 127);
+}
+
+// The window posts chords and latch clicks on the message thread while the audio thread renders:
+// every chord the audio side takes is one whole posted chord, the last one posted wins, and every
+// accepted latch click is applied exactly once.
+TEST_F(AudioHost, ChordsAndLatchClicksCrossFromAnotherThreadWhileBlocksRender) {
+  std::atomic<bool> running{true};
+  std::atomic<int> blocks{0};
+  std::atomic<int> torn{0};
+  std::atomic<int> root{-1};  // the chord root the audio side holds, -1 without a chord
+  std::thread audioThread([&] {
+    while (running.load()) {
+      Render(kBlock);
+      // A chord slot read while the writer filled it would mix two chords' notes.
+      if (audio->chordActive) {
+        std::vector<int> notes;
+        for (std::size_t n = 0; n < audio->chordKeys.size(); ++n)
+          if (audio->chordKeys[n] != 0) notes.push_back(int(n));
+        const int r = audio->chordRoot;
+        if (audio->latch.load() == 0 && notes != std::vector<int>{r, r + 4, r + 7}) ++torn;
+      }
+      root = audio->chordActive ? int(audio->chordRoot) : -1;
+      ++blocks;
+    }
+  });
+  auto waitBlocks = [&](int count) {
+    const int target = blocks.load() + count;
+    while (blocks.load() < target) std::this_thread::yield();
+  };
+
+  // Chords: many more than blocks, so most are replaced before the audio side looks.
+  int lastRoot = 0;
+  for (int i = 0; i < 4000; ++i) {
+    lastRoot = 24 + (i * 7) % 60;
+    audio->keyboardChords.Post(Chord({lastRoot, lastRoot + 4, lastRoot + 7}));
+    if (i % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  waitBlocks(2);
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(root.load(), lastRoot);
+
+  // Latch clicks: an empty chord ends the chord, then each of eight keys is clicked 100 + k
+  // times; a click refused by a full ring is tried again.
+  audio->keyboardChords.Post(Chord({}));
+  audio->latch.store(1);
+  waitBlocks(2);
+  EXPECT_EQ(root.load(), -1);
+  int accepted = 0;
+  for (int round = 0; round < 108; ++round)
+    for (int k = 0; k < 8; ++k) {
+      if (round >= 100 + k) continue;
+      while (!audio->ToggleLatchedKey(60 + k)) std::this_thread::yield();
+      ++accepted;
+    }
+  waitBlocks(2);
+  running = false;
+  audioThread.join();
+  EXPECT_GT(blocks.load(), 4);
+  EXPECT_EQ(accepted, 8 * 100 + 28);
+  EXPECT_EQ(audio->toggleRead.load(), audio->toggleWrite.load()) << "every click was taken";
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(audio->latched[0][std::size_t(60 + k)] != 0, k % 2 == 1);
+  }
 }
 
 TEST_F(AudioHost, PolyphonicPressureReachesOnlyItsKeysVoice) {

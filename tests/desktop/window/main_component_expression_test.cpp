@@ -237,5 +237,68 @@ TEST_F(WindowExpressionTest, DisplayMapMacroTurnsThreeSelectedControlsIntoOneMac
   w.SetLayoutEditing(false);
 }
 
+// The dialog the macro editor opens on the desktop.
+desktop::RelativeMacroEditor* OpenMacroEditor() {
+  auto& desktop = juce::Desktop::getInstance();
+  for (int i = 0; i < desktop.getNumComponents(); ++i)
+    if (auto* dialog = dynamic_cast<juce::DialogWindow*>(desktop.getComponent(i)))
+      if (auto* editor = dynamic_cast<desktop::RelativeMacroEditor*>(dialog->getContentComponent()))
+        return editor;
+  return nullptr;
+}
+
+// MAP MACRO on the real boards of the perform workspace: the main board takes the macro control
+// in place of the selection, a box that showed one of the controls only loses it.
+TEST_F(WindowExpressionTest, DisplayMapMacroOnTheWorkspaceBoardsCreatesTheRelativeMacro) {
+  desktop::MainComponent& w = Ready();
+  const ControlId picked[] = {ControlId{9}, ControlId{10}, ControlId{14}};
+  for (ControlId id : picked) w.Board().Pin(id);
+  auto* box = w.Boxes().AddBox("MAPPED");
+  ASSERT_NE(box, nullptr);
+  box->board.Pin(ControlId{14});
+  w.Workspace().SetPatch(w.Patch());
+  w.resized();
+  w.SetLayoutEditing(true);
+
+  w.LayoutEditor().selection.clear();
+  for (ControlId id : picked) {
+    juce::Component* view = w.Board().ControlView(id);
+    ASSERT_NE(view, nullptr) << static_cast<int>(id);
+    w.LayoutEditor().selection.push_back(view);
+  }
+  ASSERT_NE(box->board.ControlView(ControlId{14}), nullptr);
+  w.LayoutEditor().selection.push_back(box->board.ControlView(ControlId{14}));
+  ASSERT_EQ(w.LayoutEditor().SelectedControls().size(), 3u);  // 14 on both boards counts once
+  const desktop::MacroMappingSelection selection = w.MacroSelection();
+  EXPECT_EQ(selection.Controls().size(), 3u);
+  EXPECT_EQ(selection.BoardCount(), 2u);
+  ASSERT_TRUE(w.CanMapMacro());
+
+  ASSERT_TRUE(w.LayoutEditor().onMapMacro);
+  w.LayoutEditor().onMapMacro();
+  desktop::RelativeMacroEditor* editor = OpenMacroEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Rows().size(), 3u);
+  w.CommitUndoCapture();  // the pinning above is its own step
+  const auto entries = w.Session().undo.entries.size();
+  editor->ApplyButton().onClick();
+  desktop::synthetic::DeliverPendingMessages();
+
+  const dsp::RelativeMacro& macro = w.Patch().macro[0];
+  ASSERT_TRUE(macro.present);
+  std::vector<int> targets;
+  for (const auto& t : macro.target)
+    if (t.control != dsp::kNoControl) targets.push_back(t.control);
+  EXPECT_EQ(targets, (std::vector<int>{9, 10, 14}));
+  EXPECT_TRUE(w.Board().IsPinned(ControlId{177}));
+  for (ControlId id : picked) EXPECT_FALSE(w.Board().IsPinned(id)) << static_cast<int>(id);
+  EXPECT_FALSE(box->board.IsPinned(ControlId{14}));
+  EXPECT_FALSE(box->board.IsPinned(ControlId{177}));
+  EXPECT_EQ(w.StatusText(), juce::String("MACRO CREATED / NEUTRAL PRESERVES ALL BASE VALUES"));
+  ASSERT_EQ(w.Session().undo.entries.size(), entries + 1);
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Map macro");
+  w.SetLayoutEditing(false);
+}
+
 }  // namespace
 }  // namespace vantorel::test

@@ -132,5 +132,52 @@ TEST_F(LearnTest, ChoosingARecordingLearnsItAndCancellingLeavesLearnMode) {
   EXPECT_FALSE(w.LearnMode());
 }
 
+// The learn page is the real drop zone: it shows what the job does and a click on it chooses.
+TEST_F(LearnTest, TheDropZoneShowsTheJobAndAClickChoosesARecording) {
+  auto& w = Open();
+  w.setSize(1280, 800);
+  w.SetLearnMode(true);
+  LearnDropZone& zone = w.LearnZone();
+  EXPECT_TRUE(zone.isVisible());
+  EXPECT_FALSE(zone.getBounds().isEmpty());
+  EXPECT_FALSE(zone.busy);
+
+  const juce::File fake = File("broken.wav");
+  fake.replaceWithText("not a wave at all");
+  w.BeginLearn(fake);
+  EXPECT_TRUE(zone.busy);
+  EXPECT_EQ(zone.status,
+            juce::String("Analyzing broken.wav\nSearching Vantorel's synthesis space") +
+                juce::String::fromUTF8("\xe2\x80\xa6"));
+  EXPECT_EQ(LearnDropZoneTitle(zone.busy), LearnDropZoneTitle(true));
+  ASSERT_TRUE(WaitForLearning(30));
+  EXPECT_FALSE(zone.busy);
+  EXPECT_TRUE(zone.status.startsWith("Could not learn this file\n")) << zone.status;
+  EXPECT_EQ(zone.status, w.LearnText());
+
+  // A click (mouse up) on the zone opens the chooser; cancelling it leaves learn mode.
+  const auto choices = dialogs->choices.size();
+  const juce::MouseEvent up(juce::Desktop::getInstance().getMainMouseSource(), {10.0f, 10.0f}, {},
+                            1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &zone, &zone,
+                            juce::Time::getCurrentTime(), {10.0f, 10.0f},
+                            juce::Time::getCurrentTime(), 1, false);
+  zone.mouseUp(up);
+  ASSERT_EQ(dialogs->choices.size(), choices + 1);
+  EXPECT_EQ(dialogs->choices.back().title, "Teach Vantorel a sound");
+  EXPECT_FALSE(w.LearnMode());
+  EXPECT_FALSE(zone.isVisible());
+}
+
+TEST_F(LearnTest, EditingTheSoundEmptiesTheBusyDropZone) {
+  auto& w = Open();
+  w.SetLearnBudget(6);
+  w.SetLearnMode(true);
+  w.BeginLearn(Recording("take.wav", 1.0));
+  ASSERT_TRUE(w.LearnZone().busy);
+  w.PublishPatch(true);
+  EXPECT_FALSE(w.LearnZone().busy);
+  EXPECT_TRUE(w.LearnZone().status.isEmpty());
+}
+
 }  // namespace
 }  // namespace vantorel::desktop

@@ -7,6 +7,7 @@
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
+#include "dsp/random_locks.h"
 #include "plugin/session_text.h"
 
 namespace vantorel::desktop {
@@ -361,6 +362,50 @@ TEST_F(MainComponentTest, ReleaseStageToggleIsOneUndoStep) {
   EXPECT_EQ(dsp::ReleaseStagesFor(w.Patch())[4], before[4]);
   EXPECT_EQ(w.Session().undo.entries.size(), entries + 1);
   EXPECT_EQ(w.Session().undo.entries.back().label, "Change release stage");
+}
+
+// The inspector's dice and lock strip acts on exactly the controls its slots show, and each click
+// is one undo step.
+TEST_F(MainComponentTest, InspectorDiceAndLockActOnTheShownControls) {
+  auto& w = Open();
+  w.setSize(1280, 800);
+  w.SetInspectorSurface(dsp::ControlSurface::Envelope);
+  w.ShowInspector(true);
+  EXPECT_TRUE(w.InspectorActions().isVisible());
+  EXPECT_FALSE(w.InspectorActions().getBounds().isEmpty());
+  std::set<int> shown;
+  for (int i = 0; i < kInspectorSlotCount; ++i)
+    if (w.Slot(i).shown) shown.insert(w.Slot(i).control);
+  ASSERT_FALSE(shown.empty());
+
+  auto* dice = dynamic_cast<juce::Button*>(w.InspectorActions().findChildWithID("inspector-dice"));
+  auto* lock = dynamic_cast<juce::Button*>(w.InspectorActions().findChildWithID("inspector-lock"));
+  ASSERT_NE(dice, nullptr);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(dice->isEnabled());
+
+  const dsp::Patch before = w.Patch();
+  const auto entries = w.Session().undo.entries.size();
+  test::Click(*dice);
+  int changed = 0;
+  for (int c = 0; c < dsp::kControlCount; ++c) {
+    const auto id = static_cast<dsp::ControlId>(c);
+    if (dsp::DescriptorFor(id) == nullptr) continue;
+    const bool moved = dsp::ReadControl(w.Patch(), id) != dsp::ReadControl(before, id);
+    if (shown.count(c) != 0)
+      changed += moved ? 1 : 0;
+    else
+      EXPECT_FALSE(moved) << "control " << c << " is not shown but changed";
+  }
+  EXPECT_GT(changed, 0);
+  ASSERT_EQ(w.Session().undo.entries.size(), entries + 1);
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Panel variation / lock");
+
+  test::Click(*lock);
+  for (int c : shown) EXPECT_TRUE(dsp::IsRandomLocked(w.Patch(), static_cast<dsp::ControlId>(c)));
+  EXPECT_EQ(w.Session().undo.entries.size(), entries + 2);
+  // The strip was bound again to the published sound: a locked scope cannot be rolled.
+  EXPECT_FALSE(dice->isEnabled());
 }
 
 // Every visible child of the window at sizes across the breakpoints: the top bar, the deck and

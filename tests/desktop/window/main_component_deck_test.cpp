@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "desktop/window/window_commands_support.h"
+#include "dsp/filters.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::Click;
+
+class DeckTest : public test::WindowCommandsTest {
+ protected:
+  const dsp::Patch& HostPatch() const {
+    host_session_ = host.processor->GetHostedSnapshot().session;
+    return host_session_.patch;
+  }
+  mutable plugin::Session host_session_;
+};
+
+TEST_F(DeckTest, OctaveButtonsStepTheKeyboardWithinItsRange) {
+  auto& w = Open();
+  ASSERT_EQ(w.Session().current.octave, 4);
+  Click(w.OctaveButton(true));
+  Click(w.OctaveButton(true));
+  Tick();
+  EXPECT_EQ(w.Session().current.octave, 6);
+  for (int i = 0; i < 10; ++i) Click(w.OctaveButton(false));
+  Tick();
+  EXPECT_EQ(w.Session().current.octave, 1);
+}
+
+TEST_F(DeckTest, EffectTabsSwitchTheirEffectInTheSound) {
+  auto& w = Open();
+  struct Case {
+    std::size_t tab;
+    bool dsp::EffectsParams::*field;
+  };
+  const Case cases[] = {{0, &dsp::EffectsParams::saturation_enabled},
+                        {1, &dsp::EffectsParams::tone_enabled},
+                        {2, &dsp::EffectsParams::chorus_enabled},
+                        {3, &dsp::EffectsParams::delay_enabled},
+                        {4, &dsp::EffectsParams::reverb_enabled}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const bool before = w.Patch().fx.*c.field;
+    juce::TextButton& tab = w.EffectButton(c.tab);
+    tab.setToggleState(before, juce::dontSendNotification);
+    Click(tab);
+    EXPECT_EQ(w.Patch().fx.*c.field, !before);
+    EXPECT_EQ(HostPatch().fx.*c.field, !before);
+    // The other effects stay as they were.
+    for (const Case& other : cases) {
+      if (other.tab != c.tab) {
+        EXPECT_EQ(w.Patch().fx.*other.field, HostPatch().fx.*other.field);
+      }
+    }
+  }
+}
+
+TEST_F(DeckTest, LayerSwitchesActOnTheLayerTheInspectorShows) {
+  auto& w = Open();
+  w.SetInspectorSurface(dsp::ControlSurface::PerfFm);  // the FM layer
+  const dsp::EngineMix fm = w.Patch().mix.engine[1];
+  const dsp::EngineMix sub = w.Patch().mix.engine[0];
+  struct Case {
+    const char* name;
+    juce::TextButton& button;
+    bool dsp::EngineMix::*field;
+  };
+  const Case cases[] = {{"filter", w.LayerSwitch(0), &dsp::EngineMix::filter_enabled},
+                        {"delay send", w.LayerSwitch(1), &dsp::EngineMix::delay_send_enabled},
+                        {"reverb send", w.LayerSwitch(2), &dsp::EngineMix::reverb_send_enabled}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.button.setToggleState(fm.*c.field, juce::dontSendNotification);
+    Click(c.button);
+    EXPECT_EQ(w.Patch().mix.engine[1].*c.field, !(fm.*c.field));
+    EXPECT_EQ(HostPatch().mix.engine[1].*c.field, !(fm.*c.field));
+    EXPECT_EQ(w.Patch().mix.engine[0].*c.field, sub.*c.field);
+  }
+}
+
+TEST_F(DeckTest, FilterTypeGoesToTheSharedFilterOrTheShownLayer) {
+  auto& w = Open();
+  struct Case {
+    dsp::ControlSurface surface;
+    int id;
+    dsp::FilterType type;
+    bool shared;
+  };
+  const Case cases[] = {
+      {dsp::ControlSurface::Subtractive, 5, dsp::FilterType::Ladder, true},
+      {dsp::ControlSurface::Hybrid, 2, dsp::FilterType{1}, true},
+      {dsp::ControlSurface::PerfAdd, 4, dsp::FilterType{3}, false},
+      {dsp::ControlSurface::PerfFm, 5, dsp::FilterType::Ladder, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.surface));
+    w.SetInspectorSurface(c.surface);
+    const std::size_t layer = c.surface == dsp::ControlSurface::PerfAdd  ? 2
+                              : c.surface == dsp::ControlSurface::PerfFm ? 1
+                                                                         : 0;
+    dsp::Patch off = w.Patch();
+    off.mix.engine[layer].filter_enabled = false;
+    ASSERT_TRUE(host.Publish(off));
+    Tick();
+    const dsp::Patch before = w.Patch();
+    w.FilterTypeBox().setSelectedId(c.id, juce::dontSendNotification);
+    ASSERT_TRUE(w.FilterTypeBox().onChange);
+    w.FilterTypeBox().onChange();
+    const dsp::Patch& after = w.Patch();
+    if (c.shared) {
+      EXPECT_EQ(after.filter.model, dsp::FilterModelFor(c.type));
+      EXPECT_EQ(after.filter.mode, dsp::FilterModeFor(c.type));
+      EXPECT_FALSE(after.mix.engine[layer].filter_enabled);
+    } else {
+      EXPECT_EQ(after.mix.engine[layer].filter_model, dsp::FilterModelFor(c.type));
+      EXPECT_EQ(after.mix.engine[layer].filter_mode, dsp::FilterModeFor(c.type));
+      EXPECT_TRUE(after.mix.engine[layer].filter_enabled);
+      EXPECT_EQ(after.filter.model, before.filter.model);
+    }
+    EXPECT_TRUE(w.PatchName().startsWith("CUSTOM / ")) << w.PatchName();
+  }
+}
+
+// With latch off a key click plays; with latch on it toggles the key's latch on the audio side.
+TEST_F(DeckTest, KeyClicksToggleLatchedKeysOnlyWithLatchOn) {
+  auto& w = Open();
+  VantorelAudio& audio = host.processor->Audio();
+  ASSERT_TRUE(w.Keyboard().onNoteClick);
+  audio.latch.store(0);
+  EXPECT_FALSE(w.Keyboard().onNoteClick(60));
+  audio.latch.store(1);
+  EXPECT_TRUE(w.Keyboard().onNoteClick(60));
+  EXPECT_FALSE(w.Keyboard().onNoteClick(-1));
+  EXPECT_FALSE(w.Keyboard().onNoteClick(128));
+  host.Block();
+  EXPECT_NE(audio.latched[0][60], 0);
+  EXPECT_TRUE(w.Keyboard().onNoteClick(60));
+  host.Block();
+  EXPECT_EQ(audio.latched[0][60], 0);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
