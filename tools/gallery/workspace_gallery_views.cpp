@@ -5,7 +5,17 @@
 namespace vantorel::gallery {
 namespace {
 
-enum class WorkspaceState { Surface, YourControls, SourceEditor, Rhythm };
+enum class WorkspaceState {
+  Surface,
+  YourControls,
+  SourceEditor,
+  Rhythm,
+  Design,
+  Classic,
+  Mix,
+  InlineMixer,
+  Sequencer
+};
 
 // Holds the workspace as the window does: as wide as the view, as tall as it asks.
 class WorkspaceInHost : public juce::Component {
@@ -26,6 +36,22 @@ class WorkspaceInHost : public juce::Component {
         workspace_.ShowSharedArea(desktop::WorkspacePage::Fx);
         break;
       case WorkspaceState::Rhythm:
+        workspace_.ShowRhythm(-1);
+        break;
+      case WorkspaceState::Design:
+        workspace_.SetDesign(true);
+        break;
+      case WorkspaceState::Classic:
+        workspace_.SetClassic(true);
+        break;
+      case WorkspaceState::Mix:
+        workspace_.ShowSharedArea(desktop::WorkspacePage::Mix);
+        break;
+      case WorkspaceState::InlineMixer:
+        workspace_.SetInlineMixerExpanded(true);
+        break;
+      case WorkspaceState::Sequencer:
+        workspace_.SetDesign(true);
         workspace_.ShowRhythm(-1);
         break;
     }
@@ -57,6 +83,26 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceSourceEditor(const GalleryC
 
 std::unique_ptr<juce::Component> MakePerformWorkspaceRhythm(const GalleryContext& context) {
   return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Rhythm);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesign(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Design);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesignArp(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Sequencer);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Classic);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Mix);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::InlineMixer);
 }
 
 }  // namespace vantorel::gallery

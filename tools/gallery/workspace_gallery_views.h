@@ -12,5 +12,12 @@ std::unique_ptr<juce::Component> MakePerformWorkspace(const GalleryContext& cont
 std::unique_ptr<juce::Component> MakePerformWorkspaceYourControls(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakePerformWorkspaceSourceEditor(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakePerformWorkspaceRhythm(const GalleryContext& context);
+// The design view as the main surface, alone and with the arpeggiator panel over it.
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesign(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesignArp(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContext& context);
+// The source editor on the mix of all sources, and the inline mixer under the surface.
+std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context);
 
 }  // namespace vantorel::gallery
