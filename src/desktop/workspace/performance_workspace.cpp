@@ -104,10 +104,10 @@ void PerformanceWorkspace::DesignOverlay::paint(juce::Graphics& g) {
   visual::Panel(g, getLocalBounds().toFloat().reduced(1.0f), accent);
   g.setColour(PaletteColour(PaletteRole::Ink));
   g.setFont(typography::Font(compact ? 11.0f : 13.0f, true));
-  g.drawText(title,
-             juce::Rectangle<int>(16, compact ? 2 : 4, std::max(getWidth() - 260, 1),
-                                  compact ? 22 : 30),
-             juce::Justification::centredLeft, true);
+  g.drawText(
+      title,
+      juce::Rectangle<int>(16, compact ? 2 : 4, std::max(getWidth() - 260, 1), compact ? 22 : 30),
+      juce::Justification::centredLeft, true);
 }
 
 PerformanceWorkspace::MixDisclosure::MixDisclosure() : juce::Button(workspace_text::kShowMixer) {
@@ -276,8 +276,8 @@ void PerformanceWorkspace::BuildChildren() {
   }
   editorSourceButton.setComponentID("editor-open-source");
   editorFxButton.setComponentID("editor-open-fx");
-  for (juce::Component* c : std::initializer_list<juce::Component*>{&editorSourceButton,
-                                                                    &editorFxButton}) {
+  for (juce::Component* c :
+       std::initializer_list<juce::Component*>{&editorSourceButton, &editorFxButton}) {
     MakeNavigation(*c);
     NoFocus(*c);
     backdrop.addChildComponent(*c);
@@ -387,8 +387,8 @@ void PerformanceWorkspace::BuildControls() {
   const juce::Colour ink = PaletteColour(theme, PaletteRole::Ink);
   const juce::Colour muted = PaletteColour(theme, PaletteRole::MutedInk);
   const auto style = [&](Control& c, bool shown) {
-    for (juce::Component* part : std::initializer_list<juce::Component*>{&c.dial, &c.caption,
-                                                                         &c.detail}) {
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail}) {
       NoFocus(*part);
       if (shown)
         addAndMakeVisible(*part);
@@ -445,8 +445,8 @@ void PerformanceWorkspace::BuildDesign() {
   for (std::size_t k = 0; k < macroControls.size(); ++k) {
     Control& c = macroControls[k];
     const juce::String n(static_cast<int>(k + 1));
-    for (juce::Component* part : std::initializer_list<juce::Component*>{&c.dial, &c.caption,
-                                                                         &c.detail}) {
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail}) {
       NoFocus(*part);
       addChildComponent(*part);
     }
@@ -504,8 +504,7 @@ void PerformanceWorkspace::WireHandlers() {
   const auto newMacro = [this](dsp::ControlId id) {
     dsp::Patch copy = patch;
     const std::array<dsp::ControlId, 1> targets = {id};
-    const int r =
-        dsp::CreateRelativeMacro(copy, targets, ControlName(patch, id).toStdString());
+    const int r = dsp::CreateRelativeMacro(copy, targets, ControlName(patch, id).toStdString());
     if (r >= 0) Submit(copy);
     return r;
   };
@@ -655,10 +654,10 @@ void PerformanceWorkspace::WireHandlers() {
   lockButton.onClick = [this] {
     dsp::Patch copy = patch;
     const int area = VisualArea();
-    bool& lock = area == 5 ? copy.lock.mixer
-                           : dsp::SectionRandomLock(copy,
-                                                    static_cast<unsigned>(navigation.State().source),
-                                                    area, FilterBusScope());
+    bool& lock =
+        area == 5 ? copy.lock.mixer
+                  : dsp::SectionRandomLock(copy, static_cast<unsigned>(navigation.State().source),
+                                           area, FilterBusScope());
     lock = !lock;
     Submit(copy);
   };

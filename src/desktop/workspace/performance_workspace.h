@@ -407,5 +407,4 @@ std::array<dsp::ControlId, 3> WorkspaceContextControls(std::size_t source, int a
 // The random panel of the source editor's DICE and LOCK strip for a page and source.
 dsp::RandomPanel WorkspaceEditorPanel(WorkspacePage page, std::size_t source);
 
-
 }  // namespace vantorel::desktop

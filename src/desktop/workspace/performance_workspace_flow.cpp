@@ -137,20 +137,18 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
     c.dial.setValue(dsp::ReadControl(patch, c.id), juce::dontSendNotification);
     c.dial.updateText();
     if (const auto* d = dsp::DescriptorFor(c.id))
-      c.caption.setText(juce::String(juce::CharPointer_UTF8(d->name.data()),
-                                     d->name.size()) +
+      c.caption.setText(juce::String(juce::CharPointer_UTF8(d->name.data()), d->name.size()) +
                             (dsp::IsRandomLocked(patch, c.id) ? workspace_text::kLockSuffix : ""),
                         juce::dontSendNotification);
   }
 
   // The dial strip (whole-sound dials and the macros in use) shows with Your Controls over an
   // empty board; a change in what it should show needs a new layout.
-  const bool strip =
-      navigation.State().yourControls && board.Controls().empty() && !layoutEditing;
+  const bool strip = navigation.State().yourControls && board.Controls().empty() && !layoutEditing;
   bool mismatch = false;
   const auto differs = [&](const Control& c, bool wanted) {
-    for (const juce::Component* part : std::initializer_list<const juce::Component*>{
-             &c.dial, &c.caption, &c.detail}) {
+    for (const juce::Component* part :
+         std::initializer_list<const juce::Component*>{&c.dial, &c.caption, &c.detail}) {
       const bool shouldShow = wanted && KeptVisible(isRemovedFromLayout, *part);
       if (part->isVisible() != shouldShow) return true;
     }
@@ -242,10 +240,8 @@ void PerformanceWorkspace::AddLayer() {
     int id;
     std::size_t layer;
   };
-  constexpr std::array<Item, 4> kItems = {{{"SUBTRACTIVE", 1, 0},
-                                           {"FM", 2, 1},
-                                           {"ADDITIVE", 3, 2},
-                                           {"WAVETABLE", 5, 4}}};
+  constexpr std::array<Item, 4> kItems = {
+      {{"SUBTRACTIVE", 1, 0}, {"FM", 2, 1}, {"ADDITIVE", 3, 2}, {"WAVETABLE", 5, 4}}};
   for (const Item& item : kItems)
     if (!WorkspaceSourcePresent(patch, item.layer) && !performance::Routed(patch, item.layer))
       menu.addItem(item.id, item.text);
@@ -300,9 +296,9 @@ void PerformanceWorkspace::UpdateContext() {
   }
   const auto& nav = navigation.State();
   for (std::size_t k = 0; k < areaButtons.size(); ++k)
-    areaButtons[k].setToggleState(nav.editorOpen && nav.page == WorkspacePage::Source &&
-                                      areaId == static_cast<int>(k) + 1,
-                                  juce::dontSendNotification);
+    areaButtons[k].setToggleState(
+        nav.editorOpen && nav.page == WorkspacePage::Source && areaId == static_cast<int>(k) + 1,
+        juce::dontSendNotification);
 }
 
 void PerformanceWorkspace::Configure(Control& control, dsp::ControlId id,

@@ -110,11 +110,11 @@ void PerformanceWorkspace::LayoutShell() {
     const int m = std::min(content.getWidth(), 92);
     // A window taller than the rows need gives its spare height to the wave strip, up to a cap,
     // rather than leaving it empty under the surface.
-    const int rows = 8 + kStripHeight + 8 + WorkspaceMotionRackHeight(content.getWidth()) + 8 +
-                     kDisclosureHeight +
-                     (inlineMixerExpanded ? 12 + inlineMixer.PreferredHeight(content.getWidth())
-                                          : 0) +
-                     (hasBox ? 12 + static_cast<int>(rail) : 0);
+    const int rows =
+        8 + kStripHeight + 8 + WorkspaceMotionRackHeight(content.getWidth()) + 8 +
+        kDisclosureHeight +
+        (inlineMixerExpanded ? 12 + inlineMixer.PreferredHeight(content.getWidth()) : 0) +
+        (hasBox ? 12 + static_cast<int>(rail) : 0);
     const int spare = std::max(std::min(content.getHeight(), V - top - kMargin) - rows - wave, 0);
     const int grown = wave + std::min(spare, std::max(kWaveGrowthMax - wave, 0));
     const int t = std::min(content.getHeight(), grown);
@@ -152,8 +152,8 @@ void PerformanceWorkspace::LayoutShell() {
   board.setVisible(s.yourControls);
   juce::Rectangle<int> boardArea = mainBounds;
   const bool dialStrip = s.yourControls && board.Controls().empty() && !layoutEditing;
-  if (dialStrip) railBounds = boardArea.removeFromTop(std::min(boardArea.getHeight(),
-                                                               kDialStripHeight));
+  if (dialStrip)
+    railBounds = boardArea.removeFromTop(std::min(boardArea.getHeight(), kDialStripHeight));
   board.setBounds(boardArea);
 
   classicViewport.setVisible(s.classic);
@@ -203,20 +203,40 @@ void PerformanceWorkspace::LayoutDialStrip() {
     c.caption.setBounds(share.removeFromTop(std::min(std::max(share.getHeight(), 0), 19)));
     c.detail.setBounds(share.removeFromBottom(std::min(std::max(share.getHeight(), 0), 17)));
     c.dial.setBounds(share);
-    for (juce::Component* part : std::initializer_list<juce::Component*>{&c.dial, &c.caption,
-                                                                         &c.detail})
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail})
       part->setVisible(!(isRemovedFromLayout && isRemovedFromLayout(*part)));
   }
 }
 
 void PerformanceWorkspace::LayoutDesign() {
   const auto& s = navigation.State();
-  for (juce::Component* c : std::initializer_list<juce::Component*>{
-           &arrangeButton, &addBoxButton, &referenceButton, &arpsButton, &sequenceButton,
-           &yourControlsButton, &addControlButton, &addAllButton, &addMacroButton, &shellTabs[0],
-           &shellTabs[1], &shellTabs[2], &wovenCanvas, &outputMeter, &wholeSoundStrip,
-           &motionRack, &inlineMixer, &mixDisclosure, &boxes, &levelSlider, &levelLabel,
-           &classicViewport, &rhythmViewport, &board, &drawerHandle, &railHandle})
+  for (juce::Component* c : std::initializer_list<juce::Component*>{&arrangeButton,
+                                                                    &addBoxButton,
+                                                                    &referenceButton,
+                                                                    &arpsButton,
+                                                                    &sequenceButton,
+                                                                    &yourControlsButton,
+                                                                    &addControlButton,
+                                                                    &addAllButton,
+                                                                    &addMacroButton,
+                                                                    &shellTabs[0],
+                                                                    &shellTabs[1],
+                                                                    &shellTabs[2],
+                                                                    &wovenCanvas,
+                                                                    &outputMeter,
+                                                                    &wholeSoundStrip,
+                                                                    &motionRack,
+                                                                    &inlineMixer,
+                                                                    &mixDisclosure,
+                                                                    &boxes,
+                                                                    &levelSlider,
+                                                                    &levelLabel,
+                                                                    &classicViewport,
+                                                                    &rhythmViewport,
+                                                                    &board,
+                                                                    &drawerHandle,
+                                                                    &railHandle})
     c->setVisible(false);
   for (auto* group : {&contextControls, &wholeSoundControls})
     for (Control& c : *group) Show({&c.dial, &c.caption, &c.detail}, false);
@@ -231,15 +251,14 @@ void PerformanceWorkspace::LayoutDesign() {
   designLaunchpad.setVisible(true);
   designLaunchpad.ArpButton().setToggleState(s.rhythm, juce::dontSendNotification);
   designLaunchpad.SeqButton().setToggleState(s.sequence, juce::dontSendNotification);
-  const juce::Rectangle<int> canvas = getLocalArea(&designLaunchpad,
-                                                   designLaunchpad.Canvas().getBounds());
+  const juce::Rectangle<int> canvas =
+      getLocalArea(&designLaunchpad, designLaunchpad.Canvas().getBounds());
   if (s.rhythm && !s.yourControls)
     LayoutRhythmPanel(canvas.reduced(4));
   else if (!s.sequence)
     designOverlay.setVisible(false);
   if (s.editorOpen)
-    sourceEditorBounds = WorkspacePanelBounds(canvas, s, workbench.Area(), panelWidth,
-                                              panelHeight);
+    sourceEditorBounds = WorkspacePanelBounds(canvas, s, workbench.Area(), panelWidth, panelHeight);
   UpdateSourceOverlay();
   repaint();
   if (onCanvasLayout) onCanvasLayout();
@@ -315,8 +334,8 @@ void PerformanceWorkspace::UpdateSourceOverlay() {
       area.removeFromTop(std::min((area.getHeight() - 36) / 6, 64));
       area.removeFromBottom(std::min(area.getHeight() / 6, 64));
     }
-    bounds = wholeArea ? area : WorkspacePanelBounds(area, s, workbench.Area(), panelWidth,
-                                                     panelHeight);
+    bounds =
+        wholeArea ? area : WorkspacePanelBounds(area, s, workbench.Area(), panelWidth, panelHeight);
   }
   backdrop.setBounds(bounds);
   backdrop.setVisible(s.editorOpen && (host == nullptr || isVisible()));
@@ -438,8 +457,7 @@ void PerformanceWorkspace::LayoutSourceEditor() {
     const int rowY = bodyBottom - row;
     int x = f;
     int left = e;
-    for (const auto& [button, wanted] :
-         std::initializer_list<std::pair<juce::TextButton*, int>>{
+    for (const auto& [button, wanted] : std::initializer_list<std::pair<juce::TextButton*, int>>{
              {&sourceButton, 80}, {&muteButton, 64}, {&removeButton, 74}}) {
       const int w = std::min(left, wanted);
       button->setBounds(x, rowY + 4, std::max(w - 4, 0), std::max(row - 8, 0));
