@@ -59,21 +59,31 @@ constexpr float kAudibleWeight = 0.00001f;
 template <typename P>
 auto LayerWeight(P& patch, std::size_t source) -> decltype(&patch.hybrid.fm) {
   switch (source) {
-    case 0: return &patch.hybrid.subtractive;
-    case 1: return &patch.hybrid.fm;
-    case 2: return &patch.hybrid.additive;
-    case 4: return &patch.hybrid.wavetable;
-    default: return nullptr;
+    case 0:
+      return &patch.hybrid.subtractive;
+    case 1:
+      return &patch.hybrid.fm;
+    case 2:
+      return &patch.hybrid.additive;
+    case 4:
+      return &patch.hybrid.wavetable;
+    default:
+      return nullptr;
   }
 }
 
 std::optional<dsp::EngineSignalSource> LayerSignal(std::size_t source) {
   switch (source) {
-    case 0: return dsp::EngineSignalSource::SubtractiveAudio;
-    case 1: return dsp::EngineSignalSource::FmAudio;
-    case 2: return dsp::EngineSignalSource::AdditiveAudio;
-    case 4: return dsp::EngineSignalSource::WavetableAudio;
-    default: return std::nullopt;
+    case 0:
+      return dsp::EngineSignalSource::SubtractiveAudio;
+    case 1:
+      return dsp::EngineSignalSource::FmAudio;
+    case 2:
+      return dsp::EngineSignalSource::AdditiveAudio;
+    case 4:
+      return dsp::EngineSignalSource::WavetableAudio;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -115,8 +125,8 @@ bool RemoveLayer(dsp::Patch& patch, std::size_t source) {
   } else {
     const std::array<float, 4> weights = {patch.hybrid.subtractive, patch.hybrid.fm,
                                           patch.hybrid.additive, patch.hybrid.wavetable};
-    const auto audible = std::count_if(weights.begin(), weights.end(),
-                                       [](float w) { return w > kAudibleWeight; });
+    const auto audible =
+        std::count_if(weights.begin(), weights.end(), [](float w) { return w > kAudibleWeight; });
     if (*weight > kAudibleWeight && audible < 2) return false;
     *weight = 0.0f;
   }
