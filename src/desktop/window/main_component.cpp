@@ -278,6 +278,9 @@ void MainComponent::timerCallback() {
     for (std::size_t m = 0; m < playheads.size(); ++m)
       playheads[m] = audio_->playheads[m].load(std::memory_order_relaxed);
     workspace_.SetRhythmPlayheads(playheads);
+    workspace_.FeedScope([this](std::span<float> left, std::span<float> right) {
+      audio_->CopyScopeStereo(left, right);
+    });
     workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
                                              : 0.0);
   }

@@ -164,7 +164,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   std::function<void(std::uint64_t, const std::string&, bool)> onEditDesignText;
   std::function<void()> onLayoutEdit;
   std::function<void(const std::vector<juce::Component*>&)> onResetPositions;
-  std::function<bool(const juce::Component&)> isRemovedFromLayout;
+  std::function<bool(juce::Component&)> isRemovedFromLayout;
   std::function<void()> onAddAllControls;
   std::function<void(bool)> onLayoutEditing;
   std::function<void(juce::Component*)> onSelectElement;
@@ -216,6 +216,16 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void SetRhythmPlayheads(const std::array<int, dsp::kRhythmModuleCount>& playheads);
   void SetSignalPeaks(const dsp::SignalPeaks& peaks);
   void SetScope(std::span<const float> left, std::span<const float> right);
+  // Whether a canvas that draws the oscilloscope is showing.
+  bool ScopeShowing() const { return wovenCanvas.isShowing() || designLaunchpad.isShowing(); }
+  // Lets `copy` fill the workspace's own scope buffers with the newest samples and hands them to
+  // the showing canvas; does nothing while none shows. Allocates nothing: the timer calls it.
+  template <typename Copy>
+  void FeedScope(Copy&& copy) {
+    if (!ScopeShowing()) return;
+    copy(std::span<float>(scopeLeft), std::span<float>(scopeRight));
+    SetScope(scopeLeft, scopeRight);
+  }
   void SetViewportHeight(int height);
   // The mean paint time of the showing visual canvas since the last call, 0 when none shows; the
   // window's visual-detail governor reads it once a tick.
@@ -370,6 +380,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   int hostBottom = -1;
   juce::WeakReference<juce::Component> sourceOverlayHost;
   juce::Rectangle<int> sequencerContentBounds;
+  std::array<float, 512> scopeLeft{};
+  std::array<float, 512> scopeRight{};
   int viewportHeight = 0;
   double hostTempo = -1.0;
   // The peaks the meter shows; no peak is negative, so the first peaks always show.

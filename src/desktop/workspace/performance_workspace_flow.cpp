@@ -21,8 +21,7 @@ constexpr std::string_view kSubtractiveComponent = "SUBTRACTIVE";
 constexpr dsp::ControlId kFirstMacro{177};
 
 // Whether a dial-strip part shows as the user arranged it: the layout editor may have removed it.
-bool KeptVisible(const std::function<bool(const juce::Component&)>& removed,
-                 const juce::Component& c) {
+bool KeptVisible(const std::function<bool(juce::Component&)>& removed, juce::Component& c) {
   return !(removed && removed(c));
 }
 
@@ -146,15 +145,15 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
   // empty board; a change in what it should show needs a new layout.
   const bool strip = navigation.State().yourControls && board.Controls().empty() && !layoutEditing;
   bool mismatch = false;
-  const auto differs = [&](const Control& c, bool wanted) {
-    for (const juce::Component* part :
-         std::initializer_list<const juce::Component*>{&c.dial, &c.caption, &c.detail}) {
+  const auto differs = [&](Control& c, bool wanted) {
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail}) {
       const bool shouldShow = wanted && KeptVisible(isRemovedFromLayout, *part);
       if (part->isVisible() != shouldShow) return true;
     }
     return false;
   };
-  for (const Control& c : wholeSoundControls) mismatch = mismatch || differs(c, strip);
+  for (Control& c : wholeSoundControls) mismatch = mismatch || differs(c, strip);
   for (std::size_t k = 0; k < macroControls.size(); ++k) {
     Control& c = macroControls[k];
     const bool used = patch.macro[k].present;

@@ -401,7 +401,7 @@ TEST_F(PerformanceWorkspaceTest, TheDialStripShowsTheMacrosInUse) {
   for (const auto& c : w->wholeSoundControls)
     EXPECT_TRUE(w->RailBounds().contains(c.dial.getBounds()));
   // Pieces the user removed from the arrangement stay hidden.
-  w->isRemovedFromLayout = [&w](const juce::Component& c) {
+  w->isRemovedFromLayout = [&w](juce::Component& c) {
     return &c == &w->wholeSoundControls[1].detail;
   };
   w->SetPatch(w->Patch());
