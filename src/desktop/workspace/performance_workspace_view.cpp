@@ -13,8 +13,6 @@ constexpr int kHandleSize = 20;
 constexpr int kStripHeight = 124;
 constexpr int kDisclosureHeight = 28;
 constexpr int kDialStripHeight = 132;
-// The tallest the wave strip grows into a tall window's spare height.
-constexpr int kWaveGrowthMax = 640;
 // The floating panel's caps and the height below which its header is compact.
 constexpr int kOverlayMaxWidth = 1200;
 constexpr int kOverlayMaxHeight = 760;
@@ -108,16 +106,7 @@ void PerformanceWorkspace::LayoutShell() {
   inlineMixer.setVisible(surface && inlineMixerExpanded);
   if (surface) {
     const int m = std::min(content.getWidth(), 92);
-    // A window taller than the rows need gives its spare height to the wave strip, up to a cap,
-    // rather than leaving it empty under the surface.
-    const int rows =
-        8 + kStripHeight + 8 + WorkspaceMotionRackHeight(content.getWidth()) + 8 +
-        kDisclosureHeight +
-        (inlineMixerExpanded ? 12 + inlineMixer.PreferredHeight(content.getWidth()) : 0) +
-        (hasBox ? 12 + static_cast<int>(rail) : 0);
-    const int spare = std::max(std::min(content.getHeight(), V - top - kMargin) - rows - wave, 0);
-    const int grown = wave + std::min(spare, std::max(kWaveGrowthMax - wave, 0));
-    const int t = std::min(content.getHeight(), grown);
+    const int t = std::min(content.getHeight(), static_cast<int>(wave));
     wovenCanvas.setBounds(content.getX(), content.getY(), content.getWidth() - m, t);
     outputMeter.setBounds(content.getX() + content.getWidth() - m + 6, content.getY() + 28,
                           std::max(m - 12, 0), std::max(t - 56, 0));
