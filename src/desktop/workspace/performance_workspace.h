@@ -416,6 +416,16 @@ bool WorkspaceLayerRemovable(const dsp::Patch& patch, std::size_t source);
 std::array<dsp::ControlId, 3> WorkspaceContextControls(std::size_t source, int areaId,
                                                        bool busScope);
 
+// One entry of the "ADD A SOURCE" menu: the engine's caption, the menu item id (the layer + 1)
+// and the layer it adds.
+struct WorkspaceSourceItem {
+  const char* text;
+  int id;
+  std::size_t layer;
+};
+// The layers the menu offers: those neither sounding nor routed, in engine order.
+std::vector<WorkspaceSourceItem> WorkspaceAddSourceItems(const dsp::Patch& patch);
+
 // The random panel of the source editor's DICE and LOCK strip for a page and source.
 dsp::RandomPanel WorkspaceEditorPanel(WorkspacePage page, std::size_t source);
 

@@ -230,20 +230,22 @@ void PerformanceWorkspace::SelectLayer(std::size_t layer) {
   Save();
 }
 
+std::vector<WorkspaceSourceItem> WorkspaceAddSourceItems(const dsp::Patch& patch) {
+  constexpr std::array<WorkspaceSourceItem, 4> kItems = {
+      {{"SUBTRACTIVE", 1, 0}, {"FM", 2, 1}, {"ADDITIVE", 3, 2}, {"WAVETABLE", 5, 4}}};
+  std::vector<WorkspaceSourceItem> items;
+  for (const WorkspaceSourceItem& item : kItems)
+    if (!WorkspaceSourcePresent(patch, item.layer) && !performance::Routed(patch, item.layer))
+      items.push_back(item);
+  return items;
+}
+
 void PerformanceWorkspace::AddLayer() {
   juce::PopupMenu menu;
   menu.setLookAndFeel(&SharedLookAndFeel());
   menu.addSectionHeader(workspace_text::kAddSourceHeader);
-  struct Item {
-    const char* text;
-    int id;
-    std::size_t layer;
-  };
-  constexpr std::array<Item, 4> kItems = {
-      {{"SUBTRACTIVE", 1, 0}, {"FM", 2, 1}, {"ADDITIVE", 3, 2}, {"WAVETABLE", 5, 4}}};
-  for (const Item& item : kItems)
-    if (!WorkspaceSourcePresent(patch, item.layer) && !performance::Routed(patch, item.layer))
-      menu.addItem(item.id, item.text);
+  for (const WorkspaceSourceItem& item : WorkspaceAddSourceItems(patch))
+    menu.addItem(item.id, item.text);
   juce::Component* anchor =
       designMode ? static_cast<juce::Component*>(&designLaunchpad) : &wovenCanvas;
   juce::Component::SafePointer<PerformanceWorkspace> self(this);

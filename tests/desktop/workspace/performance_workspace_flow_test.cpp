@@ -123,6 +123,25 @@ TEST(WorkspaceLayers, AddingKeepsThePlayingSoundAndRemovingCutsRoutes) {
   EXPECT_FLOAT_EQ(pair.hybrid.fm, 0.3f);
 }
 
+TEST(WorkspaceLayers, TheSourceMenuOffersOnlyAbsentLayers) {
+  const auto ids = [](const dsp::Patch& patch) {
+    std::vector<std::pair<std::string, int>> result;
+    for (const auto& item : WorkspaceAddSourceItems(patch)) {
+      result.emplace_back(item.text, item.id);
+      EXPECT_EQ(static_cast<int>(item.layer) + 1, item.id);
+    }
+    return result;
+  };
+  using Items = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(ids(Plain(Architecture::Fm)),
+            (Items{{"SUBTRACTIVE", 1}, {"ADDITIVE", 3}, {"WAVETABLE", 5}}));
+  // A routed layer is already heard; a switched-off present layer is not offered either.
+  dsp::Patch off = AdditiveWithRoutedFm();
+  off.mix.engine[2].enabled = false;
+  EXPECT_EQ(ids(off), (Items{{"SUBTRACTIVE", 1}, {"WAVETABLE", 5}}));
+  EXPECT_TRUE(ids(Hybrid(0.2f, 0.2f, 0.2f, 0.2f)).empty());
+}
+
 TEST(WorkspaceContext, DialsFollowSourceAreaAndScope) {
   struct Case {
     std::size_t source;
