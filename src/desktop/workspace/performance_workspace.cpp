@@ -630,9 +630,7 @@ void PerformanceWorkspace::WireHandlers() {
         if (onToggleInspector) onToggleInspector();
         break;
       case 2:
-        // The sequencer panel opens once the sequence canvas is hosted; until then the preview
-        // has nothing to open.
-        if (sequenceButton.isVisible()) OpenSequence();
+        OpenSequence();
         break;
       case 3:
         ShowRhythm(-1);
@@ -751,6 +749,8 @@ void PerformanceWorkspace::RunNavigationButton(juce::Button& button) {
 }
 
 void PerformanceWorkspace::OpenSequence() {
+  // Until the sequence canvas sits in the floating panel there is nothing to open.
+  if (!SequencerAvailable()) return;
   LeaveArrangeMode();
   navigation.ShowSequence();
   RefreshOpenEditors();

@@ -244,6 +244,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void SetHostBottom(int bottom) { hostBottom = bottom; }
   // Where the floating panel's content goes while it shows the sequencer, in its coordinates.
   juce::Rectangle<int> SequencerContentBounds() const { return sequencerContentBounds; }
+  // The floating panel carries the sequence canvas beside its CLOSE button.
+  bool SequencerAvailable() const { return designOverlay.getNumChildComponents() > 1; }
   juce::Component* GetLayoutIdentityOwner() const override;
   void SetIdentityOwner(juce::Component* owner) { identityOwner = owner; }
 

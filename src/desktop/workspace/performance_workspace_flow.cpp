@@ -185,14 +185,12 @@ void PerformanceWorkspace::RefreshOpenEditors() {
     }
     if (s.page == WorkspacePage::Mix && (staleViews & 2) != 0) {
       staleViews &= ~2;
-      mixer.SetPatch(patch);
       mixer.RefreshPresentation();
     }
   }
   if (inlineMixerExpanded && !designMode && !s.yourControls && !s.classic && !s.rhythm &&
       (staleViews & 4) != 0) {
     staleViews &= ~4;
-    inlineMixer.SetPatch(patch);
     inlineMixer.RefreshPresentation();
   }
   if (s.classic && (staleViews & 16) != 0) {

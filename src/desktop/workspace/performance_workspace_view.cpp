@@ -65,7 +65,7 @@ void PerformanceWorkspace::LayoutShell() {
   designLaunchpad.setVisible(false);
   Show({&arpsButton, &yourControlsButton, &shellTabs[0], &shellTabs[1], &shellTabs[2]}, true);
   // The sequencer panel needs the sequence canvas; its button joins the toolbar with it.
-  sequenceButton.setVisible(false);
+  sequenceButton.setVisible(SequencerAvailable());
   const bool yourBoard = s.yourControls && !s.classic;
   addAllButton.setVisible(yourBoard && layoutEditing);
   addMacroButton.setVisible(yourBoard && !layoutEditing);
@@ -397,6 +397,10 @@ void PerformanceWorkspace::LayoutSequencerPanel() {
   const int contentTop = headerTop + headerHeight;
   sequencerContentBounds = {local.getX() + 8, contentTop, inner,
                             std::max(local.getBottom() - contentTop, 0)};
+  // The sequence canvas, the overlay's child beside CLOSE, fills the content area.
+  for (int i = 0; i < designOverlay.getNumChildComponents(); ++i)
+    if (juce::Component* child = designOverlay.getChildComponent(i); child != &closeEditorButton)
+      child->setBounds(sequencerContentBounds);
   designOverlay.setVisible(host == nullptr || isVisible());
   designOverlay.toFront(false);
   designOverlay.repaint();

@@ -384,6 +384,27 @@ TEST_F(PerformanceWorkspaceTest, TheSequencerPanelStaysWithinItsCaps) {
   }
 }
 
+TEST_F(PerformanceWorkspaceTest, SequenceOpensOnlyOnceTheCanvasIsInThePanel) {
+  auto w = Make(1400, 900);
+  ASSERT_FALSE(w->SequencerAvailable());
+  EXPECT_FALSE(w->sequenceButton.isVisible());
+  w->motionRack.onOpen(2);
+  EXPECT_FALSE(w->Navigation().State().sequence);
+
+  // A view added to the floating panel beside CLOSE becomes the sequencer's content.
+  juce::Component canvas;
+  w->designOverlay.addAndMakeVisible(canvas);
+  w->resized();
+  EXPECT_TRUE(w->sequenceButton.isVisible());
+  w->motionRack.onOpen(2);
+  EXPECT_TRUE(w->Navigation().State().sequence);
+  EXPECT_TRUE(w->designOverlay.isVisible());
+  EXPECT_EQ(canvas.getBounds(), w->SequencerContentBounds());
+  synthetic::Click(w->sequenceButton);
+  EXPECT_FALSE(w->Navigation().State().sequence);
+  w->designOverlay.removeChildComponent(&canvas);
+}
+
 TEST_F(PerformanceWorkspaceTest, TheInlineMixerOpensUnderTheSurface) {
   auto w = Make(1400, 900);
   EXPECT_FALSE(w->inlineMixer.isVisible());
