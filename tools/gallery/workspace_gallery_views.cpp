@@ -13,6 +13,7 @@ enum class WorkspaceState {
   Design,
   Classic,
   Mix,
+  Material,
   InlineMixer,
   Sequencer
 };
@@ -46,6 +47,9 @@ class WorkspaceInHost : public juce::Component {
         break;
       case WorkspaceState::Mix:
         workspace_.ShowSharedArea(desktop::WorkspacePage::Mix);
+        break;
+      case WorkspaceState::Material:
+        workspace_.ShowArea(0);
         break;
       case WorkspaceState::InlineMixer:
         workspace_.SetInlineMixerExpanded(true);
@@ -99,6 +103,10 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContex
 
 std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context) {
   return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Mix);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceMaterial(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Material);
 }
 
 std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context) {

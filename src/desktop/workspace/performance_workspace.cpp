@@ -427,7 +427,6 @@ void PerformanceWorkspace::BuildControls() {
 }
 
 void PerformanceWorkspace::BuildDesign() {
-  NoFocus(designLaunchpad);
   addAndMakeVisible(designLaunchpad);
   designOverlay.owner = this;
   designOverlay.setComponentID("design-editor-overlay");

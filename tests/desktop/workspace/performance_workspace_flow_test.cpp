@@ -405,6 +405,28 @@ TEST_F(PerformanceWorkspaceTest, SequenceOpensOnlyOnceTheCanvasIsInThePanel) {
   w->designOverlay.removeChildComponent(&canvas);
 }
 
+TEST_F(PerformanceWorkspaceTest, AnOverlayHostCarriesTheSourceEditor) {
+  juce::Component host;
+  host.setSize(1600, 1000);
+  auto w = Make(1400, 900);
+  host.addAndMakeVisible(*w);
+  int applied = 0;
+  w->onApplyElementLayout = [&applied] { ++applied; };
+  w->SetSourceOverlayHost(host);
+  EXPECT_EQ(w->backdrop.getParentComponent(), &host);
+  EXPECT_FALSE(w->backdrop.isVisible());
+  w->ShowSharedArea(WorkspacePage::Fx);
+  EXPECT_TRUE(w->backdrop.isVisible());
+  EXPECT_TRUE(host.getLocalBounds().reduced(18).contains(w->backdrop.getBounds()));
+  EXPECT_GT(applied, 0);
+  // Hiding the workspace hides the editor it placed in the host.
+  w->setVisible(false);
+  EXPECT_FALSE(w->backdrop.isVisible());
+  w->setVisible(true);
+  EXPECT_TRUE(w->backdrop.isVisible());
+  host.removeChildComponent(&w->backdrop);
+}
+
 TEST_F(PerformanceWorkspaceTest, TheInlineMixerOpensUnderTheSurface) {
   auto w = Make(1400, 900);
   EXPECT_FALSE(w->inlineMixer.isVisible());
