@@ -50,6 +50,11 @@ bool PerformanceWorkspace::LiveHost() const {
 void PerformanceWorkspace::resized() {
   RefreshOpenEditors();
   const auto& s = navigation.State();
+  // The floating panel lives in the overlay host only while the sequencer shows in it.
+  if (!s.sequence && designOverlay.getParentComponent() != this) {
+    addChildComponent(designOverlay);
+    designOverlay.setVisible(false);
+  }
   if (designMode && !s.classic && !s.yourControls)
     LayoutDesign();
   else
