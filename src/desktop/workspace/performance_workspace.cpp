@@ -24,13 +24,13 @@ constexpr float kHybridAudible = 0.00001f;
 constexpr juce::uint32 kDialFill = 0xff2597ff;
 
 void MakeQuiet(juce::Component& c) {
-  c.getProperties().set("quiet", true);
+  c.getProperties().set(kQuietProperty, true);
 }
 void MakeNavigation(juce::Component& c) {
-  c.getProperties().set("layoutNavigation", true);
+  c.getProperties().set(layout_property::kNavigation, true);
 }
 void MakeLegacySibling(juce::Component& c) {
-  c.getProperties().set("layoutLegacySibling", true);
+  c.getProperties().set(layout_property::kLegacySibling, true);
 }
 void NoFocus(juce::Component& c) {
   c.setWantsKeyboardFocus(false);
@@ -113,8 +113,8 @@ void PerformanceWorkspace::DesignOverlay::paint(juce::Graphics& g) {
 PerformanceWorkspace::MixDisclosure::MixDisclosure() : juce::Button(workspace_text::kShowMixer) {
   setComponentID("perform-inline-mix-toggle");
   setTooltip(workspace_text::kMixDisclosureTip);
-  getProperties().set("layoutNavigation", true);
-  getProperties().set("layoutManagedGeometry", true);
+  getProperties().set(layout_property::kNavigation, true);
+  getProperties().set(layout_property::kManagedGeometry, true);
   NoFocus(*this);
 }
 
@@ -182,8 +182,9 @@ PerformanceWorkspace::PerformanceWorkspace() {
   // place among the workspace's children, so an arrangement finds it again.
   for (int i = 0; i < getNumChildComponents(); ++i) {
     juce::Component* child = getChildComponent(i);
-    if (child->getComponentID().isEmpty() && !child->getProperties().contains("vantorelControl"))
-      child->getProperties().set("vantorelLayoutKey", "item-" + juce::String(i));
+    if (child->getComponentID().isEmpty() &&
+        !child->getProperties().contains(layout_property::kControl))
+      child->getProperties().set(layout_property::kLayoutKey, "item-" + juce::String(i));
   }
   RegisterLayoutElement(backdrop, {kLayoutBoxKind, "Source editor", 320, 220, false});
   RegisterLayoutElement(wovenCanvas, {1, "Wave strip", 220, 160, true});
@@ -245,7 +246,7 @@ void PerformanceWorkspace::BuildChildren() {
   backdrop.owner = this;
   NoFocus(backdrop);
   backdrop.setInterceptsMouseClicks(true, true);
-  backdrop.getProperties().set("layoutScrollOwner", true);
+  backdrop.getProperties().set(layout_property::kScrollOwner, true);
   addAndMakeVisible(backdrop);
   for (juce::Component* c : std::initializer_list<juce::Component*>{
            &panelActions, &workbench, &editorCaption, &closeButton, &sourceButton, &muteButton,
@@ -254,7 +255,7 @@ void PerformanceWorkspace::BuildChildren() {
     backdrop.addChildComponent(*c);
   }
   editorCaption.setFont(WorkspaceFont(11.0f));
-  editorCaption.getProperties().set("layoutBackgroundOwner", true);
+  editorCaption.getProperties().set(layout_property::kBackgroundOwner, true);
   editorCaption.setInterceptsMouseClicks(false, false);
   lockButton.setTooltip(workspace_text::kLockTip);
   sourceButton.setButtonText(workspace_text::kSource);
@@ -299,7 +300,7 @@ void PerformanceWorkspace::BuildChildren() {
   addAndMakeVisible(motionRack);
   addAndMakeVisible(mixDisclosure);
   addChildComponent(inlineMixer);
-  inlineMixer.getProperties().set("layoutControlContainer", true);
+  inlineMixer.getProperties().set(layout_property::kControlContainer, true);
   outputMeter.setComponentID("perform-output-meter");
   outputMeter.stereo = true;
   addAndMakeVisible(outputMeter);
@@ -324,14 +325,14 @@ void PerformanceWorkspace::BuildChildren() {
   // Toolbar.
   arrangeButton.setComponentID("edit-layout");
   arrangeButton.setTooltip("Arrange or customise the Perform layout");
-  arrangeButton.getProperties().set("layoutProtected", true);
+  arrangeButton.getProperties().set(layout_property::kProtected, true);
   arrangeButton.setClickingTogglesState(false);
   addBoxButton.setComponentID("add-box");
   addBoxButton.setTooltip("Add a named box, then choose its controls. Arrange it in Edit Layout.");
   addMacroButton.setComponentID("performance-create-macro");
   addMacroButton.setTooltip(workspace_text::kAddMacroTip);
   addAllButton.setComponentID("add-all-controls");
-  addAllButton.getProperties().set("layoutProtected", true);
+  addAllButton.getProperties().set(layout_property::kProtected, true);
   addAllButton.setTooltip(
       "Add the remaining components as racks. Open Subtractive from Perform. Existing controls "
       "and custom boxes stay in place.");
@@ -343,7 +344,7 @@ void PerformanceWorkspace::BuildChildren() {
   for (std::size_t i = 0; i < shellTabs.size(); ++i) {
     shellTabs[i].setButtonText(kTabTexts[i]);
     shellTabs[i].setComponentID(kTabIds[i]);
-    shellTabs[i].getProperties().set("shellTab", true);
+    shellTabs[i].getProperties().set(kShellTabProperty, true);
     MakeQuiet(shellTabs[i]);
     MakeNavigation(shellTabs[i]);
   }
@@ -414,8 +415,8 @@ void PerformanceWorkspace::BuildControls() {
     const juce::Colour colour = visual::Colour(spec.colour);
     visual::Tint(c.dial, colour);
     c.caption.setColour(juce::Label::textColourId, colour.brighter(0.25f));
-    c.dial.getProperties().set("layoutMinWidth", 104);
-    c.dial.getProperties().set("layoutMinHeight", 120);
+    c.dial.getProperties().set(layout_property::kMinWidth, 104);
+    c.dial.getProperties().set(layout_property::kMinHeight, 120);
     // Whole-sound dials edit the patch itself, so the reverb can be switched on with SPACE.
     c.dial.onValueChange = [this, &c] {
       dsp::Patch copy = patch;
@@ -454,7 +455,7 @@ void PerformanceWorkspace::BuildDesign() {
     c.caption.setComponentID("perform-macro-label-" + n);
     c.detail.setComponentID("perform-macro-detail-" + n);
     const auto id = static_cast<dsp::ControlId>(kFirstMacro + k);
-    c.dial.getProperties().set("vantorelControl", static_cast<int>(id));
+    c.dial.getProperties().set(layout_property::kControl, static_cast<int>(id));
     c.caption.setFont(WorkspaceFont(12.0f));
     c.detail.setFont(WorkspaceFont(10.0f));
     for (juce::Label* l : {&c.caption, &c.detail}) {

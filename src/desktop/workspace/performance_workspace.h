@@ -30,9 +30,11 @@
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
-// The Perform screen: the main board of pinned controls, the user's boxes, the source editor with
-// its workbench, and the rhythm editor. It holds one whole copy of the sound, hands it to every
-// child and passes every edit up to its owner, which publishes it and answers with SetPatch.
+// The Perform screen: the playing surface (woven canvas, whole-sound strip, motion rack, inline
+// mixer), the design view that replaces it in DESIGN mode, the classic view, the main board of
+// pinned controls, the user's boxes, the source editor with its workbench and mixer, and the
+// rhythm editor. It holds one whole copy of the sound, hands it to every child and passes every
+// edit up to its owner, which publishes it and answers with SetPatch.
 namespace vantorel::desktop {
 
 namespace workspace_text {
@@ -86,8 +88,6 @@ inline constexpr const char* kMacroDetail = "RELATIVE / NEUTRAL = 0";
 inline constexpr const char* kMacrosFullTitle = "Relative macros";
 inline constexpr const char* kMacrosFull =
     "All eight macro slots are in use. Remove a macro or add these controls to an existing one.";
-inline constexpr const char* kTempoFollowsHost =
-    "Tempo follows the host. Disable Host tempo sync in Tools for manual tempo.";
 }  // namespace workspace_text
 
 class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner {

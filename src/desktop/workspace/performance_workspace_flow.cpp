@@ -6,6 +6,7 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/workbench/workbench_source_tables.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_access.h"
@@ -309,7 +310,7 @@ void PerformanceWorkspace::Configure(Control& control, dsp::ControlId id,
   control.detail.setText(detail, juce::dontSendNotification);
   Dial& dial = control.dial;
   dial.onValueChange = nullptr;
-  dial.getProperties().set("vantorelControl", static_cast<int>(id));
+  dial.getProperties().set(layout_property::kControl, static_cast<int>(id));
   if (dsp::IsLevelControl(id)) {
     dial.setSliderStyle(juce::Slider::LinearVertical);
   } else {

@@ -3,6 +3,7 @@
 
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/workspace/performance_workspace.h"
 
 namespace vantorel::desktop {
@@ -415,7 +416,7 @@ void PerformanceWorkspace::LayoutSequencerPanel() {
 void PerformanceWorkspace::LayoutSourceEditor() {
   const auto& s = navigation.State();
   const auto bounds = backdrop.getLocalBounds();
-  backdrop.getProperties().set("fixedInstrumentLayout",
+  backdrop.getProperties().set(layout_property::kFixedInstrumentLayout,
                                s.page == WorkspacePage::Source && s.source == 0);
   const int e = std::max(bounds.getWidth() - 16, 0);
   const int f = bounds.getX() + 8;
