@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,36 @@ TEST(WorkspaceContext, DialsFollowSourceAreaAndScope) {
   EXPECT_EQ(WorkspaceEditorPanel(WorkspacePage::Fx, 0), static_cast<dsp::RandomPanel>(6));
   EXPECT_EQ(WorkspaceEditorPanel(WorkspacePage::Source, 1), static_cast<dsp::RandomPanel>(8));
   EXPECT_EQ(WorkspaceEditorPanel(WorkspacePage::Source, 4), static_cast<dsp::RandomPanel>(20));
+}
+
+TEST_F(PerformanceWorkspaceTest, EveryChildsEditGoesUpThroughTheOwnerAndComesBack) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  using Send = std::function<void(const dsp::Patch&)>;
+  const std::vector<std::pair<const char*, Send>> children = {
+      {"workbench", w->workbench.onPatchEdit},
+      {"board", w->board.onPatchEdit},
+      {"woven canvas", w->wovenCanvas.onPatchChange},
+      {"rhythm editor", w->rhythmEditor.onChange},
+      {"classic view", w->classicView.onChange},
+      {"design view", w->designLaunchpad.onPatch},
+      {"whole-sound strip", w->wholeSoundStrip.onChange},
+      {"mixer", w->mixer.onChange},
+      {"inline mixer", w->inlineMixer.onChange},
+      {"panel actions", w->panelActions.onChange},
+  };
+  int expected = 0;
+  for (const auto& [name, send] : children) {
+    ASSERT_TRUE(send) << name;
+    dsp::Patch edited = w->Patch();
+    // Each child's edit is told apart by the gain it writes.
+    edited.gain = 0.05f + 0.01f * static_cast<float>(expected);
+    send(edited);
+    ++expected;
+    EXPECT_EQ(owner.edits, expected) << name;
+    EXPECT_FLOAT_EQ(w->Patch().gain, edited.gain) << name;
+    EXPECT_FLOAT_EQ(w->wholeSoundStrip.PatchCopy().gain, edited.gain) << name;
+  }
 }
 
 TEST_F(PerformanceWorkspaceTest, MuteRemoveAndLockEditThePatchThroughTheOwner) {
