@@ -127,6 +127,7 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"compact", 1280, 800}, {"largest", 2400, 1600}}},
       {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
+      {"main-window-design", MakeMainWindowDesign, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"source-mixer",
        MakeSourceMixer,
        {{"natural"}, {"narrow", 700, 1600}, {"largest", 2400, 1600}}},

@@ -8,7 +8,7 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
-enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling };
+enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling, Design };
 
 class WindowInHost : public juce::Component {
  public:
@@ -24,6 +24,7 @@ class WindowInHost : public juce::Component {
       editor_->Window().SetInspectorSurface(dsp::ControlSurface::Subtractive);
     }
     if (state_ == WindowState::LayoutEditing) editor_->Window().SetLayoutEditing(true);
+    if (state_ == WindowState::Design) PressDesign();
     setSize(1280, 800);
   }
 
@@ -44,6 +45,14 @@ class WindowInHost : public juce::Component {
     auto& window = editor_->Window();
     window.LayoutEditor().SelectElement(&window.Slot(6).slider, false, false, false);
     window.LayoutEditor().repaint();
+  }
+
+  // The top bar's DESIGN button, found by its caption.
+  void PressDesign() {
+    auto& window = editor_->Window();
+    for (int i = 0; i < window.getNumChildComponents(); ++i)
+      if (auto* b = dynamic_cast<juce::TextButton*>(window.getChildComponent(i)))
+        if (b->getButtonText() == "DESIGN" && b->onClick) b->onClick();
   }
 
   WindowState state_;
@@ -71,6 +80,10 @@ std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext&) 
 
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {
   return std::make_unique<WindowInHost>(WindowState::LayoutEditing);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::Design);
 }
 
 }  // namespace vantorel::gallery

@@ -14,5 +14,7 @@ std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContex
 // With the patch browser open, and on the modelling page.
 std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext& context);
+// The window in DESIGN mode: the design view is the workspace's main surface.
+std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext& context);
 
 }  // namespace vantorel::gallery
