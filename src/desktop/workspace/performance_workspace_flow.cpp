@@ -393,8 +393,9 @@ void PerformanceWorkspace::ShowArea(int area) {
 
 void PerformanceWorkspace::SetDesign(bool design) {
   if (design == designMode) return;
-  LeaveArrangeMode();
+  // Stored first: leaving arrange mode re-lays out the owner, which asks again.
   designMode = design;
+  LeaveArrangeMode();
   navigation.CloseEditor();
   wovenCanvas.SetPatch(patch, static_cast<std::size_t>(navigation.State().source), designMode);
   UpdateContext();

@@ -46,12 +46,25 @@ TEST_F(MainComponentWorkspaceTest, DesignAndPerformSwitchTheWorkspacesMainSurfac
   EXPECT_FALSE(workspace.wovenCanvas.isVisible());
   EXPECT_EQ(workspace.designLaunchpad.getBounds(), workspace.getLocalBounds());
 
+  // Arranging the layout ends when the design view takes over again.
+  perform->onClick();
+  w.SetLayoutEditing(true);
+  ASSERT_TRUE(workspace.LayoutEditing());
+  design->onClick();
+  EXPECT_TRUE(workspace.DesignMode());
+  EXPECT_FALSE(workspace.LayoutEditing());
+
   perform->onClick();
   EXPECT_FALSE(workspace.DesignMode());
   EXPECT_FALSE(workspace.designLaunchpad.isVisible());
   EXPECT_TRUE(workspace.wovenCanvas.isVisible());
   EXPECT_TRUE(workspace.wholeSoundStrip.isVisible());
   EXPECT_TRUE(workspace.motionRack.isVisible());
+  // The full Perform screen: its toolbar and playing surface.
+  for (const juce::Component* shown : std::initializer_list<const juce::Component*>{
+           &workspace.arpsButton, &workspace.yourControlsButton, &workspace.shellTabs[1],
+           &workspace.outputMeter, &workspace.mixDisclosure})
+    EXPECT_TRUE(shown->isVisible() && workspace.isParentOf(shown));
 }
 
 TEST_F(MainComponentWorkspaceTest, WorkspaceEditsReachTheHostAndComeBack) {
