@@ -514,6 +514,7 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
       s.slider.layoutDragging = layout_editing_;
     }
   }
+  BindInspectorActions();
   UpdateModulationBadges();
   inspector_title_label_.setText(InspectorTitle(surface), juce::dontSendNotification);
   repaint();
@@ -521,11 +522,20 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
   RestoreKeyboardFocus();
 }
 
+void MainComponent::BindInspectorActions() {
+  // The inspector's DICE and LOCK act on exactly the controls it shows.
+  std::vector<dsp::ControlId> shown;
+  for (const ControlSlot& s : control_slots_)
+    if (s.shown) shown.push_back(s.control);
+  panel_actions_.SetControls(patch_, std::move(shown));
+}
+
 void MainComponent::SyncInspector() {
   const auto stages = dsp::ReleaseStagesFor(patch_);
   for (std::size_t k = 0; k < release_stage_buttons_.size(); ++k)
     release_stage_buttons_[k].setToggleState(
         stages[static_cast<std::size_t>(kReleaseStageBytes[k])], juce::dontSendNotification);
+  BindInspectorActions();
   const EditSession::Suppression syncing(syncing_inspector_);
   for (ControlSlot& s : control_slots_) {
     if (!s.shown) continue;

@@ -25,6 +25,7 @@
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/macro_mapping_selection.h"
+#include "desktop/design/panel_actions.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
@@ -285,6 +286,7 @@ class MainComponent : public juce::Component,
   // ---- inspector ----
   void SetInspectorSurface(dsp::ControlSurface surface);
   void SyncInspector();
+  void BindInspectorActions();
   void ControlChanged(int slot);
   void ToggleReleaseStage(int stage);
   static juce::String ArchitectureLabel(dsp::Architecture architecture);
@@ -538,7 +540,8 @@ class MainComponent : public juce::Component,
   GraphView graph_view_;
   RoutingDeck routing_deck_;
   PendingView learn_drop_zone_{"DROP A WAV"};
-  PendingView panel_actions_{"DICE / LOCK"};
+  // The inspector's DICE and LOCK strip, bound to the controls the inspector shows.
+  PanelActions panel_actions_;
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;
   juce::Label brand_title_label_;
   juce::Label subtitle_label_;

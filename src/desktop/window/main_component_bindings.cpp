@@ -16,6 +16,8 @@ namespace {
 
 // The undo label of a routing edit made by the deck's dice and lock strip.
 constexpr const char* kRoutingPanelUndo = "Routing panel";
+constexpr const char* kPanelActionsUndo = "Panel variation / lock";
+constexpr const char* kInspectorActionsId = "inspector";
 constexpr const char* kBrandTitle = "V A N T O R E L";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
@@ -391,6 +393,13 @@ void MainComponent::ConfigureUi() {
   NoFocus(learn_drop_zone_);
   learn_drop_zone_.setVisible(false);
   addAndMakeVisible(panel_actions_);
+  panel_actions_.Identify(kInspectorActionsId);
+  panel_actions_.onChange = [this](const dsp::Patch& patch) {
+    BeginUndoAction(kPanelActionsUndo);
+    patch_ = patch;
+    PublishPatch(true);
+    CommitUndoCapture();
+  };
 
   addAndMakeVisible(inspector_title_label_);
   inspector_title_label_.setFont(typography::Font(11.0f, true));

@@ -4,6 +4,7 @@
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
+#include "dsp/random_locks.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -90,6 +91,25 @@ TEST_F(MainComponentWorkspaceTest, WorkspaceEditsReachTheHostAndComeBack) {
   synthetic::Click(workspace.muteButton);
   EXPECT_NE(host.processor->GetHostedSnapshot().session.patch.mix.engine[0].enabled, on);
   EXPECT_NE(workspace.Patch().mix.engine[0].enabled, on);
+}
+
+TEST_F(MainComponentWorkspaceTest, TheInspectorsLockActsOnTheControlsItShows) {
+  auto& w = Open();
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  auto* strip = w.findChildWithID("inspector-actions");
+  ASSERT_NE(strip, nullptr);
+  auto* lock = dynamic_cast<juce::TextButton*>(strip->findChildWithID("inspector-lock"));
+  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(w.Slot(0).shown);
+  const dsp::ControlId first = w.Slot(0).control;
+  ASSERT_FALSE(dsp::IsRandomLocked(w.Patch(), first));
+  lock->onClick();
+  // The lock reaches the host as one undoable step and covers the shown controls.
+  EXPECT_TRUE(dsp::IsRandomLocked(host.processor->GetHostedSnapshot().session.patch, first));
+  EXPECT_TRUE(dsp::IsRandomLocked(w.Patch(), first));
+  ASSERT_FALSE(w.Session().undo.entries.empty());
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Panel variation / lock");
 }
 
 }  // namespace
