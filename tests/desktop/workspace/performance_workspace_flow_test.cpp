@@ -309,7 +309,13 @@ TEST_F(PerformanceWorkspaceTest, WholeSoundDialsEditThePatchAndSpaceSwitchesTheR
   const auto at = cutoff.dial.getLocalBounds().getCentre().toFloat();
   cutoff.dial.mouseDown(
       synthetic::MouseAt(cutoff.dial, at, juce::ModifierKeys::rightButtonModifier));
-  EXPECT_EQ(menus, std::vector<int>{185});
+  // A Ctrl-click is a popup click too, on the macro dials as on the others.
+  auto& macro = w->macroControls[3];
+  macro.dial.mouseDown(
+      synthetic::MouseAt(macro.dial, macro.dial.getLocalBounds().getCentre().toFloat(),
+                         juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                            juce::ModifierKeys::ctrlModifier)));
+  EXPECT_EQ(menus, (std::vector<int>{185, 180}));
   EXPECT_DOUBLE_EQ(cutoff.dial.getValue(), value);
 }
 
