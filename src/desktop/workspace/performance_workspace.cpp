@@ -410,9 +410,9 @@ void PerformanceWorkspace::BuildControls() {
   for (auto& c : contextControls) style(c, true);
   for (std::size_t i = 0; i < wholeSoundControls.size(); ++i) {
     Control& c = wholeSoundControls[i];
-    const WholeSoundDial& spec = kWholeSoundDials[i];
-    Configure(c, spec.id, spec.caption, spec.detail);
-    const juce::Colour colour = visual::Colour(spec.colour);
+    const WholeSoundDial& entry = kWholeSoundDials[i];
+    Configure(c, entry.id, entry.caption, entry.detail);
+    const juce::Colour colour = visual::Colour(entry.colour);
     visual::Tint(c.dial, colour);
     c.caption.setColour(juce::Label::textColourId, colour.brighter(0.25f));
     c.dial.getProperties().set(layout_property::kMinWidth, 104);

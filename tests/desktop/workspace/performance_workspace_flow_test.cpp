@@ -499,7 +499,7 @@ TEST_F(PerformanceWorkspaceTest, TheDialStripShowsTheMacrosInUse) {
   EXPECT_TRUE(w->macroControls[0].detail.getText().endsWith(" / MACRO"));
   for (const auto& c : w->wholeSoundControls)
     EXPECT_TRUE(w->RailBounds().contains(c.dial.getBounds()));
-  // Pieces the user removed from the arrangement stay hidden.
+  // A caption the user removed from the arrangement stays hidden.
   w->isRemovedFromLayout = [&w](juce::Component& c) {
     return &c == &w->wholeSoundControls[1].detail;
   };
