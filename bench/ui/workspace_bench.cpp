@@ -32,13 +32,24 @@ struct Host {
   std::unique_ptr<vantorel::plugin::Processor> processor;
 };
 
-// Budget: under 12 ms for a frame of the whole window at 2400 x 1600.
+// The window's DESIGN button, found by its caption: the design view becomes the main surface.
+void PressDesign(juce::Component& window) {
+  for (int i = 0; i < window.getNumChildComponents(); ++i)
+    if (auto* b = dynamic_cast<juce::TextButton*>(window.getChildComponent(i)))
+      if (b->getButtonText() == "DESIGN" && b->onClick) b->onClick();
+}
+
+// Budget: under 12 ms for a frame of the whole window at 2400 x 1600: 0 the playing surface,
+// 1 Your Controls, 2 the design view, 3 the playing surface with the inline mixer open, 4 the
+// sequencer open.
 void BM_PaintWholeWindowPerformFrame(benchmark::State& state) {
   Host host;
   vantorel::plugin::Editor editor(*host.processor);
   editor.setSize(2400, 1600);
   if (state.range(0) == 1) editor.Window().Workspace().ToggleYourControls();
-  if (state.range(0) == 2) editor.Window().Workspace().ToggleSequence();
+  if (state.range(0) == 2) PressDesign(editor.Window());
+  if (state.range(0) == 3) editor.Window().Workspace().SetInlineMixerExpanded(true);
+  if (state.range(0) == 4) editor.Window().Workspace().ToggleSequence();
   for (int i = 0; i < 3; ++i) editor.Window().timerCallback();
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   for (auto _ : state) {
@@ -47,7 +58,13 @@ void BM_PaintWholeWindowPerformFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
   }
 }
-BENCHMARK(BM_PaintWholeWindowPerformFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWholeWindowPerformFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
 
 // Budget: under 12 ms for a frame of the sequencer at 2400 x 1600 while the playing step moves
 // on every frame over a page full of notes.

@@ -8,7 +8,7 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
-enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling, Learning };
+enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling, Learning, Design };
 
 class WindowInHost : public juce::Component {
  public:
@@ -25,6 +25,7 @@ class WindowInHost : public juce::Component {
     }
     if (state_ == WindowState::LayoutEditing) editor_->Window().SetLayoutEditing(true);
     if (state_ == WindowState::Learning) editor_->Window().SetLearnMode(true);
+    if (state_ == WindowState::Design) PressDesign();
     setSize(1280, 800);
   }
 
@@ -45,6 +46,14 @@ class WindowInHost : public juce::Component {
     auto& window = editor_->Window();
     window.LayoutEditor().SelectElement(&window.Slot(6).slider, false, false, false);
     window.LayoutEditor().repaint();
+  }
+
+  // The top bar's DESIGN button, found by its caption.
+  void PressDesign() {
+    auto& window = editor_->Window();
+    for (int i = 0; i < window.getNumChildComponents(); ++i)
+      if (auto* b = dynamic_cast<juce::TextButton*>(window.getChildComponent(i)))
+        if (b->getButtonText() == "DESIGN" && b->onClick) b->onClick();
   }
 
   WindowState state_;
@@ -76,6 +85,10 @@ std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext&) {
 
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {
   return std::make_unique<WindowInHost>(WindowState::LayoutEditing);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::Design);
 }
 
 }  // namespace vantorel::gallery

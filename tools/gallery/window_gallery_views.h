@@ -16,5 +16,7 @@ std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext&
 std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext& context);
 // On the learn page, where the drop zone takes the workspace's place.
 std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext& context);
+// The window in DESIGN mode: the design view is the workspace's main surface.
+std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

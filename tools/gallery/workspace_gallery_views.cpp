@@ -5,8 +5,6 @@
 namespace vantorel::gallery {
 namespace {
 
-enum class WorkspaceState { Surface, YourControls, SourceEditor, Rhythm, Sequence };
-
 // The gallery sound with a 24-step melody in sixteenths around C4, accented on the beats.
 dsp::Patch WithMelody(const dsp::Patch& sound) {
   dsp::Patch patch = sound;
@@ -41,6 +39,20 @@ std::unique_ptr<juce::Component> Sequencer(const GalleryContext& context, bool o
   return canvas;
 }
 
+enum class WorkspaceState {
+  Surface,
+  YourControls,
+  SourceEditor,
+  Rhythm,
+  Design,
+  Classic,
+  Mix,
+  Material,
+  InlineMixer,
+  Sequencer,
+  Sequence
+};
+
 // Holds the workspace as the window does: as wide as the view, as tall as it asks.
 class WorkspaceInHost : public juce::Component {
  public:
@@ -65,6 +77,25 @@ class WorkspaceInHost : public juce::Component {
       case WorkspaceState::Sequence:
         workspace_.SetPatch(WithMelody(context.patch));
         workspace_.ToggleSequence();
+        break;
+      case WorkspaceState::Design:
+        workspace_.SetDesign(true);
+        break;
+      case WorkspaceState::Classic:
+        workspace_.SetClassic(true);
+        break;
+      case WorkspaceState::Mix:
+        workspace_.ShowSharedArea(desktop::WorkspacePage::Mix);
+        break;
+      case WorkspaceState::Material:
+        workspace_.ShowArea(0);
+        break;
+      case WorkspaceState::InlineMixer:
+        workspace_.SetInlineMixerExpanded(true);
+        break;
+      case WorkspaceState::Sequencer:
+        workspace_.SetDesign(true);
+        workspace_.ShowRhythm(-1);
         break;
     }
     setSize(1280, 720);
@@ -107,6 +138,30 @@ std::unique_ptr<juce::Component> MakeSequenceCanvas(const GalleryContext& contex
 
 std::unique_ptr<juce::Component> MakeSequenceCanvasOptions(const GalleryContext& context) {
   return Sequencer(context, true);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesign(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Design);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesignArp(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Sequencer);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Classic);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Mix);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceMaterial(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Material);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context) {
+  return std::make_unique<WorkspaceInHost>(context, WorkspaceState::InlineMixer);
 }
 
 }  // namespace vantorel::gallery

@@ -16,5 +16,14 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceSequence(const GalleryConte
 // The sequencer alone, playing a two-page melody, with its options column closed or open.
 std::unique_ptr<juce::Component> MakeSequenceCanvas(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeSequenceCanvasOptions(const GalleryContext& context);
+// The design view as the main surface, alone and with the arpeggiator panel over it.
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesign(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceDesignArp(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContext& context);
+// The source editor on the mix of all sources, and the inline mixer under the surface.
+std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context);
+// The source editor on the selected source's material, with SOURCE, MUTE and REMOVE.
+std::unique_ptr<juce::Component> MakePerformWorkspaceMaterial(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

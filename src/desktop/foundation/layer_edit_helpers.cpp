@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -76,6 +77,91 @@ void DragSource(dsp::Patch& patch, std::size_t source, Point p) {
     constexpr dsp::ControlId kSine{2};
     dsp::WriteControl(patch, kSine, 1.0f - dsp::ReadControl(patch, controls.horizontal));
   }
+}
+
+namespace {
+
+constexpr float kAudibleWeight = 0.00001f;
+
+// The hybrid weight of a layer, const or not with the patch; none for the retired source.
+template <typename P>
+auto LayerWeight(P& patch, std::size_t source) -> decltype(&patch.hybrid.fm) {
+  switch (source) {
+    case 0:
+      return &patch.hybrid.subtractive;
+    case 1:
+      return &patch.hybrid.fm;
+    case 2:
+      return &patch.hybrid.additive;
+    case 4:
+      return &patch.hybrid.wavetable;
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<dsp::EngineSignalSource> LayerSignal(std::size_t source) {
+  switch (source) {
+    case 0:
+      return dsp::EngineSignalSource::SubtractiveAudio;
+    case 1:
+      return dsp::EngineSignalSource::FmAudio;
+    case 2:
+      return dsp::EngineSignalSource::AdditiveAudio;
+    case 4:
+      return dsp::EngineSignalSource::WavetableAudio;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool LayerPresent(const dsp::Patch& patch, std::size_t source) {
+  const float* weight = LayerWeight(patch, source);
+  if (weight == nullptr) return false;
+  if (patch.architecture == dsp::Architecture::Hybrid) return *weight > kAudibleWeight;
+  return static_cast<std::size_t>(patch.architecture) == source;
+}
+
+void AddLayer(dsp::Patch& patch, std::size_t source) {
+  float* weight = LayerWeight(patch, source);
+  if (weight == nullptr || LayerPresent(patch, source) || Routed(patch, source)) return;
+  if (patch.architecture != dsp::Architecture::Hybrid) {
+    // The sound that was playing keeps full weight beside the new layer.
+    const auto playing = static_cast<std::size_t>(patch.architecture);
+    patch.hybrid.subtractive = 0.0f;
+    patch.hybrid.fm = 0.0f;
+    patch.hybrid.additive = 0.0f;
+    patch.hybrid.wavetable = 0.0f;
+    if (float* kept = playing <= 2 ? LayerWeight(patch, playing) : nullptr) *kept = 1.0f;
+  }
+  *weight = 0.5f;
+  patch.architecture = dsp::Architecture::Hybrid;
+  dsp::EngineMix& mix = patch.mix.engine[source];
+  mix.enabled = true;
+  if (mix.level < 0.001f) mix.level = 1.0f;
+}
+
+bool RemoveLayer(dsp::Patch& patch, std::size_t source) {
+  float* weight = LayerWeight(patch, source);
+  if (weight == nullptr) return false;
+  const bool present = LayerPresent(patch, source);
+  if (!present && !Routed(patch, source)) return false;
+  if (patch.architecture != dsp::Architecture::Hybrid) {
+    if (static_cast<std::size_t>(patch.architecture) == source) return false;
+  } else {
+    const std::array<float, 4> weights = {patch.hybrid.subtractive, patch.hybrid.fm,
+                                          patch.hybrid.additive, patch.hybrid.wavetable};
+    const auto audible =
+        std::count_if(weights.begin(), weights.end(), [](float w) { return w > kAudibleWeight; });
+    if (*weight > kAudibleWeight && audible < 2) return false;
+    *weight = 0.0f;
+  }
+  const auto signal = LayerSignal(source);
+  for (dsp::EngineRoute& route : patch.route.engine)
+    if (route.source == *signal) route.enabled = false;
+  return true;
 }
 
 }  // namespace vantorel::desktop::performance

@@ -74,6 +74,21 @@ inline constexpr std::array<const char*, kSourceIndexCount> kEngineNames = {
 // hybrid mix gives it no weight. False for the retired source and past the wavetable.
 bool Routed(const dsp::Patch& patch, std::size_t source);
 
+// The layer sounds through the mix: a hybrid weighs it above 0.00001, or it is the patch's only
+// engine. False for the retired source and past the wavetable.
+bool LayerPresent(const dsp::Patch& patch, std::size_t source);
+
+// Makes an absent, unrouted layer audible: the patch becomes a hybrid in which the sound that was
+// playing keeps its weight and the new layer joins at 0.5, switched on and, when silent, at full
+// level. A present or routed layer, the retired source and anything past the wavetable are left
+// alone.
+void AddLayer(dsp::Patch& patch, std::size_t source);
+
+// Silences a layer: its hybrid weight goes to 0 and every engine route it feeds is cut. Refuses
+// (false, nothing changed) for the last audible layer, a non-hybrid patch's own engine, a layer
+// neither present nor routed, and the retired or unknown sources.
+bool RemoveLayer(dsp::Patch& patch, std::size_t source);
+
 }  // namespace vantorel::desktop::performance
 
 namespace vantorel::desktop::creative {

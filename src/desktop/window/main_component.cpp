@@ -284,6 +284,9 @@ void MainComponent::timerCallback() {
     workspace_.SetRhythmPlayheads(playheads);
     workspace_.sequenceCanvas.SetPlayhead(
         audio_->playheads[dsp::kSequenceClockIndex].load(std::memory_order_relaxed));
+    workspace_.FeedScope([this](std::span<float> left, std::span<float> right) {
+      audio_->CopyScopeStereo(left, right);
+    });
     workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
                                              : 0.0);
   }
@@ -539,6 +542,14 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
   RestoreKeyboardFocus();
 }
 
+void MainComponent::BindInspectorActions() {
+  // The inspector's DICE and LOCK act on exactly the controls it shows.
+  std::vector<dsp::ControlId> shown;
+  for (const ControlSlot& s : control_slots_)
+    if (s.shown) shown.push_back(s.control);
+  panel_actions_.SetControls(patch_, std::move(shown));
+}
+
 void MainComponent::SyncInspector() {
   const auto stages = dsp::ReleaseStagesFor(patch_);
   for (std::size_t k = 0; k < release_stage_buttons_.size(); ++k)
@@ -551,14 +562,6 @@ void MainComponent::SyncInspector() {
     s.slider.setValue(dsp::ReadControl(patch_, s.control), juce::dontSendNotification);
     s.slider.updateText();
   }
-}
-
-void MainComponent::BindInspectorActions() {
-  // The dice and lock strip acts on exactly the controls the slots show.
-  std::vector<dsp::ControlId> shown;
-  for (const ControlSlot& s : control_slots_)
-    if (s.shown) shown.push_back(s.control);
-  panel_actions_.SetControls(patch_, std::move(shown));
 }
 
 void MainComponent::ControlChanged(int index) {

@@ -292,6 +292,14 @@ void MainComponent::ConfigureUi() {
     resized();
     RestoreKeyboardFocus();
   };
+  seq_button_.onClick = [this] {
+    inspector_shown_ = false;
+    routing_requested_ = false;
+    workspace_.ShowSequence();
+    resized();
+    RestoreKeyboardFocus();
+  };
+  add_control_button_.onClick = [this] { workspace_.ShowPicker(); };
   for (auto* b : {&filter_button_, &delay_send_button_, &reverb_send_button_})
     b->setClickingTogglesState(true);
   source_button_.onClick = [this] {

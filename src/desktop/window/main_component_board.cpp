@@ -71,6 +71,44 @@ void MainComponent::WireBoard() {
   };
   workspace_.boxes.onMakeMacro = map_to_new_macro;
   layout_editor_.onAddBox = [this] { workspace_.boxes.AddBox({}); };
+
+  // The design view inside the workspace and the workspace's remaining requests.
+  workspace_.onRandomize = [this] {
+    RandomizePatch();
+    RestoreKeyboardFocus();
+  };
+  workspace_.onMutate = [this] {
+    MutatePatch();
+    RestoreKeyboardFocus();
+  };
+  workspace_.onMatrixShown = [this] {
+    if (!performance_shown_ && !classic_shown_ && !modelling_shown_) RestoreKeyboardFocus();
+  };
+  workspace_.onRecallVariation = [this](std::uint64_t node) { RecallDesignVariation(node); };
+  workspace_.onVariationMenu = [this](std::uint64_t node, juce::Component* anchor) {
+    ShowDesignVariationMenu(node, anchor);
+  };
+  workspace_.onMorphMenu = [this](dsp::ControlId id, juce::Component* anchor) {
+    ShowMorphMenu(anchor, id);
+  };
+  workspace_.onEditDesignText = [this](std::uint64_t node, const std::string& text, bool notes) {
+    edit_session_.EditDesignText(node, text, notes);
+  };
+  workspace_.isRemovedFromLayout = [this](juce::Component& component) {
+    return layout_editor_.IsRemovedFromLayout(component);
+  };
+  workspace_.onArpConversion = [this](unsigned long module) { RequestArpConversion(module); };
+  workspace_.onToggleInspector = [this] {
+    routing_requested_ = !routing_requested_;
+    inspector_shown_ = false;
+    resized();
+  };
+  workspace_.onApplyElementLayout = [this] {
+    layout_editor_.Apply();
+    if (layout_editing_) layout_editor_.toFront(false);
+    if (expression_window_.isVisible() && !layout_editing_) expression_window_.toFront(false);
+  };
+  workspace_.designLaunchpad.SetHistory(edit_session_.design);
 }
 
 void MainComponent::WireLayoutHandles() {

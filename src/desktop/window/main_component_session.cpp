@@ -188,7 +188,9 @@ void MainComponent::PublishStandalone(const dsp::Patch& patch) {
   juce::ignoreUnused(patch);
 }
 
-void MainComponent::DesignHistoryChanged() {}
+void MainComponent::DesignHistoryChanged() {
+  workspace_.designLaunchpad.SetHistory(edit_session_.design);
+}
 
 // ---- small refreshes ----------------------------------------------------------------------
 

@@ -106,6 +106,10 @@ void MainComponent::resized() {
   }
 
   const bool design = DesignMode();
+  // DESIGN shows the design view as the workspace's main surface; CLASSIC its classic view.
+  workspace_.SetDesign(design);
+  if (workspace_.Navigation().State().classic != classic_shown_)
+    workspace_.SetClassic(classic_shown_);
   // The LAYOUT tab sits at the workspace's left edge.
   layout_editor_.tabAnchor = R;
   layout_editor_.resized();

@@ -3,32 +3,59 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
+#include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/host/preferences_directory.h"
+#include "desktop/layout/layout_element.h"
+#include "desktop/workbench/workbench_source_tables.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
+#include "dsp/random_locks.h"
 #include "dsp/relative_macros.h"
-#include "dsp/rhythm_rules.h"
 
 namespace vantorel::desktop {
 namespace {
 
-constexpr int kMargin = 12;
-constexpr int kHandleSize = 20;
 constexpr float kHybridAudible = 0.00001f;
-constexpr std::string_view kSubtractiveComponent = "SUBTRACTIVE";
-
-juce::Font WorkspaceFont(float height) {
-  return MakeUiFont(height, false);
-}
+constexpr juce::uint32 kDialFill = 0xff2597ff;
 
 void MakeQuiet(juce::Component& c) {
-  c.getProperties().set("quiet", true);
+  c.getProperties().set(kQuietProperty, true);
 }
 void MakeNavigation(juce::Component& c) {
-  c.getProperties().set("layoutNavigation", true);
+  c.getProperties().set(layout_property::kNavigation, true);
 }
+void MakeLegacySibling(juce::Component& c) {
+  c.getProperties().set(layout_property::kLegacySibling, true);
+}
+void NoFocus(juce::Component& c) {
+  c.setWantsKeyboardFocus(false);
+  c.setMouseClickGrabsKeyboardFocus(false);
+}
+
+// The whole-sound dials: control, caption, detail and category colour.
+struct WholeSoundDial {
+  dsp::ControlId id;
+  const char* caption;
+  const char* detail;
+  unsigned colour;
+};
+constexpr std::array<WholeSoundDial, 3> kWholeSoundDials = {{
+    {dsp::ControlId{185}, "CUTOFF", "WHOLE SOUND / OUTPUT", 0},
+    {dsp::ControlId{176}, "WARMTH", "WHOLE SOUND / COLOR", 4},
+    {dsp::ControlId{149}, "SPACE", "WHOLE SOUND / REVERB", 2},
+}};
+constexpr dsp::ControlId kSpaceControl{149};
+constexpr dsp::ControlId kFirstMacro{177};
+
+constexpr std::array<const char*, 6> kAreaTexts = {"MATERIAL", "FILTER", "CONTOUR",
+                                                   "SPACE",    "MOTION", "MIX"};
+constexpr std::array<const char*, 3> kJumpTexts = {"CHORUS", "DELAY", "REVERB"};
+constexpr std::array<const char*, 3> kJumpGroups = {"fx-chorus", "fx-delay", "fx-reverb"};
 
 }  // namespace
 
@@ -41,7 +68,7 @@ bool WorkspaceSourcePresent(const dsp::Patch& patch, std::size_t source) {
   return weights[source] > kHybridAudible;
 }
 
-// ---- Backdrop ----------------------------------------------------------------------------------
+// ---- nested types ------------------------------------------------------------------------------
 
 void PerformanceWorkspace::Backdrop::mouseWheelMove(const juce::MouseEvent& e,
                                                     const juce::MouseWheelDetails& wheel) {
@@ -56,38 +83,133 @@ void PerformanceWorkspace::Backdrop::resized() {
   if (onLayout) onLayout();
 }
 
+void PerformanceWorkspace::Dial::mouseDown(const juce::MouseEvent& e) {
+  if (e.mods.isPopupMenu() || e.mods.isCtrlDown()) {
+    if (onPopup) onPopup();
+    return;
+  }
+  juce::Slider::mouseDown(e);
+}
+
+void PerformanceWorkspace::DesignOverlay::mouseDown(const juce::MouseEvent& e) {
+  dragging = e.y < (compact ? 26 : 36);
+  dragStart = getPosition();
+}
+
+void PerformanceWorkspace::DesignOverlay::mouseDrag(const juce::MouseEvent& e) {
+  if (dragging && onMoved) onMoved(dragStart + e.getOffsetFromDragStart());
+}
+
+void PerformanceWorkspace::DesignOverlay::paint(juce::Graphics& g) {
+  visual::Panel(g, getLocalBounds().toFloat().reduced(1.0f), accent);
+  g.setColour(PaletteColour(PaletteRole::Ink));
+  g.setFont(typography::Font(compact ? 11.0f : 13.0f, true));
+  g.drawText(
+      title,
+      juce::Rectangle<int>(16, compact ? 2 : 4, std::max(getWidth() - 260, 1), compact ? 22 : 30),
+      juce::Justification::centredLeft, true);
+}
+
+PerformanceWorkspace::MixDisclosure::MixDisclosure() : juce::Button(workspace_text::kShowMixer) {
+  setComponentID("perform-inline-mix-toggle");
+  setTooltip(workspace_text::kMixDisclosureTip);
+  getProperties().set(layout_property::kNavigation, true);
+  getProperties().set(layout_property::kManagedGeometry, true);
+  NoFocus(*this);
+}
+
+void PerformanceWorkspace::MixDisclosure::paintButton(juce::Graphics& g, bool highlighted,
+                                                      bool down) {
+  const auto bounds = getLocalBounds().toFloat();
+  const juce::Colour muted = PaletteColour(PaletteRole::MutedInk);
+  const juce::Colour accent = PaletteColour(PaletteRole::Accent);
+  if (highlighted || down) {
+    g.setColour(PaletteColour(PaletteRole::Surface).withAlpha(down ? 0.95f : 0.65f));
+    g.fillRoundedRectangle(bounds.reduced(0.5f), 5.0f);
+  }
+  g.setColour(PaletteColour(PaletteRole::Line).withAlpha(0.34f));
+  g.fillRect(8.0f, 0.0f, std::max(bounds.getWidth() - 16.0f, 0.0f), 1.0f);
+  const float cy = bounds.getCentreY();
+  juce::Path chevron;
+  const bool open = getToggleState();
+  if (open) {
+    chevron.startNewSubPath(12.0f, cy - 2.0f);
+    chevron.lineTo(16.0f, cy + 2.0f);
+    chevron.lineTo(20.0f, cy - 2.0f);
+  } else {
+    chevron.startNewSubPath(14.0f, cy - 4.0f);
+    chevron.lineTo(18.0f, cy);
+    chevron.lineTo(14.0f, cy + 4.0f);
+  }
+  g.setColour(open || highlighted ? accent : muted);
+  g.strokePath(chevron, juce::PathStrokeType(1.4f));
+  const int h = getHeight();
+  g.setColour(PaletteColour(PaletteRole::Ink));
+  g.setFont(typography::Font(11.0f, true));
+  g.drawText(workspace_text::kMixerTitle, 30, 0, 86, h, juce::Justification::centredLeft, false);
+  if (getWidth() > 420) {
+    g.setColour(muted);
+    g.setFont(WorkspaceFont(10.0f));
+    g.drawText(workspace_text::kMixerDetail, 112, 0, std::max(getWidth() - 220, 1), h,
+               juce::Justification::centredLeft, true);
+  }
+  g.setColour(highlighted ? accent : muted);
+  g.setFont(WorkspaceFont(10.0f));
+  g.drawText(open ? workspace_text::kHide : workspace_text::kShow, getWidth() - 65, 0, 51, h,
+             juce::Justification::centredRight, false);
+}
+
 // ---- construction ------------------------------------------------------------------------------
 
 PerformanceWorkspace::PerformanceWorkspace() {
   setComponentID(workspace_text::kComponentId);
   // The housing covers every pixel, so nothing behind the workspace needs painting.
   setOpaque(true);
-  setWantsKeyboardFocus(false);
-  setMouseClickGrabsKeyboardFocus(false);
+  NoFocus(*this);
   BuildChildren();
+  BuildControls();
 
   preferencesFile = PreferenceFileOr(juce::File(), kWorkspacePreferencesFileName);
   const WorkspacePreferences stored = LoadWorkspacePreferences(preferencesFile);
   if (stored.loaded) {
     navigation.FocusSource(static_cast<unsigned long>(stored.source));
-    section = stored.section;
+    section = std::clamp(stored.section, 0, 5);
     visualSection.SetArea(section);
     section = visualSection.area;
   }
   ApplySizes(stored.Sizes());
   isDefault = stored.isDefault;
 
+  // Layout identities: every direct child without an id or a control gets a stable key by its
+  // place among the workspace's children, so an arrangement finds it again.
+  for (int i = 0; i < getNumChildComponents(); ++i) {
+    juce::Component* child = getChildComponent(i);
+    if (child->getComponentID().isEmpty() &&
+        !child->getProperties().contains(layout_property::kControl))
+      child->getProperties().set(layout_property::kLayoutKey, "item-" + juce::String(i));
+  }
+  RegisterLayoutElement(backdrop, {kLayoutBoxKind, "Source editor", 320, 220, false});
+  RegisterLayoutElement(wovenCanvas, {1, "Wave strip", 220, 160, true});
+  backdrop.toBack();
+
+  BuildDesign();
+  BuildMixers();
+  WireHandlers();
+
   BindNavigation();
   ready = true;
   navigation.listener = [this](const WorkspaceNavigationState&, const WorkspaceNavigationState&) {
     UpdateEditorNavigation();
   };
+  UpdateContext();
 }
 
 PerformanceWorkspace::~PerformanceWorkspace() {
   // The owner may already be half torn down: save quietly, raising no callback into it.
   tearingDown = true;
   Save();
+  mixerViewport.setViewedComponent(nullptr, false);
+  classicViewport.setViewedComponent(nullptr, false);
   rhythmViewport.setViewedComponent(nullptr, false);
 }
 
@@ -122,75 +244,63 @@ void PerformanceWorkspace::ClearOwnerCallbacks() {
 }
 
 void PerformanceWorkspace::BuildChildren() {
-  // The source editor: workbench and header inside the backdrop.
+  // The source editor: workbench, header, DICE and LOCK strip and source buttons in the backdrop.
   backdrop.owner = this;
-  backdrop.setWantsKeyboardFocus(false);
-  backdrop.setMouseClickGrabsKeyboardFocus(false);
-  backdrop.getProperties().set("layoutScrollOwner", true);
-  addChildComponent(backdrop);
+  NoFocus(backdrop);
+  backdrop.setInterceptsMouseClicks(true, true);
+  backdrop.getProperties().set(layout_property::kScrollOwner, true);
+  addAndMakeVisible(backdrop);
   for (juce::Component* c : std::initializer_list<juce::Component*>{
-           &workbench, &editorCaption, &closeButton, &editorSourceButton, &editorFxButton,
-           &panelHandle}) {
-    c->getProperties().set("layoutLegacySibling", true);
+           &panelActions, &workbench, &editorCaption, &closeButton, &sourceButton, &muteButton,
+           &removeButton, &lockButton, &panelHandle}) {
+    MakeLegacySibling(*c);
     backdrop.addChildComponent(*c);
   }
   editorCaption.setFont(WorkspaceFont(11.0f));
-  editorCaption.getProperties().set("layoutBackgroundOwner", true);
+  editorCaption.getProperties().set(layout_property::kBackgroundOwner, true);
   editorCaption.setInterceptsMouseClicks(false, false);
+  lockButton.setTooltip(workspace_text::kLockTip);
+  sourceButton.setButtonText(workspace_text::kSource);
+  MakeQuiet(sourceButton);
+  for (juce::Component* c : std::initializer_list<juce::Component*>{
+           &closeButton, &sourceButton, &muteButton, &removeButton, &lockButton})
+    NoFocus(*c);
+  MakeNavigation(closeButton);
+  panelHandle.setMouseCursor(juce::MouseCursor::BottomLeftCornerResizeCursor);
+  for (std::size_t k = 0; k < areaButtons.size(); ++k) {
+    auto& b = areaButtons[k];
+    b.setButtonText(kAreaTexts[k]);
+    MakeQuiet(b);
+    MakeNavigation(b);
+    MakeLegacySibling(b);
+    NoFocus(b);
+    backdrop.addChildComponent(b);
+    b.onClick = [this, k] { ShowArea(static_cast<int>(k)); };
+  }
   editorSourceButton.setComponentID("editor-open-source");
   editorFxButton.setComponentID("editor-open-fx");
-  for (juce::Component* c : {static_cast<juce::Component*>(&closeButton),
-                             static_cast<juce::Component*>(&editorSourceButton),
-                             static_cast<juce::Component*>(&editorFxButton)})
+  for (juce::Component* c :
+       std::initializer_list<juce::Component*>{&editorSourceButton, &editorFxButton}) {
     MakeNavigation(*c);
-  panelHandle.setMouseCursor(juce::MouseCursor::BottomLeftCornerResizeCursor);
-  backdrop.onLayout = [this] { LayoutSourceEditor(); };
-  backdrop.onWheel = [this](const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) {
-    workbench.ScrollFromPanel(e, wheel);
-  };
-
-  workbench.onLayoutChange = [this] {
-    if (onLayoutEdit) onLayoutEdit();
-  };
-  workbench.onPatchEdit = [this](const dsp::Patch& edited) { Submit(edited); };
-  workbench.onGesture = [this](bool begin) {
-    if (onGesture) onGesture(begin);
-  };
-  workbench.onLabelledEdit = [this](const dsp::Patch& edited, const juce::String& label) {
-    SubmitLabelled(edited, label);
-  };
-  workbench.onControlContext = [this](dsp::ControlId id, juce::Component* view) {
-    if (onControlMenu) onControlMenu(id, view);
-  };
+    NoFocus(*c);
+    backdrop.addChildComponent(*c);
+  }
+  for (std::size_t k = 0; k < jumpButtons.size(); ++k) {
+    auto& b = jumpButtons[k];
+    b.setButtonText(kJumpTexts[k]);
+    b.setComponentID(juce::String("jump-") + kJumpGroups[k]);
+    MakeNavigation(b);
+    NoFocus(b);
+    backdrop.addChildComponent(b);
+    b.onClick = [this, k] { workbench.FocusGroup(kJumpGroups[k]); };
+  }
 
   // The playing surface.
+  NoFocus(wovenCanvas);
   addAndMakeVisible(wovenCanvas);
-  wovenCanvas.onPatchChange = [this](const dsp::Patch& edited) { Submit(edited); };
-  wovenCanvas.onGesture = [this](bool begin) {
-    if (onGesture) onGesture(begin);
-  };
-  wovenCanvas.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
-    if (onControlMenu) onControlMenu(id, view);
-  };
-  wovenCanvas.onSelectSource = [this](std::size_t source) {
-    navigation.SelectSource(static_cast<unsigned long>(source), false);
-    wovenCanvas.SetPatch(patch, source, false);
-    UpdateEditorNavigation();
-  };
-  wovenCanvas.onOpenSource = [this](std::size_t source) {
-    navigation.SelectSource(static_cast<unsigned long>(source), true);
-    // Another source's filter opens on its own layer filter, not on the bus.
-    visualSection.ShowLayerScope();
-    visualSection.SetPatch(patch, static_cast<std::size_t>(navigation.State().source));
-    RefreshOpenEditors();
-    UpdateEditorNavigation();
-    resized();
-  };
-  wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
-  wovenCanvas.onFilterClick = [this] {
-    visualSection.ShowLayerScope();
-    ShowArea(1);
-  };
+  addAndMakeVisible(wholeSoundStrip);
+  addAndMakeVisible(motionRack);
+  addAndMakeVisible(mixDisclosure);
   addAndMakeVisible(visualSection);
   visualSection.onEdit = [this](const dsp::Patch& edited) { Submit(edited); };
   visualSection.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
@@ -200,88 +310,40 @@ void PerformanceWorkspace::BuildChildren() {
     resized();
     Save();
   };
-  addAndMakeVisible(motionRack);
-  motionRack.onOpen = [this](int kind) {
-    switch (kind) {
-      case 0:
-        ShowArea(2);
-        break;
-      case 1:
-        if (onToggleInspector) onToggleInspector();
-        break;
-      case 3:
-        ShowRhythm(-1);
-        break;
-      case 2:
-        ShowSequence();
-        break;
-      default:
-        break;
-    }
-  };
+  addChildComponent(inlineMixer);
+  inlineMixer.getProperties().set(layout_property::kControlContainer, true);
   outputMeter.setComponentID("perform-output-meter");
   outputMeter.stereo = true;
   addAndMakeVisible(outputMeter);
 
-  // The rhythm editor scrolls in its own viewport.
-  rhythmViewport.setViewedComponent(&rhythmEditor, false);
-  rhythmViewport.setScrollBarsShown(true, false);
-  rhythmViewport.setScrollBarThickness(12);
-  rhythmViewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
-  addChildComponent(rhythmViewport);
-  rhythmEditor.onChange = [this](const dsp::Patch& edited) { Submit(edited); };
-  rhythmEditor.onConvert = [this](std::size_t module) {
-    if (onArpConversion) onArpConversion(static_cast<unsigned long>(module));
-  };
+  // The full-area views scroll in their own viewports.
+  for (const auto& [viewport, view] :
+       std::initializer_list<std::pair<juce::Viewport*, juce::Component*>>{
+           {&classicViewport, &classicView}, {&rhythmViewport, &rhythmEditor}}) {
+    viewport->setViewedComponent(view, false);
+    viewport->setScrollBarsShown(true, false);
+    viewport->setScrollBarThickness(12);
+    viewport->setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
+    NoFocus(*viewport);
+    addChildComponent(*viewport);
+  }
 
   // The main board and the boxes.
-  board.setWantsKeyboardFocus(false);
+  NoFocus(board);
   addChildComponent(board);
   addAndMakeVisible(boxes);
-  board.onLayoutEdit = [this] {
-    if (onLayoutEdit) onLayoutEdit();
-  };
-  board.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
-    if (onResetPositions) onResetPositions(elements);
-  };
-  board.onControlChange = [this](dsp::ControlId id, float value) {
-    if (onControlChange) onControlChange(id, value);
-  };
-  board.onPatchEdit = [this](const dsp::Patch& edited) { Submit(edited); };
-  board.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
-    SubmitLabelled(edited, label);
-  };
-  board.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
-    if (onControlMenu) onControlMenu(id, view);
-  };
-  board.onControlsChanged = [this] { resized(); };
-  board.onToggleLock = [this](dsp::ControlId id) {
-    dsp::Patch copy = patch;
-    copy.lock.control[id] = !copy.lock.control[id];
-    Submit(copy);
-  };
-  board.onSelectLayer = [this](unsigned long layer) {
-    navigation.SelectSource(layer, true);
-    RefreshOpenEditors();
-    resized();
-  };
-  boxes.onChanged = board.onLayoutEdit;
-  boxes.onControlChange = board.onControlChange;
-  boxes.onControlEdit = board.onControlMenu;
-  boxes.onToggleLock = board.onToggleLock;
-  boxes.onBoxAdded = [this](juce::Component* box) {
-    if (onSelectElement) onSelectElement(box);
-  };
 
   // Toolbar.
   arrangeButton.setComponentID("edit-layout");
   arrangeButton.setTooltip("Arrange or customise the Perform layout");
-  arrangeButton.getProperties().set("layoutProtected", true);
+  arrangeButton.getProperties().set(layout_property::kProtected, true);
   arrangeButton.setClickingTogglesState(false);
   addBoxButton.setComponentID("add-box");
   addBoxButton.setTooltip("Add a named box, then choose its controls. Arrange it in Edit Layout.");
+  addMacroButton.setComponentID("performance-create-macro");
+  addMacroButton.setTooltip(workspace_text::kAddMacroTip);
   addAllButton.setComponentID("add-all-controls");
-  addAllButton.getProperties().set("layoutProtected", true);
+  addAllButton.getProperties().set(layout_property::kProtected, true);
   addAllButton.setTooltip(
       "Add the remaining components as racks. Open Subtractive from Perform. Existing controls "
       "and custom boxes stay in place.");
@@ -293,7 +355,7 @@ void PerformanceWorkspace::BuildChildren() {
   for (std::size_t i = 0; i < shellTabs.size(); ++i) {
     shellTabs[i].setButtonText(kTabTexts[i]);
     shellTabs[i].setComponentID(kTabIds[i]);
-    shellTabs[i].getProperties().set("shellTab", true);
+    shellTabs[i].getProperties().set(kShellTabProperty, true);
     MakeQuiet(shellTabs[i]);
     MakeNavigation(shellTabs[i]);
   }
@@ -307,15 +369,26 @@ void PerformanceWorkspace::BuildChildren() {
   for (juce::Component* c : std::initializer_list<juce::Component*>{
            &arrangeButton, &arpsButton, &yourControlsButton, &addControlButton, &referenceButton,
            &sequenceButton, &addBoxButton, &addAllButton, &shellTabs[0], &shellTabs[1],
-           &shellTabs[2]}) {
-    c->setWantsKeyboardFocus(false);
-    c->setMouseClickGrabsKeyboardFocus(false);
+           &shellTabs[2], &addMacroButton}) {
+    NoFocus(*c);
     addAndMakeVisible(*c);
   }
+  addMacroButton.setVisible(false);
   visual::Tint(arpsButton, visual::Colour(0));
   visual::Tint(sequenceButton, visual::Colour(2));
   visual::Tint(yourControlsButton, visual::Colour(3));
   visual::Tint(shellTabs[2], visual::Colour(4));
+
+  levelLabel.setText(workspace_text::kLevel, juce::dontSendNotification);
+  levelLabel.setFont(WorkspaceFont(10.0f));
+  levelSlider.setSliderStyle(juce::Slider::LinearHorizontal);
+  levelSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 50, 22);
+  levelSlider.setRange(0.0, 2.0, 0.001);
+  levelSlider.setNumDecimalPlacesToDisplay(2);
+  NoFocus(levelSlider);
+  addChildComponent(levelLabel);
+  addChildComponent(levelSlider);
+  LinkLayoutControl(levelSlider, {&levelLabel});
 
   addChildComponent(railHandle);
   addChildComponent(drawerHandle);
@@ -323,7 +396,7 @@ void PerformanceWorkspace::BuildChildren() {
   // The sequencer: its edits are the workspace's, its transport is the owner's.
   sequenceCanvas.getProperties().set("layoutLegacySibling", true);
   sequenceCanvas.getProperties().set("layoutProtected", true);
-  addChildComponent(sequenceCanvas);
+  designOverlay.addAndMakeVisible(sequenceCanvas);
   sequenceCanvas.onChange = [this](const dsp::Patch& edited) { Submit(edited); };
   sequenceCanvas.onPlayLoop = [this](bool run) {
     if (onPlayLoop) onPlayLoop(run);
@@ -331,6 +404,351 @@ void PerformanceWorkspace::BuildChildren() {
   sequenceCanvas.onKeyTrigger = [this](bool keyed) {
     if (onKeyTrigger) onKeyTrigger(keyed);
   };
+}
+
+void PerformanceWorkspace::BuildControls() {
+  const auto theme = visual_v2::ThemeStorage();
+  const juce::Colour ink = PaletteColour(theme, PaletteRole::Ink);
+  const juce::Colour muted = PaletteColour(theme, PaletteRole::MutedInk);
+  const auto style = [&](Control& c, bool shown) {
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail}) {
+      NoFocus(*part);
+      if (shown)
+        addAndMakeVisible(*part);
+      else
+        addChildComponent(*part);
+    }
+    LinkLayoutControl(c.dial, {&c.caption, &c.detail});
+    c.caption.setFont(WorkspaceFont(12.0f));
+    c.detail.setFont(WorkspaceFont(10.0f));
+    c.caption.setColour(juce::Label::textColourId, ink);
+    c.detail.setColour(juce::Label::textColourId, muted);
+    c.caption.setJustificationType(juce::Justification::centred);
+    c.detail.setJustificationType(juce::Justification::centred);
+    c.caption.setInterceptsMouseClicks(false, false);
+    c.detail.setInterceptsMouseClicks(false, false);
+  };
+  for (auto& c : wholeSoundControls) style(c, true);
+  for (auto& c : contextControls) style(c, true);
+  for (std::size_t i = 0; i < wholeSoundControls.size(); ++i) {
+    Control& c = wholeSoundControls[i];
+    const WholeSoundDial& entry = kWholeSoundDials[i];
+    Configure(c, entry.id, entry.caption, entry.detail);
+    const juce::Colour colour = visual::Colour(entry.colour);
+    visual::Tint(c.dial, colour);
+    c.caption.setColour(juce::Label::textColourId, colour.brighter(0.25f));
+    c.dial.getProperties().set(layout_property::kMinWidth, 104);
+    c.dial.getProperties().set(layout_property::kMinHeight, 120);
+    // Whole-sound dials edit the patch itself, so the reverb can be switched on with SPACE.
+    c.dial.onValueChange = [this, &c] {
+      dsp::Patch copy = patch;
+      if (c.id == kSpaceControl) copy.fx.reverb_enabled = true;
+      dsp::WriteControl(copy, c.id, static_cast<float>(c.dial.getValue()));
+      Submit(copy);
+    };
+  }
+}
+
+void PerformanceWorkspace::BuildDesign() {
+  addAndMakeVisible(designLaunchpad);
+  designOverlay.owner = this;
+  designOverlay.setComponentID("design-editor-overlay");
+  addChildComponent(designOverlay);
+  closeEditorButton.setComponentID("design-close-editor");
+  MakeNavigation(closeEditorButton);
+  NoFocus(closeEditorButton);
+  designOverlay.addAndMakeVisible(closeEditorButton);
+  // The sequence canvas joins the overlay here, placed at SequencerContentBounds().
+  designOverlay.onMoved = [this](juce::Point<int> at) {
+    overlayPositions[navigation.State().sequence ? 1 : 0] = at;
+    resized();
+  };
+
+  for (std::size_t k = 0; k < macroControls.size(); ++k) {
+    Control& c = macroControls[k];
+    const juce::String n(static_cast<int>(k + 1));
+    for (juce::Component* part :
+         std::initializer_list<juce::Component*>{&c.dial, &c.caption, &c.detail}) {
+      NoFocus(*part);
+      addChildComponent(*part);
+    }
+    LinkLayoutControl(c.dial, {&c.caption, &c.detail});
+    c.dial.setComponentID("perform-macro-" + n);
+    c.caption.setComponentID("perform-macro-label-" + n);
+    c.detail.setComponentID("perform-macro-detail-" + n);
+    const auto id = static_cast<dsp::ControlId>(kFirstMacro + k);
+    c.dial.getProperties().set(layout_property::kControl, static_cast<int>(id));
+    c.caption.setFont(WorkspaceFont(12.0f));
+    c.detail.setFont(WorkspaceFont(10.0f));
+    for (juce::Label* l : {&c.caption, &c.detail}) {
+      l->setJustificationType(juce::Justification::centred);
+      l->setInterceptsMouseClicks(false, false);
+    }
+    c.detail.setColour(juce::Label::textColourId, PaletteColour(PaletteRole::MutedInk));
+    Configure(c, id, "MACRO " + n, workspace_text::kMacroDetail);
+    const juce::Colour colour = visual::Colour(static_cast<unsigned>(k + 3));
+    visual::Tint(c.dial, colour);
+    c.caption.setColour(juce::Label::textColourId, colour.brighter(0.25f));
+  }
+}
+
+void PerformanceWorkspace::BuildMixers() {
+  mixerViewport.setComponentID("source-mixer-scroll");
+  mixerViewport.setViewedComponent(&mixer, false);
+  mixerViewport.setScrollBarsShown(true, false);
+  mixerViewport.setScrollBarThickness(12);
+  mixerViewport.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
+  NoFocus(mixerViewport);
+  backdrop.addChildComponent(mixerViewport);
+}
+
+// ---- handlers ----------------------------------------------------------------------------------
+
+void PerformanceWorkspace::WireHandlers() {
+  const auto controlMenu = [this](dsp::ControlId id, juce::Component* view) {
+    if (onControlMenu) onControlMenu(id, view);
+  };
+  const auto gesture = [this](bool begin) {
+    if (onGesture) onGesture(begin);
+  };
+  const auto edit = [this](const dsp::Patch& edited) { Submit(edited); };
+  const auto layoutEdit = [this] {
+    if (onLayoutEdit) onLayoutEdit();
+  };
+  const auto controlChange = [this](dsp::ControlId id, float value) {
+    if (onControlChange) onControlChange(id, value);
+  };
+  const auto toggleLock = [this](dsp::ControlId id) {
+    dsp::Patch copy = patch;
+    copy.lock.control[id] = !copy.lock.control[id];
+    Submit(copy);
+  };
+  const auto newMacro = [this](dsp::ControlId id) {
+    dsp::Patch copy = patch;
+    const std::array<dsp::ControlId, 1> targets = {id};
+    const int r = dsp::CreateRelativeMacro(copy, targets, ControlName(patch, id).toStdString());
+    if (r >= 0) Submit(copy);
+    return r;
+  };
+
+  // The source workbench.
+  workbench.onLayoutChange = layoutEdit;
+  workbench.onPatchEdit = edit;
+  workbench.onGesture = gesture;
+  workbench.onLabelledEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+    SubmitLabelled(edited, label);
+  };
+  workbench.onControlContext = controlMenu;
+
+  // The main board and the boxes.
+  board.onLayoutEdit = layoutEdit;
+  board.onResetPositions = [this](const std::vector<juce::Component*>& elements) {
+    if (onResetPositions) onResetPositions(elements);
+  };
+  board.onControlChange = controlChange;
+  board.onPatchEdit = edit;
+  board.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+    SubmitLabelled(edited, label);
+  };
+  board.onControlMenu = controlMenu;
+  board.onControlsChanged = [this] { resized(); };
+  board.onToggleLock = toggleLock;
+  board.onNewMacro = [this, newMacro](dsp::ControlId id) {
+    const int r = newMacro(id);
+    if (r < 0) return;
+    board.Pin(static_cast<dsp::ControlId>(kFirstMacro + r));
+    resized();
+  };
+  board.onSelectLayer = [this](unsigned long layer) { SelectLayer(layer); };
+  boxes.onChanged = layoutEdit;
+  boxes.onControlChange = controlChange;
+  boxes.onControlEdit = controlMenu;
+  boxes.onToggleLock = toggleLock;
+  boxes.onMakeMacro = newMacro;
+  boxes.onBoxAdded = [this](juce::Component* box) {
+    if (onSelectElement) onSelectElement(box);
+  };
+
+  // The woven canvas.
+  wovenCanvas.onPatchChange = edit;
+  wovenCanvas.onGesture = gesture;
+  wovenCanvas.onControlMenu = controlMenu;
+  wovenCanvas.onControlMenuFallback = [this](dsp::ControlId id, juce::Component* view) {
+    if (onMorphMenu)
+      onMorphMenu(id, view);
+    else if (onControlMenu)
+      onControlMenu(id, view);
+  };
+  wovenCanvas.onMapToMacro = [this](woven::Handle h) { MapWeaveMacro(h); };
+
+  // The full-area views.
+  rhythmEditor.onChange = edit;
+  rhythmEditor.onConvert = [this](std::size_t module) {
+    if (onArpConversion) onArpConversion(static_cast<unsigned long>(module));
+  };
+  classicView.onChange = edit;
+  classicView.onControlMenu = controlMenu;
+
+  // The design view.
+  designLaunchpad.onRandomize = [this] {
+    if (onRandomize) onRandomize();
+  };
+  designLaunchpad.onMutate = [this] {
+    if (onMutate) onMutate();
+  };
+  designLaunchpad.onExpression = [this] {
+    if (onExpressionPicker) onExpressionPicker();
+  };
+  designLaunchpad.onMix = [this] { ShowSharedArea(WorkspacePage::Mix); };
+  designLaunchpad.onAddSource = [this] { AddLayer(); };
+  designLaunchpad.onSelect = [this](std::uint64_t node) {
+    if (onRecallVariation) onRecallVariation(node);
+  };
+  designLaunchpad.onNodeMenu = [this](std::uint64_t node, juce::Component* anchor) {
+    if (onVariationMenu) onVariationMenu(node, anchor);
+  };
+  designLaunchpad.onEditText = [this](std::uint64_t node, const std::string& text, bool notes) {
+    if (onEditDesignText) onEditDesignText(node, text, notes);
+  };
+  designLaunchpad.onPatch = edit;
+
+  // The whole-sound strip and both mixers.
+  wholeSoundStrip.onChange = edit;
+  wholeSoundStrip.onGesture = gesture;
+  wholeSoundStrip.onControlMenu = controlMenu;
+  for (SourceMixerPanel* m : {&mixer, &inlineMixer}) {
+    m->onControlChange = [this](dsp::ControlId id, float value) {
+      if (onControlChange) {
+        onControlChange(id, value);
+        return;
+      }
+      // Without an owner the workspace writes the control itself; moving a layer's cutoff or
+      // resonance switches that layer's filter on, as the owner does.
+      dsp::Patch copy = patch;
+      for (std::size_t s : {0u, 1u, 2u, 4u}) {
+        const dsp::ControlId cutoff = performance::kFilterStarts[s];
+        if (id == cutoff || id == cutoff + 1) copy.mix.engine[s].filter_enabled = true;
+      }
+      dsp::WriteControl(copy, id, value);
+      Submit(copy);
+    };
+    m->onGesture = gesture;
+    m->onChange = edit;
+    m->onControlMenu = controlMenu;
+    m->onOpenSource = [this](std::size_t layer) { SelectLayer(layer); };
+    m->onOpenEffects = [this] { ShowSharedArea(WorkspacePage::Fx); };
+  }
+  mixer.onLayoutChange = [this] { LayoutSourceEditor(); };
+  inlineMixer.onLayoutChange = [this] { resized(); };
+  mixDisclosure.onClick = [this] { SetInlineMixerExpanded(!inlineMixerExpanded); };
+
+  // The motion rack.
+  motionRack.onOpen = [this](int kind) {
+    switch (kind) {
+      case 0:
+        ShowArea(2);
+        break;
+      case 1:
+        if (onToggleInspector) onToggleInspector();
+        break;
+      case 2:
+        OpenSequence();
+        break;
+      case 3:
+        ShowRhythm(-1);
+        break;
+      default:
+        break;
+    }
+  };
+
+  // The source editor.
+  backdrop.onLayout = [this] { LayoutSourceEditor(); };
+  backdrop.onWheel = [this](const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) {
+    if (navigation.State().page == WorkspacePage::Mix)
+      mixerViewport.useMouseWheelMoveIfNeeded(e.getEventRelativeTo(&mixerViewport), wheel);
+    else
+      workbench.ScrollFromPanel(e, wheel);
+  };
+  panelActions.onChange = edit;
+  lockButton.onClick = [this] {
+    dsp::Patch copy = patch;
+    const int area = VisualArea();
+    bool& lock =
+        area == 5 ? copy.lock.mixer
+                  : dsp::SectionRandomLock(copy, static_cast<unsigned>(navigation.State().source),
+                                           area, FilterBusScope());
+    lock = !lock;
+    Submit(copy);
+  };
+  muteButton.onClick = [this] {
+    const std::size_t s = navigation.State().source;
+    if (s >= patch.mix.engine.size()) return;
+    dsp::Patch copy = patch;
+    copy.mix.engine[s].enabled = !copy.mix.engine[s].enabled;
+    Submit(copy);
+  };
+  removeButton.onClick = [this] {
+    dsp::Patch copy = patch;
+    if (performance::RemoveLayer(copy, navigation.State().source)) Submit(copy);
+  };
+  levelSlider.onValueChange = [this] {
+    const std::size_t s = navigation.State().source;
+    if (onControlChange && s < performance::kLevels.size())
+      onControlChange(performance::kLevels[s], static_cast<float>(levelSlider.getValue()));
+  };
+  addMacroButton.onClick = [this] { board.ShowPicker(true); };
+
+  // Handles.
+  drawerHandle.onBegin = [this] {
+    isDefault = false;
+    drawerDragStart = mainBounds.getHeight();
+  };
+  drawerHandle.onDrag = [this](juce::Point<int> offset) {
+    drawer = std::clamp(drawerDragStart - offset.y, kWorkspaceDrawerMin, kWorkspaceDrawerMax);
+    resized();
+  };
+  railHandle.onBegin = [this] {
+    isDefault = false;
+    railDragStart = railBounds.getHeight();
+  };
+  railHandle.onDrag = [this](juce::Point<int> offset) {
+    rail = std::clamp(railDragStart - offset.y, kWorkspaceRailMin, kWorkspaceRailMax);
+    resized();
+  };
+  panelHandle.onBegin = [this] {
+    isDefault = false;
+    panelDragStart = {backdrop.getWidth(), backdrop.getHeight()};
+  };
+  panelHandle.onDrag = [this](juce::Point<int> offset) {
+    panelWidth =
+        std::clamp(panelDragStart.x - offset.x, kWorkspacePanelWidthMin, kWorkspacePanelSizeMax);
+    panelHeight = std::clamp(panelDragStart.y + offset.y, 220, kWorkspacePanelSizeMax);
+    resized();
+  };
+  const auto endDrag = [this] { Save(); };
+  drawerHandle.onEnd = endDrag;
+  railHandle.onEnd = endDrag;
+  panelHandle.onEnd = endDrag;
+}
+
+void PerformanceWorkspace::MapWeaveMacro(woven::Handle handle) {
+  const woven::RelativeSelection selection = woven::GetRelativeSelection(patch, handle);
+  dsp::Patch copy = patch;
+  int index = woven::FindRelativeMacro(copy, selection);
+  if (index < 0)
+    index = dsp::CreateRelativeMacro(copy, std::span(selection.ids.data(), selection.count),
+                                     selection.caption);
+  if (index < 0) {
+    ShowThemedMessage(juce::MessageBoxIconType::InfoIcon, workspace_text::kMacrosFullTitle,
+                      workspace_text::kMacrosFull);
+    return;
+  }
+  Submit(copy);
+  wovenCanvas.SetWholeSound(true);
+  board.Pin(static_cast<dsp::ControlId>(kFirstMacro + index));
+  resized();
 }
 
 // ---- navigation --------------------------------------------------------------------------------
@@ -343,7 +761,46 @@ void PerformanceWorkspace::LeaveArrangeMode() {
     SetLayoutEditing(false);
 }
 
+void PerformanceWorkspace::RefreshVisualScope() {
+  // Another source's filter opens on its own layer filter, not on the bus.
+  visualSection.ShowLayerScope();
+  UpdateContext();
+}
+
+void PerformanceWorkspace::RunNavigationButton(juce::Button& button) {
+  button.onClick();
+}
+
+void PerformanceWorkspace::OpenSequence() {
+  // Until the sequence canvas sits in the floating panel there is nothing to open.
+  if (!SequencerAvailable()) return;
+  LeaveArrangeMode();
+  navigation.ShowSequence();
+  RefreshOpenEditors();
+  sequenceCanvas.RevealCurrentNotes();
+  resized();
+}
+
+void PerformanceWorkspace::ShowSequence() {
+  OpenSequence();
+}
+
 void PerformanceWorkspace::BindNavigation() {
+  wovenCanvas.onOpenSource = [this](std::size_t source) { SelectLayer(source); };
+  wovenCanvas.onSelectSource = [this](std::size_t source) {
+    wovenCanvas.SetWholeSound(false);
+    navigation.FocusSource(static_cast<unsigned long>(source));
+    RefreshVisualScope();
+    UpdateContext();
+    SetPatch(patch);
+    Save();
+  };
+  wovenCanvas.onAddSource = [this](std::size_t source) { AddLayer(source); };
+  wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
+  wovenCanvas.onFilterClick = [this] {
+    RefreshVisualScope();
+    ShowArea(1);
+  };
   arpsButton.onClick = [this] {
     if (navigation.State().rhythm) {
       navigation.CloseRhythm();
@@ -356,17 +813,36 @@ void PerformanceWorkspace::BindNavigation() {
     navigation.CloseEditor();
     resized();
   };
+  sourceButton.onClick = [this] { ShowArea(0); };
   yourControlsButton.onClick = [this] { ToggleYourControls(); };
-  addControlButton.onClick = [this] {
-    navigation.ShowYourControls(false);
-    resized();
-    board.ShowPicker(false);
+  addControlButton.onClick = [this] { ShowPicker(); };
+  sequenceButton.onClick = [this] {
+    if (navigation.State().sequence) {
+      navigation.CloseSequence();
+      resized();
+    } else {
+      OpenSequence();
+    }
   };
-  sequenceButton.onClick = [this] { ToggleSequence(); };
-  shellTabs[0].onClick = [this] { ShowSourceArea(); };
+  designLaunchpad.onSource = [this](std::size_t layer) {
+    const bool on = layer < patch.mix.engine.size() && patch.mix.engine[layer].enabled;
+    if (layer != 3 && (WorkspaceSourcePresent(patch, layer) || performance::Routed(patch, layer)) &&
+        on)
+      SelectLayer(layer);
+    else
+      AddLayer(layer);
+  };
+  designLaunchpad.onFx = [this] { ShowSharedArea(WorkspacePage::Fx); };
+  designLaunchpad.onArp = [this] { RunNavigationButton(arpsButton); };
+  designLaunchpad.onSeq = [this] { RunNavigationButton(sequenceButton); };
+  closeEditorButton.onClick = [this] {
+    navigation.CloseDesignEditors(false);
+    resized();
+  };
+  shellTabs[0].onClick = [this] { ShowArea(0); };
   shellTabs[1].onClick = [this] { ShowSharedArea(WorkspacePage::Mix); };
   shellTabs[2].onClick = [this] { ShowSharedArea(WorkspacePage::Fx); };
-  editorSourceButton.onClick = [this] { ShowSourceArea(); };
+  editorSourceButton.onClick = [this] { ShowArea(0); };
   editorFxButton.onClick = [this] { ShowSharedArea(WorkspacePage::Fx); };
   arrangeButton.onClick = [this] {
     const bool on = !layoutEditing;
@@ -394,31 +870,6 @@ void PerformanceWorkspace::BindNavigation() {
   referenceButton.onClick = [this] {
     if (onChooseReference) onChooseReference();
   };
-
-  drawerHandle.onBegin = [this] { drawerDragStart = mainBounds.getHeight(); };
-  drawerHandle.onDrag = [this](juce::Point<int> offset) {
-    drawer = std::clamp(drawerDragStart - offset.y, kWorkspaceDrawerMin, kWorkspaceDrawerMax);
-    resized();
-  };
-  railHandle.onBegin = [this] { railDragStart = railBounds.getHeight(); };
-  railHandle.onDrag = [this](juce::Point<int> offset) {
-    rail = std::clamp(railDragStart - offset.y, kWorkspaceRailMin, kWorkspaceRailMax);
-    resized();
-  };
-  panelHandle.onBegin = [this] { panelDragStart = {backdrop.getWidth(), backdrop.getHeight()}; };
-  panelHandle.onDrag = [this](juce::Point<int> offset) {
-    panelWidth =
-        std::clamp(panelDragStart.x - offset.x, kWorkspacePanelWidthMin, kWorkspacePanelSizeMax);
-    panelHeight = std::clamp(panelDragStart.y + offset.y, 220, kWorkspacePanelSizeMax);
-    resized();
-  };
-  const auto endDrag = [this] {
-    isDefault = false;
-    Save();
-  };
-  drawerHandle.onEnd = endDrag;
-  railHandle.onEnd = endDrag;
-  panelHandle.onEnd = endDrag;
 }
 
 void PerformanceWorkspace::UpdateEditorNavigation() {
@@ -442,542 +893,9 @@ void PerformanceWorkspace::UpdateEditorNavigation() {
                 workspace_text::kMaterialSuffix
           : juce::String(WorkspacePageCaption(s.page));
   editorCaption.setText(caption, juce::dontSendNotification);
-}
-
-// ---- patch flow --------------------------------------------------------------------------------
-
-void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
-  patch = next;
-  std::array<bool, 5> active{};
-  for (std::size_t s = 0; s < active.size(); ++s) active[s] = WorkspaceSourcePresent(patch, s);
-  navigation.ReconcileSources(active);
-
-  staleViews = 31;
-  const std::uint64_t source = navigation.State().source;
-  if (workbenchSource != source) {
-    staleViews = 30;
-    workbenchSource = source;
-    workbench.SetPatch(patch, static_cast<std::size_t>(source));
-  } else {
-    workbench.ObservePatch(patch);
-  }
-  rhythmEditor.SetPatch(patch);
-  sequenceCanvas.SetPatch(patch);
-  wovenCanvas.SetPatch(patch, static_cast<std::size_t>(navigation.State().source), false);
-  visualSection.SetPatch(patch, static_cast<std::size_t>(navigation.State().source));
-  motionRack.patch = patch;
-  for (auto& preview : motionRack.previews) preview->repaint();
-  board.SetPatch(patch);
-  boxes.SetPatch(patch);
-  RefreshOpenEditors();
-  UpdateEditorNavigation();
-}
-
-double PerformanceWorkspace::TakeVisualPaintMilliseconds() {
-  const double milliseconds = wovenCanvas.TakePaintMilliseconds();
-  return wovenCanvas.isShowing() ? milliseconds : 0.0;
-}
-
-void PerformanceWorkspace::RefreshOpenEditors() {
-  if (!ready) return;
-  const auto& s = navigation.State();
-  if (s.editorOpen && s.page != WorkspacePage::Mix && (staleViews & 2) != 0) {
-    staleViews &= ~2;
-    workbenchSource = s.source;
-    workbench.SetPatch(patch, static_cast<std::size_t>(s.source));
-  }
-}
-
-void PerformanceWorkspace::Submit(const dsp::Patch& edited) {
-  if (onPatchEdit)
-    onPatchEdit(edited);
-  else
-    SetPatch(edited);
-}
-
-void PerformanceWorkspace::SubmitLabelled(const dsp::Patch& edited, const juce::String& label) {
-  if (onComponentEdit)
-    onComponentEdit(edited, label);
-  else
-    Submit(edited);
-}
-
-// ---- commands ----------------------------------------------------------------------------------
-
-void PerformanceWorkspace::ShowSharedArea(WorkspacePage page) {
-  LeaveArrangeMode();
-  navigation.ShowShared(page);
-  RefreshOpenEditors();
-  if (navigation.State().page == WorkspacePage::Fx) workbench.FocusArea(kWorkbenchEffectsArea);
-  UpdateEditorNavigation();
-  resized();
-}
-
-void PerformanceWorkspace::ShowSourceArea() {
-  ShowArea(0);
-}
-
-void PerformanceWorkspace::ShowArea(int area) {
-  LeaveArrangeMode();
-  if (area == 5 || area == 6) {
-    ShowSharedArea(WorkspacePage::Mix);
-    return;
-  }
-  navigation.ShowSource();
-  section = area;
-  visualSection.SetArea(section);
-  section = visualSection.area;
-  UpdateEditorNavigation();
-  RefreshOpenEditors();
-  if (area == 0)
-    workbench.ShowInstrument();
-  else
-    workbench.FocusArea(area);
-  resized();
-  Save();
-}
-
-void PerformanceWorkspace::ShowRhythm(int module) {
-  LeaveArrangeMode();
-  navigation.CloseEditor();
-  const bool anyPresent = std::any_of(patch.rhythm.modules.begin(), patch.rhythm.modules.end(),
-                                      [](const dsp::RhythmModule& m) { return m.present; });
-  if (!anyPresent) {
-    // An empty arpeggiator opens on a new module rather than on nothing to edit.
-    dsp::Patch copy = patch;
-    module = dsp::AddRhythmModule(copy.rhythm, true);
-    Submit(copy);
-  }
-  navigation.ShowRhythm();
-  RefreshOpenEditors();
-  if (module >= 0) rhythmEditor.Select(module);
-  resized();
-}
-
-void PerformanceWorkspace::ToggleYourControls() {
-  navigation.ToggleYourControls();
-  if (!navigation.State().yourControls) LeaveArrangeMode();
-  resized();
-  Save();
-}
-
-void PerformanceWorkspace::ToggleSequence() {
-  if (!navigation.State().sequence) {
-    ShowSequence();
-    return;
-  }
-  navigation.CloseSequence();
-  resized();
-}
-
-void PerformanceWorkspace::ShowSequence() {
-  LeaveArrangeMode();
-  navigation.ShowSequence();
-  RefreshOpenEditors();
-  sequenceCanvas.RevealCurrentNotes();
-  resized();
-}
-
-void PerformanceWorkspace::Pin(dsp::ControlId id) {
-  board.Pin(id);
-  // A relative macro joins the dial strip without taking the user away from the surface.
-  if (!dsp::IsMacroControl(id)) navigation.ShowYourControls(false);
-  resized();
-}
-
-std::vector<dsp::ControlId> WorkspaceAddAllSkipList(const PerformanceBoxes& boxes) {
-  // The control with id 0, the four source levels and the additive and wavetable sends have
-  // their own homes; the subtractive rack is opened from Perform instead.
-  constexpr std::array<int, 9> kFixed = {0, 73, 74, 75, 131, 135, 205, 219, 220};
-  std::vector<dsp::ControlId> skipped;
-  for (int c = 0; c < dsp::kControlCount; ++c) {
-    const auto id = static_cast<dsp::ControlId>(c);
-    if (boxes.ContainsControl(id) || std::find(kFixed.begin(), kFixed.end(), c) != kFixed.end() ||
-        creative::ComponentFor(id) == kSubtractiveComponent)
-      skipped.push_back(id);
-  }
-  return skipped;
-}
-
-int PerformanceWorkspace::AddAllControls() {
-  const int added = board.AddAllControls(WorkspaceAddAllSkipList(boxes));
-  navigation.ShowYourControls(true);
-  resized();
-  return added;
-}
-
-void PerformanceWorkspace::SetHostTempo(double bpm) {
-  // The window feeds the tempo on every tick; only a change reaches the children.
-  if (bpm == hostTempo) return;
-  hostTempo = bpm;
-  rhythmEditor.hostTempo = static_cast<float>(bpm);
-  workbench.SetHostTempo(bpm);
-  sequenceCanvas.SetHostTempo(bpm);
-}
-
-void PerformanceWorkspace::SetRhythmPlayheads(
-    const std::array<int, dsp::kRhythmModuleCount>& playheads) {
-  if (navigation.State().rhythm) rhythmEditor.SetPlayheads(playheads);
-}
-
-float WorkspacePeakDecibels(float peak) {
-  return std::isfinite(peak) && peak > 1e-7f ? 20.0f * std::log10(peak) : -60.0f;
-}
-
-juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped) {
-  const float loudest = std::max(WorkspacePeakDecibels(leftPeak), WorkspacePeakDecibels(rightPeak));
-  return juce::String(clipped ? "CLIP " : "Peak ") + juce::String(loudest, 1) + " dBFS";
-}
-
-void PerformanceWorkspace::SetSignalPeaks(const dsp::SignalPeaks& peaks) {
-  // The window passes the peaks on every tick the audio posts; unchanged peaks (silence above
-  // all) build no caption and repaint nothing.
-  if (peaks.left == shownPeaks.left && peaks.right == shownPeaks.right &&
-      peaks.clipped == shownPeaks.clipped && peaks.sources == shownPeaks.sources)
-    return;
-  shownPeaks = peaks;
-  const float left = WorkspacePeakDecibels(peaks.left);
-  const float right = WorkspacePeakDecibels(peaks.right);
-  outputMeter.SetLevels(left, right, std::max(left, right));
-  outputMeter.clipped = peaks.clipped;
-  outputMeter.caption = WorkspaceMeterCaption(peaks.left, peaks.right, peaks.clipped);
-  outputMeter.repaint();
-  workbench.SetSignalPeaks(peaks);
-}
-
-void PerformanceWorkspace::SetViewportHeight(int height) {
-  viewportHeight = height;
-}
-
-// ---- layout ------------------------------------------------------------------------------------
-
-int PerformanceWorkspace::PreferredHeight(int width, int minimumHeight) const {
-  const auto& s = navigation.State();
-  WorkspaceHeightInputs in;
-  in.classic = s.classic;
-  in.rhythm = s.rhythm;
-  in.yourControls = s.yourControls;
-  in.hasBox = !boxes.Boxes().empty();
-  in.wave = wave;
-  in.rail = rail;
-  in.drawer = drawer;
-  return WorkspacePreferredHeight(width, minimumHeight, in);
-}
-
-void PerformanceWorkspace::resized() {
-  RefreshOpenEditors();
-  const auto& s = navigation.State();
-  const int width = getWidth();
-  const bool hasBox = !boxes.Boxes().empty();
-
-  addAllButton.setVisible(s.yourControls && !s.classic && layoutEditing);
-  addBoxButton.setVisible(layoutEditing);
-  referenceButton.setVisible(!layoutEditing);
-  arrangeButton.setVisible(s.yourControls && !s.classic && !s.editorOpen);
-  addControlButton.setVisible(s.yourControls);
-
-  const int H = PreferredHeight(width, getHeight());
-  const WorkspaceToolbarLayout bar = LayoutWorkspaceToolbar(width, s.yourControls, s.rhythm);
-  addAllButton.setBounds(bar.slots[0]);
-  arrangeButton.setBounds(bar.slots[1]);
-  for (std::size_t i = 0; i < shellTabs.size(); ++i) shellTabs[i].setBounds(bar.slots[2 + i]);
-  addBoxButton.setBounds(bar.slots[5]);
-  referenceButton.setBounds(bar.slots[5]);
-  addControlButton.setBounds(bar.slots[6]);
-  yourControlsButton.setBounds(bar.slots[7]);
-  sequenceButton.setBounds(bar.slots[8]);
-  arpsButton.setBounds(bar.slots[9]);
-  yourControlsButton.setButtonText(s.yourControls ? workspace_text::kBackToWave
-                                                  : workspace_text::kYourControls);
-
-  const int top = std::min(H, bar.height);
-  const juce::Rectangle<int> content(kMargin, top, std::max(width - 2 * kMargin, 0),
-                                     std::max(H - top - kMargin, 0));
-  railBounds = {};
-  mainBounds = {};
-  surfaceBounds = {};
-  const int V = viewportHeight > 0 ? viewportHeight : getHeight();
-  const int boxesHeight = std::max(V - bar.height - kMargin, wave + rail + kMargin);
-
-  visualSection.setVisible(false);
-  const bool surface = !s.yourControls && !s.classic && !s.rhythm;
-  wovenCanvas.setVisible(surface);
-  outputMeter.setVisible(surface);
-  motionRack.setVisible(surface);
-  if (surface) {
-    const int m = std::min(content.getWidth(), 92);
-    const int t = std::min(content.getHeight(), static_cast<int>(wave));
-    wovenCanvas.setBounds(content.getX(), content.getY(), content.getWidth() - m, t);
-    outputMeter.setBounds(content.getX() + content.getWidth() - m + 6, content.getY() + 28,
-                          std::max(m - 12, 0), std::max(t - 56, 0));
-    int y = content.getY() + t;
-    int left = content.getBottom() - y;
-    // The whole-sound strip, the motion rack and the mixer disclosure keep their rows.
-    const std::array<int, 3> rows = {124, WorkspaceMotionRackHeight(content.getWidth()), 28};
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      const int gap = std::min(8, std::max(left, 0));
-      y += gap;
-      left -= gap;
-      const int h = std::min(rows[row], std::max(left, 0));
-      if (row == 1) motionRack.setBounds(content.getX(), y, content.getWidth(), h);
-      y += h;
-      left -= h;
-    }
-    surfaceBounds = {content.getX(), content.getY(), content.getWidth(), y - content.getY()};
-    if (hasBox) {
-      const int gap = std::min(12, std::max(left, 0));
-      y += gap;
-      left -= gap;
-      railBounds = {content.getX(), y, content.getWidth(),
-                    std::min(std::max(left, 0), static_cast<int>(rail))};
-    }
-  }
-  boxes.setVisible(surface);
-  boxes.setBounds(content.getX(), content.getY(), content.getWidth(), boxesHeight);
-  if (surface && hasBox) boxes.toFront(false);
-
-  if (s.yourControls || s.rhythm || s.classic) mainBounds = content;
-  board.SetInline(false);
-  board.setVisible(s.yourControls);
-  board.setBounds(mainBounds);
-
-  rhythmViewport.setVisible(s.rhythm);
-  rhythmViewport.setBounds(mainBounds);
-  rhythmViewport.setScrollBarsShown(true, true);
-  rhythmEditor.setBounds(0, 0, std::max(mainBounds.getWidth(), 714) - 14,
-                         std::max(mainBounds.getHeight(), 460));
-
-  yourControlsButton.setToggleState(s.yourControls, juce::dontSendNotification);
-  sequenceButton.setToggleState(s.sequence, juce::dontSendNotification);
-  arpsButton.setToggleState(s.rhythm, juce::dontSendNotification);
-  arpsButton.setButtonText(s.rhythm ? workspace_text::kBackToPlay : workspace_text::kArps);
-  arpsButton.setTooltip(s.rhythm ? "Return to the playing surface" : "Open the arpeggiator");
-
-  sourceEditorBounds = {};
-  if (s.editorOpen) {
-    const int h = std::min(std::max(V - bar.height, 13) - kMargin, content.getHeight());
-    sourceEditorBounds =
-        WorkspacePanelBounds({content.getX(), content.getY(), content.getWidth(), h}, s,
-                             workbench.Area(), panelWidth, panelHeight);
-  }
-  UpdateSourceOverlay();
-  PlaceHandles();
-  PlaceSequencer();
-  repaint();
-  if (onCanvasLayout) onCanvasLayout();
-}
-
-void PerformanceWorkspace::PlaceSequencer() {
-  const bool open = navigation.State().sequence;
-  sequenceCanvas.setVisible(open);
-  if (!open) return;
-  // The panel floats over the part of the workspace the window's viewport shows, below the
-  // toolbar, so that SEQUENCE stays in reach to close it again.
-  juce::Rectangle<int> visible = getLocalBounds();
-  if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
-    visible = getLocalArea(viewport, viewport->getLocalBounds()).getIntersection(visible);
-  else if (viewportHeight > 0)
-    visible.setHeight(std::min(viewportHeight, getHeight()));
-  const auto& s = navigation.State();
-  const int toolbar = LayoutWorkspaceToolbar(getWidth(), s.yourControls, s.rhythm).height;
-  if (visible.getY() < toolbar) visible.setTop(std::min(toolbar, visible.getBottom()));
-  sequenceCanvas.setBounds(SequencePanelBounds(visible));
-  sequenceCanvas.toFront(false);
-}
-
-void PerformanceWorkspace::PlaceHandles() {
-  const auto& s = navigation.State();
-  const bool drawerShown =
-      layoutEditing && !s.yourControls && (s.rhythm || s.classic) && !mainBounds.isEmpty();
-  drawerHandle.setVisible(drawerShown);
-  drawerHandle.setBounds(mainBounds.getRight() - 22, mainBounds.getY() - 8, kHandleSize,
-                         kHandleSize);
-  const bool surface = !s.yourControls && !s.classic && !s.rhythm;
-  railHandle.setVisible(layoutEditing && surface && !railBounds.isEmpty());
-  railHandle.setBounds(getWidth() - 30, railBounds.getY() - 8, kHandleSize, kHandleSize);
-  drawerHandle.toFront(false);
-  railHandle.toFront(false);
-}
-
-void PerformanceWorkspace::UpdateSourceOverlay() {
-  const auto& s = navigation.State();
-  backdrop.setBounds(sourceEditorBounds);
-  backdrop.setVisible(s.editorOpen);
-  workbench.setVisible(s.editorOpen && s.page != WorkspacePage::Mix);
-  LayoutSourceEditor();
-  for (juce::Component* c : std::initializer_list<juce::Component*>{
-           &editorCaption, &closeButton, &editorSourceButton, &editorFxButton})
-    c->setVisible(s.editorOpen);
-  UpdateEditorNavigation();
-  panelHandle.setVisible(layoutEditing && s.editorOpen &&
-                         (s.page != WorkspacePage::Source || s.source != 0));
-  if (s.editorOpen) backdrop.toFront(false);
-}
-
-void PerformanceWorkspace::LayoutSourceEditor() {
-  const auto& s = navigation.State();
-  const auto bounds = backdrop.getLocalBounds();
-  backdrop.getProperties().set("fixedInstrumentLayout",
-                               s.page == WorkspacePage::Source && s.source == 0);
-  const int e = std::max(bounds.getWidth() - 16, 0);
-  const int f = bounds.getX() + 8;
-  const int y = bounds.getY();
-  const int b = std::min(std::max(bounds.getHeight() - 16, 0), 40);
-  int right = f + e;
-  const int closeWidth = std::min(e, 72);
-  closeButton.setBounds(right - closeWidth, y + 10, closeWidth, std::max(b - 4, 0));
-  right -= closeWidth + 6 + 90 + 6;  // the dice and lock strip keeps its slot
-  const int rest = std::max(right - f, 0);
-  const int l = std::min(rest / 2, 160);
-  editorSourceButton.setBounds(right - l, y + 11, l / 2 - 2, std::max(b - 6, 0));
-  editorFxButton.setBounds(right - l + l / 2, y + 11, l - l / 2 - 2, std::max(b - 6, 0));
-  editorCaption.setBounds(f, y + 8, std::max(right - l - f, 0), b);
-  const int bodyTop = y + 8 + b + 4;
-  const int bodyHeight = std::max(bounds.getBottom() - 8 - bodyTop, 0);
-  workbench.setBounds(f, bodyTop, e, bodyHeight);
-  panelHandle.setBounds(0, std::max(bounds.getHeight() - kHandleSize, 0), kHandleSize, kHandleSize);
-  panelHandle.toFront(false);
-}
-
-juce::Component* PerformanceWorkspace::GetLayoutIdentityOwner() const {
-  return identityOwner.get();
-}
-
-void PerformanceWorkspace::paint(juce::Graphics& g) {
-  // The housing changes only with the size, the theme and the layout; it is painted once into
-  // an image and blitted on every frame after.
-  const bool glass = wovenCanvas.isVisible() && !surfaceBounds.isEmpty();
-  const juce::Rectangle<int> tabs =
-      shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
-                               : juce::Rectangle<int>();
-  const HousingKey key{getWidth(),
-                       getHeight(),
-                       visual_v2::ThemeStorage(),
-                       glass ? surfaceBounds : juce::Rectangle<int>(),
-                       tabs,
-                       shellTabs[1].getX(),
-                       shellTabs[2].getX()};
-  if (!housing.isValid() || !(key == housingKey)) {
-    housingKey = key;
-    housing =
-        juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1), false);
-    juce::Graphics h(housing);
-    PaintHousing(h, key);
-  }
-  g.drawImageAt(housing, 0, 0);
-}
-
-void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key) const {
-  visual::FillMetallicShell(g, juce::Rectangle<int>(key.width, key.height).toFloat());
-  if (!key.surface.isEmpty()) {
-    const juce::Colour card = PaletteColour(ui::PaletteRole::Surface);
-    const auto area = key.surface.toFloat().expanded(0.0f, 5.0f);
-    juce::ColourGradient glass(card.withAlpha(0.78f), area.getX(), area.getY(),
-                               card.darker(0.35f).withAlpha(0.94f), area.getX(), area.getBottom(),
-                               false);
-    glass.addColour(0.38, card.darker(0.35f).withAlpha(0.72f));
-    g.setGradientFill(glass);
-    g.fillRoundedRectangle(area, 9.0f);
-    g.setColour(PaletteColour(ui::PaletteRole::Line).withAlpha(0.22f));
-    g.drawRoundedRectangle(area.reduced(0.5f), 9.0f, 0.75f);
-  }
-  if (!key.tabs.isEmpty()) {
-    const auto tabs = key.tabs.toFloat();
-    g.setColour(PaletteColour(ui::PaletteRole::Ink).withAlpha(0.12f));
-    g.drawRoundedRectangle(tabs, 6.0f, 1.0f);
-    for (const int x : {key.mixX, key.fxX})
-      g.fillRect(static_cast<float>(x), tabs.getY() + 10.0f, 1.0f,
-                 std::max(tabs.getHeight() - 20.0f, 0.0f));
-  }
-}
-
-// ---- preferences and saved layout --------------------------------------------------------------
-
-WorkspacePreferences PerformanceWorkspace::CurrentPreferences() const {
-  WorkspacePreferences p;
-  p.panelWidth = panelWidth;
-  p.panelHeight = panelHeight;
-  p.wave = wave;
-  p.rail = rail;
-  p.drawer = drawer;
-  p.source = navigation.State().source;
-  p.section = section;
-  p.isDefault = isDefault;
-  return p;
-}
-
-void PerformanceWorkspace::ApplySizes(const WorkspaceSizes& sizes) {
-  panelWidth = sizes.panelWidth;
-  panelHeight = sizes.panelHeight;
-  wave = sizes.wave;
-  rail = sizes.rail;
-  drawer = sizes.drawer;
-}
-
-void PerformanceWorkspace::Save() const {
-  if (!ready) return;
-  if (!tearingDown && onLayoutEdit) onLayoutEdit();
-  // A preference that cannot be written costs only the remembered sizes; nothing to report.
-  SaveWorkspacePreferences(preferencesFile, CurrentPreferences());
-}
-
-std::unique_ptr<juce::XmlElement> PerformanceWorkspace::CaptureLayout() const {
-  auto element = std::make_unique<juce::XmlElement>(workspace_text::kWorkspaceElement);
-  element->setAttribute("panelWidth", static_cast<int>(panelWidth));
-  element->setAttribute("panelHeight", static_cast<int>(panelHeight));
-  element->setAttribute("wave", static_cast<int>(wave));
-  element->setAttribute("rail", static_cast<int>(rail));
-  element->setAttribute("drawer", static_cast<int>(drawer));
-  element->addChildElement(board.CaptureLayout().release());
-  element->addChildElement(boxes.CaptureLayout().release());
-  element->addChildElement(workbench.CaptureLayout().release());
-  return element;
-}
-
-void PerformanceWorkspace::RestoreLayout(const juce::XmlElement& element) {
-  isDefault = false;
-  WorkspaceSizes sizes;
-  sizes.panelWidth = element.getIntAttribute("panelWidth", 0);
-  sizes.panelHeight = element.getIntAttribute("panelHeight", 0);
-  sizes.wave = element.getIntAttribute("wave", 360);
-  sizes.rail = element.getIntAttribute("rail", 184);
-  sizes.drawer = element.getIntAttribute("drawer", 320);
-  ApplySizes(ClampWorkspaceSizes(sizes));
-  if (const auto* controls = element.getChildByName("Controls")) board.RestoreLayout(*controls);
-  if (const auto* stored = element.getChildByName("Boxes")) boxes.RestoreLayout(*stored);
-  if (const auto* stored = element.getChildByName("Workbench")) workbench.RestoreLayout(*stored);
-  resized();
-  Save();
-}
-
-void PerformanceWorkspace::SetLayoutEditing(bool on) {
-  layoutEditing = on;
-  arrangeButton.setButtonText(on ? workspace_text::kDone : workspace_text::kArrange);
-  arrangeButton.setToggleState(on, juce::dontSendNotification);
-  board.SetLayoutEditing(on);
-  boxes.SetLayoutEditing(on);
-  workbench.SetLayoutEditing(on);
-  resized();
-  if (!on) Save();
-}
-
-void PerformanceWorkspace::ResetLayout() {
-  isDefault = false;
-  ApplySizes(WorkspaceSizes{});
-  board.ResetLayout();
-  workbench.ResetLayout();
-  resized();
-  Save();
-}
-
-bool PerformanceWorkspace::MigrateUnmodifiedDefault() {
-  if (!isDefault || !boxes.Boxes().empty()) return false;
-  isDefault = false;
-  wave = 224;
-  rail = 128;
-  resized();
-  Save();
-  return true;
+  for (auto& b : areaButtons) b.setVisible(false);
+  const bool jumps = s.editorOpen && s.page == WorkspacePage::Fx;
+  for (auto& b : jumpButtons) b.setVisible(jumps);
 }
 
 }  // namespace vantorel::desktop

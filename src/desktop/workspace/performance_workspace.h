@@ -5,17 +5,23 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
+#include "desktop/design/design_launchpad.h"
+#include "desktop/design/panel_actions.h"
 #include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/level_meter.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/harmony/rhythm_editor.h"
 #include "desktop/layout/layout_handle.h"
 #include "desktop/layout/layout_identity_registry.h"
+#include "desktop/panels/classic_view.h"
+#include "desktop/panels/source_mixer_panel.h"
+#include "desktop/panels/whole_sound_strip.h"
 #include "desktop/workbench/source_workbench.h"
 #include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
@@ -26,9 +32,11 @@
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
-// The Perform screen: the main board of pinned controls, the user's boxes, the source editor with
-// its workbench, and the rhythm editor. It holds one whole copy of the sound, hands it to every
-// child and passes every edit up to its owner, which publishes it and answers with SetPatch.
+// The Perform screen: the playing surface (woven canvas, whole-sound strip, motion rack, inline
+// mixer), the design view that replaces it in DESIGN mode, the classic view, the main board of
+// pinned controls, the user's boxes, the source editor with its workbench and mixer, and the
+// rhythm editor. It holds one whole copy of the sound, hands it to every child and passes every
+// edit up to its owner, which publishes it and answers with SetPatch.
 namespace vantorel::desktop {
 
 namespace workspace_text {
@@ -50,6 +58,38 @@ inline constexpr const char* kMix = "MIX";
 inline constexpr const char* kFx = "FX";
 inline constexpr const char* kMaterialSuffix = " / MATERIAL";
 inline constexpr const char* kWorkspaceElement = "Workspace";
+inline constexpr const char* kBackToDesign = "BACK TO DESIGN";
+inline constexpr const char* kLock = "LOCK";
+inline constexpr const char* kLocked = "LOCKED";
+inline constexpr const char* kLockTip =
+    "Preserve this entire section during Randomize and Mutate. Right-click a dial to lock one "
+    "control.";
+inline constexpr const char* kMute = "MUTE";
+inline constexpr const char* kUnmute = "UNMUTE";
+inline constexpr const char* kRemove = "REMOVE";
+inline constexpr const char* kDetails = "DETAILS";
+inline constexpr const char* kLevel = "LEVEL";
+inline constexpr const char* kAddMacro = "+ MACRO";
+inline constexpr const char* kAddMacroTip =
+    "Create a relative macro for a chosen target, or pin an existing macro.";
+inline constexpr const char* kShowMixer = "Show mixer";
+inline constexpr const char* kHideMixer = "Hide mixer";
+inline constexpr const char* kMixDisclosureTip =
+    "Show or hide the source mixer beneath the playing surface. The Mix editor is always "
+    "available above.";
+inline constexpr const char* kMixerTitle = "MIXER";
+inline constexpr const char* kMixerDetail = "Sources, sends and output";
+inline constexpr const char* kShow = "Show";
+inline constexpr const char* kHide = "Hide";
+inline constexpr const char* kSequencerTitle = "SEQUENCER";
+inline constexpr const char* kArpTitle = "ARP";
+inline constexpr const char* kAddSourceHeader = "ADD A SOURCE";
+inline constexpr const char* kLockSuffix = " / LOCK";
+inline constexpr const char* kMacroSuffix = " / MACRO";
+inline constexpr const char* kMacroDetail = "RELATIVE / NEUTRAL = 0";
+inline constexpr const char* kMacrosFullTitle = "Relative macros";
+inline constexpr const char* kMacrosFull =
+    "All eight macro slots are in use. Remove a macro or add these controls to an existing one.";
 }  // namespace workspace_text
 
 class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner {
@@ -68,6 +108,49 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
     juce::Component* GetLayoutIdentityOwner() const override { return owner; }
   };
 
+  // A workspace dial whose popup click (right button or Ctrl) asks for the control's menu
+  // instead of starting a drag.
+  class Dial : public juce::Slider {
+   public:
+    std::function<void()> onPopup;
+    void mouseDown(const juce::MouseEvent& e) override;
+  };
+
+  // One labelled dial bound to a control by Configure.
+  struct Control {
+    Dial dial;
+    juce::Label caption;
+    juce::Label detail;
+    dsp::ControlId id = dsp::ControlId{0};
+  };
+
+  // The floating panel that carries the sequencer, or the rhythm editor over the design view;
+  // the user moves it by its title bar.
+  class DesignOverlay : public juce::Component, public LayoutIdentityOwner {
+   public:
+    PerformanceWorkspace* owner = nullptr;
+    std::function<void(juce::Point<int>)> onMoved;
+    juce::String title;
+    juce::Colour accent{0xff2597ff};
+    bool compact = false;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    juce::Component* GetLayoutIdentityOwner() const override { return owner; }
+
+   private:
+    juce::Point<int> dragStart;
+    bool dragging = false;
+  };
+
+  // "MIXER": opens and closes the inline mixer under the playing surface.
+  class MixDisclosure : public juce::Button {
+   public:
+    MixDisclosure();
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+  };
+
   PerformanceWorkspace();
   ~PerformanceWorkspace() override;
 
@@ -83,7 +166,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   std::function<void(std::uint64_t, const std::string&, bool)> onEditDesignText;
   std::function<void()> onLayoutEdit;
   std::function<void(const std::vector<juce::Component*>&)> onResetPositions;
-  std::function<bool(const juce::Component&)> isRemovedFromLayout;
+  std::function<bool(juce::Component&)> isRemovedFromLayout;
   std::function<void()> onAddAllControls;
   std::function<void(bool)> onLayoutEditing;
   std::function<void(juce::Component*)> onSelectElement;
@@ -102,6 +185,15 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
 
   // ---- patch flow ----
   void SetPatch(const dsp::Patch& next);
+  void SelectLayer(std::size_t layer);
+  // The "ADD A SOURCE" menu of the absent layers, shown without blocking.
+  void AddLayer();
+  void AddLayer(std::size_t layer);
+  void UpdateContext();
+  void Configure(Control& control, dsp::ControlId id, const juce::String& caption,
+                 const juce::String& detail);
+  void SetInlineMixerExpanded(bool expanded);
+  bool InlineMixerExpanded() const { return inlineMixerExpanded; }
   void Submit(const dsp::Patch& edited);
   void SubmitLabelled(const dsp::Patch& edited, const juce::String& label);
   void RefreshOpenEditors();
@@ -113,6 +205,11 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // Areas 0..4 open the selected source's material on that area; 5 and 6 open the mix.
   void ShowArea(int area);
   void ShowRhythm(int module);
+  // The design view as the main surface (the window's DESIGN mode) or the playing surface.
+  void SetDesign(bool design);
+  bool DesignMode() const { return designMode; }
+  void SetClassic(bool on);
+  void ShowPicker();
   void ToggleYourControls();
   void ToggleSequence();
   void ShowSequence();
@@ -121,6 +218,17 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void SetHostTempo(double bpm);
   void SetRhythmPlayheads(const std::array<int, dsp::kRhythmModuleCount>& playheads);
   void SetSignalPeaks(const dsp::SignalPeaks& peaks);
+  void SetScope(std::span<const float> left, std::span<const float> right);
+  // Whether a canvas that draws the oscilloscope is showing.
+  bool ScopeShowing() const { return wovenCanvas.isShowing() || designLaunchpad.isShowing(); }
+  // Lets `copy` fill the workspace's own scope buffers with the newest samples and hands them to
+  // the showing canvas; does nothing while none shows. Allocates nothing: the timer calls it.
+  template <typename Copy>
+  void FeedScope(Copy&& copy) {
+    if (!ScopeShowing()) return;
+    copy(std::span<float>(scopeLeft), std::span<float>(scopeRight));
+    SetScope(scopeLeft, scopeRight);
+  }
   void SetViewportHeight(int height);
   // The mean paint time of the showing visual canvas since the last call, 0 when none shows; the
   // window's visual-detail governor reads it once a tick.
@@ -130,8 +238,17 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // ---- layout and painting ----
   void resized() override;
   void paint(juce::Graphics& g) override;
+  void visibilityChanged() override;
   int PreferredHeight(int width, int minimumHeight) const;
   void LayoutSourceEditor();
+  // Moves the source editor (and the sequencer panel while open) into a host above the
+  // workspace, so they can float over the window.
+  void SetSourceOverlayHost(juce::Component& host);
+  void SetHostBottom(int bottom) { hostBottom = bottom; }
+  // Where the floating panel's content goes while it shows the sequencer, in its coordinates.
+  juce::Rectangle<int> SequencerContentBounds() const { return sequencerContentBounds; }
+  // The floating panel carries the sequence canvas beside its CLOSE button.
+  bool SequencerAvailable() const { return designOverlay.getNumChildComponents() > 1; }
   juce::Component* GetLayoutIdentityOwner() const override;
   void SetIdentityOwner(juce::Component* owner) { identityOwner = owner; }
 
@@ -156,36 +273,64 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   juce::Rectangle<int> PlayingSurfaceBounds() const { return surfaceBounds; }
 
   // ---- children, public so the owner can wire menus and tests can press them ----
+  PanelActions panelActions;
+  juce::Viewport classicViewport;
   juce::Viewport rhythmViewport;
+  ClassicView classicView;
   RhythmEditor rhythmEditor;
   juce::TextButton arpsButton{workspace_text::kArps};
+  juce::TextButton lockButton{workspace_text::kLock};
   juce::TextButton arrangeButton{workspace_text::kArrange};
   LayoutHandle panelHandle;
   LayoutHandle railHandle;
   LayoutHandle drawerHandle;
+  // The playing surface's wave strip: the woven canvas of the sounding sources.
+  WovenCanvas wovenCanvas;
+  // The design view: the main surface in the window's DESIGN mode.
+  DesignLaunchpad designLaunchpad;
+  DesignOverlay designOverlay;
+  juce::TextButton closeEditorButton{workspace_text::kClose};
+  // Where the user dragged the floating panel: [0] for the rhythm editor over the design view,
+  // [1] for the sequencer; (-1, -1) until moved.
+  std::array<juce::Point<int>, 2> overlayPositions{juce::Point<int>(-1, -1),
+                                                   juce::Point<int>(-1, -1)};
+  std::array<Control, 8> macroControls;
   Backdrop backdrop;
   // The selected source's visual editor; the layout keeps it hidden on every page.
   VisualSection visualSection;
   SourceWorkbench workbench{juce::File()};
+  SourceMixerPanel mixer{juce::String(), false};
   visual_v2::LevelMeter outputMeter;
+  juce::Viewport mixerViewport;
+  std::array<juce::TextButton, 6> areaButtons;
+  std::array<Control, 3> wholeSoundControls;
+  std::array<Control, 3> contextControls;
   juce::TextButton closeButton{workspace_text::kClose};
+  juce::TextButton muteButton{workspace_text::kMute};
+  juce::TextButton removeButton{workspace_text::kRemove};
+  juce::TextButton sourceButton{workspace_text::kDetails};
   juce::TextButton yourControlsButton{workspace_text::kYourControls};
   juce::TextButton addControlButton{workspace_text::kAddControl};
   juce::TextButton referenceButton{workspace_text::kReference};
   juce::TextButton sequenceButton{workspace_text::kSequence};
   juce::Label editorCaption;
+  juce::Label levelLabel;
+  juce::Slider levelSlider;
   PerformanceBoard board{juce::File(), false, false, -1};
   PerformanceBoxes boxes{juce::File()};
   juce::TextButton addBoxButton{workspace_text::kAddBox};
+  juce::TextButton addMacroButton{workspace_text::kAddMacro};
   std::array<juce::TextButton, 3> shellTabs;
   juce::TextButton addAllButton{workspace_text::kAddAll};
   juce::TextButton editorSourceButton{workspace_text::kSource};
   juce::TextButton editorFxButton{workspace_text::kFx};
-  // The playing surface's wave strip: the woven canvas of the sounding sources.
-  WovenCanvas wovenCanvas;
+  std::array<juce::TextButton, 3> jumpButtons;
+  WholeSoundStrip wholeSoundStrip;
   PerformMotionRack motionRack;
   // The step sequencer, floating over the playing surface while it is open.
   SequenceCanvas sequenceCanvas;
+  SourceMixerPanel inlineMixer{"perform-inline-", true};
+  MixDisclosure mixDisclosure;
 
  private:
   struct HousingKey {
@@ -200,12 +345,30 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   };
   void PaintHousing(juce::Graphics& g, const HousingKey& key) const;
   void BuildChildren();
+  void BuildControls();
+  void BuildDesign();
+  void BuildMixers();
+  void WireHandlers();
+  void LayoutShell();
+  void LayoutDesign();
+  void LayoutDialStrip();
+  void LayoutSequencerPanel();
+  void LayoutRhythmPanel(juce::Rectangle<int> area);
+  bool LiveHost() const;
+  void RefreshVisualScope();
+  void UpdateLockButton();
+  void OpenSequence();
+  void MapWeaveMacro(woven::Handle handle);
+  void RunNavigationButton(juce::Button& button);
+  // The visual section's area (0 SOURCE .. 5 MIX) and whether its filter scope is the bus.
+  int VisualArea() const { return section; }
+  bool FilterBusScope() const { return false; }
+  dsp::RandomPanel EditorPanel() const;
   void BindNavigation();
   void UpdateEditorNavigation();
   void UpdateSourceOverlay();
   void LeaveArrangeMode();
   void PlaceHandles();
-  void PlaceSequencer();
   WorkspacePreferences CurrentPreferences() const;
   void ApplySizes(const WorkspaceSizes& sizes);
 
@@ -220,7 +383,14 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   std::int32_t section = 0;
   bool ready = false;
   bool isDefault = false;
+  bool designMode = false;
+  bool inlineMixerExpanded = false;
   bool tearingDown = false;
+  int hostBottom = -1;
+  juce::WeakReference<juce::Component> sourceOverlayHost;
+  juce::Rectangle<int> sequencerContentBounds;
+  std::array<float, 512> scopeLeft{};
+  std::array<float, 512> scopeRight{};
   int viewportHeight = 0;
   double hostTempo = -1.0;
   // The peaks the meter shows; no peak is negative, so the first peaks always show.
@@ -245,5 +415,27 @@ juce::String WorkspaceMeterCaption(float leftPeak, float rightPeak, bool clipped
 
 // Whether a source sounds in a patch: it is the patch's engine, or a hybrid weighs it in.
 bool WorkspaceSourcePresent(const dsp::Patch& patch, std::size_t source);
+
+// Whether REMOVE may silence the layer: it sounds or is routed, and removing it leaves another
+// layer audible. Never for the retired source or past the wavetable.
+bool WorkspaceLayerRemovable(const dsp::Patch& patch, std::size_t source);
+
+// The three controls the context dials show for a source, an area (the visual section's item id,
+// 1 SOURCE .. 6 MIX, 0 none) and a filter scope on the bus.
+std::array<dsp::ControlId, 3> WorkspaceContextControls(std::size_t source, int areaId,
+                                                       bool busScope);
+
+// One entry of the "ADD A SOURCE" menu: the engine's caption, the menu item id (the layer + 1)
+// and the layer it adds.
+struct WorkspaceSourceItem {
+  const char* text;
+  int id;
+  std::size_t layer;
+};
+// The layers the menu offers: those neither sounding nor routed, in engine order.
+std::vector<WorkspaceSourceItem> WorkspaceAddSourceItems(const dsp::Patch& patch);
+
+// The random panel of the source editor's DICE and LOCK strip for a page and source.
+dsp::RandomPanel WorkspaceEditorPanel(WorkspacePage page, std::size_t source);
 
 }  // namespace vantorel::desktop

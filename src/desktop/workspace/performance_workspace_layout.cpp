@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/typography.h"
+
 namespace vantorel::desktop {
 namespace {
 
@@ -13,6 +15,10 @@ constexpr int kTabWidth = 76;
 constexpr int kTabsWidth = 3 * kTabWidth;
 
 }  // namespace
+
+juce::Font WorkspaceFont(float height) {
+  return MakeUiFont(height, false);
+}
 
 WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool rhythm) {
   WorkspaceToolbarLayout result;
@@ -100,7 +106,8 @@ int WorkspacePreferredHeight(int width, int minimumHeight, const WorkspaceHeight
     else if (in.rhythm)
       value = toolbar + 12 + std::max(in.drawer, 460);
     else
-      value = toolbar + 12 + (width <= 763 ? 378 : 272) + in.wave + (in.hasBox ? in.rail + 12 : 0);
+      value = toolbar + 12 + (width <= 763 ? 378 : 272) + in.wave + (in.hasBox ? in.rail + 12 : 0) +
+              (in.inlineMixer > 0 ? in.inlineMixer + 12 : 0);
   }
   return std::max(minimumHeight, value);
 }

@@ -10,6 +10,9 @@
 // width without building a window.
 namespace vantorel::desktop {
 
+// The workspace's type at a height, shared by its labels and the mixer disclosure.
+juce::Font WorkspaceFont(float height);
+
 // Slots: 0 "ADD ALL CONTROLS"/"+ MACRO", 1 arrange, 2..4 the shell tabs "SOURCE", "MIX", "FX",
 // 5 "+ BOX"/"+ REFERENCE", 6 "+ CONTROL", 7 "YOUR CONTROLS", 8 "SEQUENCE", 9 "ARPS".
 struct WorkspaceToolbarLayout {
@@ -36,6 +39,8 @@ struct WorkspaceHeightInputs {
   int wave = 224;
   int rail = 128;
   int drawer = 320;
+  // The inline mixer's preferred height while it is open, 0 while it is closed.
+  int inlineMixer = 0;
 };
 
 int WorkspacePreferredHeight(int width, int minimumHeight, const WorkspaceHeightInputs& inputs);

@@ -10,55 +10,13 @@
 #include "desktop/foundation/control_test_support.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/workspace/workspace_test_support.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/rhythm_rules.h"
 #include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
-
-using control_test::SanitizedPatch;
-
-// Plays the main window's part: every edit is published and comes back through SetPatch.
-struct PublishingOwner {
-  explicit PublishingOwner(PerformanceWorkspace& w) : workspace(w) {
-    w.onPatchEdit = [this](const dsp::Patch& edited) {
-      ++edits;
-      workspace.SetPatch(edited);
-    };
-    w.onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
-      labels.push_back(label.toStdString());
-      workspace.SetPatch(edited);
-    };
-    w.onLayoutEdit = [this] { ++layoutEdits; };
-  }
-  PerformanceWorkspace& workspace;
-  int edits = 0;
-  int layoutEdits = 0;
-  std::vector<std::string> labels;
-};
-
-class PerformanceWorkspaceTest : public ::testing::Test {
- protected:
-  PerformanceWorkspaceTest()
-      : folder_(juce::File::createTempFile("vantorel-workspace")),
-        created_(folder_.createDirectory().wasOk()),
-        preferences_(folder_) {}
-  ~PerformanceWorkspaceTest() override { folder_.deleteRecursively(); }
-
-  juce::File PreferencesFile() const { return folder_.getChildFile(kWorkspacePreferencesFileName); }
-  std::unique_ptr<PerformanceWorkspace> Make(int width = 1400, int height = 900) const {
-    auto w = std::make_unique<PerformanceWorkspace>();
-    w->setSize(width, height);
-    w->SetPatch(SanitizedPatch());
-    return w;
-  }
-
-  juce::ScopedJuceInitialiser_GUI juce_;
-  juce::File folder_;
-  bool created_;
-  ScopedPreferencesDirectoryOverride preferences_;
-};
 
 TEST_F(PerformanceWorkspaceTest, StartsWithDefaultsWhenNoPreferencesExist) {
   ASSERT_TRUE(created_);
@@ -137,7 +95,10 @@ TEST_F(PerformanceWorkspaceTest, ButtonsOpenAndCloseTheViewsTheyName) {
   synthetic::Click(w->yourControlsButton);
   EXPECT_TRUE(w->Navigation().State().yourControls);
   EXPECT_TRUE(w->board.isVisible());
-  EXPECT_EQ(w->board.getBounds(), w->MainBounds());
+  // Over an empty board the whole-sound dials take a strip at the top; the board the rest.
+  EXPECT_EQ(w->RailBounds(), w->MainBounds().withHeight(132));
+  EXPECT_EQ(w->board.getBounds(), w->MainBounds().withTrimmedTop(132));
+  EXPECT_TRUE(w->wholeSoundControls[0].dial.isVisible());
   EXPECT_EQ(w->yourControlsButton.getButtonText(), "BACK TO WAVE");
   EXPECT_FALSE(w->outputMeter.isVisible());
 

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "desktop/synthetic_events.h"
+#include "desktop/window/main_component.h"
+#include "desktop/window/window_test_support.h"
+#include "dsp/control_access.h"
+#include "dsp/random_locks.h"
+
+namespace vantorel::desktop {
+namespace {
+
+using test::HostedProcessor;
+
+// The top bar's mode buttons carry no id; they are found by their captions.
+juce::TextButton* ButtonNamed(juce::Component& root, const juce::String& text) {
+  for (int i = 0; i < root.getNumChildComponents(); ++i)
+    if (auto* b = dynamic_cast<juce::TextButton*>(root.getChildComponent(i)))
+      if (b->getButtonText() == text) return b;
+  return nullptr;
+}
+
+class MainComponentWorkspaceTest : public ::testing::Test {
+ protected:
+  MainComponent& Open() {
+    window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
+    window->setSize(1600, 1000);
+    return *window;
+  }
+
+  juce::ScopedJuceInitialiser_GUI juce_;
+  HostedProcessor host;
+  std::unique_ptr<MainComponent> window;
+};
+
+TEST_F(MainComponentWorkspaceTest, DesignAndPerformSwitchTheWorkspacesMainSurface) {
+  auto& w = Open();
+  juce::TextButton* design = ButtonNamed(w, "DESIGN");
+  juce::TextButton* perform = ButtonNamed(w, "PERFORM");
+  ASSERT_NE(design, nullptr);
+  ASSERT_NE(perform, nullptr);
+  PerformanceWorkspace& workspace = w.Workspace();
+
+  design->onClick();
+  EXPECT_TRUE(workspace.DesignMode());
+  EXPECT_TRUE(workspace.isVisible());
+  EXPECT_TRUE(workspace.designLaunchpad.isVisible());
+  EXPECT_FALSE(workspace.wovenCanvas.isVisible());
+  EXPECT_EQ(workspace.designLaunchpad.getBounds(), workspace.getLocalBounds());
+
+  // Arranging the layout ends when the design view takes over again.
+  perform->onClick();
+  w.SetLayoutEditing(true);
+  ASSERT_TRUE(workspace.LayoutEditing());
+  design->onClick();
+  EXPECT_TRUE(workspace.DesignMode());
+  EXPECT_FALSE(workspace.LayoutEditing());
+
+  perform->onClick();
+  EXPECT_FALSE(workspace.DesignMode());
+  EXPECT_FALSE(workspace.designLaunchpad.isVisible());
+  EXPECT_TRUE(workspace.wovenCanvas.isVisible());
+  EXPECT_TRUE(workspace.wholeSoundStrip.isVisible());
+  EXPECT_TRUE(workspace.motionRack.isVisible());
+  // The full Perform screen: its toolbar and playing surface.
+  for (const juce::Component* shown : std::initializer_list<const juce::Component*>{
+           &workspace.arpsButton, &workspace.yourControlsButton, &workspace.shellTabs[1],
+           &workspace.outputMeter, &workspace.mixDisclosure})
+    EXPECT_TRUE(shown->isVisible() && workspace.isParentOf(shown));
+}
+
+TEST_F(MainComponentWorkspaceTest, WorkspaceEditsReachTheHostAndComeBack) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  ButtonNamed(w, "PERFORM")->onClick();
+  // SPACE on the dial strip is a whole-sound edit: it reaches the host's session and the
+  // workspace's copy returns with it.
+  auto& space = workspace.wholeSoundControls[2];
+  const double target =
+      space.dial.getValue() > (space.dial.getMinimum() + space.dial.getMaximum()) / 2.0
+          ? space.dial.getMinimum()
+          : space.dial.getMaximum();
+  space.dial.setValue(target, juce::sendNotificationSync);
+  const dsp::Patch hosted = host.processor->GetHostedSnapshot().session.patch;
+  EXPECT_FLOAT_EQ(dsp::ReadControl(hosted, space.id), static_cast<float>(target));
+  EXPECT_TRUE(hosted.fx.reverb_enabled);
+  EXPECT_TRUE(workspace.Patch() == w.Patch());
+
+  // MUTE of the selected layer goes the same way.
+  workspace.ShowArea(0);
+  const bool on = w.Patch().mix.engine[0].enabled;
+  synthetic::Click(workspace.muteButton);
+  EXPECT_NE(host.processor->GetHostedSnapshot().session.patch.mix.engine[0].enabled, on);
+  EXPECT_NE(workspace.Patch().mix.engine[0].enabled, on);
+}
+
+TEST_F(MainComponentWorkspaceTest, TheInspectorsLockActsOnTheControlsItShows) {
+  auto& w = Open();
+  w.ShowInspector(true);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  auto* strip = w.findChildWithID("inspector-actions");
+  ASSERT_NE(strip, nullptr);
+  auto* lock = dynamic_cast<juce::TextButton*>(strip->findChildWithID("inspector-lock"));
+  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(w.Slot(0).shown);
+  const dsp::ControlId first = w.Slot(0).control;
+  ASSERT_FALSE(dsp::IsRandomLocked(w.Patch(), first));
+  lock->onClick();
+  // The lock reaches the host as one undoable step and covers the shown controls.
+  EXPECT_TRUE(dsp::IsRandomLocked(host.processor->GetHostedSnapshot().session.patch, first));
+  EXPECT_TRUE(dsp::IsRandomLocked(w.Patch(), first));
+  ASSERT_FALSE(w.Session().undo.entries.empty());
+  EXPECT_EQ(w.Session().undo.entries.back().label, "Panel variation / lock");
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
