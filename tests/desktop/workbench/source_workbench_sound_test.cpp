@@ -78,6 +78,54 @@ TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
   }
 }
 
+TEST(SourceWorkbenchSound, TurningASourcesLevelDownOnTheRackSilencesIt) {
+  // The rack's own dial for each source's level: the blend weight where the rack pins it, the
+  // wavetable's gain where the weight stays with the mixer.
+  struct Case {
+    std::size_t source;
+    dsp::ControlId level;
+  };
+  const Case cases[] = {{0, dsp::ControlId{69}},
+                        {1, dsp::ControlId{70}},
+                        {2, dsp::ControlId{71}},
+                        {4, dsp::ControlId{205}}};
+  test::HostedProcessor host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
+    patch.architecture = dsp::Architecture::Hybrid;
+    for (const std::size_t other : dsp::kActiveSourceIndices)
+      dsp::WriteControl(patch, performance::kLayerWeights[other], other == c.source ? 1.0f : 0.0f);
+    if (c.source == 4) dsp::WriteControl(patch, dsp::kControlWavetableEnabled, 1.0f);
+    dsp::SanitizePatch(patch);
+    ASSERT_TRUE(Publish(host, patch));
+    const float before = HeldLevel(host);
+    EXPECT_GT(before, 1e-3f);
+
+    SourceWorkbench workbench;
+    workbench.setSize(1400, 1200);
+    std::vector<dsp::Patch> edits;
+    workbench.onPatchEdit = [&](const dsp::Patch& edited) {
+      edits.push_back(edited);
+      EXPECT_TRUE(Publish(host, edited));
+      workbench.SetPatch(edited, c.source);
+    };
+    workbench.SetPatch(patch, c.source);
+    ASSERT_NE(workbench.Rack(), nullptr);
+    ASSERT_TRUE(workbench.Rack()->isVisible());
+    auto* control = const_cast<PerformanceBoard::Control*>(workbench.Rack()->Find(c.level));
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->dial.isVisible());
+    ASSERT_GT(control->dial.getWidth(), 0);
+    test::DragSliderBy(control->dial, {-60.0f, 60.0f}, 10);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_FLOAT_EQ(dsp::ReadControl(edits.back(), c.level),
+                    static_cast<float>(control->dial.getMinimum()));
+    const float after = HeldLevel(host);
+    EXPECT_LT(after, before * 0.1f);
+  }
+}
+
 TEST(SourceWorkbenchSound, ChoosingTheFirstOscillatorsWaveChangesTheTone) {
   test::HostedProcessor host;
   dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
