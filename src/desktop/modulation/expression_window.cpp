@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -438,7 +439,12 @@ void ExpressionWindow::Open(const dsp::Patch& patch, dsp::ControlId control,
 
 void ExpressionWindow::ObservePatch(const dsp::Patch& patch) {
   if (control_ == dsp::kNoControl) return;
-  base_ = dsp::ReadControl(patch, control_);
+  const float base = dsp::ReadControl(patch, control_);
+  // The next tick shows the new base and tempo (compared as bits: a NaN is news too).
+  if (std::memcmp(&base, &base_, sizeof base) != 0 ||
+      std::memcmp(&patch.performance.bpm, &tempo_, sizeof tempo_) != 0)
+    observed_news_ = true;
+  base_ = base;
   tempo_ = patch.performance.bpm;
 }
 
@@ -446,7 +452,7 @@ void ExpressionWindow::SetFeedback(const dsp::ControlFeedback* feedback) {
   // The window's timer calls this every tick while it is open: a tick that brings nothing new to
   // show must not rebuild the texts and repaint.
   if (feedback == nullptr) {
-    if (!feedback_available_) return;
+    if (!feedback_available_ && !observed_news_) return;
     feedback_available_ = false;
   } else {
     const bool resample = !feedback_available_ ||
@@ -458,7 +464,7 @@ void ExpressionWindow::SetFeedback(const dsp::ControlFeedback* feedback) {
     if (resample) preview_.Invalidate();
     feedback_ = *feedback;
     feedback_available_ = true;
-    if (same) return;
+    if (same && !observed_news_) return;
   }
   Refresh();
 }
@@ -520,6 +526,7 @@ void ExpressionWindow::visibilityChanged() {
 
 void ExpressionWindow::Refresh() {
   ++refreshes_;
+  observed_news_ = false;
   const std::string draft = DraftText();
   builder_.SetDraft(draft);
   const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(control_);

@@ -154,6 +154,8 @@ class ExpressionWindow : public juce::Component, private juce::Timer {
   dsp::ControlFeedback feedback_{};
   bool feedback_available_ = false;
   std::size_t refreshes_ = 0;
+  // A patch observed since the last refresh brought a new base or tempo to show.
+  bool observed_news_ = false;
   juce::String error_text_;
   std::string applied_text_;
 };

@@ -8,6 +8,8 @@
 #include "desktop/host/preferences_directory.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/synthetic_events.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
 
 namespace vantorel::desktop {
@@ -270,6 +272,22 @@ TEST_F(ExpressionWindowTest, ATickWithNothingNewToShowRefreshesNothing) {
   const std::size_t lost = window.RefreshCount();
   window.SetFeedback(nullptr);
   EXPECT_EQ(window.RefreshCount(), lost);
+}
+
+TEST_F(ExpressionWindowTest, ATickShowsABaseObservedMeanwhileOnce) {
+  window.Open(patch, kCutoff, nullptr, -1);
+  window.SetFeedback(nullptr);
+  const std::size_t shown = window.RefreshCount();
+  const juce::String before = window.BaseLine().getText();
+  dsp::Patch edited = patch;
+  dsp::WriteControl(edited, kCutoff, dsp::ReadControl(patch, kCutoff) * 0.5f);
+  window.ObservePatch(edited);
+  window.SetFeedback(nullptr);
+  EXPECT_EQ(window.RefreshCount(), shown + 1);
+  EXPECT_NE(window.BaseLine().getText(), before);
+  window.ObservePatch(edited);  // the same patch again is no news
+  window.SetFeedback(nullptr);
+  EXPECT_EQ(window.RefreshCount(), shown + 1);
 }
 
 TEST(SameShownFeedback, ARunningShapeOfTheRoutesProgramCountsAndOthersDoNot) {
