@@ -1,6 +1,7 @@
 #include "desktop/panels/panel_housing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -12,11 +13,13 @@ namespace {
 // Runs of one pixel shorter than this are copied from the image: a fill per few pixels costs
 // more than it saves.
 constexpr int kMinimumFillRun = 16;
+// Rows drawn together: a band of a large panel stays in the cache between its fills and copies.
+constexpr int kImageBand = 128;
 
 using Kind = HousingPiece::Kind;
 
-juce::PixelARGB PixelAt(const juce::Image::BitmapData& pixels, int x, int y) {
-  return *reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(x, y));
+const juce::PixelARGB* Row(const juce::Image::BitmapData& pixels, int y) {
+  return reinterpret_cast<const juce::PixelARGB*>(pixels.getLinePointer(y));
 }
 
 bool Transparent(juce::PixelARGB pixel) {
@@ -63,15 +66,16 @@ class RowReader {
 
   void Read(int y, std::vector<Run>& runs) {
     runs.clear();
+    row_ = Row(pixels_, y);
     const int width = pixels_.width;
     int x = 0;
     while (x < width) {
-      const juce::PixelARGB first = PixelAt(pixels_, x, y);
+      const juce::PixelARGB first = row_[x];
       if (Transparent(first)) {
         ++x;
         continue;
       }
-      const int end = SameUntil(x, y, width);
+      const int end = SameUntil(x, width);
       if (end - x >= kMinimumFillRun && Fillable(first)) {
         runs.push_back({x, end - x, Kind::Fill, first.getNativeARGB()});
         x = end;
@@ -82,9 +86,9 @@ class RowReader {
       const int start = x;
       x = end;
       while (x < width) {
-        const juce::PixelARGB here = PixelAt(pixels_, x, y);
+        const juce::PixelARGB here = row_[x];
         if (Transparent(here) || CopyKind(here) != kind) break;
-        const int same = SameUntil(x, y, std::min(width, x + kMinimumFillRun));
+        const int same = SameUntil(x, std::min(width, x + kMinimumFillRun));
         if (same - x >= kMinimumFillRun && Fillable(here)) break;
         x = same;
       }
@@ -95,10 +99,10 @@ class RowReader {
   const juce::Colour& ColourFor(juce::uint32 pixel) const { return *colours_.at(pixel); }
 
  private:
-  int SameUntil(int x, int y, int limit) const {
-    const juce::uint32 value = PixelAt(pixels_, x, y).getNativeARGB();
+  int SameUntil(int x, int limit) const {
+    const juce::uint32 value = row_[x].getNativeARGB();
     int end = x + 1;
-    while (end < limit && PixelAt(pixels_, end, y).getNativeARGB() == value) ++end;
+    while (end < limit && row_[end].getNativeARGB() == value) ++end;
     return end;
   }
 
@@ -109,6 +113,7 @@ class RowReader {
   }
 
   const juce::Image::BitmapData& pixels_;
+  const juce::PixelARGB* row_ = nullptr;
   std::map<juce::uint32, std::optional<juce::Colour>> colours_;
 };
 
@@ -116,15 +121,28 @@ class RowReader {
 
 std::vector<HousingPiece> MeasureHousingPieces(const juce::Image& image) {
   std::vector<HousingPiece> pieces;
-  if (!image.isValid() || image.getFormat() != juce::Image::ARGB) return pieces;
+  if (!image.isValid()) return pieces;
   const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+  if (image.getFormat() != juce::Image::ARGB ||
+      pixels.pixelStride != static_cast<int>(sizeof(juce::PixelARGB))) {
+    // A layout this reader does not know is drawn whole, as it always was.
+    pieces.push_back({image.getBounds(), Kind::Partial, {}});
+    return pieces;
+  }
   RowReader reader(pixels);
   // A run that continues one of the row above, in place, kind and pixel, makes its piece taller.
   using Key = std::tuple<int, int, int, juce::uint32>;
   std::map<Key, std::size_t> above;
   std::map<Key, std::size_t> here;
   std::vector<Run> runs;
+  const auto rowBytes = static_cast<std::size_t>(pixels.width) * sizeof(juce::PixelARGB);
   for (int y = 0; y < pixels.height; ++y) {
+    // A row like the one above (most rows of a vertical gradient are) makes every piece taller.
+    if (y > 0 && std::memcmp(Row(pixels, y), Row(pixels, y - 1), rowBytes) == 0) {
+      for (const auto& [key, index] : above)
+        pieces[index].area.setHeight(pieces[index].area.getHeight() + 1);
+      continue;
+    }
     reader.Read(y, runs);
     here.clear();
     for (const Run& run : runs) {
@@ -147,36 +165,71 @@ std::vector<HousingPiece> MeasureHousingPieces(const juce::Image& image) {
   return pieces;
 }
 
+namespace {
+
+// The pixels of one piece as an image of their own: rows that follow each other in memory read
+// far faster than a thin column of a large image.
+juce::Image PiecePixels(const juce::Image& image, juce::Rectangle<int> area, bool opaque) {
+  juce::Image argb(juce::Image::ARGB, area.getWidth(), area.getHeight(), false,
+                   juce::SoftwareImageType());
+  {
+    const juce::Image::BitmapData from(image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to(argb, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+      std::memcpy(to.getLinePointer(y), from.getPixelPointer(area.getX(), area.getY() + y),
+                  static_cast<std::size_t>(area.getWidth()) * sizeof(juce::PixelARGB));
+  }
+  if (!opaque) return argb;
+  // Opaque pixels drawn over black stay exactly what they are.
+  juce::Image rgb(juce::Image::RGB, area.getWidth(), area.getHeight(), true,
+                  juce::SoftwareImageType());
+  juce::Graphics copy(rgb);
+  copy.drawImageAt(argb, 0, 0);
+  return rgb;
+}
+
+}  // namespace
+
 void PanelHousing::Split() {
-  pieces_ = MeasureHousingPieces(image_);
-  solid_ = {};
-  const bool opaque = std::any_of(pieces_.begin(), pieces_.end(), [](const HousingPiece& piece) {
-    return piece.kind == Kind::Opaque;
+  // Drawn band by band from the top, each band's fills and copies together, so the few pixels a
+  // copy touches beside a fill are still in the cache; copies are cut into bands as well.
+  draws_.clear();
+  for (const HousingPiece& piece : MeasureHousingPieces(image_)) {
+    if (piece.kind == Kind::Fill) {
+      draws_.push_back({piece.area, piece.colour, {}});
+      continue;
+    }
+    for (int top = piece.area.getY(); top < piece.area.getBottom(); top += kImageBand) {
+      const juce::Rectangle<int> band =
+          piece.area.withTop(top).withHeight(std::min(kImageBand, piece.area.getBottom() - top));
+      draws_.push_back({band, {}, PiecePixels(image_, band, piece.kind == Kind::Opaque)});
+    }
+  }
+  // Within a band the fills go first: the copies beside them then find their rows cached.
+  std::stable_sort(draws_.begin(), draws_.end(), [](const DrawStep& a, const DrawStep& b) {
+    const int bandA = a.area.getY() / kImageBand;
+    const int bandB = b.area.getY() / kImageBand;
+    if (bandA != bandB) return bandA < bandB;
+    return a.pixels.isNull() && !b.pixels.isNull();
   });
-  if (!opaque) return;
-  solid_ = juce::Image(juce::Image::RGB, image_.getWidth(), image_.getHeight(), false);
-  juce::Graphics copy(solid_);
-  copy.drawImageAt(image_, 0, 0);
 }
 
 void PanelHousing::DrawSplit(juce::Graphics& g) const {
   // Long runs of one pixel are filled with its colour, which blends exactly as the image does
-  // but reads no image; opaque stretches are copied from an image without alpha; only the rest
-  // is blended from the image. Fully transparent pixels cost nothing.
-  // The pieces never overlap, so the copies go first, drawn as the image itself would be; the
-  // fills then change the current colour.
+  // but reads no image; opaque stretches are copied from images without alpha; only the rest
+  // is blended. Fully transparent pixels cost nothing.
   const juce::Graphics::ScopedSaveState state(g);
   const juce::Rectangle<int> visible = g.getClipBounds();
-  for (const HousingPiece& piece : pieces_) {
-    const juce::Rectangle<int>& a = piece.area;
-    if (piece.kind == Kind::Fill || !a.intersects(visible)) continue;
-    g.drawImage(piece.kind == Kind::Opaque ? solid_ : image_, a.getX(), a.getY(), a.getWidth(),
-                a.getHeight(), a.getX(), a.getY(), a.getWidth(), a.getHeight());
-  }
-  for (const HousingPiece& piece : pieces_) {
-    if (piece.kind != Kind::Fill || !piece.area.intersects(visible)) continue;
-    g.setColour(piece.colour);
-    g.fillRect(piece.area);
+  for (const DrawStep& draw : draws_) {
+    if (!draw.area.intersects(visible)) continue;
+    if (draw.pixels.isNull()) {
+      g.setColour(draw.colour);
+      g.fillRect(draw.area);
+      continue;
+    }
+    // Copies are drawn whole, whatever colour the last fill left behind.
+    g.setOpacity(1.0f);
+    g.drawImageAt(draw.pixels, draw.area.getX(), draw.area.getY());
   }
 }
 

@@ -64,8 +64,13 @@ class PanelHousing {
   void DrawSplit(juce::Graphics& g) const;
 
   juce::Image image_;
-  juce::Image solid_;
-  std::vector<HousingPiece> pieces_;
+  // One piece as drawn: a fill of a colour, or a copy of its own pixels.
+  struct DrawStep {
+    juce::Rectangle<int> area;
+    juce::Colour colour;
+    juce::Image pixels;
+  };
+  std::vector<DrawStep> draws_;  // in drawing order
   int width_ = 0;
   int height_ = 0;
   SurfaceTheme theme_ = SurfaceTheme::Graphite;
