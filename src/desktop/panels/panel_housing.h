@@ -2,27 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <vector>
-
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/foundation/surface_palette.h"
 
 // The static housing of an engine panel (section panels, card fills and borders), painted into
 // an image once per size, theme and pixel scale and drawn from there on every frame. Message
 // thread only.
 namespace vantorel::desktop {
-
-// One piece of a housing image as it is drawn: a rectangle of one colour (filled), of opaque
-// pixels (copied) or of partly covered pixels (blended). Fully transparent pixels belong to no
-// piece.
-struct HousingPiece {
-  enum class Kind { Fill, Opaque, Partial };
-  juce::Rectangle<int> area;
-  Kind kind = Kind::Fill;
-  juce::Colour colour;  // a fill's colour
-};
-// The pieces of an ARGB image, in rows top to bottom; none overlap, and together they cover every
-// pixel that is not fully transparent.
-std::vector<HousingPiece> MeasureHousingPieces(const juce::Image& image);
 
 class PanelHousing {
  public:
@@ -49,28 +35,20 @@ class PanelHousing {
         cg.addTransform(juce::AffineTransform::scale(scale));
         paint(cg, theme);
       }
-      if (scale == 1.0f) Split();
+      // Unscaled, the picture is drawn in pieces: blending a whole panel-sized image costs most
+      // of a large frame.
+      picture_.Clear();
+      if (scale == 1.0f) picture_.Cut(image_);
     }
     if (scale == 1.0f)
-      DrawSplit(g);
+      picture_.Draw(g);
     else
       g.drawImageTransformed(image_, juce::AffineTransform::scale(1.0f / scale));
   }
 
  private:
-  // Cuts the image into pieces: blending a whole panel-sized image costs most of a large frame,
-  // while filling long runs of one colour and copying opaque pixels cost far less.
-  void Split();
-  void DrawSplit(juce::Graphics& g) const;
-
   juce::Image image_;
-  // One piece as drawn: a fill of a colour, or a copy of its own pixels.
-  struct DrawStep {
-    juce::Rectangle<int> area;
-    juce::Colour colour;
-    juce::Image pixels;
-  };
-  std::vector<DrawStep> draws_;  // in drawing order
+  HousingPicture picture_;
   int width_ = 0;
   int height_ = 0;
   SurfaceTheme theme_ = SurfaceTheme::Graphite;

@@ -1,4 +1,4 @@
-#include "desktop/panels/panel_housing.h"
+#include "desktop/foundation/housing_pieces.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,6 +170,7 @@ namespace {
 // The pixels of one piece as an image of their own: rows that follow each other in memory read
 // far faster than a thin column of a large image.
 juce::Image PiecePixels(const juce::Image& image, juce::Rectangle<int> area, bool opaque) {
+  if (image.getFormat() != juce::Image::ARGB) return image.getClippedImage(area).createCopy();
   juce::Image argb(juce::Image::ARGB, area.getWidth(), area.getHeight(), false,
                    juce::SoftwareImageType());
   {
@@ -190,11 +191,11 @@ juce::Image PiecePixels(const juce::Image& image, juce::Rectangle<int> area, boo
 
 }  // namespace
 
-void PanelHousing::Split() {
+void HousingPicture::Cut(const juce::Image& image) {
   // Drawn band by band from the top, each band's fills and copies together, so the few pixels a
   // copy touches beside a fill are still in the cache; copies are cut into bands as well.
   draws_.clear();
-  for (const HousingPiece& piece : MeasureHousingPieces(image_)) {
+  for (const HousingPiece& piece : MeasureHousingPieces(image)) {
     if (piece.kind == Kind::Fill) {
       draws_.push_back({piece.area, piece.colour, {}});
       continue;
@@ -202,7 +203,7 @@ void PanelHousing::Split() {
     for (int top = piece.area.getY(); top < piece.area.getBottom(); top += kImageBand) {
       const juce::Rectangle<int> band =
           piece.area.withTop(top).withHeight(std::min(kImageBand, piece.area.getBottom() - top));
-      draws_.push_back({band, {}, PiecePixels(image_, band, piece.kind == Kind::Opaque)});
+      draws_.push_back({band, {}, PiecePixels(image, band, piece.kind == Kind::Opaque)});
     }
   }
   // Within a band the fills go first: the copies beside them then find their rows cached.
@@ -214,7 +215,7 @@ void PanelHousing::Split() {
   });
 }
 
-void PanelHousing::DrawSplit(juce::Graphics& g) const {
+void HousingPicture::Draw(juce::Graphics& g) const {
   // Long runs of one pixel are filled with its colour, which blends exactly as the image does
   // but reads no image; opaque stretches are copied from images without alpha; only the rest
   // is blended. Fully transparent pixels cost nothing.
