@@ -113,14 +113,18 @@ TEST(SourceWorkbenchSound, TurningASourcesLevelDownOnTheRackSilencesIt) {
     workbench.SetPatch(patch, c.source);
     ASSERT_NE(workbench.Rack(), nullptr);
     ASSERT_TRUE(workbench.Rack()->isVisible());
-    auto* control = const_cast<PerformanceBoard::Control*>(workbench.Rack()->Find(c.level));
-    ASSERT_NE(control, nullptr);
-    ASSERT_TRUE(control->dial.isVisible());
-    ASSERT_GT(control->dial.getWidth(), 0);
-    test::DragSliderBy(control->dial, {-60.0f, 60.0f}, 10);
+    // The view the rack shows for the control, whichever part of the board holds it.
+    auto* dial = dynamic_cast<juce::Slider*>(workbench.Rack()->ControlView(c.level));
+    ASSERT_NE(dial, nullptr);
+    for (juce::Component* shown = dial; shown != &workbench; shown = shown->getParentComponent()) {
+      ASSERT_NE(shown, nullptr);
+      ASSERT_TRUE(shown->isVisible()) << shown->getComponentID();
+    }
+    ASSERT_GT(dial->getWidth(), 0);
+    test::DragSliderBy(*dial, {-60.0f, 60.0f}, 10);
     ASSERT_FALSE(edits.empty());
     EXPECT_FLOAT_EQ(dsp::ReadControl(edits.back(), c.level),
-                    static_cast<float>(control->dial.getMinimum()));
+                    static_cast<float>(dial->getMinimum()));
     const float after = HeldLevel(host);
     EXPECT_LT(after, before * 0.1f);
   }
