@@ -101,4 +101,20 @@ void BM_MixerMeterTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MixerMeterTick)->Unit(benchmark::kMicrosecond);
 
+// A frame while the window is being resized: every size is new, so the panel's cached housing is
+// painted and cut again.
+void BM_PaintSourceMixerWhileResizing(benchmark::State& state) {
+  desktop::SourceMixerPanel panel("", false);
+  panel.SetPatch(Hybrid());
+  juce::Image image(juce::Image::ARGB, 2400, 1600, true, juce::SoftwareImageType());
+  int step = 0;
+  for (auto _ : state) {
+    panel.setSize(2400 - (step++ % 2) * 8, 1600);
+    juce::Graphics g(image);
+    panel.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(image.getPixelData());
+  }
+}
+BENCHMARK(BM_PaintSourceMixerWhileResizing)->Unit(benchmark::kMillisecond);
+
 }  // namespace

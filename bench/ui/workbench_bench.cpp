@@ -50,6 +50,28 @@ BENCHMARK(BM_PaintWorkbenchLargest)
     ->Arg(7)
     ->Unit(benchmark::kMillisecond);
 
+// The workbench as it opens: the sculpture's strip above the source's inline rack.
+void BM_PaintWorkbenchRackLargest(benchmark::State& state) {
+  const auto source = static_cast<std::size_t>(state.range(0));
+  desktop::SourceWorkbench workbench(ScratchFile());
+  workbench.setSize(2400, 1600);
+  workbench.SetPatch(
+      PatchFor(source == 4 ? dsp::Architecture::Hybrid : static_cast<dsp::Architecture>(source)),
+      source);
+  juce::Image image(juce::Image::ARGB, 2400, 1600, true, juce::SoftwareImageType());
+  for (auto _ : state) {
+    juce::Graphics g(image);
+    workbench.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(image.getPixelData());
+  }
+}
+BENCHMARK(BM_PaintWorkbenchRackLargest)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_WorkbenchSourceChange(benchmark::State& state) {
   desktop::SourceWorkbench workbench(ScratchFile());
   workbench.setSize(2400, 1600);

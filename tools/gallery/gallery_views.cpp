@@ -82,6 +82,8 @@ const std::vector<GalleryView>& GalleryViews() {
       {"workbench-folded-additive", MakeWorkbenchFoldedAdditive, {{"natural"}}, false},
       {"workbench-folded-wavetable", MakeWorkbenchFoldedWavetable, {{"natural"}}, false},
       {"workbench-rack", MakeWorkbenchRack, {{"natural"}, {"narrow", 700, 600}}},
+      {"workbench-rack-fm", MakeWorkbenchRackFm, {{"natural"}, {"narrow", 700, 600}}},
+      {"workbench-rack-wavetable", MakeWorkbenchRackWavetable, {{"natural"}}},
       {"workbench-effects", MakeWorkbenchEffects, {{"natural"}, {"narrow", 680, 1400}}},
       {"patch-browser", MakePatchBrowserTree, {{"natural"}, {"small", 220, 420}}, false},
       {"patch-browser-tagged", MakePatchBrowserTagged, {{"natural"}}, false},

@@ -73,6 +73,14 @@ std::unique_ptr<juce::Component> MakeWorkbenchRack(const GalleryContext& context
                                           Show::Rack);
 }
 
+std::unique_ptr<juce::Component> MakeWorkbenchRackFm(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Fm), 1, Show::Rack);
+}
+
+std::unique_ptr<juce::Component> MakeWorkbenchRackWavetable(const GalleryContext& context) {
+  return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Hybrid), 4, Show::Rack);
+}
+
 std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& context) {
   return std::make_unique<WorkbenchSheet>(For(context, dsp::Architecture::Fm), 1, Show::Folded);
 }

@@ -12,6 +12,8 @@ std::unique_ptr<juce::Component> MakeWorkbenchFm(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchAdditive(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchWavetable(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchRack(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchRackFm(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWorkbenchRackWavetable(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchFolded(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchFoldedSubtractive(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeWorkbenchFoldedAdditive(const GalleryContext& context);

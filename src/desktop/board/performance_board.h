@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/layout/rack_arrangement.h"
 #include "desktop/layout/rack_items.h"
 #include "dsp/control_catalogue.h"
@@ -379,6 +380,8 @@ class PerformanceBoard : public juce::Component {
   // The static housing (rack bands and module frames), painted once per size, theme and
   // arrangement: the key lists everything the picture depends on.
   juce::Image housing;
+  // A source rack's housing lets its workbench show through; drawn in pieces, not one blend.
+  HousingPicture housingPicture;
   std::vector<std::int64_t> housingKey;
   std::vector<std::int64_t> nextHousingKey;
   juce::Rectangle<int> dragStart{0, 0, 128, 148};

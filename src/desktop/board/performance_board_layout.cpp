@@ -656,8 +656,13 @@ void PerformanceBoard::PaintHousing(juce::Graphics& g) {
     for (const auto& [name, panel] : modulePanels)
       if (panel->isVisible())
         PaintModuleFrame(h, panel->getBounds(), panel->headerHeight, sourceIndex >= 0);
+    housingPicture.Clear();
+    if (!opaque) housingPicture.Cut(housing);
   }
-  g.drawImageAt(housing, 0, 0);
+  if (sourceIndex < 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    g.drawImageAt(housing, 0, 0);
+  else
+    housingPicture.Draw(g);
 }
 
 void PerformanceBoard::DrawCanvas(juce::Graphics& g) {

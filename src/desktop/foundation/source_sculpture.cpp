@@ -75,6 +75,12 @@ void SourceSculpture::SetSignalLevel(float linearPeak) {
   }
 }
 
+void SourceSculpture::SetCompact(bool strip) {
+  if (compact == strip) return;
+  compact = strip;
+  repaint();
+}
+
 ui::SurfaceTheme SourceSculpture::ShownTheme() const {
   return ThemeStorage();
 }
@@ -121,7 +127,7 @@ float SourceSculpture::HeaderHeight() const {
 }
 
 juce::Rectangle<float> SourceSculpture::Field() const {
-  const int strip = Narrow() ? 103 : 68;
+  const int strip = compact ? 0 : Narrow() ? 103 : 68;
   const int t = static_cast<int>(HeaderHeight());
   const int rest = std::max(getHeight() - 10, 0) - t;
   const int f = rest - std::min(rest, strip);
@@ -136,6 +142,8 @@ juce::Rectangle<int> SourceSculpture::ControlBounds(int handle) const {
   const int row = i / columns;
   const int width = (getWidth() - 24 - 8 * (columns - 1)) / columns;
   const juce::Rectangle<float> field = Field();
+  // The strip form has no readout boxes: an empty box below the body takes no clicks.
+  if (compact) return {12, static_cast<int>(field.getBottom()), 0, 0};
   const int top = static_cast<int>(field.getBottom()) + 2 + row * (narrow ? 48 : 0);
   return {12 + column * (width + 8), top, width, narrow ? 46 : 62};
 }
@@ -358,10 +366,12 @@ void SourceSculpture::paint(juce::Graphics& g) {
                       sourceColour);
     g.setColour(lit ? sourceColour : ink.withAlpha(0.88f));
     g.setFont(MakeUiFont(11.0f, true));
-    g.drawFittedText(handles[static_cast<std::size_t>(k)].caption,
+    const SculptureHandle& handle = handles[static_cast<std::size_t>(k)];
+    g.drawFittedText(compact && lit ? ValueText(handle.id) : juce::String(handle.caption),
                      HandleLabelBounds(k, point.y).toNearestInt(), juce::Justification::centred, 1,
                      0.75f);
   }
+  if (compact) return;
 
   for (int i = 0; i < static_cast<int>(kSculptureHandleCount); ++i) {
     const bool lit = i == active || i == hover;

@@ -41,6 +41,11 @@ class SourceSculpture : public juce::Component, public juce::SettableTooltipClie
   // arrives during a drag replaces the copy; the drag goes on from its start value.
   void SetPatch(const dsp::Patch& next, std::size_t shownSource);
   void SetSignalLevel(float linearPeak);
+  // The strip form shown above a rack of the same controls: the body and its handles only, no
+  // readout boxes; a handle under the pointer or in a drag shows its value in place of its
+  // caption. Repaints when the form changes.
+  void SetCompact(bool strip);
+  bool Compact() const { return compact; }
   ui::SurfaceTheme ShownTheme() const;
 
   std::array<SculptureHandle, kSculptureHandleCount> Handles() const;
@@ -78,6 +83,7 @@ class SourceSculpture : public juce::Component, public juce::SettableTooltipClie
   juce::Point<float> dragPoint;
   float startValue = 0.0f;
   float level = 0.0f;
+  bool compact = false;
   VolumeCache bodyCache;
   VolumeCache backCache;
   VolumeCache middleCache;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "desktop/browser/user_presets.h"
@@ -162,6 +164,45 @@ void StyleLabel(juce::Label& label) {
 bool IsWholeSoundControl(dsp::ControlId id) {
   const int c = static_cast<int>(id);
   return c == 0 || (c >= 141 && c <= 153) || c == 176 || c == 185 || (c >= 194 && c <= 197);
+}
+
+namespace {
+
+// The preview starts every curve at time 0, so the context's clock is not part of what it shows.
+bool SameInputs(const dsp::ExpressionContext& a, const dsp::ExpressionContext& b) {
+  return a.input == b.input && a.envelope == b.envelope && a.lfo1 == b.lfo1 && a.lfo2 == b.lfo2 &&
+         a.velocity == b.velocity && a.key == b.key && a.pressure == b.pressure &&
+         a.timbre == b.timbre && a.random == b.random && a.cc == b.cc && a.minimum == b.minimum &&
+         a.maximum == b.maximum && a.tempo == b.tempo && a.control == b.control &&
+         std::equal(std::begin(a.sent), std::end(a.sent), b.sent);
+}
+
+bool SameShape(const dsp::ShapeFeedback& a, const dsp::ShapeFeedback& b) {
+  return a.base == b.base && a.seconds == b.seconds && a.beats == b.beats && a.hash == b.hash &&
+         a.valid == b.valid;
+}
+
+}  // namespace
+
+bool SameShownFeedback(const dsp::ControlFeedback& a, const dsp::ControlFeedback& b,
+                       dsp::ControlId control, int slot, std::size_t cc, std::uint64_t program) {
+  if (a.bpm != b.bpm || a.note != b.note || a.voice_sounding != b.voice_sounding) return false;
+  const auto c = static_cast<std::size_t>(control);
+  if (c < dsp::kControlCount && (a.values[c] != b.values[c] || a.live[c] != b.live[c]))
+    return false;
+  const std::size_t controller = std::min<std::size_t>(cc, a.midi.size() - 1);
+  if (a.midi[controller] != b.midi[controller]) return false;
+  const bool whole = IsWholeSoundControl(control);
+  if (!SameInputs(whole ? a.engine_context : a.voice_context,
+                  whole ? b.engine_context : b.voice_context))
+    return false;
+  if (slot >= 0 && slot < static_cast<int>(dsp::kModRouteCount)) {
+    const dsp::ShapeFeedback& sa = a.shapes[static_cast<std::size_t>(slot)];
+    const dsp::ShapeFeedback& sb = b.shapes[static_cast<std::size_t>(slot)];
+    const bool runs = (sa.valid && sa.hash == program) || (sb.valid && sb.hash == program);
+    if (runs && !SameShape(sa, sb)) return false;
+  }
+  return true;
 }
 
 ExpressionDraftEditor::~ExpressionDraftEditor() = default;
@@ -398,20 +439,32 @@ void ExpressionWindow::Open(const dsp::Patch& patch, dsp::ControlId control,
 
 void ExpressionWindow::ObservePatch(const dsp::Patch& patch) {
   if (control_ == dsp::kNoControl) return;
-  base_ = dsp::ReadControl(patch, control_);
+  const float base = dsp::ReadControl(patch, control_);
+  // The next tick shows the new base and tempo (compared as bits: a NaN is news too).
+  if (std::memcmp(&base, &base_, sizeof base) != 0 ||
+      std::memcmp(&patch.performance.bpm, &tempo_, sizeof tempo_) != 0)
+    observed_news_ = true;
+  base_ = base;
   tempo_ = patch.performance.bpm;
 }
 
 void ExpressionWindow::SetFeedback(const dsp::ControlFeedback* feedback) {
+  // The window's timer calls this every tick while it is open: a tick that brings nothing new to
+  // show must not rebuild the texts and repaint.
   if (feedback == nullptr) {
+    if (!feedback_available_ && !observed_news_) return;
     feedback_available_ = false;
   } else {
-    if (!feedback_available_ || feedback->voice_sounding != feedback_.voice_sounding ||
-        feedback->note != feedback_.note ||
-        feedback->voice_context.seconds < feedback_.voice_context.seconds)
-      preview_.Invalidate();
+    const bool resample = !feedback_available_ ||
+                          feedback->voice_sounding != feedback_.voice_sounding ||
+                          feedback->note != feedback_.note ||
+                          feedback->voice_context.seconds < feedback_.voice_context.seconds;
+    const bool same = !resample && SameShownFeedback(*feedback, feedback_, control_, slot_,
+                                                     route_.cc, compiled_.hash);
+    if (resample) preview_.Invalidate();
     feedback_ = *feedback;
     feedback_available_ = true;
+    if (same && !observed_news_) return;
   }
   Refresh();
 }
@@ -472,6 +525,8 @@ void ExpressionWindow::visibilityChanged() {
 }
 
 void ExpressionWindow::Refresh() {
+  ++refreshes_;
+  observed_news_ = false;
   const std::string draft = DraftText();
   builder_.SetDraft(draft);
   const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(control_);

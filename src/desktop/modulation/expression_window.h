@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -38,6 +40,13 @@ inline constexpr int kUserPresetItemBase = 100;
 // Whether the control has one shared modulation output for the whole sound rather than one per
 // voice.
 bool IsWholeSoundControl(dsp::ControlId id);
+
+// Whether two feedback snapshots look the same in the window of a control: its resolved and live
+// values, the inputs its preview reads (engine or newest voice), the tempo, the route's CC, the
+// voice and note, and the shape running in the route's slot when it runs this program. The
+// engine's clock moving on alone changes nothing shown.
+bool SameShownFeedback(const dsp::ControlFeedback& a, const dsp::ControlFeedback& b,
+                       dsp::ControlId control, int slot, std::size_t cc, std::uint64_t program);
 
 // The editor of one control's expression route: a draft that compiles on every change, a curve
 // preview with scrub and play, readouts of what the draft does, a builder, presets and route
@@ -102,6 +111,8 @@ class ExpressionWindow : public juce::Component, private juce::Timer {
   juce::Label& DraftStatus() { return draft_status_; }
   juce::TextEditor& HelpText() { return help_text_; }
   const juce::Array<juce::File>& UserPresetFiles() const { return user_presets_; }
+  // How often the window has brought its texts and curve up to date.
+  std::size_t RefreshCount() const { return refreshes_; }
   // One tick of preview play, as the timer runs it.
   void TickPreview() { timerCallback(); }
 
@@ -142,6 +153,9 @@ class ExpressionWindow : public juce::Component, private juce::Timer {
   dsp::ExpressionCompileResult compiled_{};
   dsp::ControlFeedback feedback_{};
   bool feedback_available_ = false;
+  std::size_t refreshes_ = 0;
+  // A patch observed since the last refresh brought a new base or tempo to show.
+  bool observed_news_ = false;
   juce::String error_text_;
   std::string applied_text_;
 };

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/foundation/surface_palette.h"
 
 // The static housing of an engine panel (section panels, card fills and borders), painted into
@@ -29,19 +30,25 @@ class PanelHousing {
       scale_ = scale;
       image_ = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(width * scale)),
                            std::max(1, juce::roundToInt(height * scale)), true);
-      juce::Graphics cg(image_);
-      cg.addTransform(juce::AffineTransform::scale(scale));
-      paint(cg, theme);
+      {
+        juce::Graphics cg(image_);
+        cg.addTransform(juce::AffineTransform::scale(scale));
+        paint(cg, theme);
+      }
+      // Unscaled, the picture is drawn in pieces: blending a whole panel-sized image costs most
+      // of a large frame.
+      picture_.Clear();
+      if (scale == 1.0f) picture_.Cut(image_);
     }
-    // Unscaled drawing takes the renderer's fast copy path.
     if (scale == 1.0f)
-      g.drawImageAt(image_, 0, 0);
+      picture_.Draw(g);
     else
       g.drawImageTransformed(image_, juce::AffineTransform::scale(1.0f / scale));
   }
 
  private:
   juce::Image image_;
+  HousingPicture picture_;
   int width_ = 0;
   int height_ = 0;
   SurfaceTheme theme_ = SurfaceTheme::Graphite;

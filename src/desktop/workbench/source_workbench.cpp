@@ -198,21 +198,20 @@ void SourceWorkbench::Rebuild(std::size_t source) {
 
 void SourceWorkbench::BuildRack() {
   if (rack_ != nullptr) content_.removeChildComponent(rack_.get());
-  rack_ = std::make_unique<WorkbenchRack>(source_);
+  // The source form of the control board: no file, no box, no essentials strip, and the controls
+  // that belong to the shown source pinned at construction.
+  rack_ = std::make_unique<PerformanceBoard>(juce::File(), false, false, static_cast<int>(source_));
   rack_->setComponentID(kInstrumentRackId);
   content_.addChildComponent(*rack_);
   rack_->onControlChange = [this](dsp::ControlId id, float value) { Write(id, value); };
   rack_->onPatchEdit = [this](const dsp::Patch& edited) { Submit(edited); };
-  rack_->onLabelledEdit = [this](const dsp::Patch& edited, const juce::String& label) {
+  rack_->onComponentEdit = [this](const dsp::Patch& edited, const juce::String& label) {
     SubmitComponent(edited, label);
   };
-  rack_->onControlContext = [this](dsp::ControlId id, juce::Component* component) {
+  rack_->onControlMenu = [this](dsp::ControlId id, juce::Component* component) {
     if (onControlContext) onControlContext(id, component);
   };
-  rack_->onGesture = [this](bool begin) {
-    if (onGesture) onGesture(begin);
-  };
-  rack_->onLayoutChange = [this] { Arrange(); };
+  rack_->onControlsChanged = [this] { Arrange(); };
   rack_->SetPatch(patch_);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/board/performance_board.h"
 #include "desktop/foundation/source_sculpture.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/layout/layout_element.h"
@@ -19,7 +20,6 @@
 #include "desktop/workbench/workbench_bindings.h"
 #include "desktop/workbench/workbench_layout_components.h"
 #include "desktop/workbench/workbench_layout_state.h"
-#include "desktop/workbench/workbench_rack.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
 
@@ -143,7 +143,7 @@ class SourceWorkbench : public juce::Component {
   visual_v2::SourceSculpture& Sculpture() { return sculpture_; }
   FmRoutingMap& RoutingMap() { return routingMap_; }
   juce::TextButton& Toggle() { return toggle_; }
-  WorkbenchRack* Rack() const { return rack_.get(); }
+  PerformanceBoard* Rack() const { return rack_.get(); }
   int ScrollMemory(std::size_t source, int area) const;
   const juce::File& File() const { return file_; }
 
@@ -170,7 +170,7 @@ class SourceWorkbench : public juce::Component {
   juce::Viewport viewport_;
   juce::Component content_;
   visual_v2::SourceSculpture sculpture_;
-  std::unique_ptr<WorkbenchRack> rack_;
+  std::unique_ptr<PerformanceBoard> rack_;
   FmRoutingMap routingMap_;
   juce::TextButton toggle_;
   bool detail_ = false;

@@ -13,8 +13,11 @@ constexpr int kMinViewport = 174;
 constexpr int kScrollAllowance = 14;
 constexpr int kDetailWidth = 1180;
 constexpr int kDetailWideViewport = 1194;
+constexpr int kRackSculptureHeight = 106;
 constexpr int kNarrowSculptureHeight = 214;
 constexpr int kWideSculptureHeight = 195;
+// Below this content width the detailed sculpture wraps its readouts into two rows.
+constexpr int kNarrowSculpture = 740;
 constexpr int kGroupGap = 8;
 constexpr int kRoutingMapHeight = 120;
 
@@ -44,10 +47,12 @@ void SourceWorkbench::Arrange() {
   const int m = std::max(0, (W - c) / 2);
 
   sculpture_.setVisible(!effects);
+  sculpture_.SetCompact(rackMode);
   if (!effects) {
-    // The shared sculpture has no compact form: squeezed to the rack's strip its captions run
-    // into its readouts, so it keeps its detailed height above the rack too.
-    const int H = c < 740 ? kNarrowSculptureHeight : kWideSculptureHeight;
+    // Above the rack the sculpture keeps to a strip: the rack shows the precise values.
+    const int H = rackMode               ? kRackSculptureHeight
+                  : c < kNarrowSculpture ? kNarrowSculptureHeight
+                                         : kWideSculptureHeight;
     sculpture_.setBounds(m, 0, c, H);
     y = H + 6;
   }
@@ -55,7 +60,8 @@ void SourceWorkbench::Arrange() {
   toggle_.getProperties().set(kQuietProperty, true);
   if (rack) {
     rack_->setVisible(rackMode);
-    rack_->SetLayoutEditing(effectiveEditing_);
+    // Switching the board's arrange mode lays it out again; only a change is worth that.
+    if (rack_->IsLayoutEditing() != effectiveEditing_) rack_->SetLayoutEditing(effectiveEditing_);
   }
   const bool detailMode = !effects && !rackMode;
   routingMap_.setVisible(source_ == 1 && detailMode);

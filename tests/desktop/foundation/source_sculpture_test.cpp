@@ -57,6 +57,29 @@ TEST_F(SourceSculptureTest, ANarrowSculptureWrapsItsReadoutsIntoTwoRows) {
   EXPECT_GE(sculpture.ControlBounds(0).getY(), static_cast<int>(sculpture.Field().getBottom()));
 }
 
+TEST_F(SourceSculptureTest, TheStripFormGivesTheBodyTheReadoutsRoom) {
+  struct Case {
+    int width;
+    int height;
+    float field;  // the body's height in the strip form
+  };
+  // The header keeps its 50 pixels; the body takes the rest but 10.
+  const Case cases[] = {{1386, 106, 46.0f}, {500, 106, 46.0f}, {760, 420, 360.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    sculpture.setSize(c.width, c.height);
+    sculpture.SetCompact(true);
+    EXPECT_TRUE(sculpture.Compact());
+    EXPECT_FLOAT_EQ(sculpture.Field().getHeight(), c.field);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(sculpture.ControlBounds(i).isEmpty()) << i;
+    EXPECT_LE(sculpture.Field().getBottom(), static_cast<float>(c.height));
+    // Each handle is still there to grab.
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(sculpture.Hit(sculpture.HandlePoint(k)), k);
+    sculpture.SetCompact(false);
+    EXPECT_FALSE(sculpture.ControlBounds(0).isEmpty());
+  }
+}
+
 TEST_F(SourceSculptureTest, APressOnTheBodyAwayFromTheHandlesTakesTheNearestInX) {
   const juce::Point<float> p = BodyPointAwayFromHandles();
   ASSERT_GE(p.x, 0.0f);

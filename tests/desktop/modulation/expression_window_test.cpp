@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "desktop/host/preferences_directory.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/synthetic_events.h"
+#include "dsp/control_access.h"
+#include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
 
 namespace vantorel::desktop {
@@ -213,6 +216,97 @@ TEST_F(ExpressionWindowTest, ANewNoteResamplesTheCurveEvenWithTheSameBase) {
   EXPECT_GT(window.Curve().samples[0], first + 0.1f);
   EXPECT_TRUE(window.LiveValues().getText().contains("  / newest voice, MIDI note 0"));
   EXPECT_TRUE(window.BaseLine().getText().contains(" / resolved base"));
+}
+
+TEST_F(ExpressionWindowTest, ATickWithNothingNewToShowRefreshesNothing) {
+  constexpr dsp::ControlId kResonance{10};
+  window.Open(patch, kResonance, nullptr, -1);
+  Type("x + env");
+  dsp::ControlFeedback feedback;
+  feedback.values[kResonance] = 0.5f;
+  feedback.live[kResonance] = 0.55f;
+  feedback.bpm = 120.0f;
+  feedback.voice_sounding = true;
+  feedback.voice_context.envelope = 0.2f;
+  feedback.voice_context.seconds = 1.0;
+  window.SetFeedback(&feedback);
+  const std::size_t shown = window.RefreshCount();
+  const juce::String live = window.LiveValues().getText();
+
+  // The same snapshot again, and one whose only news is the clock or another control's value.
+  window.SetFeedback(&feedback);
+  feedback.voice_context.seconds = 1.5;
+  feedback.voice_context.beats = 3.0;
+  feedback.engine_context.lfo1 = 0.9f;  // the engine's inputs do not feed a per-voice control
+  feedback.live[kCutoff] = 0.1f;
+  window.SetFeedback(&feedback);
+  EXPECT_EQ(window.RefreshCount(), shown);
+  EXPECT_EQ(window.LiveValues().getText(), live);
+
+  // Each change of something shown refreshes once and shows it.
+  struct Case {
+    const char* what;
+    std::function<void(dsp::ControlFeedback&)> change;
+  };
+  const Case cases[] = {
+      {"live value", [](dsp::ControlFeedback& f) { f.live[kResonance] = 0.7f; }},
+      {"resolved value", [](dsp::ControlFeedback& f) { f.values[kResonance] = 0.6f; }},
+      {"envelope", [](dsp::ControlFeedback& f) { f.voice_context.envelope = 0.4f; }},
+      {"tempo", [](dsp::ControlFeedback& f) { f.bpm = 90.0f; }},
+      {"route CC", [](dsp::ControlFeedback& f) { f.midi[1] = 0.3f; }},
+      {"new note", [](dsp::ControlFeedback& f) { f.note = 64; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = window.RefreshCount();
+    c.change(feedback);
+    window.SetFeedback(&feedback);
+    EXPECT_EQ(window.RefreshCount(), before + 1);
+    window.SetFeedback(&feedback);
+    EXPECT_EQ(window.RefreshCount(), before + 1);
+  }
+  EXPECT_TRUE(window.LiveValues().getText().contains("MIDI note 64"));
+
+  // Losing the snapshot shows once; staying without one shows nothing new.
+  window.SetFeedback(nullptr);
+  const std::size_t lost = window.RefreshCount();
+  window.SetFeedback(nullptr);
+  EXPECT_EQ(window.RefreshCount(), lost);
+}
+
+TEST_F(ExpressionWindowTest, ATickShowsABaseObservedMeanwhileOnce) {
+  window.Open(patch, kCutoff, nullptr, -1);
+  window.SetFeedback(nullptr);
+  const std::size_t shown = window.RefreshCount();
+  const juce::String before = window.BaseLine().getText();
+  dsp::Patch edited = patch;
+  dsp::WriteControl(edited, kCutoff, dsp::ReadControl(patch, kCutoff) * 0.5f);
+  window.ObservePatch(edited);
+  window.SetFeedback(nullptr);
+  EXPECT_EQ(window.RefreshCount(), shown + 1);
+  EXPECT_NE(window.BaseLine().getText(), before);
+  window.ObservePatch(edited);  // the same patch again is no news
+  window.SetFeedback(nullptr);
+  EXPECT_EQ(window.RefreshCount(), shown + 1);
+}
+
+TEST(SameShownFeedback, ARunningShapeOfTheRoutesProgramCountsAndOthersDoNot) {
+  constexpr std::uint64_t kProgram = 77;
+  dsp::ControlFeedback a;
+  a.shapes[3] = {0.5f, 1.0, 2.0, kProgram, true};
+  dsp::ControlFeedback b = a;
+  b.shapes[3].seconds = 1.1;
+  EXPECT_FALSE(SameShownFeedback(a, b, kCutoff, 3, 1, kProgram));
+  EXPECT_TRUE(SameShownFeedback(a, b, kCutoff, 3, 1, kProgram + 1));  // another program's shape
+  EXPECT_TRUE(SameShownFeedback(a, b, kCutoff, 24, 1, kProgram));     // a draft without a slot
+  b = a;
+  b.engine_context.envelope = 0.5f;
+  EXPECT_TRUE(SameShownFeedback(a, b, kCutoff, 3, 1, kProgram));
+  EXPECT_FALSE(SameShownFeedback(a, b, kWholeSound, 3, 1, kProgram));
+  b = a;
+  b.midi[127] = 1.0f;
+  EXPECT_TRUE(SameShownFeedback(a, b, kCutoff, 3, 1, kProgram));
+  EXPECT_FALSE(SameShownFeedback(a, b, kCutoff, 3, 200, kProgram));  // out-of-range CC clamps
 }
 
 TEST_F(ExpressionWindowTest, RouteSendsListAssignedRoutesAndReplaceAStarterX) {

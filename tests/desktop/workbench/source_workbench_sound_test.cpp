@@ -78,6 +78,58 @@ TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
   }
 }
 
+TEST(SourceWorkbenchSound, TurningASourcesLevelDownOnTheRackSilencesIt) {
+  // The rack's own dial for each source's level: the blend weight where the rack pins it, the
+  // wavetable's gain where the weight stays with the mixer.
+  struct Case {
+    std::size_t source;
+    dsp::ControlId level;
+  };
+  const Case cases[] = {{0, dsp::ControlId{69}},
+                        {1, dsp::ControlId{70}},
+                        {2, dsp::ControlId{71}},
+                        {4, dsp::ControlId{205}}};
+  test::HostedProcessor host;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;
+    patch.architecture = dsp::Architecture::Hybrid;
+    for (const std::size_t other : dsp::kActiveSourceIndices)
+      dsp::WriteControl(patch, performance::kLayerWeights[other], other == c.source ? 1.0f : 0.0f);
+    if (c.source == 4) dsp::WriteControl(patch, dsp::kControlWavetableEnabled, 1.0f);
+    dsp::SanitizePatch(patch);
+    ASSERT_TRUE(Publish(host, patch));
+    const float before = HeldLevel(host);
+    EXPECT_GT(before, 1e-3f);
+
+    SourceWorkbench workbench;
+    workbench.setSize(1400, 1200);
+    std::vector<dsp::Patch> edits;
+    workbench.onPatchEdit = [&](const dsp::Patch& edited) {
+      edits.push_back(edited);
+      EXPECT_TRUE(Publish(host, edited));
+      workbench.SetPatch(edited, c.source);
+    };
+    workbench.SetPatch(patch, c.source);
+    ASSERT_NE(workbench.Rack(), nullptr);
+    ASSERT_TRUE(workbench.Rack()->isVisible());
+    // The view the rack shows for the control, whichever part of the board holds it.
+    auto* dial = dynamic_cast<juce::Slider*>(workbench.Rack()->ControlView(c.level));
+    ASSERT_NE(dial, nullptr);
+    for (juce::Component* shown = dial; shown != &workbench; shown = shown->getParentComponent()) {
+      ASSERT_NE(shown, nullptr);
+      ASSERT_TRUE(shown->isVisible()) << shown->getComponentID();
+    }
+    ASSERT_GT(dial->getWidth(), 0);
+    test::DragSliderBy(*dial, {-60.0f, 60.0f}, 10);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_FLOAT_EQ(dsp::ReadControl(edits.back(), c.level),
+                    static_cast<float>(dial->getMinimum()));
+    const float after = HeldLevel(host);
+    EXPECT_LT(after, before * 0.1f);
+  }
+}
+
 TEST(SourceWorkbenchSound, ChoosingTheFirstOscillatorsWaveChangesTheTone) {
   test::HostedProcessor host;
   dsp::Patch patch = host.processor->GetHostedSnapshot().session.patch;

@@ -769,37 +769,167 @@ TEST_F(WorkbenchTest, OpensOnTheRackAndTheToggleSwitchesToTheGroups) {
   dsp::Patch patch = PatchFor(dsp::Architecture::Fm);
   patch.mix.engine[1].filter_enabled = false;
   bench.SetPatch(patch, 1);
-  ASSERT_NE(bench.Rack(), nullptr);
-  EXPECT_EQ(bench.Rack()->getComponentID(), "source-instrument-rack");
-  EXPECT_TRUE(bench.Rack()->isVisible());
-  EXPECT_EQ(bench.Sculpture().getHeight(), 195);
-  EXPECT_EQ(bench.Rack()->getY(), 201);
-  EXPECT_EQ(bench.Rack()->getX(), 0);
+  PerformanceBoard* rack = bench.Rack();
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->getComponentID(), "source-instrument-rack");
+  EXPECT_EQ(rack->SourceIndex(), 1);
+  EXPECT_FALSE(rack->IsBoxMode());
+  EXPECT_TRUE(rack->isVisible());
+  // The sculpture keeps to its strip above the rack, and the rack takes the height it asks for.
+  EXPECT_TRUE(bench.Sculpture().Compact());
+  EXPECT_EQ(bench.Sculpture().getBounds(), juce::Rectangle<int>(0, 0, 1386, 106));
+  EXPECT_EQ(rack->getBounds(),
+            juce::Rectangle<int>(0, 112, 1386, rack->PreferredHeight(1386, true)));
+  EXPECT_GT(rack->getHeight(), 0);
   for (const auto& group : bench.Groups()) EXPECT_FALSE(group->isVisible()) << group->key;
   EXPECT_EQ(bench.Toggle().getButtonText(), "Detailed settings");
   EXPECT_EQ(bench.Toggle().getComponentID(), "source-rack-precision");
-  // A rack edit takes the workbench's write rule: the cutoff switches the filter on.
-  SourceNumeric* cutoff = nullptr;
-  for (SourceNumeric* number : bench.Rack()->Numbers())
-    if (number->control == dsp::ControlId{100}) cutoff = number;
-  ASSERT_NE(cutoff, nullptr);
-  cutoff->slider.setValue(800.0, juce::sendNotificationSync);
-  ASSERT_EQ(edits.size(), 1u);
-  EXPECT_TRUE(edits[0].patch.mix.engine[1].filter_enabled);
   bench.Toggle().onClick();
   EXPECT_TRUE(bench.Detail());
-  EXPECT_FALSE(bench.Rack()->isVisible());
+  EXPECT_FALSE(rack->isVisible());
+  EXPECT_FALSE(bench.Sculpture().Compact());
+  EXPECT_EQ(bench.Sculpture().getHeight(), 195);
   EXPECT_TRUE(Group("op-0").isVisible());
   EXPECT_EQ(bench.Toggle().getButtonText(), "Back to synth");
   bench.Toggle().onClick();
   EXPECT_FALSE(bench.Detail());
-  EXPECT_TRUE(bench.Rack()->isVisible());
+  EXPECT_TRUE(rack->isVisible());
   bench.FocusArea(7);
   EXPECT_FALSE(bench.Toggle().isVisible());
+  EXPECT_FALSE(rack->isVisible());
   bench.ShowInstrument();
-  EXPECT_TRUE(bench.Rack()->isVisible());
-  EXPECT_EQ(bench.Rack()->Numbers().size(), WorkbenchRackControls(1).size());
-  EXPECT_TRUE(WorkbenchRackControls(3).empty());
+  EXPECT_TRUE(rack->isVisible());
+  EXPECT_EQ(bench.Rack(), rack);  // nothing was rebuilt on the way
+  EXPECT_TRUE(edits.empty());
+}
+
+TEST_F(WorkbenchTest, TheRackPinsTheShownSourcesControlsAndFollowsThePatch) {
+  struct Case {
+    std::size_t source;
+    dsp::Architecture architecture;
+    std::vector<int> pinned;
+    std::vector<int> absent;
+  };
+  const Case cases[] = {
+      {0, dsp::Architecture::Subtractive, {2, 7, 69, 89, 90, 158, 187}, {0, 73, 100, 131}},
+      {1, dsp::Architecture::Fm, {18, 57, 70, 74, 100, 201}, {0, 73, 75, 89}},
+      {2, dsp::Architecture::Additive, {58, 62, 71, 111, 191}, {131, 135, 75}},
+      {4, dsp::Architecture::Hybrid, {202, 205, 212, 219, 220, 225}, {204, 221, 224, 89}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    SourceWorkbench& bench = Make(1000, 700);
+    dsp::Patch patch = PatchFor(c.architecture);
+    const dsp::ControlId cutoff = performance::kFilterStarts[c.source];
+    dsp::WriteControl(patch, cutoff, 700.0f);
+    bench.SetPatch(patch, c.source);
+    ASSERT_NE(bench.Rack(), nullptr);
+    EXPECT_EQ(bench.Rack()->SourceIndex(), static_cast<int>(c.source));
+    for (const int id : c.pinned) EXPECT_TRUE(bench.Rack()->IsPinned(dsp::ControlId(id))) << id;
+    for (const int id : c.absent) EXPECT_FALSE(bench.Rack()->IsPinned(dsp::ControlId(id))) << id;
+    // A new patch reaches the rack's dials without a rebuild.
+    const PerformanceBoard::Control* dial = bench.Rack()->Find(cutoff);
+    ASSERT_NE(dial, nullptr);
+    EXPECT_NEAR(dial->dial.getValue(), 700.0, 1.0);
+    dsp::WriteControl(patch, cutoff, 2400.0f);
+    bench.SetPatch(patch, c.source);
+    EXPECT_EQ(bench.BuildCount(), 1u);
+    EXPECT_NEAR(bench.Rack()->Find(cutoff)->dial.getValue(), 2400.0, 1.0);
+  }
+}
+
+TEST_F(WorkbenchTest, RackEditsTakeTheWorkbenchsRulesAndCallbacks) {
+  SourceWorkbench& bench = Make(1400, 900);
+  Record();
+  std::vector<std::pair<dsp::ControlId, juce::Component*>> contexts;
+  bench.onControlContext = [&contexts](dsp::ControlId id, juce::Component* component) {
+    contexts.emplace_back(id, component);
+  };
+  dsp::Patch patch = PatchFor(dsp::Architecture::Fm);
+  patch.mix.engine[1].filter_enabled = false;
+  bench.SetPatch(patch, 1);
+  PerformanceBoard& rack = *bench.Rack();
+
+  // A dial turned by the user goes through the write rule: the cutoff switches the filter on.
+  auto* cutoff = const_cast<PerformanceBoard::Control*>(rack.Find(dsp::ControlId{100}));
+  ASSERT_NE(cutoff, nullptr);
+  cutoff->dial.setValue(800.0, juce::sendNotificationSync);
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_TRUE(edits[0].patch.mix.engine[1].filter_enabled);
+  EXPECT_NEAR(dsp::ReadControl(edits[0].patch, dsp::ControlId{100}), 800.0f, 1.0f);
+  EXPECT_TRUE(edits[0].label.isEmpty());
+
+  // A refresh that moves the dial submits nothing.
+  bench.SetPatch(patch, 1);
+  EXPECT_EQ(edits.size(), 1u);
+
+  // The control menu's modulation item asks the workbench's owner for the control's actions.
+  rack.HandleMenuResult(dsp::ControlId{100}, board_menu::kModulation);
+  ASSERT_EQ(contexts.size(), 1u);
+  EXPECT_EQ(contexts[0].first, dsp::ControlId{100});
+  EXPECT_EQ(contexts[0].second, rack.ControlView(dsp::ControlId{100}));
+
+  // A module's LOCK is a labelled edit that reaches the owner with its label.
+  juce::String module;
+  for (const juce::String& group : rack.SectionNames())
+    if (group.startsWith("FM / ") && !rack.ModuleControlIds(group).empty()) {
+      module = group;
+      break;
+    }
+  ASSERT_FALSE(module.isEmpty());
+  rack.LockModule(module);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[1].label, "Lock " + module.fromFirstOccurrenceOf(" / ", false, false));
+  EXPECT_TRUE(component_random::AllLocked(edits[1].patch, rack.ModuleControlIds(module)));
+
+  // A change of the rack's content lays the workbench out again at the rack's new height.
+  const int before = rack.getHeight();
+  rack.Pin(dsp::ControlId{146});
+  EXPECT_EQ(rack.getHeight(), rack.PreferredHeight(1386, true));
+  EXPECT_NE(rack.getHeight(), before);
+  EXPECT_EQ(bench.Content().getHeight(),
+            std::max(112 + rack.getHeight(), bench.View().getHeight()));
+}
+
+TEST_F(WorkbenchTest, RackEditsWithoutAnOwnerApplyToTheWorkbench) {
+  SourceWorkbench& bench = Make(1400, 900);
+  bench.SetPatch(PatchFor(dsp::Architecture::Subtractive), 0);
+  auto* sustain = const_cast<PerformanceBoard::Control*>(bench.Rack()->Find(dsp::ControlId{87}));
+  ASSERT_NE(sustain, nullptr);
+  sustain->dial.setValue(0.25, juce::sendNotificationSync);
+  EXPECT_NEAR(dsp::ReadControl(bench.PatchCopy(), dsp::ControlId{87}), 0.25f, 1e-4f);
+}
+
+TEST_F(WorkbenchTest, TheRackFollowsTheEffectiveLayoutEditing) {
+  SourceWorkbench& bench = Make(1400, 900);
+  bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
+  bench.SetLayoutEditing(true);
+  EXPECT_TRUE(bench.Rack()->IsLayoutEditing());
+  bench.SetLayoutEditing(false);
+  EXPECT_FALSE(bench.Rack()->IsLayoutEditing());
+  // The subtractive source keeps its fixed layout: its rack never enters arrange mode.
+  bench.SetPatch(PatchFor(dsp::Architecture::Subtractive), 0);
+  bench.SetLayoutEditing(true);
+  EXPECT_FALSE(bench.Rack()->IsLayoutEditing());
+}
+
+TEST_F(WorkbenchTest, TheStripSculptureHasNoReadoutBoxesToGrab) {
+  SourceWorkbench& bench = Make(1400, 900);
+  Record();
+  bench.SetPatch(PatchFor(dsp::Architecture::Subtractive), 0);
+  visual_v2::SourceSculpture& sculpture = bench.Sculpture();
+  ASSERT_TRUE(sculpture.Compact());
+  EXPECT_GT(sculpture.Field().getHeight(), 30.0f);
+  EXPECT_LE(sculpture.Field().getBottom(), 106.0f);
+  for (int handle = 0; handle < 6; ++handle) EXPECT_TRUE(sculpture.ControlBounds(handle).isEmpty());
+  // A drag on the body still shapes the source.
+  const juce::Point<float> grip = sculpture.HandlePoint(1);
+  sculpture.mouseDown(synthetic::MouseAt(sculpture, grip));
+  sculpture.mouseDrag(synthetic::MouseAt(sculpture, grip - juce::Point<float>(200.0f, 0.0f)));
+  sculpture.mouseUp(synthetic::MouseAt(sculpture, grip - juce::Point<float>(200.0f, 0.0f)));
+  ASSERT_FALSE(edits.empty());
+  EXPECT_LT(dsp::ReadControl(edits.back().patch, dsp::ControlId{89}),
+            dsp::ReadControl(PatchFor(dsp::Architecture::Subtractive), dsp::ControlId{89}));
 }
 
 }  // namespace
