@@ -45,7 +45,6 @@
 #include "desktop/workbench/effect_controls.h"
 #include "desktop/workbench/fm_routing_map.h"
 #include "desktop/workbench/source_workbench.h"
-#include "desktop/workbench/workbench_rack.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -144,10 +143,12 @@ std::vector<ViewCase> Views(VantorelAudio& audio, const juce::File& folder) {
                                       }};
                      }});
     views.push_back({"workbench rack", [source](Reports& r) {
-                       auto v = Make<WorkbenchRack>(source);
+                       // The workbench's inline rack: the board in its source-rack role.
+                       auto v = Make<PerformanceBoard>(juce::File(), false, false,
+                                                       static_cast<int>(source));
                        v->onControlChange = [&r](dsp::ControlId, float x) { r.Value("rack", x); };
                        v->onPatchEdit = [&r](const dsp::Patch& p) { r.Sound("rack", p); };
-                       v->onLabelledEdit = [&r](const dsp::Patch& p, const juce::String&) {
+                       v->onComponentEdit = [&r](const dsp::Patch& p, const juce::String&) {
                          r.Sound("rack labelled", p);
                        };
                        return Harness{v, [b = v.get()](const dsp::Patch& p) { b->SetPatch(p); }};
