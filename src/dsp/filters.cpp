@@ -1477,4 +1477,159 @@ float SelectableFilter::ProcessFading(float x) {
   return y;
 }
 
+namespace {
+
+// Up to 2 * V settled ladder pairs of ProcessPairRuns, run j in lanes 2 (j % 2) and 2 (j % 2) + 1
+// of vector j / 2 (its first filter, then its second or the first again). Each vector steps as
+// LadderRun's does, so each lane gives exactly its ladder's samples; the vectors' chains are
+// independent, so the processor overlaps them. The runs may differ in length: a lane past its
+// run's end steps silence at the run's last settings, its states already taken down at the end.
+template <std::size_t V>
+void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count) {
+  constexpr std::size_t kLanes = LadderLanes::kLanes;
+  static_assert(kLanes == 4);
+  constexpr std::size_t kPiece = 16;
+  NonlinearLadder rest;
+  rest.Set(1000.0f, 0.0f, 0.0f);  // its shaper's offset cancels exactly: S(0) is 0
+  NonlinearLadder* ladders[V][kLanes];
+  std::size_t longest = 0;
+  for (std::size_t v = 0; v < V; ++v) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      const std::size_t j = 2 * v + k / 2;
+      if (j >= count) {
+        ladders[v][k] = &rest;
+        continue;
+      }
+      SelectableFilter* const f =
+          k % 2 == 1 && runs[j].second != nullptr ? runs[j].second : runs[j].first;
+      ladders[v][k] = &f->ladder;
+    }
+  }
+  LadderLanes lanes[V];
+  for (std::size_t v = 0; v < V; ++v) {
+    lanes[v].TakeCoefficients(ladders[v]);
+    lanes[v].TakeStates(ladders[v]);
+  }
+  std::size_t next[2 * V] = {};
+  for (std::size_t j = 0; j < count; ++j) longest = std::max(longest, runs[j].length);
+  // The updates of run j at or before sample r, as SetAtAndProcessRun makes them; whether any
+  // changed the pair.
+  const auto update = [&](std::size_t j, std::size_t r) {
+    const SelectableFilter::PairRun& q = runs[j];
+    bool changed = false;
+    for (; next[j] < q.count && q.at[next[j]] <= r; ++next[j]) {
+      const std::size_t i = next[j];
+      if (q.first->Set(q.cutoff_hz[i], q.res[i], q.drv[i], q.model, q.mode, nullptr)) {
+        changed = true;
+        if (q.second != nullptr) {
+          q.second->Set(q.cutoff_hz[i], q.res[i], q.drv[i], q.model, q.mode, q.first);
+        }
+      }
+    }
+    return changed;
+  };
+  const auto store_states = [&](std::size_t j) {
+    const std::size_t v = j / 2;
+    for (std::size_t k = 2 * (j % 2); k < 2 * (j % 2) + 2; ++k) {
+      NonlinearLadder* const l = ladders[v][k];
+      l->s1 = lanes[v].s1[k];
+      l->s2 = lanes[v].s2[k];
+      l->s3 = lanes[v].s3[k];
+      l->s4 = lanes[v].s4[k];
+    }
+  };
+  for (std::size_t begin = 0; begin < longest; begin += kPiece) {
+    const std::size_t n = std::min(kPiece, longest - begin);
+    alignas(64) float in[kPiece][V][kLanes] = {};
+    alignas(64) float out[kPiece][V][kLanes];
+    // Per sample, the runs with an update due and the runs that end there, a bit each.
+    std::uint32_t due[kPiece] = {};
+    std::uint32_t ends[kPiece] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+      const SelectableFilter::PairRun& q = runs[j];
+      const std::size_t v = j / 2;
+      const std::size_t k = 2 * (j % 2);
+      const std::size_t stop = std::min(q.length, begin + n);
+      for (std::size_t r = begin; r < stop; ++r) {
+        in[r - begin][v][k] = q.x[r];
+        in[r - begin][v][k + 1] = q.y != nullptr ? q.y[r] : q.x[r];
+      }
+      if (q.length > begin && q.length <= begin + n) ends[q.length - 1 - begin] |= 1u << j;
+      for (std::size_t i = next[j]; i < q.count && q.at[i] < stop; ++i) {
+        due[std::max(q.at[i], begin) - begin] |= 1u << j;
+      }
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (due[r] != 0) {
+        std::uint32_t changed = 0;
+        for (std::uint32_t bits = due[r]; bits != 0; bits &= bits - 1) {
+          const auto j = static_cast<std::size_t>(std::countr_zero(bits));
+          if (update(j, begin + r)) changed |= 1u << (j / 2);
+        }
+        for (std::size_t v = 0; v < V; ++v) {
+          if ((changed >> v) & 1u) lanes[v].TakeCoefficients(ladders[v]);
+        }
+      }
+      for (std::size_t v = 0; v < V; ++v) {
+        lanes[v]
+            .Step(FloatLanes(in[r][v], std::experimental::vector_aligned))
+            .copy_to(out[r][v], std::experimental::vector_aligned);
+      }
+      for (std::uint32_t bits = ends[r]; bits != 0; bits &= bits - 1) {
+        store_states(static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      const SelectableFilter::PairRun& q = runs[j];
+      const std::size_t v = j / 2;
+      const std::size_t k = 2 * (j % 2);
+      const std::size_t stop = std::min(q.length, begin + n);
+      for (std::size_t r = begin; r < stop; ++r) {
+        q.x[r] = out[r - begin][v][k];
+        if (q.y != nullptr) q.y[r] = out[r - begin][v][k + 1];
+      }
+    }
+  }
+  // Updates at or past a run's end still leave their settings, as after SetAtAndProcessRun.
+  for (std::size_t j = 0; j < count; ++j) update(j, std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace
+
+void SelectableFilter::ProcessPairRuns(const PairRun* runs, std::size_t count) {
+  // Three vectors of two pairs: enough independent chains to cover a chain's latency.
+  constexpr std::size_t kVectors = 3;
+  constexpr std::size_t kGroup = 2 * kVectors;
+  PairRun settled[kGroup];
+  std::size_t taken = 0;
+  const auto flush = [&] {
+    switch ((taken + 1) / 2) {
+      case 1:
+        LadderPairGroupRun<1>(settled, taken);
+        break;
+      case 2:
+        LadderPairGroupRun<2>(settled, taken);
+        break;
+      default:
+        LadderPairGroupRun<kVectors>(settled, taken);
+        break;
+    }
+    taken = 0;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const PairRun& q = runs[i];
+    const auto t = static_cast<std::uint64_t>(FilterTypeFor(q.model, q.mode));
+    bool ordered = true;
+    for (std::size_t u = 1; u < q.count; ++u) ordered = ordered && q.at[u] >= q.at[u - 1];
+    if (q.length == 0 || !ordered || !SettledLadders(t, *q.first, q.second)) {
+      SetAtAndProcessRun(*q.first, q.second, q.at, q.cutoff_hz, q.res, q.drv, q.count, q.model,
+                         q.mode, q.x, q.y, q.length);
+      continue;
+    }
+    settled[taken++] = q;
+    if (taken == kGroup) flush();
+  }
+  if (taken > 0) flush();
+}
+
 }  // namespace vantorel::dsp
