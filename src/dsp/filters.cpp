@@ -1479,6 +1479,111 @@ float SelectableFilter::ProcessFading(float x) {
 
 namespace {
 
+// V vectors of lanes taken as one value, each operation applied to every vector before the next
+// operation: a ladder step on it writes the vectors' independent chains interleaved, so the
+// processor works on all of them at once instead of waiting for one long chain before it can
+// start the next (its window of operations is shorter than a ladder step).
+template <std::size_t V>
+struct LaneGroup {
+  FloatLanes v[V];
+
+  template <typename Op>
+  [[gnu::always_inline]] static LaneGroup Each(Op&& op) {
+    LaneGroup r;
+    for (std::size_t i = 0; i < V; ++i) r.v[i] = op(i);
+    return r;
+  }
+  [[gnu::always_inline]] friend LaneGroup operator+(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] + b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator-(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] - b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator*(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] * b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator/(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] / b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator+(float a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a + b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator*(float a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a * b.v[i]; });
+  }
+  [[gnu::always_inline]] LaneGroup& operator+=(const LaneGroup& b) {
+    for (std::size_t i = 0; i < V; ++i) v[i] += b.v[i];
+    return *this;
+  }
+};
+
+// LadderLanes for V vectors at once: lane k of vector i runs ladders[i][k] with exactly
+// NonlinearLadder::Process's operations.
+template <std::size_t V>
+struct LadderGroup {
+  using T = LaneGroup<V>;
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  static constexpr float kTanhLimit = kRationalTanhLimit;
+  using Ladders = NonlinearLadder* const[V][kLanes];
+
+  T share, feedback, drive_gain, bias, bias_tanh, makeup;
+  T s1, s2, s3, s4;
+
+  void TakeCoefficients(const Ladders& l, std::size_t i) {
+    const auto& m = l[i];
+    share.v[i] = FloatLanes([&](auto j) { return m[j]->g / (1.0f + m[j]->g); });
+    feedback.v[i] = FloatLanes([&](auto j) { return m[j]->feedback; });
+    drive_gain.v[i] = FloatLanes([&](auto j) { return m[j]->drive_gain; });
+    bias.v[i] = FloatLanes([&](auto j) { return m[j]->bias; });
+    bias_tanh.v[i] = FloatLanes([&](auto j) { return m[j]->bias_tanh; });
+    makeup.v[i] = FloatLanes([&](auto j) { return m[j]->makeup; });
+  }
+
+  void TakeStates(const Ladders& l, std::size_t i) {
+    const auto& m = l[i];
+    s1.v[i] = FloatLanes([&](auto j) { return m[j]->s1; });
+    s2.v[i] = FloatLanes([&](auto j) { return m[j]->s2; });
+    s3.v[i] = FloatLanes([&](auto j) { return m[j]->s3; });
+    s4.v[i] = FloatLanes([&](auto j) { return m[j]->s4; });
+  }
+
+  // LadderLanes::Shape on every vector.
+  struct Shape {
+    T bias;
+    T bias_tanh;
+    [[gnu::always_inline]] T operator()(T v) const {
+      v += bias;
+      for (std::size_t i = 0; i < V; ++i) {
+        std::experimental::where(v.v[i] < -kTanhLimit, v.v[i]) = FloatLanes(-kTanhLimit);
+        std::experimental::where(v.v[i] > kTanhLimit, v.v[i]) = FloatLanes(kTanhLimit);
+      }
+      return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+    [[gnu::always_inline]] T Tanh(T v) const {
+      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7);
+    }
+  };
+
+  [[gnu::always_inline]] T Step(T x) {
+    const T out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
+                               Shape{bias, bias_tanh});
+    for (std::size_t i = 0; i < V; ++i) {
+      if (!std::experimental::all_of(KeptOrRestingLanes(s1.v[i]) && KeptOrRestingLanes(s2.v[i]) &&
+                                     KeptOrRestingLanes(s3.v[i]) && KeptOrRestingLanes(s4.v[i]))) {
+        s1.v[i] = FlushedStates(s1.v[i]);
+        s2.v[i] = FlushedStates(s2.v[i]);
+        s3.v[i] = FlushedStates(s3.v[i]);
+        s4.v[i] = FlushedStates(s4.v[i]);
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+namespace {
+
 // Up to 2 * V settled ladder pairs of ProcessPairRuns, run j in lanes 2 (j % 2) and 2 (j % 2) + 1
 // of vector j / 2 (its first filter, then its second or the first again). Each vector steps as
 // LadderRun's does, so each lane gives exactly its ladder's samples; the vectors' chains are
@@ -1486,7 +1591,7 @@ namespace {
 // run's end steps silence at the run's last settings, its states already taken down at the end.
 template <std::size_t V>
 void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count) {
-  constexpr std::size_t kLanes = LadderLanes::kLanes;
+  constexpr std::size_t kLanes = LadderGroup<V>::kLanes;
   static_assert(kLanes == 4);
   constexpr std::size_t kPiece = 16;
   NonlinearLadder rest;
@@ -1505,10 +1610,10 @@ void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count
       ladders[v][k] = &f->ladder;
     }
   }
-  LadderLanes lanes[V];
+  LadderGroup<V> lanes;
   for (std::size_t v = 0; v < V; ++v) {
-    lanes[v].TakeCoefficients(ladders[v]);
-    lanes[v].TakeStates(ladders[v]);
+    lanes.TakeCoefficients(ladders, v);
+    lanes.TakeStates(ladders, v);
   }
   std::size_t next[2 * V] = {};
   for (std::size_t j = 0; j < count; ++j) longest = std::max(longest, runs[j].length);
@@ -1532,10 +1637,10 @@ void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count
     const std::size_t v = j / 2;
     for (std::size_t k = 2 * (j % 2); k < 2 * (j % 2) + 2; ++k) {
       NonlinearLadder* const l = ladders[v][k];
-      l->s1 = lanes[v].s1[k];
-      l->s2 = lanes[v].s2[k];
-      l->s3 = lanes[v].s3[k];
-      l->s4 = lanes[v].s4[k];
+      l->s1 = lanes.s1.v[v][k];
+      l->s2 = lanes.s2.v[v][k];
+      l->s3 = lanes.s3.v[v][k];
+      l->s4 = lanes.s4.v[v][k];
     }
   };
   for (std::size_t begin = 0; begin < longest; begin += kPiece) {
@@ -1567,13 +1672,13 @@ void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count
           if (update(j, begin + r)) changed |= 1u << (j / 2);
         }
         for (std::size_t v = 0; v < V; ++v) {
-          if ((changed >> v) & 1u) lanes[v].TakeCoefficients(ladders[v]);
+          if ((changed >> v) & 1u) lanes.TakeCoefficients(ladders, v);
         }
       }
+      const LaneGroup<V> y = lanes.Step(LaneGroup<V>::Each(
+          [&](std::size_t v) { return FloatLanes(in[r][v], std::experimental::vector_aligned); }));
       for (std::size_t v = 0; v < V; ++v) {
-        lanes[v]
-            .Step(FloatLanes(in[r][v], std::experimental::vector_aligned))
-            .copy_to(out[r][v], std::experimental::vector_aligned);
+        y.v[v].copy_to(out[r][v], std::experimental::vector_aligned);
       }
       for (std::uint32_t bits = ends[r]; bits != 0; bits &= bits - 1) {
         store_states(static_cast<std::size_t>(std::countr_zero(bits)));
@@ -1597,22 +1702,37 @@ void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count
 }  // namespace
 
 void SelectableFilter::ProcessPairRuns(const PairRun* runs, std::size_t count) {
-  // Three vectors of two pairs: enough independent chains to cover a chain's latency.
-  constexpr std::size_t kVectors = 3;
+  // Up to four vectors of two pairs: enough independent chains to keep the processor's units
+  // busy; more only spill.
+  constexpr std::size_t kVectors = 4;
   constexpr std::size_t kGroup = 2 * kVectors;
-  PairRun settled[kGroup];
+  PairRun settled[kSideBySide * 2];
   std::size_t taken = 0;
-  const auto flush = [&] {
-    switch ((taken + 1) / 2) {
+  const auto group_run = [](const PairRun* group, std::size_t pairs) {
+    switch ((pairs + 1) / 2) {
       case 1:
-        LadderPairGroupRun<1>(settled, taken);
+        LadderPairGroupRun<1>(group, pairs);
         break;
       case 2:
-        LadderPairGroupRun<2>(settled, taken);
+        LadderPairGroupRun<2>(group, pairs);
+        break;
+      case 3:
+        LadderPairGroupRun<3>(group, pairs);
         break;
       default:
-        LadderPairGroupRun<kVectors>(settled, taken);
+        LadderPairGroupRun<kVectors>(group, pairs);
         break;
+    }
+  };
+  // The settled pairs in groups as even as the group size allows (nine as five and four, not
+  // eight and one).
+  const auto flush = [&] {
+    const std::size_t groups = (taken + kGroup - 1) / kGroup;
+    std::size_t begin = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t pairs = (taken - begin + (groups - g) - 1) / (groups - g);
+      group_run(settled + begin, pairs);
+      begin += pairs;
     }
     taken = 0;
   };
@@ -1627,7 +1747,7 @@ void SelectableFilter::ProcessPairRuns(const PairRun* runs, std::size_t count) {
       continue;
     }
     settled[taken++] = q;
-    if (taken == kGroup) flush();
+    if (taken == std::size(settled)) flush();
   }
   if (taken > 0) flush();
 }
