@@ -292,13 +292,30 @@ class Voice {
   void RenderRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
                  const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
                  RhythmTrack* track = nullptr);
+  // RenderRun a chunk at a time, so the engine can step several voices' chunks together:
+  // BeginRun, then while RenderChunkFront renders a chunk up to its main filter, run the pending
+  // main ladder pair (RunPendingMainLadder, or several voices' at once) and RenderChunkBack;
+  // then EndRun. With `defer_ladder` a chunk's settled main ladder pair is left pending;
+  // without, the front runs it itself. The samples are exactly RenderRun's.
+  void BeginRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
+                const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
+                RhythmTrack* track, bool defer_ladder);
+  template <Architecture A>
+  bool RenderChunkFront();
+  void RunPendingMainLadder();
+  template <Architecture A>
+  void RenderChunkBack();
+  void EndRun();
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
   // FilterStereoRun up to the filtering: returns true, having stepped nothing but the counter,
   // when every update of the chunk would leave the main filters unchanged; the caller then runs
   // the pair over the chunk (ProcessPairRun), after nothing else that reads it.
-  bool FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right);
+  // With `defer` and a settled ladder pair, the pair's run is left in `main_ladder_run` instead
+  // (`main_ladder_pending`), for the caller to run, alone or with other voices' pairs.
+  bool FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right,
+                         bool defer = false);
   // Whether every UpdateFilter of the chunk would leave the main filter's smoothers and pair
   // unchanged (the targets are set as the first one would set them).
   bool MainFilterHolds(const Patch& p, const ChunkControls& c);
@@ -401,6 +418,50 @@ class Voice {
   // what it reads, and what lies past its length only reaches the decimator's spare room.
   ChunkControls chunk_controls;
   ChunkBus chunk_bus;
+  // The run RenderChunkFront and RenderChunkBack step through.
+  struct RunCursor {
+    const Patch* patch = nullptr;
+    const MidiControls* controllers = nullptr;
+    const RhythmControls* rhythm = nullptr;
+    const RouteValues* engine_values = nullptr;
+    RhythmTrack* track = nullptr;
+    VoiceOutput out;
+    bool modulates = false;
+    bool defer_ladder = false;
+    std::size_t total = 0;   // sub-samples of the run
+    std::size_t done = 0;    // sub-samples rendered before the current chunk
+    std::size_t length = 0;  // the current chunk's
+    std::size_t frame = 0;   // base samples output
+    // Bit j for pending base sample j: whether an envelope was active at its end, and whether
+    // the reverb pair equalled the delay pair over its whole window.
+    std::uint32_t pending_active = 0;
+    std::uint32_t pending_mirrored = 0;
+  };
+  RunCursor run_cursor;
+  // The hybrid chunk's sources between the front and the back: rendered, the subtractive one
+  // through its main filter unless `main_pending` leaves that to the inserts' lanes.
+  struct HybridChunk {
+    float monos[kSourceCount][kChunk] = {};
+    float lefts[kSourceCount][kChunk] = {};
+    float rights[kSourceCount][kChunk] = {};
+    std::size_t sources[kSourceCount] = {};
+    float* mono_in[kSourceCount] = {};
+    float* left_out[kSourceCount] = {};
+    float* right_out[kSourceCount] = {};
+    float weights[kSourceCount] = {};
+    std::size_t count = 0;
+    bool main_pending = false;
+    float norm = 1.0f;
+  };
+  HybridChunk hybrid_chunk;
+  bool chunk_back = false;  // the chunk's front left the inserts to the back
+  // The main ladder pair's run a chunk's front left pending, with its updates' settings.
+  SelectableFilter::PairRun main_ladder_run;
+  bool main_ladder_pending = false;
+  std::size_t main_ladder_at[kChunk] = {};
+  float main_ladder_cutoff[kChunk] = {};
+  float main_ladder_resonance[kChunk] = {};
+  float main_ladder_drive[kChunk] = {};
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;
@@ -539,7 +600,17 @@ class Voice {
                     const RhythmControls& rhythm, const RouteValues& engine_values, bool modulates,
                     ChunkControls& c);
   template <Architecture A>
-  void RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  void RenderChunkSources(const Patch& p, const ChunkControls& c, ChunkBus& bus, bool defer);
+  template <Architecture A>
+  void RenderChunkInserts(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  // Outputs `count` (at most the decimator's lanes) pending base samples of the run; `last`
+  // marks the run's last group, the only one whose final frame and sends outlive the run.
+  void EmitGroup(std::size_t count, bool last);
+  // Leaves the main ladder pair's run over the chunk pending, when `defer` and the pair is
+  // settled on the ladder: true, the caller then runs nothing.
+  bool DeferMainLadder(const FilterParams& f, float* left, float* right, std::size_t length,
+                       const std::size_t* at, const float* cutoffs, const float* resonances,
+                       const float* drives, std::size_t updates, bool defer);
   ChunkControls CurrentControls() const;
   void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);

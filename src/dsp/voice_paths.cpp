@@ -198,213 +198,294 @@ template <Architecture A>
 void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
                       const RhythmControls& rhythm, const RouteValues& engine_values,
                       std::size_t frames, const VoiceOutput& out, RhythmTrack* track) {
+  BeginRun(patch, controllers, rhythm, engine_values, frames, out, track, false);
+  while (RenderChunkFront<A>()) {
+    RunPendingMainLadder();
+    RenderChunkBack<A>();
+  }
+  EndRun();
+}
+
+void Voice::BeginRun(const Patch& patch, const MidiControls& controllers,
+                     const RhythmControls& rhythm, const RouteValues& engine_values,
+                     std::size_t frames, const VoiceOutput& out, RhythmTrack* track,
+                     bool defer_ladder) {
   source_level.fill(0.0f);
-  const bool modulates = has_modulation || rhythm.count > 0;
-  const std::size_t total = frames * oversampling;
-  ChunkControls& c = chunk_controls;
-  ChunkBus& bus = chunk_bus;
+  RunCursor& run = run_cursor;
+  run.patch = &patch;
+  run.controllers = &controllers;
+  run.rhythm = &rhythm;
+  run.engine_values = &engine_values;
+  run.track = track;
+  run.out = out;
+  run.modulates = has_modulation || rhythm.count > 0;
+  run.defer_ladder = defer_ladder;
+  run.total = frames * oversampling;
+  run.done = 0;
+  run.length = 0;
+  run.frame = 0;
+  run.pending_active = 0;
+  run.pending_mirrored = 0;
+  main_ladder_pending = false;
+}
+
+void Voice::EmitGroup(std::size_t count, bool last) {
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
-  // Bit j for pending base sample j: whether an envelope was active at its end, and whether the
-  // reverb pair equalled the delay pair over its whole window. Fewer than kLanes are left over
-  // from a chunk, and a chunk adds at most kChunk, so the bits fit.
+  // Fewer than kLanes are left over from a chunk, and a chunk adds at most kChunk, so the bits
+  // of the pending base samples fit.
   static_assert(kChunk + kLanes <= 32);
-  std::uint32_t pending_active = 0;
-  std::uint32_t pending_mirrored = 0;
-  std::size_t frame = 0;
-  // Outputs `count` (at most kLanes) pending base samples, lane by lane; `last` marks the run's
-  // last group, the only one whose final frame and sends outlive the run.
-  const auto emit = [&](std::size_t count, bool last) {
-    const std::uint32_t group = (std::uint32_t{1} << count) - 1;
-    const bool mirrored = (pending_mirrored & group) == group;
-    Lanes lanes[kDecimated];
-    // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
-    if (!mirrored) decimator.CatchUp(2);
-    decimator.Output(lanes, mirrored ? 4 : 6);
-    decimator.Advance(count);
-    if (mirrored) {
-      lanes[4] = lanes[2];
-      lanes[5] = lanes[3];
-    }
-    // Each base sample with an active envelope restarts the tail, each other one counts it down:
-    // after the group it stands at its length less the samples since the last active one.
-    const std::uint32_t active = pending_active & group;
-    const auto group_size = static_cast<std::uint32_t>(count);
-    if (active != 0) {
-      tail = kTailSamples - (group_size - static_cast<std::uint32_t>(std::bit_width(active)));
-    } else {
-      tail = tail > group_size ? tail - group_size : 0;
-    }
-    pending_active >>= count;
-    pending_mirrored >>= count;
-    if (transition_remaining == 0) {
-      // No transition: the frames pass as they are; only the peak follows them one by one. Each
-      // lane keeps the larger magnitude (the earlier when neither is larger): a max instruction.
-      Lanes m = stdx::abs(lanes[0]);
-      for (std::size_t k = 1; k < kDecimated; ++k) m = stdx::max(stdx::abs(lanes[k]), m);
-      float level = peak_level;
-      for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
-      peak_level = level;
-      if (last) {
-        last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
-        for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
-      }
-    } else {
-      float values[kDecimated][kLanes];
-      for (std::size_t k = 0; k < kDecimated; ++k) {
-        lanes[k].copy_to(values[k], stdx::element_aligned);
-      }
-      for (std::size_t j = 0; j < count; ++j) {
-        for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
-        const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
-        values[0][j] = result.left;
-        values[1][j] = result.right;
-        for (std::size_t k = 0; k < kSends; ++k) values[2 + k][j] = sends[k];
-      }
-      for (std::size_t k = 0; k < kDecimated; ++k) {
-        lanes[k].copy_from(values[k], stdx::element_aligned);
-      }
-    }
-    float* const into[kDecimated] = {out.left + frame,    out.right + frame,   out.send[0] + frame,
-                                     out.send[1] + frame, out.send[2] + frame, out.send[3] + frame};
-    for (std::size_t k = 0; k < kDecimated; ++k) {
-      if (count == kLanes) {
-        (Lanes(into[k], stdx::element_aligned) + lanes[k]).copy_to(into[k], stdx::element_aligned);
-      } else {
-        for (std::size_t j = 0; j < count; ++j) into[k][j] += lanes[k][j];
-      }
-    }
-    frame += count;
-  };
-
-  for (std::size_t done = 0; done < total;) {
-    // A chunk ends before the next modulation or vibrato update, so the working patch and the
-    // vibrato hold still inside it.
-    std::size_t length = std::min<std::size_t>(total - done, kChunk - vibrato_counter % kChunk);
-    if (modulates) {
-      length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
-    }
-    const bool on_update =
-        vibrato_counter % kChunk == 0 || (modulates && modulation_counter % kChunk == 0);
-    // A modulation update reads the links' values of the frame its sub-sample falls in.
-    const bool track_read = track != nullptr && modulates && modulation_counter % kChunk == 0;
-    const RhythmControls& links =
-        track_read ? track->At(track->frame + done / oversampling) : rhythm;
-    PrepareChunk(length, patch, controllers, links, engine_values, modulates, c);
-    c.on_update = on_update;
-    RenderChunk<A>(working, c, bus);
-
-    const float held = held_level[0];
-    const bool main_counts = !(released && held >= 0.0f);
-    decimator.Reserve(length);
-    const std::uint32_t phase = decimator.Phase();
-    const std::size_t ready = decimator.Pending();
-    // The base samples this chunk completes start at this sub-sample.
-    const std::size_t first_end = oversampling - 1 - phase;
-    // With equal delay and reverb sends (the default) the two pairs carry the same signal, and
-    // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
-    // the length counting as equal: no branch per lane group and no element-by-element end.
-    static_assert(kChunk % kLanes == 0);
-    const auto sends_equal = [&](auto whole) {
-      Lanes::mask_type same(true);
-      const Lanes past_length(static_cast<float>(length));
-      for (std::size_t i = 0; i < kChunk; i += kLanes) {
-        const auto lane = [&](std::size_t k) {
-          return Lanes(bus.send[k] + i, stdx::element_aligned);
-        };
-        auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
-        // A whole chunk (the usual length) has nothing past its length.
-        if constexpr (!decltype(whole)::value) {
-          const Lanes index([i](auto j) { return static_cast<float>(i + j); });
-          equal_here = equal_here || index >= past_length;
-        }
-        same = same && equal_here;
-      }
-      return stdx::all_of(same);
-    };
-    const bool equal =
-        length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
-    // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
-    // they catch up before an output reads them (a group whose window is not all equal) or an
-    // unequal chunk pushes after them.
-    if (!equal) decimator.CatchUp(2);
-    // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
-    // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
-    float pushed[kDecimated][kChunk];
-    const auto gain = [&](std::size_t r) { return velocity_gain * (1.0f + 0.22f * c.pressure[r]); };
-    for (std::size_t r = 0; r < kChunk; ++r) {
-      const float g = gain(r);
-      const float a = held >= 0.0f ? held : c.envelope[r];
-      // The sends carry each source's own amplitude envelope already, so no main envelope here.
-      pushed[0][r] = g * (bus.left[r] * a);
-      pushed[1][r] = g * (bus.right[r] * a);
-      pushed[2][r] = g * bus.send[0][r];
-      pushed[3][r] = g * bus.send[1][r];
-    }
-    if (!equal) {
-      for (std::size_t r = 0; r < kChunk; ++r) {
-        const float g = gain(r);
-        pushed[4][r] = g * bus.send[2][r];
-        pushed[5][r] = g * bus.send[3][r];
-      }
-    }
-    decimator.PushRun(pushed, length, equal ? 4 : kDecimated);
-    const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
-    const auto envelopes_active = [&](std::size_t r) {
-      return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
-    };
-    // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
-    // every end too: a few word tests instead of one per base sample.
-    const bool always_active = main_counts && AllSet(c.main_active, length);
-    if (always_active) {
-      pending_active |= ended;
-    } else {
-      std::size_t at = ready;
-      for (std::size_t r = first_end; r < length; r += oversampling) {
-        pending_active |= std::uint32_t{envelopes_active(r)} << at++;
-      }
-    }
-    if (equal) {
-      const std::uint64_t before = mirrored_sends;
-      if (before + first_end + 1 >= decimator.taps) {
-        // Equal over the whole window already at the first end, so at every later one.
-        pending_mirrored |= ended;
-      } else {
-        std::size_t at = ready;
-        for (std::size_t r = first_end; r < length; r += oversampling) {
-          pending_mirrored |= std::uint32_t{before + r + 1 >= decimator.taps} << at++;
-        }
-      }
-      mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
-    } else {
-      std::size_t end = first_end;  // the next sub-sample that ends a base sample
-      std::size_t at = ready;
-      for (std::size_t r = 0; r < length; ++r) {
-        if (bus.send[2][r] == bus.send[0][r] && bus.send[3][r] == bus.send[1][r]) {
-          if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
-        } else {
-          mirrored_sends = 0;
-        }
-        if (r == end) {
-          pending_mirrored |= std::uint32_t{mirrored_sends >= decimator.taps} << at++;
-          end += oversampling;
-        }
-      }
-    }
-    // The run's last chunk: its last whole group is the run's last unless a partial one follows.
-    const bool final_chunk = done + length == total;
-    while (decimator.Pending() >= kLanes) {
-      emit(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
-    }
-    done += length;
+  RunCursor& run = run_cursor;
+  const VoiceOutput& out = run.out;
+  const std::uint32_t group = (std::uint32_t{1} << count) - 1;
+  const bool mirrored = (run.pending_mirrored & group) == group;
+  Lanes lanes[kDecimated];
+  // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
+  if (!mirrored) decimator.CatchUp(2);
+  decimator.Output(lanes, mirrored ? 4 : 6);
+  decimator.Advance(count);
+  if (mirrored) {
+    lanes[4] = lanes[2];
+    lanes[5] = lanes[3];
   }
-  if (decimator.Pending() > 0) emit(decimator.Pending(), true);
+  // Each base sample with an active envelope restarts the tail, each other one counts it down:
+  // after the group it stands at its length less the samples since the last active one.
+  const std::uint32_t active = run.pending_active & group;
+  const auto group_size = static_cast<std::uint32_t>(count);
+  if (active != 0) {
+    tail = kTailSamples - (group_size - static_cast<std::uint32_t>(std::bit_width(active)));
+  } else {
+    tail = tail > group_size ? tail - group_size : 0;
+  }
+  run.pending_active >>= count;
+  run.pending_mirrored >>= count;
+  if (transition_remaining == 0) {
+    // No transition: the frames pass as they are; only the peak follows them one by one. Each
+    // lane keeps the larger magnitude (the earlier when neither is larger): a max instruction.
+    Lanes m = stdx::abs(lanes[0]);
+    for (std::size_t k = 1; k < kDecimated; ++k) m = stdx::max(stdx::abs(lanes[k]), m);
+    float level = peak_level;
+    for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
+    peak_level = level;
+    if (last) {
+      last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+    }
+  } else {
+    float values[kDecimated][kLanes];
+    for (std::size_t k = 0; k < kDecimated; ++k) {
+      lanes[k].copy_to(values[k], stdx::element_aligned);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
+      const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
+      values[0][j] = result.left;
+      values[1][j] = result.right;
+      for (std::size_t k = 0; k < kSends; ++k) values[2 + k][j] = sends[k];
+    }
+    for (std::size_t k = 0; k < kDecimated; ++k) {
+      lanes[k].copy_from(values[k], stdx::element_aligned);
+    }
+  }
+  const std::size_t frame = run.frame;
+  float* const into[kDecimated] = {out.left + frame,    out.right + frame,   out.send[0] + frame,
+                                   out.send[1] + frame, out.send[2] + frame, out.send[3] + frame};
+  for (std::size_t k = 0; k < kDecimated; ++k) {
+    if (count == kLanes) {
+      (Lanes(into[k], stdx::element_aligned) + lanes[k]).copy_to(into[k], stdx::element_aligned);
+    } else {
+      for (std::size_t j = 0; j < count; ++j) into[k][j] += lanes[k][j];
+    }
+  }
+  run.frame = frame + count;
 }
 
 template <Architecture A>
-void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
+bool Voice::RenderChunkFront() {
+  RunCursor& run = run_cursor;
+  if (run.done >= run.total) return false;
+  // A chunk ends before the next modulation or vibrato update, so the working patch and the
+  // vibrato hold still inside it.
+  std::size_t length =
+      std::min<std::size_t>(run.total - run.done, kChunk - vibrato_counter % kChunk);
+  if (run.modulates) {
+    length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
+  }
+  const bool on_update =
+      vibrato_counter % kChunk == 0 || (run.modulates && modulation_counter % kChunk == 0);
+  // A modulation update reads the links' values of the frame its sub-sample falls in.
+  RhythmTrack* const track = run.track;
+  const bool track_read = track != nullptr && run.modulates && modulation_counter % kChunk == 0;
+  const RhythmControls& links =
+      track_read ? track->At(track->frame + run.done / oversampling) : *run.rhythm;
+  ChunkControls& c = chunk_controls;
+  PrepareChunk(length, *run.patch, *run.controllers, links, *run.engine_values, run.modulates, c);
+  c.on_update = on_update;
+  run.length = length;
+  RenderChunkSources<A>(working, c, chunk_bus, run.defer_ladder);
+  return true;
+}
+
+void Voice::RunPendingMainLadder() {
+  if (!main_ladder_pending) return;
+  SelectableFilter::ProcessPairRuns(&main_ladder_run, 1);
+  main_ladder_pending = false;
+}
+
+template <Architecture A>
+void Voice::RenderChunkBack() {
+  namespace stdx = std::experimental;
+  using Lanes = DecimatedLanes::Lanes;
+  constexpr std::size_t kLanes = DecimatedLanes::kLanes;
+  RunCursor& run = run_cursor;
+  const ChunkControls& c = chunk_controls;
+  ChunkBus& bus = chunk_bus;
+  const std::size_t length = run.length;
+  RenderChunkInserts<A>(working, c, bus);
+
+  const float held = held_level[0];
+  const bool main_counts = !(released && held >= 0.0f);
+  decimator.Reserve(length);
+  const std::uint32_t phase = decimator.Phase();
+  const std::size_t ready = decimator.Pending();
+  // The base samples this chunk completes start at this sub-sample.
+  const std::size_t first_end = oversampling - 1 - phase;
+  // With equal delay and reverb sends (the default) the two pairs carry the same signal, and
+  // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
+  // the length counting as equal: no branch per lane group and no element-by-element end.
+  static_assert(kChunk % kLanes == 0);
+  const auto sends_equal = [&](auto whole) {
+    Lanes::mask_type same(true);
+    const Lanes past_length(static_cast<float>(length));
+    for (std::size_t i = 0; i < kChunk; i += kLanes) {
+      const auto lane = [&](std::size_t k) {
+        return Lanes(bus.send[k] + i, stdx::element_aligned);
+      };
+      auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
+      // A whole chunk (the usual length) has nothing past its length.
+      if constexpr (!decltype(whole)::value) {
+        const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+        equal_here = equal_here || index >= past_length;
+      }
+      same = same && equal_here;
+    }
+    return stdx::all_of(same);
+  };
+  const bool equal =
+      length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
+  // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
+  // they catch up before an output reads them (a group whose window is not all equal) or an
+  // unequal chunk pushes after them.
+  if (!equal) decimator.CatchUp(2);
+  // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
+  // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
+  float pushed[kDecimated][kChunk];
+  const auto gain = [&](std::size_t r) { return velocity_gain * (1.0f + 0.22f * c.pressure[r]); };
+  for (std::size_t r = 0; r < kChunk; ++r) {
+    const float g = gain(r);
+    const float a = held >= 0.0f ? held : c.envelope[r];
+    // The sends carry each source's own amplitude envelope already, so no main envelope here.
+    pushed[0][r] = g * (bus.left[r] * a);
+    pushed[1][r] = g * (bus.right[r] * a);
+    pushed[2][r] = g * bus.send[0][r];
+    pushed[3][r] = g * bus.send[1][r];
+  }
+  if (!equal) {
+    for (std::size_t r = 0; r < kChunk; ++r) {
+      const float g = gain(r);
+      pushed[4][r] = g * bus.send[2][r];
+      pushed[5][r] = g * bus.send[3][r];
+    }
+  }
+  decimator.PushRun(pushed, length, equal ? 4 : kDecimated);
+  const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
+  const auto envelopes_active = [&](std::size_t r) {
+    return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
+  };
+  // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
+  // every end too: a few word tests instead of one per base sample.
+  const bool always_active = main_counts && AllSet(c.main_active, length);
+  if (always_active) {
+    run.pending_active |= ended;
+  } else {
+    std::size_t at = ready;
+    for (std::size_t r = first_end; r < length; r += oversampling) {
+      run.pending_active |= std::uint32_t{envelopes_active(r)} << at++;
+    }
+  }
+  if (equal) {
+    const std::uint64_t before = mirrored_sends;
+    if (before + first_end + 1 >= decimator.taps) {
+      // Equal over the whole window already at the first end, so at every later one.
+      run.pending_mirrored |= ended;
+    } else {
+      std::size_t at = ready;
+      for (std::size_t r = first_end; r < length; r += oversampling) {
+        run.pending_mirrored |= std::uint32_t{before + r + 1 >= decimator.taps} << at++;
+      }
+    }
+    mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
+  } else {
+    std::size_t end = first_end;  // the next sub-sample that ends a base sample
+    std::size_t at = ready;
+    for (std::size_t r = 0; r < length; ++r) {
+      if (bus.send[2][r] == bus.send[0][r] && bus.send[3][r] == bus.send[1][r]) {
+        if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+      } else {
+        mirrored_sends = 0;
+      }
+      if (r == end) {
+        run.pending_mirrored |= std::uint32_t{mirrored_sends >= decimator.taps} << at++;
+        end += oversampling;
+      }
+    }
+  }
+  // The run's last chunk: its last whole group is the run's last unless a partial one follows.
+  const bool final_chunk = run.done + length == run.total;
+  while (decimator.Pending() >= kLanes) {
+    EmitGroup(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
+  }
+  run.done += length;
+}
+
+void Voice::EndRun() {
+  if (decimator.Pending() > 0) EmitGroup(decimator.Pending(), true);
+}
+
+bool Voice::DeferMainLadder(const FilterParams& f, float* left, float* right, std::size_t length,
+                            const std::size_t* at, const float* cutoffs, const float* resonances,
+                            const float* drives, std::size_t updates, bool defer) {
+  if (!defer || length > kChunk || updates > kChunk) return false;
+  if (FilterTypeFor(f.model, f.mode) != FilterType::Ladder) return false;
+  for (const SelectableFilter& filter : main_filter) {
+    if (filter.active != 4 || filter.fade_remaining != 0) return false;
+  }
+  std::copy_n(at, updates, main_ladder_at);
+  std::copy_n(cutoffs, updates, main_ladder_cutoff);
+  std::copy_n(resonances, updates, main_ladder_resonance);
+  std::copy_n(drives, updates, main_ladder_drive);
+  SelectableFilter::PairRun& q = main_ladder_run;
+  q.first = &main_filter[0];
+  q.second = &main_filter[1];
+  q.at = main_ladder_at;
+  q.cutoff_hz = main_ladder_cutoff;
+  q.res = main_ladder_resonance;
+  q.drv = main_ladder_drive;
+  q.count = updates;
+  q.model = f.model;
+  q.mode = f.mode;
+  q.x = left;
+  q.y = right;
+  q.length = length;
+  main_ladder_pending = true;
+  return true;
+}
+
+template <Architecture A>
+void Voice::RenderChunkSources(const Patch& p, const ChunkControls& c, ChunkBus& bus, bool defer) {
   const std::size_t n = c.length;
+  chunk_back = false;
   sources_used = 0;
   // Whole arrays (nothing reads past the chunk's length): fixed sizes clear without a call.
   for (std::size_t k = 0; k < kSends; ++k) std::fill_n(bus.send[k], kChunk, 0.0f);
@@ -434,8 +515,10 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
 
   if constexpr (A == Architecture::Subtractive) {
     SubtractiveSourceRun(p, c, bus.left, bus.right);
-    FilterStereoRun(p, c, bus.left, bus.right);
-    InsertRun(p, 0, n, bus.left, bus.right, send, bus.amp_active);
+    if (FilterStereoFront(p, c, bus.left, bus.right, defer)) {
+      SelectableFilter::ProcessPairRun(main_filter[0], main_filter[1], bus.left, bus.right, n);
+    }
+    chunk_back = true;
   } else if constexpr (A == Architecture::Fm || A == Architecture::Additive) {
     float mono[kChunk];
     if constexpr (A == Architecture::Fm) {
@@ -454,43 +537,51 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     }
     // Every source renders first, then their inserts run together (their settled filters side by
     // side in lanes); sends and the bus still add up in source order.
-    float monos[kSourceCount][kChunk];
-    float lefts[kSourceCount][kChunk];
-    float rights[kSourceCount][kChunk];
-    std::size_t sources[kSourceCount];
-    float* mono_in[kSourceCount] = {};
-    float* left_out[kSourceCount] = {};
-    float* right_out[kSourceCount] = {};
-    float weights[kSourceCount];
-    std::size_t count = 0;
-    bool main_pending = false;  // the subtractive source's main filter is still to run
+    HybridChunk& h = hybrid_chunk;
+    h.count = 0;
+    h.main_pending = false;  // the subtractive source's main filter is still to run
+    h.norm = w.norm;
     const auto take = [&](std::size_t source, float weight, bool is_mono) {
-      sources[count] = source;
-      mono_in[count] = is_mono ? monos[count] : nullptr;
-      left_out[count] = lefts[count];
-      right_out[count] = rights[count];
-      weights[count++] = weight;
+      h.sources[h.count] = source;
+      h.mono_in[h.count] = is_mono ? h.monos[h.count] : nullptr;
+      h.left_out[h.count] = h.lefts[h.count];
+      h.right_out[h.count] = h.rights[h.count];
+      h.weights[h.count++] = weight;
     };
     if (w.subtractive > kSourceRunsAbove) {
-      SubtractiveSourceRun(p, c, lefts[count], rights[count]);
-      main_pending = FilterStereoFront(p, c, lefts[count], rights[count]);
+      SubtractiveSourceRun(p, c, h.lefts[h.count], h.rights[h.count]);
+      h.main_pending = FilterStereoFront(p, c, h.lefts[h.count], h.rights[h.count], defer);
       take(0, w.subtractive, false);
     }
     if (w.fm > kSourceRunsAbove) {
-      FmRun(p, c, monos[count]);
+      FmRun(p, c, h.monos[h.count]);
       take(1, w.fm, true);
     }
     if (w.additive > kSourceRunsAbove) {
-      AdditiveRun(p, c, monos[count]);
+      AdditiveRun(p, c, h.monos[h.count]);
       take(2, w.additive, true);
     }
     if (w.wavetable > kSourceRunsAbove) {
-      WavetableRun(p, c, monos[count]);
+      WavetableRun(p, c, h.monos[h.count]);
       take(4, w.wavetable, true);
     }
-    const SourceMix mix{weights, w.norm, bus.left, bus.right};
-    if (InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
-                      main_pending, &mix)) {
+    chunk_back = true;
+  }
+}
+
+template <Architecture A>
+void Voice::RenderChunkInserts(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
+  if (!chunk_back) return;
+  const std::size_t n = c.length;
+  float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+  if constexpr (A == Architecture::Subtractive) {
+    InsertRun(p, 0, n, bus.left, bus.right, send, bus.amp_active);
+  } else if constexpr (A == Architecture::Hybrid) {
+    HybridChunk& h = hybrid_chunk;
+    const std::size_t count = h.count;
+    const SourceMix mix{h.weights, h.norm, bus.left, bus.right};
+    if (InsertSources(p, c, count, h.sources, h.mono_in, h.left_out, h.right_out, send,
+                      bus.amp_active, h.main_pending, &mix)) {
       return;
     }
     // One pass over the bus: each sub-sample adds the sources in their order to a zero, then
@@ -502,21 +593,21 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       FloatLanes mix_left(0.0f);
       FloatLanes mix_right(0.0f);
       for (std::size_t i = 0; i < count; ++i) {
-        mix_left = mix_left + FloatLanes(lefts[i] + r, stdx::element_aligned) * weights[i];
-        mix_right = mix_right + FloatLanes(rights[i] + r, stdx::element_aligned) * weights[i];
+        mix_left = mix_left + FloatLanes(h.lefts[i] + r, stdx::element_aligned) * h.weights[i];
+        mix_right = mix_right + FloatLanes(h.rights[i] + r, stdx::element_aligned) * h.weights[i];
       }
-      (mix_left / w.norm).copy_to(bus.left + r, stdx::element_aligned);
-      (mix_right / w.norm).copy_to(bus.right + r, stdx::element_aligned);
+      (mix_left / h.norm).copy_to(bus.left + r, stdx::element_aligned);
+      (mix_right / h.norm).copy_to(bus.right + r, stdx::element_aligned);
     }
     for (; r < n; ++r) {
       float mix_left = 0.0f;
       float mix_right = 0.0f;
       for (std::size_t i = 0; i < count; ++i) {
-        mix_left = mix_left + lefts[i][r] * weights[i];
-        mix_right = mix_right + rights[i][r] * weights[i];
+        mix_left = mix_left + h.lefts[i][r] * h.weights[i];
+        mix_right = mix_right + h.rights[i][r] * h.weights[i];
       }
-      bus.left[r] = mix_left / w.norm;
-      bus.right[r] = mix_right / w.norm;
+      bus.left[r] = mix_left / h.norm;
+      bus.right[r] = mix_right / h.norm;
     }
   }
 }
@@ -526,7 +617,9 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
                                                      const RhythmControls&, const RouteValues&); \
   template void Voice::RenderRun<A>(const Patch&, const MidiControls&, const RhythmControls&,    \
                                     const RouteValues&, std::size_t, const VoiceOutput&,         \
-                                    RhythmTrack*);
+                                    RhythmTrack*);                                               \
+  template bool Voice::RenderChunkFront<A>();                                                    \
+  template void Voice::RenderChunkBack<A>();
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Subtractive)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Fm)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Additive)
@@ -781,14 +874,16 @@ void Voice::FilterStereoRun(const Patch& p, const ChunkControls& c, float* left,
   }
 }
 
-bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right) {
+bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right,
+                              bool defer) {
   // The drive reads nothing the filter changes, so it runs the whole chunk first.
   drive_stage.ProcessRun(left, right, c.length, p.filter.drive * 0.45f);
   if (MainFilterHolds(p, c)) {
     // Every sub-sample's update would leave the smoothers and the pair as they are: only the
     // counter moves.
     filter_counter += static_cast<std::uint32_t>(c.length);
-    return true;
+    return !DeferMainLadder(p.filter, left, right, c.length, nullptr, nullptr, nullptr, nullptr, 0,
+                            defer);
   }
   const float held = held_level[0];
   if (c.length > kChunk) {
@@ -838,6 +933,9 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
   resonance_smoother = resonance_glide;
   drive_smoother = drive_glide;
   filter_counter = counter;
+  if (DeferMainLadder(f, left, right, c.length, at, cutoffs, resonances, drives, updates, defer)) {
+    return false;
+  }
   SelectableFilter::SetAtAndProcessRun(main_filter[0], &main_filter[1], at, cutoffs, resonances,
                                        drives, updates, f.model, f.mode, left, right, c.length);
   return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +178,86 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
     EXPECT_EQ(
         ref::HashOf(ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames)),
         ref::HashOf(expected));
+  }
+}
+
+// Plays notes that start, bend, glide their timbre and end at uneven sample positions (so the
+// voices' chunks begin at different sub-samples) in blocks of uneven sizes, with the voices'
+// chunks stepped together or each voice on its own.
+std::vector<float> PlayStaggered(const Patch& patch, Quality quality, bool together) {
+  auto engine = MakeEngine(patch, quality);
+  engine->voices_together = together;
+  constexpr std::size_t kBlocks[] = {37, 96, 5, 64, 211, 1};
+  constexpr std::size_t kFrames = 12000;
+  std::vector<float> out(2 * kFrames, 0.0f);
+  std::array<std::uint32_t, 16> ids{};
+  std::size_t position = 0;
+  for (std::size_t step = 0; position < kFrames; ++step) {
+    // A note at most steps for the first sixteen, then bends, timbres and releases.
+    if (step < 16) {
+      ids[step] = engine->NoteOnExpressive(static_cast<std::uint8_t>(36 + 3 * step), 0.8f,
+                                           VoiceExpression{0.0f, 0.0f, 0.1f * (step % 3), 0.0f});
+    } else if (step == 20) {
+      engine->SetVoiceExpression(ids[3], VoiceExpression{1.5f, 0.4f, -0.6f, 0.3f});
+    } else if (step == 23) {
+      engine->SetMidiControl(1, 0.7f);
+    } else if (step >= 26 && step < 34) {
+      engine->ReleaseVoice(ids[2 * (step - 26)]);
+    } else if (step == 40) {
+      engine->NoteOn(50, 0.5f);
+    }
+    const std::size_t n = std::min(kBlocks[step % std::size(kBlocks)], kFrames - position);
+    engine->Process({{out.data() + position, n}, {out.data() + kFrames + position, n}});
+    position += n;
+  }
+  return out;
+}
+
+// Voices stepping their chunks together run their main ladders side by side; each voice must
+// still give exactly its own samples, summed in the same order, whatever its chunks' phase, its
+// updates, its end or its release.
+TEST(InstrumentEngine, VoicesTogetherRenderTheSamplesOfVoicesAlone) {
+  const std::filesystem::path factory =
+      std::filesystem::path(VANTOREL_SOURCE_DIR) / "resources/factory";
+  const auto sound = [&](const char* file, std::uint64_t voice_limit) {
+    Patch p = io::PatchFile::Read(factory / file).patch;
+    p.performance.voice_limit = voice_limit;
+    SanitizePatch(p);
+    return p;
+  };
+  Patch subtractive = DefaultPatch(Architecture::Subtractive);
+  subtractive.filter.model = FilterModel::Ladder;
+  subtractive.filter.resonance = 0.9f;
+  subtractive.filter.drive = 0.7f;
+  subtractive.filter.env = 0.8f;
+  subtractive.performance.voice_limit = 16;
+  SanitizePatch(subtractive);
+  struct Case {
+    const char* name;
+    Patch patch;
+    Quality quality;
+  };
+  const Case cases[] = {
+      {"saw_bass 2x", sound("saw_bass.vantorel", 16), Quality::Oversampling2x},
+      {"grit 1x", sound("grit.vantorel", 16), Quality::Oversampling1x},
+      {"PadDark 4x, eight voices", sound("PadDark.vantorel", 8), Quality::Oversampling4x},
+      {"resonant subtractive ladder 2x", subtractive, Quality::Oversampling2x},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> alone = PlayStaggered(c.patch, c.quality, false);
+    const std::vector<float> together = PlayStaggered(c.patch, c.quality, true);
+    ASSERT_GT(PeakOf(alone), 0.01f);
+    ASSERT_EQ(alone.size(), together.size());
+    std::size_t differing = 0;
+    std::size_t first = alone.size();
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      if (std::bit_cast<std::uint32_t>(alone[i]) == std::bit_cast<std::uint32_t>(together[i])) {
+        continue;
+      }
+      if (differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
   }
 }
 
