@@ -186,10 +186,13 @@ struct ScalarLadderShape {
 template <typename T, typename Shape>
 [[gnu::always_inline]] inline T LadderStepOf(T x, T& s1, T& s2, T& s3, T& s4, T share, T feedback,
                                              T drive_gain, T makeup, const Shape& shape) {
-  const T st1 = shape(s1);
-  const T st2 = shape(s2);
-  const T st3 = shape(s3);
-  const T st4 = shape(s4);
+  // The states' shapers skip the clamp too: a state is twice a stage output less its shaped
+  // value, within -3 - 3 tanh(bias)..3 - 3 tanh(bias), and the flush turns a non-finite one to 0,
+  // so bias plus a state never reaches the tanh's limit.
+  const T st1 = shape.Tanh(s1) - shape.bias_tanh;
+  const T st2 = shape.Tanh(s2) - shape.bias_tanh;
+  const T st3 = shape.Tanh(s3) - shape.bias_tanh;
+  const T st4 = shape.Tanh(s4) - shape.bias_tanh;
 
   // A stage's output st + share * (S(v) - st), with S(v) = tanh(bias + v) - tanh(bias), is taken
   // as rest + share * tanh(bias + v), rest = st - share * (tanh(bias) + st) worked out off the
@@ -205,8 +208,8 @@ template <typename T, typename Shape>
   // First estimate of the loop output, then one pass with that estimate closing the loop.
   // A shaped value lies within -1 - tanh(bias)..1 - tanh(bias), and each stage output between
   // two of them (share is below 0.63), so the shaper's clamp leaves every argument on the loop's
-  // chain as it is but the inputs' (and the states', which the shaper takes off the chain): those
-  // shapers skip it, the same values a few operations sooner.
+  // chain as it is but the inputs': those shapers skip it, the same values a few operations
+  // sooner.
   const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
   const T y1 = rest1 + share * shape.Tanh(shape(u));
   const T y2 = rest2 + share * shape.Tanh(y1);

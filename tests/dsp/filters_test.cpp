@@ -215,6 +215,40 @@ TEST(NonlinearLadder, RestsAtExactZeroOnSilenceAndDecaysAfterANote) {
   }
 }
 
+// The shapers of the states skip the tanh's clamp: whatever the input (huge, alternating, NaN,
+// infinite) and the settings, a state plus the bias must stay inside the clamp's limit.
+TEST(NonlinearLadder, StatesStayInsideTheShapersLimit) {
+  const float inputs[] = {1.0e30f,
+                          -1.0e30f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          40.0f,
+                          -40.0f,
+                          3.0f};
+  float largest = 0.0f;
+  for (const float cutoff : {8.0f, 500.0f, 12000.0f, 40000.0f}) {
+    for (const float resonance : {0.0f, 0.6f, 0.985f}) {
+      for (const float drive : {0.0f, 1.0f}) {
+        NonlinearLadder l;
+        l.Prepare(kRate);
+        l.Set(cutoff, resonance, drive);
+        for (int n = 0; n < 4000; ++n) {
+          // Bursts of each extreme between stretches of a loud square wave.
+          const float x = n % 200 < 20 ? inputs[(n / 200) % std::size(inputs)]
+                                       : ((n / 7) % 2 == 0 ? 30.0f : -30.0f);
+          l.Process(x);
+          for (const float state : {l.s1, l.s2, l.s3, l.s4}) {
+            ASSERT_TRUE(std::isfinite(state));
+            largest = std::max(largest, std::fabs(state) + l.bias);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_LT(largest, kRationalTanhLimit);
+  EXPECT_GT(largest, 1.0f);  // the extremes did drive the states far
+}
+
 TEST(FilterType, ConvertsToAndFromModelAndMode) {
   EXPECT_EQ(FilterTypeFor(FilterModel::Ladder, FilterMode::HighPass), FilterType::Ladder);
   EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, FilterMode::Notch), FilterType::Notch);
