@@ -271,7 +271,14 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     for (float* const run : {left, right, send[0], send[1], send[2], send[3]}) {
       for (std::size_t j = 0; j < length; ++j) run[j] *= gains[j];
     }
-    if (linked) {
+    // Only a link on an engine-wide control other than the gain moves the effects; without one,
+    // every frame's settings are the output patch's, and one run takes the whole segment.
+    bool effects_linked = false;
+    for (std::uint64_t k = 0; k < rhythm_controls.count && linked; ++k) {
+      const std::uint16_t c = rhythm_controls.controls[k];
+      effects_linked = effects_linked || (IsEngineWideControl(c) && c != kControlGain);
+    }
+    if (effects_linked) {
       // The links may move the effects every frame: a run per frame with its own settings.
       for (std::size_t j = 0; j < length; ++j) {
         effects.ProcessRun(left + j, right + j,

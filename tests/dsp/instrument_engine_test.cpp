@@ -265,18 +265,27 @@ TEST(InstrumentEngine, VoicesTogetherRenderTheSamplesOfVoicesAlone) {
 // modulation update the links' values of the frame the update falls in, and the effects and the
 // gain each frame's: the samples are the same as rendered one frame at a time.
 TEST(InstrumentEngine, RhythmLinksMoveEveryFrameWhateverTheBlockSize) {
-  Patch p = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
-                                "resources/factory/Glass-morph.vantorel")
-                .patch;
-  RhythmModule& module = p.rhythm.modules[0];
-  module.present = true;
-  module.smooth = 0.02f;
-  module.route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.8f};
-  module.route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.3f};
-  module.route[2] = RhythmRoute{true, static_cast<ControlId>(149), RhythmRouteMode::Add, 0.5f};
-  SanitizePatch(p);
+  const Patch sound = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                          "resources/factory/Glass-morph.vantorel")
+                          .patch;
+  // With a link on an effect the effects take each frame's settings; without one they run the
+  // segment at once, which must give the same samples.
+  const auto linked = [&](bool effect) {
+    Patch p = sound;
+    RhythmModule& module = p.rhythm.modules[0];
+    module.present = true;
+    module.smooth = 0.02f;
+    module.route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.8f};
+    module.route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.3f};
+    module.route[2] = RhythmRoute{effect, static_cast<ControlId>(149), RhythmRouteMode::Add, 0.5f};
+    p.fx.reverb_mix = 0.4f;
+    p.fx.delay_mix = 0.3f;
+    p.fx.chorus_mix = 0.3f;
+    SanitizePatch(p);
+    return p;
+  };
   constexpr std::size_t kFrames = 4 * 3584;  // the frame changes land on every block's edge
-  const auto render = [&](std::size_t block) {
+  const auto render = [&](const Patch& p, std::size_t block) {
     InstrumentEngine engine;
     engine.Prepare(48000.0, 4096, Quality::Oversampling2x);
     engine.SetPatch(p);
@@ -297,19 +306,27 @@ TEST(InstrumentEngine, RhythmLinksMoveEveryFrameWhateverTheBlockSize) {
     }
     return std::make_pair(left, right);
   };
-  const auto expected = render(1);
-  float peak = 0.0f;
-  for (float x : expected.first) peak = std::max(peak, std::fabs(x));
-  ASSERT_GT(peak, 0.01f);
-  for (std::size_t block : {7, 64, 512}) {
-    SCOPED_TRACE(block);
-    const auto audio = render(block);
-    ASSERT_EQ(audio.first.size(), expected.first.size());
-    for (std::size_t i = 0; i < kFrames; ++i) {
-      ASSERT_EQ(audio.first[i], expected.first[i]) << i;
-      ASSERT_EQ(audio.second[i], expected.second[i]) << i;
+  std::pair<std::vector<float>, std::vector<float>> by_frame[2];
+  for (const bool effect : {true, false}) {
+    SCOPED_TRACE(effect ? "an effect linked" : "no effect linked");
+    const Patch p = linked(effect);
+    const auto expected = render(p, 1);
+    float peak = 0.0f;
+    for (float x : expected.first) peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.01f);
+    for (std::size_t block : {7, 64, 512}) {
+      SCOPED_TRACE(block);
+      const auto audio = render(p, block);
+      ASSERT_EQ(audio.first.size(), expected.first.size());
+      for (std::size_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(audio.first[i], expected.first[i]) << i;
+        ASSERT_EQ(audio.second[i], expected.second[i]) << i;
+      }
     }
+    by_frame[effect ? 0 : 1] = expected;
   }
+  // The effect's link is heard.
+  EXPECT_NE(by_frame[0].first, by_frame[1].first);
 }
 
 TEST(InstrumentEngine, ExtremePatchesStayFiniteAndUnderTheCeiling) {
