@@ -2755,48 +2755,98 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
     const std::size_t slot = AudioSourceSlot(route.source);
     if (slot < kSourceCount) followed[followed_count++] = slot;
   }
-  const auto frame_of = [&](std::size_t slot, std::size_t r) {
-    return slot < kSourceCount ? StereoFrame{lefts[slot][r], rights[slot][r]} : StereoFrame{};
-  };
-  const auto follow = [&](std::size_t slot, StereoFrame x) {
-    source_signal[slot] = (x.left + x.right) * 0.5f;
-    const float level = std::min((std::fabs(x.left) + std::fabs(x.right)) * 0.5f, 2.0f);
-    source_follower[slot] =
-        FlushTiny(source_follower[slot] + follower_coefficient * (level - source_follower[slot]));
-  };
-  float masters[2][kChunk];
-  float directs[2][kChunk];
-  for (std::size_t r = 0; r < n; ++r) {
-    StereoFrame into_filter;
-    StereoFrame master;
-    for (std::size_t i = 0; i < audio_count; ++i) {
-      const AudioRoute& route = audio_routes[i];
-      const StereoFrame x = frame_of(route.slot, r);
-      if (route.slot < kSourceCount) follow(route.slot, x);
-      if (route.target == EngineRouteTarget::MasterAudio) {
-        master = master + x * route.amount;
-      } else if (route.target == EngineRouteTarget::FilterBus) {
-        into_filter = into_filter + x * route.amount;
+  // Each source's follower moves once per audio route from it and once more per control route
+  // from it, every sub-sample, all with the same level. The followers are independent of each
+  // other and of the mix, so the four audio sources' run side by side in vector lanes over the
+  // chunk (lane l the source of slot kFollowedSlot[l]), each lane with the same steps in the same
+  // order as one follower alone: their chains of dependent steps overlap instead of queueing.
+  static constexpr std::size_t kFollowedSlot[4] = {0, 1, 2, 4};
+  static_assert(FloatLanes::size() >= 4);
+  std::uint32_t moves[kSourceCount] = {};
+  for (std::size_t i = 0; i < audio_count; ++i) {
+    if (audio_routes[i].slot < kSourceCount) ++moves[audio_routes[i].slot];
+  }
+  for (std::size_t i = 0; i < followed_count; ++i) ++moves[followed[i]];
+  std::uint32_t most_moves = 0;
+  for (const std::size_t slot : kFollowedSlot) most_moves = std::max(most_moves, moves[slot]);
+  if (most_moves > 0) {
+    namespace stdx = std::experimental;
+    const auto lane_slot = [](std::size_t l) { return l < 4 ? kFollowedSlot[l] : kSourceCount; };
+    const auto moving = [&](std::size_t l) { return lane_slot(l) < kSourceCount; };
+    // Lanes of a slot no route reads (and past the four) read silence and are never kept.
+    static constexpr float kQuiet[kChunk] = {};
+    const auto row = [&](const float(&rows)[kSourceCount][kChunk], std::size_t l) {
+      return moving(l) && moves[lane_slot(l)] > 0 ? rows[lane_slot(l)] : kQuiet;
+    };
+    const float* left_row[FloatLanes::size()];
+    const float* right_row[FloatLanes::size()];
+    for (std::size_t l = 0; l < FloatLanes::size(); ++l) {
+      left_row[l] = row(lefts, l);
+      right_row[l] = row(rights, l);
+    }
+    const FloatLanes lane_moves(
+        [&](auto l) { return moving(l) ? static_cast<float>(moves[lane_slot(l)]) : 0.0f; });
+    FloatLanes follower([&](auto l) { return moving(l) ? source_follower[lane_slot(l)] : 0.0f; });
+    const FloatLanes coefficient(follower_coefficient);
+    for (std::size_t r = 0; r < n; ++r) {
+      const FloatLanes x_left([&](auto l) { return left_row[l][r]; });
+      const FloatLanes x_right([&](auto l) { return right_row[l][r]; });
+      // std::min's choice, the level itself when it is NaN.
+      FloatLanes level = (stdx::abs(x_left) + stdx::abs(x_right)) * 0.5f;
+      stdx::where(FloatLanes(2.0f) < level, level) = FloatLanes(2.0f);
+      for (std::uint32_t m = 0; m < most_moves; ++m) {
+        FloatLanes next = follower + coefficient * (level - follower);
+        stdx::where(stdx::abs(next) < 1e-20f, next) = FloatLanes(0.0f);  // FlushTiny
+        stdx::where(FloatLanes(static_cast<float>(m)) < lane_moves, follower) = next;
       }
     }
-    for (std::size_t i = 0; i < followed_count; ++i) {
-      follow(followed[i], frame_of(followed[i], r));
+    for (std::size_t l = 0; l < 4; ++l) {
+      const std::size_t slot = kFollowedSlot[l];
+      if (moves[slot] == 0) continue;
+      source_follower[slot] = follower[l];
+      source_signal[slot] = (lefts[slot][n - 1] + rights[slot][n - 1]) * 0.5f;
     }
-    StereoFrame direct;
-    if (!hybrid) {
-      if (!routed[0]) into_filter = into_filter + frame_of(0, r);
-    } else if (filtered) {
-      into_filter = into_filter + frame_of(0, r) * w.subtractive;
-      if (!routed[1]) direct = direct + frame_of(1, r) * w.fm;
-      if (!routed[2]) direct = direct + frame_of(2, r) * w.additive;
-      if (wavetable) direct = direct + frame_of(4, r) * w.wavetable;
+  }
+  // The routes and the mix, each route over the chunk in turn: every sub-sample still adds them
+  // in route order to a zero, as ProcessRouted does.
+  static constexpr float kSilence[kChunk] = {};
+  const auto left_of = [&](std::size_t slot) {
+    return slot < kSourceCount ? static_cast<const float*>(lefts[slot]) : kSilence;
+  };
+  const auto right_of = [&](std::size_t slot) {
+    return slot < kSourceCount ? static_cast<const float*>(rights[slot]) : kSilence;
+  };
+  float masters[2][kChunk] = {};
+  float directs[2][kChunk] = {};
+  float* const into[2] = {bus.left, bus.right};
+  std::fill_n(bus.left, n, 0.0f);
+  std::fill_n(bus.right, n, 0.0f);
+  // sum[r] = sum[r] + x[r] * g over the chunk, per channel.
+  const auto add_scaled = [n](float* const(&sum)[2], const float* x_left, const float* x_right,
+                              float g) {
+    for (std::size_t r = 0; r < n; ++r) sum[0][r] = sum[0][r] + x_left[r] * g;
+    for (std::size_t r = 0; r < n; ++r) sum[1][r] = sum[1][r] + x_right[r] * g;
+  };
+  float* const master_sum[2] = {masters[0], masters[1]};
+  float* const direct_sum[2] = {directs[0], directs[1]};
+  for (std::size_t i = 0; i < audio_count; ++i) {
+    const AudioRoute& route = audio_routes[i];
+    if (route.target == EngineRouteTarget::MasterAudio) {
+      add_scaled(master_sum, left_of(route.slot), right_of(route.slot), route.amount);
+    } else if (route.target == EngineRouteTarget::FilterBus) {
+      add_scaled(into, left_of(route.slot), right_of(route.slot), route.amount);
     }
-    bus.left[r] = into_filter.left;
-    bus.right[r] = into_filter.right;
-    masters[0][r] = master.left;
-    masters[1][r] = master.right;
-    directs[0][r] = direct.left;
-    directs[1][r] = direct.right;
+  }
+  if (!hybrid) {
+    if (!routed[0]) {
+      for (std::size_t r = 0; r < n; ++r) bus.left[r] = bus.left[r] + lefts[0][r];
+      for (std::size_t r = 0; r < n; ++r) bus.right[r] = bus.right[r] + rights[0][r];
+    }
+  } else if (filtered) {
+    add_scaled(into, lefts[0], rights[0], w.subtractive);
+    if (!routed[1]) add_scaled(direct_sum, lefts[1], rights[1], w.fm);
+    if (!routed[2]) add_scaled(direct_sum, lefts[2], rights[2], w.additive);
+    if (wavetable) add_scaled(direct_sum, lefts[4], rights[4], w.wavetable);
   }
   if (filtered) FilterStereoRun(p, c, bus.left, bus.right);
   for (std::size_t r = 0; r < n; ++r) {
