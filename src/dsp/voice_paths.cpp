@@ -2784,10 +2784,18 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
       left_row[l] = row(lefts, l);
       right_row[l] = row(rights, l);
     }
-    const FloatLanes lane_moves(
-        [&](auto l) { return moving(l) ? static_cast<float>(moves[lane_slot(l)]) : 0.0f; });
+    // A lane's step past its own moves takes a coefficient of 0: f + 0 x (level - f) is f, and
+    // the flush keeps it, as f is 0 or above the flush's bound after any step (a NaN stays NaN),
+    // so the lanes need no blend on their chains.
+    constexpr std::uint32_t kMostMoves = 2 * kEngineRouteCount;
+    most_moves = std::min(most_moves, kMostMoves);
+    FloatLanes step_coefficient[kMostMoves];
+    for (std::uint32_t m = 0; m < most_moves; ++m) {
+      step_coefficient[m] = FloatLanes([&](auto l) {
+        return moving(l) && m < moves[lane_slot(l)] ? follower_coefficient : 0.0f;
+      });
+    }
     FloatLanes follower([&](auto l) { return moving(l) ? source_follower[lane_slot(l)] : 0.0f; });
-    const FloatLanes coefficient(follower_coefficient);
     for (std::size_t r = 0; r < n; ++r) {
       const FloatLanes x_left([&](auto l) { return left_row[l][r]; });
       const FloatLanes x_right([&](auto l) { return right_row[l][r]; });
@@ -2795,9 +2803,8 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
       FloatLanes level = (stdx::abs(x_left) + stdx::abs(x_right)) * 0.5f;
       stdx::where(FloatLanes(2.0f) < level, level) = FloatLanes(2.0f);
       for (std::uint32_t m = 0; m < most_moves; ++m) {
-        FloatLanes next = follower + coefficient * (level - follower);
-        stdx::where(stdx::abs(next) < 1e-20f, next) = FloatLanes(0.0f);  // FlushTiny
-        stdx::where(FloatLanes(static_cast<float>(m)) < lane_moves, follower) = next;
+        follower = follower + step_coefficient[m] * (level - follower);
+        stdx::where(stdx::abs(follower) < 1e-20f, follower) = FloatLanes(0.0f);  // FlushTiny
       }
     }
     for (std::size_t l = 0; l < 4; ++l) {
