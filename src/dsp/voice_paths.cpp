@@ -2796,16 +2796,40 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
       });
     }
     FloatLanes follower([&](auto l) { return moving(l) ? source_follower[lane_slot(l)] : 0.0f; });
+    FloatLanes levels[kChunk];
+    // Whether no step of the chunk can reach the flush: the followers that move and every level
+    // they move towards at or above 1e-18 (NaN is not). A step is then a blend of the two that
+    // rounding keeps within a few parts in 10^7 of the smaller unless it stays above half the
+    // follower (with a coefficient of at most 0.5), so no follower falls towards 1e-20.
+    const FloatLanes kept_lanes(
+        [&](auto l) { return moving(l) && moves[lane_slot(l)] > 0 ? 1.0f : 0.0f; });
+    constexpr float kAboveFlush = 1e-18f;
+    FloatLanes::mask_type clear = follower >= kAboveFlush || kept_lanes == 0.0f;
     for (std::size_t r = 0; r < n; ++r) {
       const FloatLanes x_left([&](auto l) { return left_row[l][r]; });
       const FloatLanes x_right([&](auto l) { return right_row[l][r]; });
       // std::min's choice, the level itself when it is NaN.
       FloatLanes level = (stdx::abs(x_left) + stdx::abs(x_right)) * 0.5f;
       stdx::where(FloatLanes(2.0f) < level, level) = FloatLanes(2.0f);
-      for (std::uint32_t m = 0; m < most_moves; ++m) {
-        follower = follower + step_coefficient[m] * (level - follower);
-        stdx::where(stdx::abs(follower) < 1e-20f, follower) = FloatLanes(0.0f);  // FlushTiny
+      levels[r] = level;
+      clear = clear && (level >= kAboveFlush || kept_lanes == 0.0f);
+    }
+    const bool flush_free =
+        stdx::all_of(clear) && follower_coefficient >= 0.0f && follower_coefficient <= 0.5f;
+    const auto follow = [&](auto flushed) {
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::uint32_t m = 0; m < most_moves; ++m) {
+          follower = follower + step_coefficient[m] * (levels[r] - follower);
+          if constexpr (decltype(flushed)::value) {
+            stdx::where(stdx::abs(follower) < 1e-20f, follower) = FloatLanes(0.0f);  // FlushTiny
+          }
+        }
       }
+    };
+    if (flush_free) {
+      follow(std::false_type{});
+    } else {
+      follow(std::true_type{});
     }
     for (std::size_t l = 0; l < 4; ++l) {
       const std::size_t slot = kFollowedSlot[l];
