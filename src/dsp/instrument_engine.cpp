@@ -375,22 +375,26 @@ void InstrumentEngine::RenderTogether(Voice* const* batch, const std::size_t* sl
                         {out[2].data(), out[3].data(), out[4].data(), out[5].data()}},
                        track, true);
   }
-  // Chunk by chunk: every voice's sources, the ladders left pending side by side, every voice's
-  // inserts and output. The voices share nothing but the read-only patch and controls, so the
-  // order across voices changes no sample.
+  // Chunk by chunk: every voice's sources, the FM feedback passes and the ladders left pending
+  // side by side, every voice's inserts and output. The voices share nothing but the read-only
+  // patch and controls, so the order across voices changes no sample.
   bool stepping[kVoiceCount] = {};
   for (bool more = true; more;) {
     more = false;
     SelectableFilter::PairRun runs[kVoiceCount];
     std::size_t pending = 0;
+    Voice* fm_passes[kVoiceCount];
+    std::size_t fm_pending = 0;
     for (std::size_t i = 0; i < count; ++i) {
       stepping[i] = batch[i]->template RenderChunkFront<A>();
       more = more || stepping[i];
+      if (stepping[i] && batch[i]->fm_pass_pending) fm_passes[fm_pending++] = batch[i];
       if (stepping[i] && batch[i]->main_ladder_pending) {
         runs[pending++] = batch[i]->main_ladder_run;
         batch[i]->main_ladder_pending = false;
       }
     }
+    Voice::RunFmPasses(fm_passes, fm_pending);
     SelectableFilter::ProcessPairRuns(runs, pending);
     for (std::size_t i = 0; i < count; ++i) {
       if (stepping[i]) batch[i]->template RenderChunkBack<A>();

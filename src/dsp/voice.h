@@ -303,6 +303,10 @@ class Voice {
   template <Architecture A>
   bool RenderChunkFront();
   void RunPendingMainLadder();
+  // Runs the FM feedback passes the voices' fronts left pending side by side, one sub-sample of
+  // every voice in turn (their chains overlap), then each voice's FinishFm.
+  static void RunFmPasses(Voice* const* voices, std::size_t count);
+  void FinishFm();
   template <Architecture A>
   void RenderChunkBack();
   void EndRun();
@@ -483,6 +487,20 @@ class Voice {
   // higher operators, heard in the same sub-sample, and the lower ones, heard one sub-sample late.
   std::array<float, 16> fm_terms_matrix{};
   bool fm_terms_valid = false;
+  // An FM chunk between a feedback pass left pending and FinishFm: the operators' rows (entry
+  // r + 1 an operator's output at sub-sample r), phases and envelope levels, and the pass.
+  struct FmPass {
+    const FmParams* fm = nullptr;
+    std::size_t low = 0;   // the lowest operator of the pass
+    std::size_t high = 0;  // the highest
+    std::size_t length = 0;
+    float* out = nullptr;
+  };
+  float fm_rows[4][kChunk + 1] = {};
+  double fm_phases[kChunk][4] = {};
+  float fm_env[4][kChunk] = {};
+  FmPass fm_pass;
+  bool fm_pass_pending = false;
   bool fm_late_terms = false;
   FmTerm fm_current[4][3] = {};
   FmTerm fm_previous[4][3] = {};
@@ -614,10 +632,20 @@ class Voice {
   ChunkControls CurrentControls() const;
   void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
-  void FmRun(const Patch& p, const ChunkControls& c, float* out);
+  // With `defer`, an operator pass with feedback (each sub-sample waiting on the one before) is
+  // left pending in `fm_pass` for the caller to run with other voices' (RunFmPasses), and
+  // FinishFm then renders the rest into `out`.
+  void FmRun(const Patch& p, const ChunkControls& c, float* out, bool defer = false);
   void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
                        const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
-                       float* out);
+                       float* out, bool defer);
+  // The operators from `from` - 1 down to 1 (index 0) over the chunk's rows, then the heard sum
+  // into `out`; false, with the rows kept in the fm_ members, when `defer` leaves a feedback
+  // pass pending.
+  bool FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
+                      float (&y)[4][kChunk + 1], const double (&phases)[kChunk][4],
+                      const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                      const std::size_t (&current_count)[4], float* out, bool defer);
   void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
   // Advances the partial phases by the steps the chunked bank still owes them.
   void SettlePartialPhases();

@@ -200,6 +200,10 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
                       std::size_t frames, const VoiceOutput& out, RhythmTrack* track) {
   BeginRun(patch, controllers, rhythm, engine_values, frames, out, track, false);
   while (RenderChunkFront<A>()) {
+    if (fm_pass_pending) {
+      Voice* const self = this;
+      RunFmPasses(&self, 1);
+    }
     RunPendingMainLadder();
     RenderChunkBack<A>();
   }
@@ -554,7 +558,7 @@ void Voice::RenderChunkSources(const Patch& p, const ChunkControls& c, ChunkBus&
       take(0, w.subtractive, false);
     }
     if (w.fm > kSourceRunsAbove) {
-      FmRun(p, c, h.monos[h.count]);
+      FmRun(p, c, h.monos[h.count], defer);
       take(1, w.fm, true);
     }
     if (w.additive > kSourceRunsAbove) {
@@ -995,7 +999,7 @@ float Voice::Fm(const Patch& p, float /*unused*/) {
   return out;
 }
 
-void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
+void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out, bool defer) {
   const std::size_t n = c.length;
   const FmParams& fm = p.fm;
   float env[4][kChunk];
@@ -1038,7 +1042,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t(&current_count)[4] = fm_current_count;
   const std::size_t(&previous_count)[4] = fm_previous_count;
   if (!fm_late_terms) {
-    FmRunByOperator(fm, c, env, current, current_count, out);
+    FmRunByOperator(fm, c, env, current, current_count, out, defer);
     return;
   }
   float feedback[4];
@@ -1196,7 +1200,7 @@ void WithPaddedWidth(std::size_t n, Body&& body) {
 
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
                             const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
-                            const std::size_t (&current_count)[4], float* out) {
+                            const std::size_t (&current_count)[4], float* out, bool defer) {
   // No lower operator feeds a higher one, so each operator can run the whole chunk before the
   // next lower one: entry r + 1 of an operator's row is its output at sub-sample r, entry 0 its
   // output before the chunk. Without feedback the sub-samples of one operator are independent
@@ -1465,7 +1469,38 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     WithPaddedWidth<FloatLanes::size()>(n, operators_in_float);
     return;
   }
-  for (std::size_t k = 4; k-- > 0;) {
+  FmOperatorRows(fm, n, 4, y, phases, env, current, current_count, out, defer);
+}
+
+namespace {
+
+// Sub-sample r of operator j in a feedback pass: its own output of the sub-sample before times
+// its feedback, plus the higher operators' outputs of this sub-sample (an output of exactly 0
+// passing the one before), into its sine. One body for a voice alone and for voices together.
+[[gnu::always_inline]] inline void FmFeedbackStep(const FmParams& fm, std::size_t j, std::size_t r,
+                                                  float (&y)[4][kChunk + 1],
+                                                  const double (&phases)[kChunk][4],
+                                                  const float (&env)[4][kChunk],
+                                                  const Voice::FmTerm (&current)[4][3],
+                                                  const std::size_t (&current_count)[4]) {
+  // The feedback term comes first, as it does one sub-sample at a time.
+  double x = static_cast<double>(y[j][r] * fm.op[j].feedback);
+  for (std::size_t t = 0; t < current_count[j]; ++t) {
+    const float* from = y[current[j][t].from];
+    const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+    x += current[j][t].weight * source;
+  }
+  y[j][r + 1] =
+      static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) * fm.op[j].level * env[j][r]);
+}
+
+}  // namespace
+
+bool Voice::FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
+                           float (&y)[4][kChunk + 1], const double (&phases)[kChunk][4],
+                           const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                           const std::size_t (&current_count)[4], float* out, bool defer) {
+  for (std::size_t k = from; k-- > 0;) {
     y[k][0] = operator_output[k];
     const float gain = fm.op[k].level;
     if (gain == 0.0f) {
@@ -1481,17 +1516,18 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         --low;
         y[low][0] = operator_output[low];
       }
+      if (defer) {
+        // Left for the caller with the rows so far; FinishFm takes it from there.
+        if (&y != &fm_rows) std::copy_n(&y[0][0], 4 * (kChunk + 1), &fm_rows[0][0]);
+        if (&phases != &fm_phases) std::copy_n(&phases[0][0], kChunk * 4, &fm_phases[0][0]);
+        if (&env != &fm_env) std::copy_n(&env[0][0], 4 * kChunk, &fm_env[0][0]);
+        fm_pass = {&fm, low, k, n, out};
+        fm_pass_pending = true;
+        return false;
+      }
       for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t j = k + 1; j-- > low;) {
-          // The feedback term comes first, as it does one sub-sample at a time.
-          double x = static_cast<double>(y[j][r] * fm.op[j].feedback);
-          for (std::size_t t = 0; t < current_count[j]; ++t) {
-            const float* from = y[current[j][t].from];
-            const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-            x += current[j][t].weight * source;
-          }
-          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) *
-                                           fm.op[j].level * env[j][r]);
+          FmFeedbackStep(fm, j, r, y, phases, env, current, current_count);
         }
       }
       for (std::size_t j = low + 1; j < k; ++j) operator_output[j] = y[j][n];
@@ -1501,11 +1537,11 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       double input[kChunk];
       for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
       for (std::size_t t = 0; t < current_count[k]; ++t) {
-        const float* from = y[current[k][t].from];
+        const float* from_row = y[current[k][t].from];
         const double weight = current[k][t].weight;
         for (std::size_t r = 0; r < n; ++r) {
           // An output of exactly 0 passes the operator's previous output instead.
-          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          const float source = from_row[r + 1] != 0.0f ? from_row[r + 1] : from_row[r];
           input[r] += weight * source;
         }
       }
@@ -1532,6 +1568,37 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     if (!fm.output[k]) continue;
     for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
   }
+  return true;
+}
+
+void Voice::RunFmPasses(Voice* const* voices, std::size_t count) {
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (voices[i]->fm_pass_pending) longest = std::max(longest, voices[i]->fm_pass.length);
+  }
+  // Sub-sample by sub-sample, every voice's pass in turn: each voice's steps in the order of
+  // its own pass, the voices' chains side by side.
+  for (std::size_t r = 0; r < longest; ++r) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Voice& v = *voices[i];
+      const FmPass& pass = v.fm_pass;
+      if (!v.fm_pass_pending || r >= pass.length) continue;
+      for (std::size_t j = pass.high + 1; j-- > pass.low;) {
+        FmFeedbackStep(*pass.fm, j, r, v.fm_rows, v.fm_phases, v.fm_env, v.fm_current,
+                       v.fm_current_count);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) voices[i]->FinishFm();
+}
+
+void Voice::FinishFm() {
+  if (!fm_pass_pending) return;
+  fm_pass_pending = false;
+  const FmPass& pass = fm_pass;
+  for (std::size_t j = pass.low; j <= pass.high; ++j) operator_output[j] = fm_rows[j][pass.length];
+  FmOperatorRows(*pass.fm, pass.length, pass.low, fm_rows, fm_phases, fm_env, fm_current,
+                 fm_current_count, pass.out, false);
 }
 
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {

@@ -232,6 +232,17 @@ TEST(InstrumentEngine, VoicesTogetherRenderTheSamplesOfVoicesAlone) {
   subtractive.filter.env = 0.8f;
   subtractive.performance.voice_limit = 16;
   SanitizePatch(subtractive);
+  // An FM stack whose top operator feeds back on its own: its pass is left to the voices
+  // together, the operators below it follow, and the lowest one's own feedback pass runs inline.
+  Patch stacked = sound("grit.vantorel", 16);
+  stacked.fm.op[3].level = 0.6f;
+  stacked.fm.op[3].feedback = 0.7f;
+  stacked.fm.op[2].level = 0.5f;
+  stacked.fm.op[2].feedback = 0.0f;
+  stacked.fm.op[1].feedback = 0.0f;
+  stacked.fm.matrix[4 * 2 + 3] = 1.5f;
+  stacked.fm.matrix[4 * 1 + 2] = 0.8f;
+  SanitizePatch(stacked);
   struct Case {
     const char* name;
     Patch patch;
@@ -239,6 +250,7 @@ TEST(InstrumentEngine, VoicesTogetherRenderTheSamplesOfVoicesAlone) {
   };
   const Case cases[] = {
       {"saw_bass 2x", sound("saw_bass.vantorel", 16), Quality::Oversampling2x},
+      {"grit with a stack of FM feedback 2x", stacked, Quality::Oversampling2x},
       {"grit 1x", sound("grit.vantorel", 16), Quality::Oversampling1x},
       {"PadDark 4x, eight voices", sound("PadDark.vantorel", 8), Quality::Oversampling4x},
       {"resonant subtractive ladder 2x", subtractive, Quality::Oversampling2x},
