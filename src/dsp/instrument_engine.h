@@ -177,9 +177,10 @@ class InstrumentEngine {
   Patch source_patch;
   float host_bpm = 0.0f;
   std::array<Voice, kVoiceCount> voices;
-  // Voices that render a whole segment step their chunks together, so their settled main ladder
-  // pairs run side by side in lanes (each voice's own samples exactly, added in voice order);
-  // false renders every voice on its own.
+  // Voices that render a whole segment of a ladder patch step their chunks together, so their
+  // settled main ladder pairs run side by side in lanes and their FM feedback passes overlap
+  // (each voice's own samples exactly, added in voice order); false renders every voice on its
+  // own.
   bool voices_together = true;
   // Those voices' frames and sends of a segment, before they are added in voice order.
   std::array<std::array<std::array<float, RhythmTrack::kFrames>, Voice::kDecimated>, kVoiceCount>

@@ -293,13 +293,14 @@ class Voice {
                  const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
                  RhythmTrack* track = nullptr);
   // RenderRun a chunk at a time, so the engine can step several voices' chunks together:
-  // BeginRun, then while RenderChunkFront renders a chunk up to its main filter, run the pending
-  // main ladder pair (RunPendingMainLadder, or several voices' at once) and RenderChunkBack;
-  // then EndRun. With `defer_ladder` a chunk's settled main ladder pair is left pending;
-  // without, the front runs it itself. The samples are exactly RenderRun's.
+  // BeginRun, then while RenderChunkFront renders a chunk up to its inserts, run what it left
+  // pending (RunFmPasses and RunPendingMainLadder, or several voices' at once) and
+  // RenderChunkBack; then EndRun. With `defer` a hybrid chunk's first FM feedback pass
+  // (`fm_pass_pending`) and a settled main ladder pair (`main_ladder_pending`) are left pending;
+  // without, the front runs them itself. The samples are exactly RenderRun's.
   void BeginRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
                 const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
-                RhythmTrack* track, bool defer_ladder);
+                RhythmTrack* track, bool defer);
   template <Architecture A>
   bool RenderChunkFront();
   void RunPendingMainLadder();
@@ -431,7 +432,7 @@ class Voice {
     RhythmTrack* track = nullptr;
     VoiceOutput out;
     bool modulates = false;
-    bool defer_ladder = false;
+    bool defer = false;      // leave FM feedback passes and main ladder runs to the caller
     std::size_t total = 0;   // sub-samples of the run
     std::size_t done = 0;    // sub-samples rendered before the current chunk
     std::size_t length = 0;  // the current chunk's

@@ -212,8 +212,7 @@ void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
 
 void Voice::BeginRun(const Patch& patch, const MidiControls& controllers,
                      const RhythmControls& rhythm, const RouteValues& engine_values,
-                     std::size_t frames, const VoiceOutput& out, RhythmTrack* track,
-                     bool defer_ladder) {
+                     std::size_t frames, const VoiceOutput& out, RhythmTrack* track, bool defer) {
   source_level.fill(0.0f);
   RunCursor& run = run_cursor;
   run.patch = &patch;
@@ -223,7 +222,7 @@ void Voice::BeginRun(const Patch& patch, const MidiControls& controllers,
   run.track = track;
   run.out = out;
   run.modulates = has_modulation || rhythm.count > 0;
-  run.defer_ladder = defer_ladder;
+  run.defer = defer;
   run.total = frames * oversampling;
   run.done = 0;
   run.length = 0;
@@ -233,7 +232,7 @@ void Voice::BeginRun(const Patch& patch, const MidiControls& controllers,
   main_ladder_pending = false;
 }
 
-void Voice::EmitGroup(std::size_t count, bool last) {
+[[gnu::always_inline]] inline void Voice::EmitGroup(std::size_t count, bool last) {
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
@@ -327,7 +326,7 @@ bool Voice::RenderChunkFront() {
   PrepareChunk(length, *run.patch, *run.controllers, links, *run.engine_values, run.modulates, c);
   c.on_update = on_update;
   run.length = length;
-  RenderChunkSources<A>(working, c, chunk_bus, run.defer_ladder);
+  RenderChunkSources<A>(working, c, chunk_bus, run.defer);
   return true;
 }
 
@@ -886,8 +885,8 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
     // Every sub-sample's update would leave the smoothers and the pair as they are: only the
     // counter moves.
     filter_counter += static_cast<std::uint32_t>(c.length);
-    return !DeferMainLadder(p.filter, left, right, c.length, nullptr, nullptr, nullptr, nullptr, 0,
-                            defer);
+    return !(defer && DeferMainLadder(p.filter, left, right, c.length, nullptr, nullptr, nullptr,
+                                      nullptr, 0, defer));
   }
   const float held = held_level[0];
   if (c.length > kChunk) {
@@ -937,7 +936,8 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
   resonance_smoother = resonance_glide;
   drive_smoother = drive_glide;
   filter_counter = counter;
-  if (DeferMainLadder(f, left, right, c.length, at, cutoffs, resonances, drives, updates, defer)) {
+  if (defer &&
+      DeferMainLadder(f, left, right, c.length, at, cutoffs, resonances, drives, updates, defer)) {
     return false;
   }
   SelectableFilter::SetAtAndProcessRun(main_filter[0], &main_filter[1], at, cutoffs, resonances,
