@@ -150,10 +150,16 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
   const Patch shimmer = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
                                             "resources/factory/Shimmer.vantorel")
                             .patch;
+  // A ladder sound's chord: its voices step their chunks together, their ladders and FM
+  // feedback side by side, in segments the blocks cut differently.
+  const Patch grit = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                         "resources/factory/grit.vantorel")
+                         .patch;
   struct Case {
     const char* name;
     Patch patch;
     Quality quality;
+    ref::Scenario scenario = ref::Scenario::Melody;
   };
   const Case cases[] = {
       {"starting sound 2x", starting_sound, Quality::Oversampling2x},
@@ -161,23 +167,21 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
       {"everything 1x", EverythingPatch(), Quality::Oversampling1x},
       {"everything 4x", EverythingPatch(), Quality::Oversampling4x},
       {"fm 2x", PatchFor(kArchitectures[1]), Quality::Oversampling2x},
+      {"grit's chord 2x", grit, Quality::Oversampling2x, ref::Scenario::Chord},
   };
   constexpr std::size_t kFrames = 24000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ref::Stereo expected =
-        ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames);
+    const ref::Stereo expected = ref::RenderScenario(c.patch, c.scenario, c.quality, 96, kFrames);
     ASSERT_GT(ref::PeakOf(expected), 0.01f);
     for (std::size_t block : {1, 7, 64, 512, 4096}) {
       SCOPED_TRACE(block);
-      const ref::Stereo audio =
-          ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, block, kFrames);
+      const ref::Stereo audio = ref::RenderScenario(c.patch, c.scenario, c.quality, block, kFrames);
       EXPECT_EQ(ref::HashOf(audio), ref::HashOf(expected));
     }
     // And the same on another run in the same process.
-    EXPECT_EQ(
-        ref::HashOf(ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames)),
-        ref::HashOf(expected));
+    EXPECT_EQ(ref::HashOf(ref::RenderScenario(c.patch, c.scenario, c.quality, 96, kFrames)),
+              ref::HashOf(expected));
   }
 }
 
