@@ -498,7 +498,7 @@ class Voice {
     float* out = nullptr;
   };
   float fm_rows[4][kChunk + 1] = {};
-  double fm_phases[kChunk][4] = {};
+  alignas(64) double fm_phases[kChunk][4] = {};  // stored a vector at a time
   float fm_env[4][kChunk] = {};
   FmPass fm_pass;
   bool fm_pass_pending = false;

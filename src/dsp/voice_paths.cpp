@@ -1002,7 +1002,9 @@ float Voice::Fm(const Patch& p, float /*unused*/) {
 void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out, bool defer) {
   const std::size_t n = c.length;
   const FmParams& fm = p.fm;
-  float env[4][kChunk];
+  // A chunk whose feedback pass may be left pending keeps its levels in the voice.
+  float own_env[4][kChunk];
+  float(&env)[4][kChunk] = defer ? fm_env : own_env;
   for (std::size_t j = 0; j < 4; ++j) {
     CurvedAdsr& e = operator_envelope[j];
     // A held or idle envelope repeats its level: the run is that level, without the call. The
@@ -1207,14 +1209,19 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
   // and run in SIMD lanes.
   const std::size_t n = c.length;
   if (n == 0) return;
-  float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
   bool float_sines = true;
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && fm.op[k].feedback == 0.0f;
+  // A chunk whose feedback pass may be left pending works in the voice's own rows and phases,
+  // which outlive the call.
+  const bool kept = defer && !float_sines;
+  float own_rows[4][kChunk + 1];
+  float(&y)[4][kChunk + 1] = kept ? fm_rows : own_rows;
   // The four phase runs first, side by side: each step waits on the one before it, so four
   // independent runs overlap where one alone would queue. Row r holds the four phases at
   // sub-sample r, so a step of the operators side by side is whole vector stores.
-  alignas(64) double phases[kChunk][4];
+  alignas(64) double own_phases[kChunk][4];
+  double(&phases)[kChunk][4] = kept ? fm_phases : own_phases;
   alignas(64) double running[4];
   for (std::size_t k = 0; k < 4; ++k) running[k] = operator_phase[k];
   // The steps at the first sub-sample's pitch. Through a held note they repeat chunk after
