@@ -643,6 +643,9 @@ class Voice {
   // The operators from `from` - 1 down to 1 (index 0) over the chunk's rows, then the heard sum
   // into `out`; false, with the rows kept in the fm_ members, when `defer` leaves a feedback
   // pass pending.
+  // RunFmPasses for up to kSideBySideVoices voices, without their FinishFm.
+  static constexpr std::size_t kSideBySideVoices = 16;
+  static void RunFmPassesSideBySide(Voice* const* voices, std::size_t count);
   bool FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
                       float (&y)[4][kChunk + 1], const double (&phases)[kChunk][4],
                       const float (&env)[4][kChunk], const FmTerm (&current)[4][3],

@@ -1579,24 +1579,97 @@ bool Voice::FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
 }
 
 void Voice::RunFmPasses(Voice* const* voices, std::size_t count) {
+  for (std::size_t begin = 0; begin < count; begin += kSideBySideVoices) {
+    RunFmPassesSideBySide(voices + begin, std::min(count - begin, kSideBySideVoices));
+  }
+  for (std::size_t i = 0; i < count; ++i) voices[i]->FinishFm();
+}
+
+void Voice::RunFmPassesSideBySide(Voice* const* voices, std::size_t count) {
+  // Voices whose passes read the same operators run side by side in the lanes of a vector of
+  // doubles, each lane with exactly its voice's operations (the lane sine gives the scalar
+  // one's values); a voice left over steps alone.
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  const auto same_pass = [](const Voice& a, const Voice& b) {
+    if (a.fm_pass.low != b.fm_pass.low || a.fm_pass.high != b.fm_pass.high) return false;
+    for (std::size_t j = a.fm_pass.low; j <= a.fm_pass.high; ++j) {
+      if (a.fm_current_count[j] != b.fm_current_count[j]) return false;
+      for (std::size_t t = 0; t < a.fm_current_count[j]; ++t) {
+        if (a.fm_current[j][t].from != b.fm_current[j][t].from) return false;
+      }
+    }
+    return true;
+  };
+  Voice* grouped[kSideBySideVoices][kLanes];
+  std::size_t groups = 0;
+  Voice* alone[kSideBySideVoices];
+  std::size_t alone_count = 0;
+  bool taken[kSideBySideVoices] = {};
   std::size_t longest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (voices[i]->fm_pass_pending) longest = std::max(longest, voices[i]->fm_pass.length);
+  const std::size_t most = std::min(count, kSideBySideVoices);  // as the caller cuts them
+  for (std::size_t i = 0; i < most; ++i) {
+    if (taken[i] || !voices[i]->fm_pass_pending) continue;
+    taken[i] = true;
+    longest = std::max(longest, voices[i]->fm_pass.length);
+    Voice* group[kLanes] = {voices[i]};
+    std::size_t size = 1;
+    for (std::size_t k = i + 1; k < most && size < kLanes; ++k) {
+      if (taken[k] || !voices[k]->fm_pass_pending || !same_pass(*voices[i], *voices[k])) continue;
+      taken[k] = true;
+      group[size++] = voices[k];
+    }
+    if (size == kLanes) {
+      std::copy_n(group, kLanes, grouped[groups++]);
+    } else {
+      std::copy_n(group, size, alone + alone_count);
+      alone_count += size;
+    }
+  }
+  for (std::size_t i = 0; i < groups; ++i) {
+    for (Voice* v : grouped[i]) longest = std::max(longest, v->fm_pass.length);
   }
   // Sub-sample by sub-sample, every voice's pass in turn: each voice's steps in the order of
   // its own pass, the voices' chains side by side.
   for (std::size_t r = 0; r < longest; ++r) {
-    for (std::size_t i = 0; i < count; ++i) {
-      Voice& v = *voices[i];
+    for (std::size_t g = 0; g < groups; ++g) {
+      Voice* const(&group)[kLanes] = grouped[g];
+      const FmPass& first = group[0]->fm_pass;
+      for (std::size_t j = first.high + 1; j-- > first.low;) {
+        // The feedback term comes first, as it does one sub-sample at a time.
+        DoubleLanes x([&](auto l) {
+          const Voice& v = *group[l];
+          return static_cast<double>(v.fm_rows[j][r] * v.fm_pass.fm->op[j].feedback);
+        });
+        for (std::size_t t = 0; t < group[0]->fm_current_count[j]; ++t) {
+          const DoubleLanes weight([&](auto l) { return group[l]->fm_current[j][t].weight; });
+          const DoubleLanes source([&](auto l) {
+            const Voice& v = *group[l];
+            const float* from = v.fm_rows[v.fm_current[j][t].from];
+            return static_cast<double>(from[r + 1] != 0.0f ? from[r + 1] : from[r]);
+          });
+          x += weight * source;
+        }
+        const DoubleLanes phase([&](auto l) { return group[l]->fm_phases[r][j]; });
+        const DoubleLanes level(
+            [&](auto l) { return static_cast<double>(group[l]->fm_pass.fm->op[j].level); });
+        const DoubleLanes env([&](auto l) { return static_cast<double>(group[l]->fm_env[j][r]); });
+        const DoubleLanes y = SineOfCyclesShort(phase + x / kTwoPi) * level * env;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+          // A lane past its voice's chunk steps on values nobody reads and keeps nothing.
+          if (r < group[l]->fm_pass.length) group[l]->fm_rows[j][r + 1] = static_cast<float>(y[l]);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < alone_count; ++i) {
+      Voice& v = *alone[i];
       const FmPass& pass = v.fm_pass;
-      if (!v.fm_pass_pending || r >= pass.length) continue;
+      if (r >= pass.length) continue;
       for (std::size_t j = pass.high + 1; j-- > pass.low;) {
         FmFeedbackStep(*pass.fm, j, r, v.fm_rows, v.fm_phases, v.fm_env, v.fm_current,
                        v.fm_current_count);
       }
     }
   }
-  for (std::size_t i = 0; i < count; ++i) voices[i]->FinishFm();
 }
 
 void Voice::FinishFm() {
