@@ -275,6 +275,48 @@ void BM_LadderFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_LadderFilter)->ArgName("moving")->Arg(0)->Arg(1);
 
+// The main ladder pairs of several voices stepped together (ProcessPairRuns), as the engine
+// steps the voices that render a whole segment: `pairs` stereo pairs over chunks of 16 samples
+// of noise under moving cutoffs set every 4th sample, each pair at its own phase. Items are
+// channel samples, so the time per item is the ladder's cost per channel, comparable with
+// BM_LadderFilter.
+void BM_LadderPairRuns(benchmark::State& state) {
+  const auto pairs = static_cast<std::size_t>(state.range(0));
+  constexpr std::size_t kChunkLength = SweptPair::kChunkLength;
+  constexpr std::size_t kChunks = SweptPair::kChunks;
+  constexpr std::size_t kUpdates = EveryFourthUpdate::kCount;
+  constexpr std::size_t kMostPairs = 16;
+  std::vector<SweptPair> swept(pairs);
+  for (SweptPair& pair : swept) {
+    for (SelectableFilter& f : pair.filters) {
+      f.Reset(FilterModel::Ladder, FilterMode::LowPass);
+      f.Set(3000.0f, 0.6f, 0.3f, FilterModel::Ladder, FilterMode::LowPass, nullptr);
+    }
+  }
+  const EveryFourthUpdate updates(0.6f, 0.3f);
+  float samples[kMostPairs][2][kChunkLength];
+  float cutoffs[kMostPairs][kUpdates];
+  SelectableFilter::PairRun runs[kMostPairs];
+  std::size_t chunk = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < pairs; ++i) {
+      const std::size_t from = (chunk + 5 * i) % kChunks;
+      std::copy_n(&swept[i].noise[from * 2 * kChunkLength], 2 * kChunkLength, &samples[i][0][0]);
+      for (std::size_t u = 0; u < kUpdates; ++u) {
+        cutoffs[i][u] = swept[i].cutoff[from * kChunkLength + updates.at[u]];
+      }
+      runs[i] = {&swept[i].filters[0], &swept[i].filters[1], updates.at,    cutoffs[i],
+                 updates.resonances,   updates.drives,       kUpdates,      FilterModel::Ladder,
+                 FilterMode::LowPass,  samples[i][0],        samples[i][1], kChunkLength};
+    }
+    SelectableFilter::ProcessPairRuns(runs, pairs);
+    chunk = (chunk + 1) % kChunks;
+    benchmark::DoNotOptimize(samples[0][0][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pairs * 2 * kChunkLength));
+}
+BENCHMARK(BM_LadderPairRuns)->ArgName("pairs")->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Arg(16);
+
 // 16 hybrid voices with the wavetable layer, every note restarted every 250 ms, so the source
 // filter envelopes (attack 2 ms, decay 240 ms) keep the cutoffs moving.
 void BM_EngineRetriggeredHybrid16Voices(benchmark::State& state) {

@@ -186,10 +186,13 @@ struct ScalarLadderShape {
 template <typename T, typename Shape>
 [[gnu::always_inline]] inline T LadderStepOf(T x, T& s1, T& s2, T& s3, T& s4, T share, T feedback,
                                              T drive_gain, T makeup, const Shape& shape) {
-  const T st1 = shape(s1);
-  const T st2 = shape(s2);
-  const T st3 = shape(s3);
-  const T st4 = shape(s4);
+  // The states' shapers skip the clamp too: a state is twice a stage output less its shaped
+  // value, within -3 - 3 tanh(bias)..3 - 3 tanh(bias), and the flush turns a non-finite one to 0,
+  // so bias plus a state never reaches the tanh's limit.
+  const T st1 = shape.Tanh(s1) - shape.bias_tanh;
+  const T st2 = shape.Tanh(s2) - shape.bias_tanh;
+  const T st3 = shape.Tanh(s3) - shape.bias_tanh;
+  const T st4 = shape.Tanh(s4) - shape.bias_tanh;
 
   // A stage's output st + share * (S(v) - st), with S(v) = tanh(bias + v) - tanh(bias), is taken
   // as rest + share * tanh(bias + v), rest = st - share * (tanh(bias) + st) worked out off the
@@ -205,8 +208,8 @@ template <typename T, typename Shape>
   // First estimate of the loop output, then one pass with that estimate closing the loop.
   // A shaped value lies within -1 - tanh(bias)..1 - tanh(bias), and each stage output between
   // two of them (share is below 0.63), so the shaper's clamp leaves every argument on the loop's
-  // chain as it is but the inputs' (and the states', which the shaper takes off the chain): those
-  // shapers skip it, the same values a few operations sooner.
+  // chain as it is but the inputs': those shapers skip it, the same values a few operations
+  // sooner.
   const T u = drive_gain * x - feedback * (s4 - 0.055f * s3);
   const T y1 = rest1 + share * shape.Tanh(shape(u));
   const T y2 = rest2 + share * shape.Tanh(y1);
@@ -1475,6 +1478,281 @@ float SelectableFilter::ProcessFading(float x) {
     for (int i = 0; i < 5; ++i) weights[i] = std::clamp(weights[i] + steps[i], 0.0f, 1.0f);
   }
   return y;
+}
+
+namespace {
+
+// V vectors of lanes taken as one value, each operation applied to every vector before the next
+// operation: a ladder step on it writes the vectors' independent chains interleaved, so the
+// processor works on all of them at once instead of waiting for one long chain before it can
+// start the next (its window of operations is shorter than a ladder step).
+template <std::size_t V>
+struct LaneGroup {
+  FloatLanes v[V];
+
+  template <typename Op>
+  [[gnu::always_inline]] static LaneGroup Each(Op&& op) {
+    LaneGroup r;
+    for (std::size_t i = 0; i < V; ++i) r.v[i] = op(i);
+    return r;
+  }
+  [[gnu::always_inline]] friend LaneGroup operator+(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] + b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator-(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] - b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator*(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] * b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator/(const LaneGroup& a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a.v[i] / b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator+(float a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a + b.v[i]; });
+  }
+  [[gnu::always_inline]] friend LaneGroup operator*(float a, const LaneGroup& b) {
+    return Each([&](std::size_t i) { return a * b.v[i]; });
+  }
+  [[gnu::always_inline]] LaneGroup& operator+=(const LaneGroup& b) {
+    for (std::size_t i = 0; i < V; ++i) v[i] += b.v[i];
+    return *this;
+  }
+};
+
+// LadderLanes for V vectors at once: lane k of vector i runs ladders[i][k] with exactly
+// NonlinearLadder::Process's operations.
+template <std::size_t V>
+struct LadderGroup {
+  using T = LaneGroup<V>;
+  static constexpr std::size_t kLanes = FloatLanes::size();
+  static constexpr float kTanhLimit = kRationalTanhLimit;
+  using Ladders = NonlinearLadder* const[V][kLanes];
+
+  T share, feedback, drive_gain, bias, bias_tanh, makeup;
+  T s1, s2, s3, s4;
+
+  void TakeCoefficients(const Ladders& l, std::size_t i) {
+    const auto& m = l[i];
+    share.v[i] = FloatLanes([&](auto j) { return m[j]->g / (1.0f + m[j]->g); });
+    feedback.v[i] = FloatLanes([&](auto j) { return m[j]->feedback; });
+    drive_gain.v[i] = FloatLanes([&](auto j) { return m[j]->drive_gain; });
+    bias.v[i] = FloatLanes([&](auto j) { return m[j]->bias; });
+    bias_tanh.v[i] = FloatLanes([&](auto j) { return m[j]->bias_tanh; });
+    makeup.v[i] = FloatLanes([&](auto j) { return m[j]->makeup; });
+  }
+
+  void TakeStates(const Ladders& l, std::size_t i) {
+    const auto& m = l[i];
+    s1.v[i] = FloatLanes([&](auto j) { return m[j]->s1; });
+    s2.v[i] = FloatLanes([&](auto j) { return m[j]->s2; });
+    s3.v[i] = FloatLanes([&](auto j) { return m[j]->s3; });
+    s4.v[i] = FloatLanes([&](auto j) { return m[j]->s4; });
+  }
+
+  // LadderLanes::Shape on every vector.
+  struct Shape {
+    T bias;
+    T bias_tanh;
+    [[gnu::always_inline]] T operator()(T v) const {
+      v += bias;
+      for (std::size_t i = 0; i < V; ++i) {
+        std::experimental::where(v.v[i] < -kTanhLimit, v.v[i]) = FloatLanes(-kTanhLimit);
+        std::experimental::where(v.v[i] > kTanhLimit, v.v[i]) = FloatLanes(kTanhLimit);
+      }
+      return TanhRatioOf(v, kTanhRatioTerms, kTanhRatioTerms + 7) - bias_tanh;
+    }
+    [[gnu::always_inline]] T Tanh(T v) const {
+      return TanhRatioOf(v + bias, kTanhRatioTerms, kTanhRatioTerms + 7);
+    }
+  };
+
+  [[gnu::always_inline]] T Step(T x) {
+    const T out = LadderStepOf(x, s1, s2, s3, s4, share, feedback, drive_gain, makeup,
+                               Shape{bias, bias_tanh});
+    for (std::size_t i = 0; i < V; ++i) {
+      if (!std::experimental::all_of(KeptOrRestingLanes(s1.v[i]) && KeptOrRestingLanes(s2.v[i]) &&
+                                     KeptOrRestingLanes(s3.v[i]) && KeptOrRestingLanes(s4.v[i]))) {
+        s1.v[i] = FlushedStates(s1.v[i]);
+        s2.v[i] = FlushedStates(s2.v[i]);
+        s3.v[i] = FlushedStates(s3.v[i]);
+        s4.v[i] = FlushedStates(s4.v[i]);
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// Up to 2 * V settled ladder pairs of ProcessPairRuns, run j in lanes 2 (j % 2) and 2 (j % 2) + 1
+// of vector j / 2 (its first filter, then its second or the first again). Each vector steps as
+// LadderRun's does, so each lane gives exactly its ladder's samples; the vectors' chains are
+// independent, so the processor overlaps them. The runs may differ in length: a lane past its
+// run's end steps silence at the run's last settings, its states already taken down at the end.
+template <std::size_t V>
+void LadderPairGroupRun(const SelectableFilter::PairRun* runs, std::size_t count) {
+  constexpr std::size_t kLanes = LadderGroup<V>::kLanes;
+  static_assert(kLanes == 4);
+  constexpr std::size_t kPiece = 16;
+  NonlinearLadder rest;
+  rest.Set(1000.0f, 0.0f, 0.0f);  // its shaper's offset cancels exactly: S(0) is 0
+  NonlinearLadder* ladders[V][kLanes];
+  std::size_t longest = 0;
+  for (std::size_t v = 0; v < V; ++v) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      const std::size_t j = 2 * v + k / 2;
+      if (j >= count) {
+        ladders[v][k] = &rest;
+        continue;
+      }
+      SelectableFilter* const f =
+          k % 2 == 1 && runs[j].second != nullptr ? runs[j].second : runs[j].first;
+      ladders[v][k] = &f->ladder;
+    }
+  }
+  LadderGroup<V> lanes;
+  for (std::size_t v = 0; v < V; ++v) {
+    lanes.TakeCoefficients(ladders, v);
+    lanes.TakeStates(ladders, v);
+  }
+  std::size_t next[2 * V] = {};
+  for (std::size_t j = 0; j < count; ++j) longest = std::max(longest, runs[j].length);
+  // The updates of run j at or before sample r, as SetAtAndProcessRun makes them; whether any
+  // changed the pair.
+  const auto update = [&](std::size_t j, std::size_t r) {
+    const SelectableFilter::PairRun& q = runs[j];
+    bool changed = false;
+    for (; next[j] < q.count && q.at[next[j]] <= r; ++next[j]) {
+      const std::size_t i = next[j];
+      if (q.first->Set(q.cutoff_hz[i], q.res[i], q.drv[i], q.model, q.mode, nullptr)) {
+        changed = true;
+        if (q.second != nullptr) {
+          q.second->Set(q.cutoff_hz[i], q.res[i], q.drv[i], q.model, q.mode, q.first);
+        }
+      }
+    }
+    return changed;
+  };
+  const auto store_states = [&](std::size_t j) {
+    const std::size_t v = j / 2;
+    for (std::size_t k = 2 * (j % 2); k < 2 * (j % 2) + 2; ++k) {
+      NonlinearLadder* const l = ladders[v][k];
+      l->s1 = lanes.s1.v[v][k];
+      l->s2 = lanes.s2.v[v][k];
+      l->s3 = lanes.s3.v[v][k];
+      l->s4 = lanes.s4.v[v][k];
+    }
+  };
+  for (std::size_t begin = 0; begin < longest; begin += kPiece) {
+    const std::size_t n = std::min(kPiece, longest - begin);
+    alignas(64) float in[kPiece][V][kLanes] = {};
+    alignas(64) float out[kPiece][V][kLanes];
+    // Per sample, the runs with an update due and the runs that end there, a bit each.
+    std::uint32_t due[kPiece] = {};
+    std::uint32_t ends[kPiece] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+      const SelectableFilter::PairRun& q = runs[j];
+      const std::size_t v = j / 2;
+      const std::size_t k = 2 * (j % 2);
+      const std::size_t stop = std::min(q.length, begin + n);
+      for (std::size_t r = begin; r < stop; ++r) {
+        in[r - begin][v][k] = q.x[r];
+        in[r - begin][v][k + 1] = q.y != nullptr ? q.y[r] : q.x[r];
+      }
+      if (q.length > begin && q.length <= begin + n) ends[q.length - 1 - begin] |= 1u << j;
+      for (std::size_t i = next[j]; i < q.count && q.at[i] < stop; ++i) {
+        due[std::max(q.at[i], begin) - begin] |= 1u << j;
+      }
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (due[r] != 0) {
+        std::uint32_t changed = 0;
+        for (std::uint32_t bits = due[r]; bits != 0; bits &= bits - 1) {
+          const auto j = static_cast<std::size_t>(std::countr_zero(bits));
+          if (update(j, begin + r)) changed |= 1u << (j / 2);
+        }
+        for (std::size_t v = 0; v < V; ++v) {
+          if ((changed >> v) & 1u) lanes.TakeCoefficients(ladders, v);
+        }
+      }
+      const LaneGroup<V> y = lanes.Step(LaneGroup<V>::Each(
+          [&](std::size_t v) { return FloatLanes(in[r][v], std::experimental::vector_aligned); }));
+      for (std::size_t v = 0; v < V; ++v) {
+        y.v[v].copy_to(out[r][v], std::experimental::vector_aligned);
+      }
+      for (std::uint32_t bits = ends[r]; bits != 0; bits &= bits - 1) {
+        store_states(static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      const SelectableFilter::PairRun& q = runs[j];
+      const std::size_t v = j / 2;
+      const std::size_t k = 2 * (j % 2);
+      const std::size_t stop = std::min(q.length, begin + n);
+      for (std::size_t r = begin; r < stop; ++r) {
+        q.x[r] = out[r - begin][v][k];
+        if (q.y != nullptr) q.y[r] = out[r - begin][v][k + 1];
+      }
+    }
+  }
+  // Updates at or past a run's end still leave their settings, as after SetAtAndProcessRun.
+  for (std::size_t j = 0; j < count; ++j) update(j, std::numeric_limits<std::size_t>::max());
+}
+
+}  // namespace
+
+void SelectableFilter::ProcessPairRuns(const PairRun* runs, std::size_t count) {
+  // Up to four vectors of two pairs: enough independent chains to keep the processor's units
+  // busy; more only spill.
+  constexpr std::size_t kVectors = 4;
+  constexpr std::size_t kGroup = 2 * kVectors;
+  PairRun settled[kSideBySide * 2];
+  std::size_t taken = 0;
+  const auto group_run = [](const PairRun* group, std::size_t pairs) {
+    switch ((pairs + 1) / 2) {
+      case 1:
+        LadderPairGroupRun<1>(group, pairs);
+        break;
+      case 2:
+        LadderPairGroupRun<2>(group, pairs);
+        break;
+      case 3:
+        LadderPairGroupRun<3>(group, pairs);
+        break;
+      default:
+        LadderPairGroupRun<kVectors>(group, pairs);
+        break;
+    }
+  };
+  // The settled pairs in groups as even as the group size allows (nine as five and four, not
+  // eight and one).
+  const auto flush = [&] {
+    const std::size_t groups = (taken + kGroup - 1) / kGroup;
+    std::size_t begin = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t pairs = (taken - begin + (groups - g) - 1) / (groups - g);
+      group_run(settled + begin, pairs);
+      begin += pairs;
+    }
+    taken = 0;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const PairRun& q = runs[i];
+    const auto t = static_cast<std::uint64_t>(FilterTypeFor(q.model, q.mode));
+    bool ordered = true;
+    for (std::size_t u = 1; u < q.count; ++u) ordered = ordered && q.at[u] >= q.at[u - 1];
+    if (q.length == 0 || !ordered || !SettledLadders(t, *q.first, q.second)) {
+      SetAtAndProcessRun(*q.first, q.second, q.at, q.cutoff_hz, q.res, q.drv, q.count, q.model,
+                         q.mode, q.x, q.y, q.length);
+      continue;
+    }
+    settled[taken++] = q;
+    if (taken == std::size(settled)) flush();
+  }
+  if (taken > 0) flush();
 }
 
 }  // namespace vantorel::dsp

@@ -205,6 +205,13 @@ class SelectableFilter {
   static constexpr std::size_t kSideBySide = 8;
   static void ProcessSideBySide(SelectableFilter* const* filters, float* const* channels,
                                 std::size_t count, std::size_t length, const int* feed = nullptr);
+  // Several stereo pairs' SetAtAndProcessRun at once (a run's second filter may be null): the
+  // settled ladder pairs side by side in lanes, two pairs to a vector and several vectors
+  // overlapping, since a ladder's cost is its chain of dependent shapers and not its work; any
+  // other run on its own. Each run's samples and the settings it leaves are exactly those of its
+  // own SetAtAndProcessRun.
+  struct PairRun;
+  static void ProcessPairRuns(const PairRun* runs, std::size_t count);
 
   TptStateVariableFilter svf;
   NonlinearLadder ladder;
@@ -223,6 +230,22 @@ class SelectableFilter {
   void Change(float cutoff_hz, float res, float drv, std::uint64_t type,
               const SelectableFilter* share_from);
   float ProcessFading(float x);
+};
+
+// One pair's SetAtAndProcessRun for SelectableFilter::ProcessPairRuns, its arguments by name.
+struct SelectableFilter::PairRun {
+  SelectableFilter* first = nullptr;
+  SelectableFilter* second = nullptr;
+  const std::size_t* at = nullptr;
+  const float* cutoff_hz = nullptr;
+  const float* res = nullptr;
+  const float* drv = nullptr;
+  std::size_t count = 0;
+  FilterModel model = FilterModel::StateVariable;
+  FilterMode mode = FilterMode::LowPass;
+  float* x = nullptr;
+  float* y = nullptr;
+  std::size_t length = 0;
 };
 
 }  // namespace vantorel::dsp

@@ -190,7 +190,42 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     float left[kSegment] = {};
     float right[kSegment] = {};
     float send[Voice::kSends][kSegment] = {};
-    for (Voice& voice : voices) {
+    // The voices that render the whole segment in one run, where their main ladders can share
+    // lanes; the others render on their own below.
+    bool together[kVoiceCount] = {};
+    if constexpr (A == Architecture::Subtractive || A == Architecture::Hybrid) {
+      Voice* batch[kVoiceCount];
+      std::size_t slots[kVoiceCount];
+      std::size_t count = 0;
+      const bool ladder =
+          FilterTypeFor(patch.filter.model, patch.filter.mode) == FilterType::Ladder;
+      for (std::size_t v = 0; v < kVoiceCount && voices_together && ladder; ++v) {
+        Voice& voice = voices[v];
+        if (!voice.Active() || voice.RunLength(length) != length) continue;
+        batch[count] = &voice;
+        slots[count++] = v;
+      }
+      if (count >= 2) {
+        rhythm_track.frame = 0;
+        RenderTogether<A>(batch, slots, count, length, track);
+        for (std::size_t i = 0; i < count; ++i) together[slots[i]] = true;
+      }
+    }
+    for (std::size_t v = 0; v < kVoiceCount; ++v) {
+      Voice& voice = voices[v];
+      if (together[v]) {
+        // Each frame was added once to a -0 (which leaves any sum as it is), so adding the
+        // outputs here gives the sums a run into the segment would.
+        float* const into[Voice::kDecimated] = {left, right, send[0], send[1], send[2], send[3]};
+        for (std::size_t k = 0; k < Voice::kDecimated; ++k) {
+          const float* const from = together_outputs[v][k].data();
+          for (std::size_t j = 0; j < length; ++j) into[k][j] += from[j];
+        }
+        for (std::size_t k = 0; k < kSourceCount; ++k) {
+          meters.sources[k] = std::max(meters.sources[k], voice.source_level[k]);
+        }
+        continue;
+      }
       std::size_t done = 0;
       while (done < length) {
         if (voice.Active()) {
@@ -236,7 +271,14 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     for (float* const run : {left, right, send[0], send[1], send[2], send[3]}) {
       for (std::size_t j = 0; j < length; ++j) run[j] *= gains[j];
     }
-    if (linked) {
+    // Only a link on an engine-wide control other than the gain moves the effects; without one,
+    // every frame's settings are the output patch's, and one run takes the whole segment.
+    bool effects_linked = false;
+    for (std::uint64_t k = 0; k < rhythm_controls.count && linked; ++k) {
+      const std::uint16_t c = rhythm_controls.controls[k];
+      effects_linked = effects_linked || (IsEngineWideControl(c) && c != kControlGain);
+    }
+    if (effects_linked) {
       // The links may move the effects every frame: a run per frame with its own settings.
       for (std::size_t j = 0; j < length; ++j) {
         effects.ProcessRun(left + j, right + j,
@@ -319,6 +361,46 @@ void InstrumentEngine::ProcessBlock(StereoBlock block) {
     i += length;
   }
   peaks = meters;
+}
+
+template <Architecture A>
+void InstrumentEngine::RenderTogether(Voice* const* batch, const std::size_t* slots,
+                                      std::size_t count, std::size_t frames, RhythmTrack* track) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto& out = together_outputs[slots[i]];
+    for (auto& channel : out) std::fill_n(channel.data(), frames, -0.0f);
+    batch[i]->BeginRun(patch, midi_controls, rhythm_controls, route_values, frames,
+                       {out[0].data(),
+                        out[1].data(),
+                        {out[2].data(), out[3].data(), out[4].data(), out[5].data()}},
+                       track, true);
+  }
+  // Chunk by chunk: every voice's sources, the FM feedback passes and the ladders left pending
+  // side by side, every voice's inserts and output. The voices share nothing but the read-only
+  // patch and controls, so the order across voices changes no sample.
+  bool stepping[kVoiceCount] = {};
+  for (bool more = true; more;) {
+    more = false;
+    SelectableFilter::PairRun runs[kVoiceCount];
+    std::size_t pending = 0;
+    Voice* fm_passes[kVoiceCount];
+    std::size_t fm_pending = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      stepping[i] = batch[i]->template RenderChunkFront<A>();
+      more = more || stepping[i];
+      if (stepping[i] && batch[i]->fm_pass_pending) fm_passes[fm_pending++] = batch[i];
+      if (stepping[i] && batch[i]->main_ladder_pending) {
+        runs[pending++] = batch[i]->main_ladder_run;
+        batch[i]->main_ladder_pending = false;
+      }
+    }
+    Voice::RunFmPasses(fm_passes, fm_pending);
+    SelectableFilter::ProcessPairRuns(runs, pending);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (stepping[i]) batch[i]->template RenderChunkBack<A>();
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) batch[i]->EndRun();
 }
 
 template void InstrumentEngine::ProcessBlock<Architecture::Subtractive>(StereoBlock);

@@ -177,6 +177,14 @@ class InstrumentEngine {
   Patch source_patch;
   float host_bpm = 0.0f;
   std::array<Voice, kVoiceCount> voices;
+  // Voices that render a whole segment of a ladder patch step their chunks together, so their
+  // settled main ladder pairs run side by side in lanes and their FM feedback passes overlap
+  // (each voice's own samples exactly, added in voice order); false renders every voice on its
+  // own.
+  bool voices_together = true;
+  // Those voices' frames and sends of a segment, before they are added in voice order.
+  std::array<std::array<std::array<float, RhythmTrack::kFrames>, Voice::kDecimated>, kVoiceCount>
+      together_outputs{};
   std::uint64_t voice_limit = 8;
   StereoEffects effects;
   std::uint64_t note_counter = 0;
@@ -198,6 +206,11 @@ class InstrumentEngine {
   const Voice* NewestVoice() const;
   void DeriveCoefficients();
   float LinkTarget(const RhythmLink& link) const;
+  // Renders `count` voices over `frames` base samples chunk by chunk together into their
+  // together_outputs, as RenderRun would each; `slots[i]` is voice i's index.
+  template <Architecture A>
+  void RenderTogether(Voice* const* batch, const std::size_t* slots, std::size_t count,
+                      std::size_t frames, RhythmTrack* track);
 };
 
 extern template void InstrumentEngine::ProcessBlock<Architecture::Subtractive>(StereoBlock);

@@ -292,13 +292,35 @@ class Voice {
   void RenderRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
                  const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
                  RhythmTrack* track = nullptr);
+  // RenderRun a chunk at a time, so the engine can step several voices' chunks together:
+  // BeginRun, then while RenderChunkFront renders a chunk up to its inserts, run what it left
+  // pending (RunFmPasses and RunPendingMainLadder, or several voices' at once) and
+  // RenderChunkBack; then EndRun. With `defer` a hybrid chunk's first FM feedback pass
+  // (`fm_pass_pending`) and a settled main ladder pair (`main_ladder_pending`) are left pending;
+  // without, the front runs them itself. The samples are exactly RenderRun's.
+  void BeginRun(const Patch& patch, const MidiControls& controllers, const RhythmControls& rhythm,
+                const RouteValues& engine_values, std::size_t frames, const VoiceOutput& out,
+                RhythmTrack* track, bool defer);
+  template <Architecture A>
+  bool RenderChunkFront();
+  void RunPendingMainLadder();
+  // Runs the FM feedback passes the voices' fronts left pending side by side, one sub-sample of
+  // every voice in turn (their chains overlap), then each voice's FinishFm.
+  static void RunFmPasses(Voice* const* voices, std::size_t count);
+  void FinishFm();
+  template <Architecture A>
+  void RenderChunkBack();
+  void EndRun();
   StereoFrame SubtractiveSource(const Patch& p);
   StereoFrame FilterStereo(const Patch& p, StereoFrame frame, float envelope_level);
   void UpdateFilter(const Patch& p, float envelope_level, float timbre_value);
   // FilterStereoRun up to the filtering: returns true, having stepped nothing but the counter,
   // when every update of the chunk would leave the main filters unchanged; the caller then runs
   // the pair over the chunk (ProcessPairRun), after nothing else that reads it.
-  bool FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right);
+  // With `defer` and a settled ladder pair, the pair's run is left in `main_ladder_run` instead
+  // (`main_ladder_pending`), for the caller to run, alone or with other voices' pairs.
+  bool FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right,
+                         bool defer = false);
   // Whether every UpdateFilter of the chunk would leave the main filter's smoothers and pair
   // unchanged (the targets are set as the first one would set them).
   bool MainFilterHolds(const Patch& p, const ChunkControls& c);
@@ -401,6 +423,50 @@ class Voice {
   // what it reads, and what lies past its length only reaches the decimator's spare room.
   ChunkControls chunk_controls;
   ChunkBus chunk_bus;
+  // The run RenderChunkFront and RenderChunkBack step through.
+  struct RunCursor {
+    const Patch* patch = nullptr;
+    const MidiControls* controllers = nullptr;
+    const RhythmControls* rhythm = nullptr;
+    const RouteValues* engine_values = nullptr;
+    RhythmTrack* track = nullptr;
+    VoiceOutput out;
+    bool modulates = false;
+    bool defer = false;      // leave FM feedback passes and main ladder runs to the caller
+    std::size_t total = 0;   // sub-samples of the run
+    std::size_t done = 0;    // sub-samples rendered before the current chunk
+    std::size_t length = 0;  // the current chunk's
+    std::size_t frame = 0;   // base samples output
+    // Bit j for pending base sample j: whether an envelope was active at its end, and whether
+    // the reverb pair equalled the delay pair over its whole window.
+    std::uint32_t pending_active = 0;
+    std::uint32_t pending_mirrored = 0;
+  };
+  RunCursor run_cursor;
+  // The hybrid chunk's sources between the front and the back: rendered, the subtractive one
+  // through its main filter unless `main_pending` leaves that to the inserts' lanes.
+  struct HybridChunk {
+    float monos[kSourceCount][kChunk] = {};
+    float lefts[kSourceCount][kChunk] = {};
+    float rights[kSourceCount][kChunk] = {};
+    std::size_t sources[kSourceCount] = {};
+    float* mono_in[kSourceCount] = {};
+    float* left_out[kSourceCount] = {};
+    float* right_out[kSourceCount] = {};
+    float weights[kSourceCount] = {};
+    std::size_t count = 0;
+    bool main_pending = false;
+    float norm = 1.0f;
+  };
+  HybridChunk hybrid_chunk;
+  bool chunk_back = false;  // the chunk's front left the inserts to the back
+  // The main ladder pair's run a chunk's front left pending, with its updates' settings.
+  SelectableFilter::PairRun main_ladder_run;
+  bool main_ladder_pending = false;
+  std::size_t main_ladder_at[kChunk] = {};
+  float main_ladder_cutoff[kChunk] = {};
+  float main_ladder_resonance[kChunk] = {};
+  float main_ladder_drive[kChunk] = {};
   std::array<BandlimitedOscillator, kUnison> osc2{};
   float osc1_ratio = 1.0f;
   float osc2_ratio = 1.0f;
@@ -422,6 +488,20 @@ class Voice {
   // higher operators, heard in the same sub-sample, and the lower ones, heard one sub-sample late.
   std::array<float, 16> fm_terms_matrix{};
   bool fm_terms_valid = false;
+  // An FM chunk between a feedback pass left pending and FinishFm: the operators' rows (entry
+  // r + 1 an operator's output at sub-sample r), phases and envelope levels, and the pass.
+  struct FmPass {
+    const FmParams* fm = nullptr;
+    std::size_t low = 0;   // the lowest operator of the pass
+    std::size_t high = 0;  // the highest
+    std::size_t length = 0;
+    float* out = nullptr;
+  };
+  float fm_rows[4][kChunk + 1] = {};
+  alignas(64) double fm_phases[kChunk][4] = {};  // stored a vector at a time
+  float fm_env[4][kChunk] = {};
+  FmPass fm_pass;
+  bool fm_pass_pending = false;
   bool fm_late_terms = false;
   FmTerm fm_current[4][3] = {};
   FmTerm fm_previous[4][3] = {};
@@ -539,14 +619,37 @@ class Voice {
                     const RhythmControls& rhythm, const RouteValues& engine_values, bool modulates,
                     ChunkControls& c);
   template <Architecture A>
-  void RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  void RenderChunkSources(const Patch& p, const ChunkControls& c, ChunkBus& bus, bool defer);
+  template <Architecture A>
+  void RenderChunkInserts(const Patch& p, const ChunkControls& c, ChunkBus& bus);
+  // Outputs `count` (at most the decimator's lanes) pending base samples of the run; `last`
+  // marks the run's last group, the only one whose final frame and sends outlive the run.
+  void EmitGroup(std::size_t count, bool last);
+  // Leaves the main ladder pair's run over the chunk pending, when `defer` and the pair is
+  // settled on the ladder: true, the caller then runs nothing.
+  bool DeferMainLadder(const FilterParams& f, float* left, float* right, std::size_t length,
+                       const std::size_t* at, const float* cutoffs, const float* resonances,
+                       const float* drives, std::size_t updates, bool defer);
   ChunkControls CurrentControls() const;
   void SubtractiveSourceRun(const Patch& p, const ChunkControls& c, float* left, float* right);
   void FilterStereoRun(const Patch& p, const ChunkControls& c, float* left, float* right);
-  void FmRun(const Patch& p, const ChunkControls& c, float* out);
+  // With `defer`, an operator pass with feedback (each sub-sample waiting on the one before) is
+  // left pending in `fm_pass` for the caller to run with other voices' (RunFmPasses), and
+  // FinishFm then renders the rest into `out`.
+  void FmRun(const Patch& p, const ChunkControls& c, float* out, bool defer = false);
   void FmRunByOperator(const FmParams& fm, const ChunkControls& c, const float (&env)[4][kChunk],
                        const FmTerm (&current)[4][3], const std::size_t (&current_count)[4],
-                       float* out);
+                       float* out, bool defer);
+  // The operators from `from` - 1 down to 1 (index 0) over the chunk's rows, then the heard sum
+  // into `out`; false, with the rows kept in the fm_ members, when `defer` leaves a feedback
+  // pass pending.
+  // RunFmPasses for up to kSideBySideVoices voices, without their FinishFm.
+  static constexpr std::size_t kSideBySideVoices = 16;
+  static void RunFmPassesSideBySide(Voice* const* voices, std::size_t count);
+  bool FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
+                      float (&y)[4][kChunk + 1], const double (&phases)[kChunk][4],
+                      const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                      const std::size_t (&current_count)[4], float* out, bool defer);
   void AdditiveRun(const Patch& p, const ChunkControls& c, float* out);
   // Advances the partial phases by the steps the chunked bank still owes them.
   void SettlePartialPhases();

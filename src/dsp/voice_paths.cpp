@@ -198,213 +198,297 @@ template <Architecture A>
 void Voice::RenderRun(const Patch& patch, const MidiControls& controllers,
                       const RhythmControls& rhythm, const RouteValues& engine_values,
                       std::size_t frames, const VoiceOutput& out, RhythmTrack* track) {
+  BeginRun(patch, controllers, rhythm, engine_values, frames, out, track, false);
+  while (RenderChunkFront<A>()) {
+    if (fm_pass_pending) {
+      Voice* const self = this;
+      RunFmPasses(&self, 1);
+    }
+    RunPendingMainLadder();
+    RenderChunkBack<A>();
+  }
+  EndRun();
+}
+
+void Voice::BeginRun(const Patch& patch, const MidiControls& controllers,
+                     const RhythmControls& rhythm, const RouteValues& engine_values,
+                     std::size_t frames, const VoiceOutput& out, RhythmTrack* track, bool defer) {
   source_level.fill(0.0f);
-  const bool modulates = has_modulation || rhythm.count > 0;
-  const std::size_t total = frames * oversampling;
-  ChunkControls& c = chunk_controls;
-  ChunkBus& bus = chunk_bus;
+  RunCursor& run = run_cursor;
+  run.patch = &patch;
+  run.controllers = &controllers;
+  run.rhythm = &rhythm;
+  run.engine_values = &engine_values;
+  run.track = track;
+  run.out = out;
+  run.modulates = has_modulation || rhythm.count > 0;
+  run.defer = defer;
+  run.total = frames * oversampling;
+  run.done = 0;
+  run.length = 0;
+  run.frame = 0;
+  run.pending_active = 0;
+  run.pending_mirrored = 0;
+  main_ladder_pending = false;
+}
+
+[[gnu::always_inline]] inline void Voice::EmitGroup(std::size_t count, bool last) {
   namespace stdx = std::experimental;
   using Lanes = DecimatedLanes::Lanes;
   constexpr std::size_t kLanes = DecimatedLanes::kLanes;
-  // Bit j for pending base sample j: whether an envelope was active at its end, and whether the
-  // reverb pair equalled the delay pair over its whole window. Fewer than kLanes are left over
-  // from a chunk, and a chunk adds at most kChunk, so the bits fit.
+  // Fewer than kLanes are left over from a chunk, and a chunk adds at most kChunk, so the bits
+  // of the pending base samples fit.
   static_assert(kChunk + kLanes <= 32);
-  std::uint32_t pending_active = 0;
-  std::uint32_t pending_mirrored = 0;
-  std::size_t frame = 0;
-  // Outputs `count` (at most kLanes) pending base samples, lane by lane; `last` marks the run's
-  // last group, the only one whose final frame and sends outlive the run.
-  const auto emit = [&](std::size_t count, bool last) {
-    const std::uint32_t group = (std::uint32_t{1} << count) - 1;
-    const bool mirrored = (pending_mirrored & group) == group;
-    Lanes lanes[kDecimated];
-    // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
-    if (!mirrored) decimator.CatchUp(2);
-    decimator.Output(lanes, mirrored ? 4 : 6);
-    decimator.Advance(count);
-    if (mirrored) {
-      lanes[4] = lanes[2];
-      lanes[5] = lanes[3];
-    }
-    // Each base sample with an active envelope restarts the tail, each other one counts it down:
-    // after the group it stands at its length less the samples since the last active one.
-    const std::uint32_t active = pending_active & group;
-    const auto group_size = static_cast<std::uint32_t>(count);
-    if (active != 0) {
-      tail = kTailSamples - (group_size - static_cast<std::uint32_t>(std::bit_width(active)));
-    } else {
-      tail = tail > group_size ? tail - group_size : 0;
-    }
-    pending_active >>= count;
-    pending_mirrored >>= count;
-    if (transition_remaining == 0) {
-      // No transition: the frames pass as they are; only the peak follows them one by one. Each
-      // lane keeps the larger magnitude (the earlier when neither is larger): a max instruction.
-      Lanes m = stdx::abs(lanes[0]);
-      for (std::size_t k = 1; k < kDecimated; ++k) m = stdx::max(stdx::abs(lanes[k]), m);
-      float level = peak_level;
-      for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
-      peak_level = level;
-      if (last) {
-        last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
-        for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
-      }
-    } else {
-      float values[kDecimated][kLanes];
-      for (std::size_t k = 0; k < kDecimated; ++k) {
-        lanes[k].copy_to(values[k], stdx::element_aligned);
-      }
-      for (std::size_t j = 0; j < count; ++j) {
-        for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
-        const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
-        values[0][j] = result.left;
-        values[1][j] = result.right;
-        for (std::size_t k = 0; k < kSends; ++k) values[2 + k][j] = sends[k];
-      }
-      for (std::size_t k = 0; k < kDecimated; ++k) {
-        lanes[k].copy_from(values[k], stdx::element_aligned);
-      }
-    }
-    float* const into[kDecimated] = {out.left + frame,    out.right + frame,   out.send[0] + frame,
-                                     out.send[1] + frame, out.send[2] + frame, out.send[3] + frame};
-    for (std::size_t k = 0; k < kDecimated; ++k) {
-      if (count == kLanes) {
-        (Lanes(into[k], stdx::element_aligned) + lanes[k]).copy_to(into[k], stdx::element_aligned);
-      } else {
-        for (std::size_t j = 0; j < count; ++j) into[k][j] += lanes[k][j];
-      }
-    }
-    frame += count;
-  };
-
-  for (std::size_t done = 0; done < total;) {
-    // A chunk ends before the next modulation or vibrato update, so the working patch and the
-    // vibrato hold still inside it.
-    std::size_t length = std::min<std::size_t>(total - done, kChunk - vibrato_counter % kChunk);
-    if (modulates) {
-      length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
-    }
-    const bool on_update =
-        vibrato_counter % kChunk == 0 || (modulates && modulation_counter % kChunk == 0);
-    // A modulation update reads the links' values of the frame its sub-sample falls in.
-    const bool track_read = track != nullptr && modulates && modulation_counter % kChunk == 0;
-    const RhythmControls& links =
-        track_read ? track->At(track->frame + done / oversampling) : rhythm;
-    PrepareChunk(length, patch, controllers, links, engine_values, modulates, c);
-    c.on_update = on_update;
-    RenderChunk<A>(working, c, bus);
-
-    const float held = held_level[0];
-    const bool main_counts = !(released && held >= 0.0f);
-    decimator.Reserve(length);
-    const std::uint32_t phase = decimator.Phase();
-    const std::size_t ready = decimator.Pending();
-    // The base samples this chunk completes start at this sub-sample.
-    const std::size_t first_end = oversampling - 1 - phase;
-    // With equal delay and reverb sends (the default) the two pairs carry the same signal, and
-    // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
-    // the length counting as equal: no branch per lane group and no element-by-element end.
-    static_assert(kChunk % kLanes == 0);
-    const auto sends_equal = [&](auto whole) {
-      Lanes::mask_type same(true);
-      const Lanes past_length(static_cast<float>(length));
-      for (std::size_t i = 0; i < kChunk; i += kLanes) {
-        const auto lane = [&](std::size_t k) {
-          return Lanes(bus.send[k] + i, stdx::element_aligned);
-        };
-        auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
-        // A whole chunk (the usual length) has nothing past its length.
-        if constexpr (!decltype(whole)::value) {
-          const Lanes index([i](auto j) { return static_cast<float>(i + j); });
-          equal_here = equal_here || index >= past_length;
-        }
-        same = same && equal_here;
-      }
-      return stdx::all_of(same);
-    };
-    const bool equal =
-        length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
-    // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
-    // they catch up before an output reads them (a group whose window is not all equal) or an
-    // unequal chunk pushes after them.
-    if (!equal) decimator.CatchUp(2);
-    // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
-    // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
-    float pushed[kDecimated][kChunk];
-    const auto gain = [&](std::size_t r) { return velocity_gain * (1.0f + 0.22f * c.pressure[r]); };
-    for (std::size_t r = 0; r < kChunk; ++r) {
-      const float g = gain(r);
-      const float a = held >= 0.0f ? held : c.envelope[r];
-      // The sends carry each source's own amplitude envelope already, so no main envelope here.
-      pushed[0][r] = g * (bus.left[r] * a);
-      pushed[1][r] = g * (bus.right[r] * a);
-      pushed[2][r] = g * bus.send[0][r];
-      pushed[3][r] = g * bus.send[1][r];
-    }
-    if (!equal) {
-      for (std::size_t r = 0; r < kChunk; ++r) {
-        const float g = gain(r);
-        pushed[4][r] = g * bus.send[2][r];
-        pushed[5][r] = g * bus.send[3][r];
-      }
-    }
-    decimator.PushRun(pushed, length, equal ? 4 : kDecimated);
-    const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
-    const auto envelopes_active = [&](std::size_t r) {
-      return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
-    };
-    // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
-    // every end too: a few word tests instead of one per base sample.
-    const bool always_active = main_counts && AllSet(c.main_active, length);
-    if (always_active) {
-      pending_active |= ended;
-    } else {
-      std::size_t at = ready;
-      for (std::size_t r = first_end; r < length; r += oversampling) {
-        pending_active |= std::uint32_t{envelopes_active(r)} << at++;
-      }
-    }
-    if (equal) {
-      const std::uint64_t before = mirrored_sends;
-      if (before + first_end + 1 >= decimator.taps) {
-        // Equal over the whole window already at the first end, so at every later one.
-        pending_mirrored |= ended;
-      } else {
-        std::size_t at = ready;
-        for (std::size_t r = first_end; r < length; r += oversampling) {
-          pending_mirrored |= std::uint32_t{before + r + 1 >= decimator.taps} << at++;
-        }
-      }
-      mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
-    } else {
-      std::size_t end = first_end;  // the next sub-sample that ends a base sample
-      std::size_t at = ready;
-      for (std::size_t r = 0; r < length; ++r) {
-        if (bus.send[2][r] == bus.send[0][r] && bus.send[3][r] == bus.send[1][r]) {
-          if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
-        } else {
-          mirrored_sends = 0;
-        }
-        if (r == end) {
-          pending_mirrored |= std::uint32_t{mirrored_sends >= decimator.taps} << at++;
-          end += oversampling;
-        }
-      }
-    }
-    // The run's last chunk: its last whole group is the run's last unless a partial one follows.
-    const bool final_chunk = done + length == total;
-    while (decimator.Pending() >= kLanes) {
-      emit(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
-    }
-    done += length;
+  RunCursor& run = run_cursor;
+  const VoiceOutput& out = run.out;
+  const std::uint32_t group = (std::uint32_t{1} << count) - 1;
+  const bool mirrored = (run.pending_mirrored & group) == group;
+  Lanes lanes[kDecimated];
+  // Equal inputs over the whole window give equal sums: the reverb pair copies the delay pair.
+  if (!mirrored) decimator.CatchUp(2);
+  decimator.Output(lanes, mirrored ? 4 : 6);
+  decimator.Advance(count);
+  if (mirrored) {
+    lanes[4] = lanes[2];
+    lanes[5] = lanes[3];
   }
-  if (decimator.Pending() > 0) emit(decimator.Pending(), true);
+  // Each base sample with an active envelope restarts the tail, each other one counts it down:
+  // after the group it stands at its length less the samples since the last active one.
+  const std::uint32_t active = run.pending_active & group;
+  const auto group_size = static_cast<std::uint32_t>(count);
+  if (active != 0) {
+    tail = kTailSamples - (group_size - static_cast<std::uint32_t>(std::bit_width(active)));
+  } else {
+    tail = tail > group_size ? tail - group_size : 0;
+  }
+  run.pending_active >>= count;
+  run.pending_mirrored >>= count;
+  if (transition_remaining == 0) {
+    // No transition: the frames pass as they are; only the peak follows them one by one. Each
+    // lane keeps the larger magnitude (the earlier when neither is larger): a max instruction.
+    Lanes m = stdx::abs(lanes[0]);
+    for (std::size_t k = 1; k < kDecimated; ++k) m = stdx::max(stdx::abs(lanes[k]), m);
+    float level = peak_level;
+    for (std::size_t j = 0; j < count; ++j) level = std::max(level * peak_decay, float{m[j]});
+    peak_level = level;
+    if (last) {
+      last_frame = {lanes[0][count - 1], lanes[1][count - 1]};
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = lanes[2 + k][count - 1];
+    }
+  } else {
+    float values[kDecimated][kLanes];
+    for (std::size_t k = 0; k < kDecimated; ++k) {
+      lanes[k].copy_to(values[k], stdx::element_aligned);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      for (std::size_t k = 0; k < kSends; ++k) sends[k] = values[2 + k][j];
+      const StereoFrame result = SmoothTransition({values[0][j], values[1][j]});
+      values[0][j] = result.left;
+      values[1][j] = result.right;
+      for (std::size_t k = 0; k < kSends; ++k) values[2 + k][j] = sends[k];
+    }
+    for (std::size_t k = 0; k < kDecimated; ++k) {
+      lanes[k].copy_from(values[k], stdx::element_aligned);
+    }
+  }
+  const std::size_t frame = run.frame;
+  float* const into[kDecimated] = {out.left + frame,    out.right + frame,   out.send[0] + frame,
+                                   out.send[1] + frame, out.send[2] + frame, out.send[3] + frame};
+  for (std::size_t k = 0; k < kDecimated; ++k) {
+    if (count == kLanes) {
+      (Lanes(into[k], stdx::element_aligned) + lanes[k]).copy_to(into[k], stdx::element_aligned);
+    } else {
+      for (std::size_t j = 0; j < count; ++j) into[k][j] += lanes[k][j];
+    }
+  }
+  run.frame = frame + count;
 }
 
 template <Architecture A>
-void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
+bool Voice::RenderChunkFront() {
+  RunCursor& run = run_cursor;
+  if (run.done >= run.total) return false;
+  // A chunk ends before the next modulation or vibrato update, so the working patch and the
+  // vibrato hold still inside it.
+  std::size_t length =
+      std::min<std::size_t>(run.total - run.done, kChunk - vibrato_counter % kChunk);
+  if (run.modulates) {
+    length = std::min<std::size_t>(length, kChunk - modulation_counter % kChunk);
+  }
+  const bool on_update =
+      vibrato_counter % kChunk == 0 || (run.modulates && modulation_counter % kChunk == 0);
+  // A modulation update reads the links' values of the frame its sub-sample falls in.
+  RhythmTrack* const track = run.track;
+  const bool track_read = track != nullptr && run.modulates && modulation_counter % kChunk == 0;
+  const RhythmControls& links =
+      track_read ? track->At(track->frame + run.done / oversampling) : *run.rhythm;
+  ChunkControls& c = chunk_controls;
+  PrepareChunk(length, *run.patch, *run.controllers, links, *run.engine_values, run.modulates, c);
+  c.on_update = on_update;
+  run.length = length;
+  RenderChunkSources<A>(working, c, chunk_bus, run.defer);
+  return true;
+}
+
+void Voice::RunPendingMainLadder() {
+  if (!main_ladder_pending) return;
+  SelectableFilter::ProcessPairRuns(&main_ladder_run, 1);
+  main_ladder_pending = false;
+}
+
+template <Architecture A>
+void Voice::RenderChunkBack() {
+  namespace stdx = std::experimental;
+  using Lanes = DecimatedLanes::Lanes;
+  constexpr std::size_t kLanes = DecimatedLanes::kLanes;
+  RunCursor& run = run_cursor;
+  const ChunkControls& c = chunk_controls;
+  ChunkBus& bus = chunk_bus;
+  const std::size_t length = run.length;
+  RenderChunkInserts<A>(working, c, bus);
+
+  const float held = held_level[0];
+  const bool main_counts = !(released && held >= 0.0f);
+  decimator.Reserve(length);
+  const std::uint32_t phase = decimator.Phase();
+  const std::size_t ready = decimator.Pending();
+  // The base samples this chunk completes start at this sub-sample.
+  const std::size_t first_end = oversampling - 1 - phase;
+  // With equal delay and reverb sends (the default) the two pairs carry the same signal, and
+  // so do their scaled inputs. Compared over the whole arrays in one mask, the sub-samples past
+  // the length counting as equal: no branch per lane group and no element-by-element end.
+  static_assert(kChunk % kLanes == 0);
+  const auto sends_equal = [&](auto whole) {
+    Lanes::mask_type same(true);
+    const Lanes past_length(static_cast<float>(length));
+    for (std::size_t i = 0; i < kChunk; i += kLanes) {
+      const auto lane = [&](std::size_t k) {
+        return Lanes(bus.send[k] + i, stdx::element_aligned);
+      };
+      auto equal_here = lane(2) == lane(0) && lane(3) == lane(1);
+      // A whole chunk (the usual length) has nothing past its length.
+      if constexpr (!decltype(whole)::value) {
+        const Lanes index([i](auto j) { return static_cast<float>(i + j); });
+        equal_here = equal_here || index >= past_length;
+      }
+      same = same && equal_here;
+    }
+    return stdx::all_of(same);
+  };
+  const bool equal =
+      length == kChunk ? sends_equal(std::true_type{}) : sends_equal(std::false_type{});
+  // Equal, the reverb pair's inputs stay out of the push: the delay pair's stand for them, and
+  // they catch up before an output reads them (a group whose window is not all equal) or an
+  // unequal chunk pushes after them.
+  if (!equal) decimator.CatchUp(2);
+  // Whole arrays, in fixed counts: the values past the chunk's length (numbers left by earlier
+  // chunks or the arrays' zeros) land in the decimator's spare room, which nothing reads.
+  float pushed[kDecimated][kChunk];
+  const auto gain = [&](std::size_t r) { return velocity_gain * (1.0f + 0.22f * c.pressure[r]); };
+  for (std::size_t r = 0; r < kChunk; ++r) {
+    const float g = gain(r);
+    const float a = held >= 0.0f ? held : c.envelope[r];
+    // The sends carry each source's own amplitude envelope already, so no main envelope here.
+    pushed[0][r] = g * (bus.left[r] * a);
+    pushed[1][r] = g * (bus.right[r] * a);
+    pushed[2][r] = g * bus.send[0][r];
+    pushed[3][r] = g * bus.send[1][r];
+  }
+  if (!equal) {
+    for (std::size_t r = 0; r < kChunk; ++r) {
+      const float g = gain(r);
+      pushed[4][r] = g * bus.send[2][r];
+      pushed[5][r] = g * bus.send[3][r];
+    }
+  }
+  decimator.PushRun(pushed, length, equal ? 4 : kDecimated);
+  const std::uint32_t ended = ((std::uint32_t{1} << (decimator.Pending() - ready)) - 1) << ready;
+  const auto envelopes_active = [&](std::size_t r) {
+    return (c.main_active[r] && main_counts) || (sources_used & bus.amp_active[r]) != 0;
+  };
+  // Mostly the main envelope counts and is active after every sub-sample of the chunk, so at
+  // every end too: a few word tests instead of one per base sample.
+  const bool always_active = main_counts && AllSet(c.main_active, length);
+  if (always_active) {
+    run.pending_active |= ended;
+  } else {
+    std::size_t at = ready;
+    for (std::size_t r = first_end; r < length; r += oversampling) {
+      run.pending_active |= std::uint32_t{envelopes_active(r)} << at++;
+    }
+  }
+  if (equal) {
+    const std::uint64_t before = mirrored_sends;
+    if (before + first_end + 1 >= decimator.taps) {
+      // Equal over the whole window already at the first end, so at every later one.
+      run.pending_mirrored |= ended;
+    } else {
+      std::size_t at = ready;
+      for (std::size_t r = first_end; r < length; r += oversampling) {
+        run.pending_mirrored |= std::uint32_t{before + r + 1 >= decimator.taps} << at++;
+      }
+    }
+    mirrored_sends = std::min<std::uint64_t>(before + length, kDecimatorMaxTaps);
+  } else {
+    std::size_t end = first_end;  // the next sub-sample that ends a base sample
+    std::size_t at = ready;
+    for (std::size_t r = 0; r < length; ++r) {
+      if (bus.send[2][r] == bus.send[0][r] && bus.send[3][r] == bus.send[1][r]) {
+        if (mirrored_sends < kDecimatorMaxTaps) ++mirrored_sends;
+      } else {
+        mirrored_sends = 0;
+      }
+      if (r == end) {
+        run.pending_mirrored |= std::uint32_t{mirrored_sends >= decimator.taps} << at++;
+        end += oversampling;
+      }
+    }
+  }
+  // The run's last chunk: its last whole group is the run's last unless a partial one follows.
+  const bool final_chunk = run.done + length == run.total;
+  while (decimator.Pending() >= kLanes) {
+    EmitGroup(kLanes, final_chunk && decimator.Pending() < 2 * kLanes);
+  }
+  run.done += length;
+}
+
+void Voice::EndRun() {
+  if (decimator.Pending() > 0) EmitGroup(decimator.Pending(), true);
+}
+
+bool Voice::DeferMainLadder(const FilterParams& f, float* left, float* right, std::size_t length,
+                            const std::size_t* at, const float* cutoffs, const float* resonances,
+                            const float* drives, std::size_t updates, bool defer) {
+  if (!defer || length > kChunk || updates > kChunk) return false;
+  if (FilterTypeFor(f.model, f.mode) != FilterType::Ladder) return false;
+  for (const SelectableFilter& filter : main_filter) {
+    if (filter.active != 4 || filter.fade_remaining != 0) return false;
+  }
+  std::copy_n(at, updates, main_ladder_at);
+  std::copy_n(cutoffs, updates, main_ladder_cutoff);
+  std::copy_n(resonances, updates, main_ladder_resonance);
+  std::copy_n(drives, updates, main_ladder_drive);
+  SelectableFilter::PairRun& q = main_ladder_run;
+  q.first = &main_filter[0];
+  q.second = &main_filter[1];
+  q.at = main_ladder_at;
+  q.cutoff_hz = main_ladder_cutoff;
+  q.res = main_ladder_resonance;
+  q.drv = main_ladder_drive;
+  q.count = updates;
+  q.model = f.model;
+  q.mode = f.mode;
+  q.x = left;
+  q.y = right;
+  q.length = length;
+  main_ladder_pending = true;
+  return true;
+}
+
+template <Architecture A>
+void Voice::RenderChunkSources(const Patch& p, const ChunkControls& c, ChunkBus& bus, bool defer) {
   const std::size_t n = c.length;
+  chunk_back = false;
   sources_used = 0;
   // Whole arrays (nothing reads past the chunk's length): fixed sizes clear without a call.
   for (std::size_t k = 0; k < kSends; ++k) std::fill_n(bus.send[k], kChunk, 0.0f);
@@ -434,8 +518,10 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
 
   if constexpr (A == Architecture::Subtractive) {
     SubtractiveSourceRun(p, c, bus.left, bus.right);
-    FilterStereoRun(p, c, bus.left, bus.right);
-    InsertRun(p, 0, n, bus.left, bus.right, send, bus.amp_active);
+    if (FilterStereoFront(p, c, bus.left, bus.right, defer)) {
+      SelectableFilter::ProcessPairRun(main_filter[0], main_filter[1], bus.left, bus.right, n);
+    }
+    chunk_back = true;
   } else if constexpr (A == Architecture::Fm || A == Architecture::Additive) {
     float mono[kChunk];
     if constexpr (A == Architecture::Fm) {
@@ -454,43 +540,51 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
     }
     // Every source renders first, then their inserts run together (their settled filters side by
     // side in lanes); sends and the bus still add up in source order.
-    float monos[kSourceCount][kChunk];
-    float lefts[kSourceCount][kChunk];
-    float rights[kSourceCount][kChunk];
-    std::size_t sources[kSourceCount];
-    float* mono_in[kSourceCount] = {};
-    float* left_out[kSourceCount] = {};
-    float* right_out[kSourceCount] = {};
-    float weights[kSourceCount];
-    std::size_t count = 0;
-    bool main_pending = false;  // the subtractive source's main filter is still to run
+    HybridChunk& h = hybrid_chunk;
+    h.count = 0;
+    h.main_pending = false;  // the subtractive source's main filter is still to run
+    h.norm = w.norm;
     const auto take = [&](std::size_t source, float weight, bool is_mono) {
-      sources[count] = source;
-      mono_in[count] = is_mono ? monos[count] : nullptr;
-      left_out[count] = lefts[count];
-      right_out[count] = rights[count];
-      weights[count++] = weight;
+      h.sources[h.count] = source;
+      h.mono_in[h.count] = is_mono ? h.monos[h.count] : nullptr;
+      h.left_out[h.count] = h.lefts[h.count];
+      h.right_out[h.count] = h.rights[h.count];
+      h.weights[h.count++] = weight;
     };
     if (w.subtractive > kSourceRunsAbove) {
-      SubtractiveSourceRun(p, c, lefts[count], rights[count]);
-      main_pending = FilterStereoFront(p, c, lefts[count], rights[count]);
+      SubtractiveSourceRun(p, c, h.lefts[h.count], h.rights[h.count]);
+      h.main_pending = FilterStereoFront(p, c, h.lefts[h.count], h.rights[h.count], defer);
       take(0, w.subtractive, false);
     }
     if (w.fm > kSourceRunsAbove) {
-      FmRun(p, c, monos[count]);
+      FmRun(p, c, h.monos[h.count], defer);
       take(1, w.fm, true);
     }
     if (w.additive > kSourceRunsAbove) {
-      AdditiveRun(p, c, monos[count]);
+      AdditiveRun(p, c, h.monos[h.count]);
       take(2, w.additive, true);
     }
     if (w.wavetable > kSourceRunsAbove) {
-      WavetableRun(p, c, monos[count]);
+      WavetableRun(p, c, h.monos[h.count]);
       take(4, w.wavetable, true);
     }
-    const SourceMix mix{weights, w.norm, bus.left, bus.right};
-    if (InsertSources(p, c, count, sources, mono_in, left_out, right_out, send, bus.amp_active,
-                      main_pending, &mix)) {
+    chunk_back = true;
+  }
+}
+
+template <Architecture A>
+void Voice::RenderChunkInserts(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
+  if (!chunk_back) return;
+  const std::size_t n = c.length;
+  float* const send[kSends] = {bus.send[0], bus.send[1], bus.send[2], bus.send[3]};
+  if constexpr (A == Architecture::Subtractive) {
+    InsertRun(p, 0, n, bus.left, bus.right, send, bus.amp_active);
+  } else if constexpr (A == Architecture::Hybrid) {
+    HybridChunk& h = hybrid_chunk;
+    const std::size_t count = h.count;
+    const SourceMix mix{h.weights, h.norm, bus.left, bus.right};
+    if (InsertSources(p, c, count, h.sources, h.mono_in, h.left_out, h.right_out, send,
+                      bus.amp_active, h.main_pending, &mix)) {
       return;
     }
     // One pass over the bus: each sub-sample adds the sources in their order to a zero, then
@@ -502,21 +596,21 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
       FloatLanes mix_left(0.0f);
       FloatLanes mix_right(0.0f);
       for (std::size_t i = 0; i < count; ++i) {
-        mix_left = mix_left + FloatLanes(lefts[i] + r, stdx::element_aligned) * weights[i];
-        mix_right = mix_right + FloatLanes(rights[i] + r, stdx::element_aligned) * weights[i];
+        mix_left = mix_left + FloatLanes(h.lefts[i] + r, stdx::element_aligned) * h.weights[i];
+        mix_right = mix_right + FloatLanes(h.rights[i] + r, stdx::element_aligned) * h.weights[i];
       }
-      (mix_left / w.norm).copy_to(bus.left + r, stdx::element_aligned);
-      (mix_right / w.norm).copy_to(bus.right + r, stdx::element_aligned);
+      (mix_left / h.norm).copy_to(bus.left + r, stdx::element_aligned);
+      (mix_right / h.norm).copy_to(bus.right + r, stdx::element_aligned);
     }
     for (; r < n; ++r) {
       float mix_left = 0.0f;
       float mix_right = 0.0f;
       for (std::size_t i = 0; i < count; ++i) {
-        mix_left = mix_left + lefts[i][r] * weights[i];
-        mix_right = mix_right + rights[i][r] * weights[i];
+        mix_left = mix_left + h.lefts[i][r] * h.weights[i];
+        mix_right = mix_right + h.rights[i][r] * h.weights[i];
       }
-      bus.left[r] = mix_left / w.norm;
-      bus.right[r] = mix_right / w.norm;
+      bus.left[r] = mix_left / h.norm;
+      bus.right[r] = mix_right / h.norm;
     }
   }
 }
@@ -526,7 +620,9 @@ void Voice::RenderChunk(const Patch& p, const ChunkControls& c, ChunkBus& bus) {
                                                      const RhythmControls&, const RouteValues&); \
   template void Voice::RenderRun<A>(const Patch&, const MidiControls&, const RhythmControls&,    \
                                     const RouteValues&, std::size_t, const VoiceOutput&,         \
-                                    RhythmTrack*);
+                                    RhythmTrack*);                                               \
+  template bool Voice::RenderChunkFront<A>();                                                    \
+  template void Voice::RenderChunkBack<A>();
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Subtractive)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Fm)
 VANTOREL_VOICE_ARCHITECTURE(Architecture::Additive)
@@ -781,14 +877,16 @@ void Voice::FilterStereoRun(const Patch& p, const ChunkControls& c, float* left,
   }
 }
 
-bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right) {
+bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* left, float* right,
+                              bool defer) {
   // The drive reads nothing the filter changes, so it runs the whole chunk first.
   drive_stage.ProcessRun(left, right, c.length, p.filter.drive * 0.45f);
   if (MainFilterHolds(p, c)) {
     // Every sub-sample's update would leave the smoothers and the pair as they are: only the
     // counter moves.
     filter_counter += static_cast<std::uint32_t>(c.length);
-    return true;
+    return !(defer && DeferMainLadder(p.filter, left, right, c.length, nullptr, nullptr, nullptr,
+                                      nullptr, 0, defer));
   }
   const float held = held_level[0];
   if (c.length > kChunk) {
@@ -838,6 +936,10 @@ bool Voice::FilterStereoFront(const Patch& p, const ChunkControls& c, float* lef
   resonance_smoother = resonance_glide;
   drive_smoother = drive_glide;
   filter_counter = counter;
+  if (defer &&
+      DeferMainLadder(f, left, right, c.length, at, cutoffs, resonances, drives, updates, defer)) {
+    return false;
+  }
   SelectableFilter::SetAtAndProcessRun(main_filter[0], &main_filter[1], at, cutoffs, resonances,
                                        drives, updates, f.model, f.mode, left, right, c.length);
   return false;
@@ -897,10 +999,12 @@ float Voice::Fm(const Patch& p, float /*unused*/) {
   return out;
 }
 
-void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
+void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out, bool defer) {
   const std::size_t n = c.length;
   const FmParams& fm = p.fm;
-  float env[4][kChunk];
+  // A chunk whose feedback pass may be left pending keeps its levels in the voice.
+  float own_env[4][kChunk];
+  float(&env)[4][kChunk] = defer ? fm_env : own_env;
   for (std::size_t j = 0; j < 4; ++j) {
     CurvedAdsr& e = operator_envelope[j];
     // A held or idle envelope repeats its level: the run is that level, without the call. The
@@ -940,7 +1044,7 @@ void Voice::FmRun(const Patch& p, const ChunkControls& c, float* out) {
   const std::size_t(&current_count)[4] = fm_current_count;
   const std::size_t(&previous_count)[4] = fm_previous_count;
   if (!fm_late_terms) {
-    FmRunByOperator(fm, c, env, current, current_count, out);
+    FmRunByOperator(fm, c, env, current, current_count, out, defer);
     return;
   }
   float feedback[4];
@@ -1098,21 +1202,26 @@ void WithPaddedWidth(std::size_t n, Body&& body) {
 
 void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
                             const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
-                            const std::size_t (&current_count)[4], float* out) {
+                            const std::size_t (&current_count)[4], float* out, bool defer) {
   // No lower operator feeds a higher one, so each operator can run the whole chunk before the
   // next lower one: entry r + 1 of an operator's row is its output at sub-sample r, entry 0 its
   // output before the chunk. Without feedback the sub-samples of one operator are independent
   // and run in SIMD lanes.
   const std::size_t n = c.length;
   if (n == 0) return;
-  float y[4][kChunk + 1];
   const float vibrato = vibrato_ratio[1];
   bool float_sines = true;
   for (std::size_t k = 0; k < 4; ++k) float_sines = float_sines && fm.op[k].feedback == 0.0f;
+  // A chunk whose feedback pass may be left pending works in the voice's own rows and phases,
+  // which outlive the call.
+  const bool kept = defer && !float_sines;
+  float own_rows[4][kChunk + 1];
+  float(&y)[4][kChunk + 1] = kept ? fm_rows : own_rows;
   // The four phase runs first, side by side: each step waits on the one before it, so four
   // independent runs overlap where one alone would queue. Row r holds the four phases at
   // sub-sample r, so a step of the operators side by side is whole vector stores.
-  alignas(64) double phases[kChunk][4];
+  alignas(64) double own_phases[kChunk][4];
+  double(&phases)[kChunk][4] = kept ? fm_phases : own_phases;
   alignas(64) double running[4];
   for (std::size_t k = 0; k < 4; ++k) running[k] = operator_phase[k];
   // The steps at the first sub-sample's pitch. Through a held note they repeat chunk after
@@ -1367,7 +1476,38 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     WithPaddedWidth<FloatLanes::size()>(n, operators_in_float);
     return;
   }
-  for (std::size_t k = 4; k-- > 0;) {
+  FmOperatorRows(fm, n, 4, y, phases, env, current, current_count, out, defer);
+}
+
+namespace {
+
+// Sub-sample r of operator j in a feedback pass: its own output of the sub-sample before times
+// its feedback, plus the higher operators' outputs of this sub-sample (an output of exactly 0
+// passing the one before), into its sine. One body for a voice alone and for voices together.
+[[gnu::always_inline]] inline void FmFeedbackStep(const FmParams& fm, std::size_t j, std::size_t r,
+                                                  float (&y)[4][kChunk + 1],
+                                                  const double (&phases)[kChunk][4],
+                                                  const float (&env)[4][kChunk],
+                                                  const Voice::FmTerm (&current)[4][3],
+                                                  const std::size_t (&current_count)[4]) {
+  // The feedback term comes first, as it does one sub-sample at a time.
+  double x = static_cast<double>(y[j][r] * fm.op[j].feedback);
+  for (std::size_t t = 0; t < current_count[j]; ++t) {
+    const float* from = y[current[j][t].from];
+    const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+    x += current[j][t].weight * source;
+  }
+  y[j][r + 1] =
+      static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) * fm.op[j].level * env[j][r]);
+}
+
+}  // namespace
+
+bool Voice::FmOperatorRows(const FmParams& fm, std::size_t n, std::size_t from,
+                           float (&y)[4][kChunk + 1], const double (&phases)[kChunk][4],
+                           const float (&env)[4][kChunk], const FmTerm (&current)[4][3],
+                           const std::size_t (&current_count)[4], float* out, bool defer) {
+  for (std::size_t k = from; k-- > 0;) {
     y[k][0] = operator_output[k];
     const float gain = fm.op[k].level;
     if (gain == 0.0f) {
@@ -1383,17 +1523,18 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
         --low;
         y[low][0] = operator_output[low];
       }
+      if (defer) {
+        // Left for the caller with the rows so far; FinishFm takes it from there.
+        if (&y != &fm_rows) std::copy_n(&y[0][0], 4 * (kChunk + 1), &fm_rows[0][0]);
+        if (&phases != &fm_phases) std::copy_n(&phases[0][0], kChunk * 4, &fm_phases[0][0]);
+        if (&env != &fm_env) std::copy_n(&env[0][0], 4 * kChunk, &fm_env[0][0]);
+        fm_pass = {&fm, low, k, n, out};
+        fm_pass_pending = true;
+        return false;
+      }
       for (std::size_t r = 0; r < n; ++r) {
         for (std::size_t j = k + 1; j-- > low;) {
-          // The feedback term comes first, as it does one sub-sample at a time.
-          double x = static_cast<double>(y[j][r] * fm.op[j].feedback);
-          for (std::size_t t = 0; t < current_count[j]; ++t) {
-            const float* from = y[current[j][t].from];
-            const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
-            x += current[j][t].weight * source;
-          }
-          y[j][r + 1] = static_cast<float>(SineOfCyclesShort(phases[r][j] + x / kTwoPi) *
-                                           fm.op[j].level * env[j][r]);
+          FmFeedbackStep(fm, j, r, y, phases, env, current, current_count);
         }
       }
       for (std::size_t j = low + 1; j < k; ++j) operator_output[j] = y[j][n];
@@ -1403,11 +1544,11 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
       double input[kChunk];
       for (std::size_t r = 0; r < n; ++r) input[r] = 0.0;
       for (std::size_t t = 0; t < current_count[k]; ++t) {
-        const float* from = y[current[k][t].from];
+        const float* from_row = y[current[k][t].from];
         const double weight = current[k][t].weight;
         for (std::size_t r = 0; r < n; ++r) {
           // An output of exactly 0 passes the operator's previous output instead.
-          const float source = from[r + 1] != 0.0f ? from[r + 1] : from[r];
+          const float source = from_row[r + 1] != 0.0f ? from_row[r + 1] : from_row[r];
           input[r] += weight * source;
         }
       }
@@ -1434,6 +1575,110 @@ void Voice::FmRunByOperator(const FmParams& fm, const ChunkControls& c,
     if (!fm.output[k]) continue;
     for (std::size_t r = 0; r < n; ++r) out[r] += y[k][r + 1];
   }
+  return true;
+}
+
+void Voice::RunFmPasses(Voice* const* voices, std::size_t count) {
+  for (std::size_t begin = 0; begin < count; begin += kSideBySideVoices) {
+    RunFmPassesSideBySide(voices + begin, std::min(count - begin, kSideBySideVoices));
+  }
+  for (std::size_t i = 0; i < count; ++i) voices[i]->FinishFm();
+}
+
+void Voice::RunFmPassesSideBySide(Voice* const* voices, std::size_t count) {
+  // Voices whose passes read the same operators run side by side in the lanes of a vector of
+  // doubles, each lane with exactly its voice's operations (the lane sine gives the scalar
+  // one's values); a voice left over steps alone.
+  constexpr std::size_t kLanes = DoubleLanes::size();
+  const auto same_pass = [](const Voice& a, const Voice& b) {
+    if (a.fm_pass.low != b.fm_pass.low || a.fm_pass.high != b.fm_pass.high) return false;
+    for (std::size_t j = a.fm_pass.low; j <= a.fm_pass.high; ++j) {
+      if (a.fm_current_count[j] != b.fm_current_count[j]) return false;
+      for (std::size_t t = 0; t < a.fm_current_count[j]; ++t) {
+        if (a.fm_current[j][t].from != b.fm_current[j][t].from) return false;
+      }
+    }
+    return true;
+  };
+  Voice* grouped[kSideBySideVoices][kLanes];
+  std::size_t groups = 0;
+  Voice* alone[kSideBySideVoices];
+  std::size_t alone_count = 0;
+  bool taken[kSideBySideVoices] = {};
+  std::size_t longest = 0;
+  const std::size_t most = std::min(count, kSideBySideVoices);  // as the caller cuts them
+  for (std::size_t i = 0; i < most; ++i) {
+    if (taken[i] || !voices[i]->fm_pass_pending) continue;
+    taken[i] = true;
+    longest = std::max(longest, voices[i]->fm_pass.length);
+    Voice* group[kLanes] = {voices[i]};
+    std::size_t size = 1;
+    for (std::size_t k = i + 1; k < most && size < kLanes; ++k) {
+      if (taken[k] || !voices[k]->fm_pass_pending || !same_pass(*voices[i], *voices[k])) continue;
+      taken[k] = true;
+      group[size++] = voices[k];
+    }
+    if (size == kLanes) {
+      std::copy_n(group, kLanes, grouped[groups++]);
+    } else {
+      std::copy_n(group, size, alone + alone_count);
+      alone_count += size;
+    }
+  }
+  for (std::size_t i = 0; i < groups; ++i) {
+    for (Voice* v : grouped[i]) longest = std::max(longest, v->fm_pass.length);
+  }
+  // Sub-sample by sub-sample, every voice's pass in turn: each voice's steps in the order of
+  // its own pass, the voices' chains side by side.
+  for (std::size_t r = 0; r < longest; ++r) {
+    for (std::size_t g = 0; g < groups; ++g) {
+      Voice* const(&group)[kLanes] = grouped[g];
+      const FmPass& first = group[0]->fm_pass;
+      for (std::size_t j = first.high + 1; j-- > first.low;) {
+        // The feedback term comes first, as it does one sub-sample at a time.
+        DoubleLanes x([&](auto l) {
+          const Voice& v = *group[l];
+          return static_cast<double>(v.fm_rows[j][r] * v.fm_pass.fm->op[j].feedback);
+        });
+        for (std::size_t t = 0; t < group[0]->fm_current_count[j]; ++t) {
+          const DoubleLanes weight([&](auto l) { return group[l]->fm_current[j][t].weight; });
+          const DoubleLanes source([&](auto l) {
+            const Voice& v = *group[l];
+            const float* from = v.fm_rows[v.fm_current[j][t].from];
+            return static_cast<double>(from[r + 1] != 0.0f ? from[r + 1] : from[r]);
+          });
+          x += weight * source;
+        }
+        const DoubleLanes phase([&](auto l) { return group[l]->fm_phases[r][j]; });
+        const DoubleLanes level(
+            [&](auto l) { return static_cast<double>(group[l]->fm_pass.fm->op[j].level); });
+        const DoubleLanes env([&](auto l) { return static_cast<double>(group[l]->fm_env[j][r]); });
+        const DoubleLanes y = SineOfCyclesShort(phase + x / kTwoPi) * level * env;
+        for (std::size_t l = 0; l < kLanes; ++l) {
+          // A lane past its voice's chunk steps on values nobody reads and keeps nothing.
+          if (r < group[l]->fm_pass.length) group[l]->fm_rows[j][r + 1] = static_cast<float>(y[l]);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < alone_count; ++i) {
+      Voice& v = *alone[i];
+      const FmPass& pass = v.fm_pass;
+      if (r >= pass.length) continue;
+      for (std::size_t j = pass.high + 1; j-- > pass.low;) {
+        FmFeedbackStep(*pass.fm, j, r, v.fm_rows, v.fm_phases, v.fm_env, v.fm_current,
+                       v.fm_current_count);
+      }
+    }
+  }
+}
+
+void Voice::FinishFm() {
+  if (!fm_pass_pending) return;
+  fm_pass_pending = false;
+  const FmPass& pass = fm_pass;
+  for (std::size_t j = pass.low; j <= pass.high; ++j) operator_output[j] = fm_rows[j][pass.length];
+  FmOperatorRows(*pass.fm, pass.length, pass.low, fm_rows, fm_phases, fm_env, fm_current,
+                 fm_current_count, pass.out, false);
 }
 
 void Voice::AdditiveRun(const Patch& p, const ChunkControls& c, float* out) {
@@ -2657,48 +2902,129 @@ bool Voice::RoutedRun(const Patch& p, const ChunkControls& c, ChunkBus& bus,
     const std::size_t slot = AudioSourceSlot(route.source);
     if (slot < kSourceCount) followed[followed_count++] = slot;
   }
-  const auto frame_of = [&](std::size_t slot, std::size_t r) {
-    return slot < kSourceCount ? StereoFrame{lefts[slot][r], rights[slot][r]} : StereoFrame{};
-  };
-  const auto follow = [&](std::size_t slot, StereoFrame x) {
-    source_signal[slot] = (x.left + x.right) * 0.5f;
-    const float level = std::min((std::fabs(x.left) + std::fabs(x.right)) * 0.5f, 2.0f);
-    source_follower[slot] =
-        FlushTiny(source_follower[slot] + follower_coefficient * (level - source_follower[slot]));
-  };
-  float masters[2][kChunk];
-  float directs[2][kChunk];
-  for (std::size_t r = 0; r < n; ++r) {
-    StereoFrame into_filter;
-    StereoFrame master;
-    for (std::size_t i = 0; i < audio_count; ++i) {
-      const AudioRoute& route = audio_routes[i];
-      const StereoFrame x = frame_of(route.slot, r);
-      if (route.slot < kSourceCount) follow(route.slot, x);
-      if (route.target == EngineRouteTarget::MasterAudio) {
-        master = master + x * route.amount;
-      } else if (route.target == EngineRouteTarget::FilterBus) {
-        into_filter = into_filter + x * route.amount;
+  // Each source's follower moves once per audio route from it and once more per control route
+  // from it, every sub-sample, all with the same level. The followers are independent of each
+  // other and of the mix, so the four audio sources' run side by side in vector lanes over the
+  // chunk (lane l the source of slot kFollowedSlot[l]), each lane with the same steps in the same
+  // order as one follower alone: their chains of dependent steps overlap instead of queueing.
+  static constexpr std::size_t kFollowedSlot[4] = {0, 1, 2, 4};
+  static_assert(FloatLanes::size() >= 4);
+  std::uint32_t moves[kSourceCount] = {};
+  for (std::size_t i = 0; i < audio_count; ++i) {
+    if (audio_routes[i].slot < kSourceCount) ++moves[audio_routes[i].slot];
+  }
+  for (std::size_t i = 0; i < followed_count; ++i) ++moves[followed[i]];
+  std::uint32_t most_moves = 0;
+  for (const std::size_t slot : kFollowedSlot) most_moves = std::max(most_moves, moves[slot]);
+  if (most_moves > 0) {
+    namespace stdx = std::experimental;
+    const auto lane_slot = [](std::size_t l) { return l < 4 ? kFollowedSlot[l] : kSourceCount; };
+    const auto moving = [&](std::size_t l) { return lane_slot(l) < kSourceCount; };
+    // Lanes of a slot no route reads (and past the four) read silence and are never kept.
+    static constexpr float kQuiet[kChunk] = {};
+    const auto row = [&](const float(&rows)[kSourceCount][kChunk], std::size_t l) {
+      return moving(l) && moves[lane_slot(l)] > 0 ? rows[lane_slot(l)] : kQuiet;
+    };
+    const float* left_row[FloatLanes::size()];
+    const float* right_row[FloatLanes::size()];
+    for (std::size_t l = 0; l < FloatLanes::size(); ++l) {
+      left_row[l] = row(lefts, l);
+      right_row[l] = row(rights, l);
+    }
+    // A lane's step past its own moves takes a coefficient of 0: f + 0 x (level - f) is f, and
+    // the flush keeps it, as f is 0 or above the flush's bound after any step (a NaN stays NaN),
+    // so the lanes need no blend on their chains.
+    constexpr std::uint32_t kMostMoves = 2 * kEngineRouteCount;
+    most_moves = std::min(most_moves, kMostMoves);
+    FloatLanes step_coefficient[kMostMoves];
+    for (std::uint32_t m = 0; m < most_moves; ++m) {
+      step_coefficient[m] = FloatLanes([&](auto l) {
+        return moving(l) && m < moves[lane_slot(l)] ? follower_coefficient : 0.0f;
+      });
+    }
+    FloatLanes follower([&](auto l) { return moving(l) ? source_follower[lane_slot(l)] : 0.0f; });
+    FloatLanes levels[kChunk];
+    // Whether no step of the chunk can reach the flush: the followers that move and every level
+    // they move towards at or above 1e-18 (NaN is not). A step is then a blend of the two that
+    // rounding keeps within a few parts in 10^7 of the smaller unless it stays above half the
+    // follower (with a coefficient of at most 0.5), so no follower falls towards 1e-20.
+    const FloatLanes kept_lanes(
+        [&](auto l) { return moving(l) && moves[lane_slot(l)] > 0 ? 1.0f : 0.0f; });
+    constexpr float kAboveFlush = 1e-18f;
+    FloatLanes::mask_type clear = follower >= kAboveFlush || kept_lanes == 0.0f;
+    for (std::size_t r = 0; r < n; ++r) {
+      const FloatLanes x_left([&](auto l) { return left_row[l][r]; });
+      const FloatLanes x_right([&](auto l) { return right_row[l][r]; });
+      // std::min's choice, the level itself when it is NaN.
+      FloatLanes level = (stdx::abs(x_left) + stdx::abs(x_right)) * 0.5f;
+      stdx::where(FloatLanes(2.0f) < level, level) = FloatLanes(2.0f);
+      levels[r] = level;
+      clear = clear && (level >= kAboveFlush || kept_lanes == 0.0f);
+    }
+    const bool flush_free =
+        stdx::all_of(clear) && follower_coefficient >= 0.0f && follower_coefficient <= 0.5f;
+    const auto follow = [&](auto flushed) {
+      for (std::size_t r = 0; r < n; ++r) {
+        for (std::uint32_t m = 0; m < most_moves; ++m) {
+          follower = follower + step_coefficient[m] * (levels[r] - follower);
+          if constexpr (decltype(flushed)::value) {
+            stdx::where(stdx::abs(follower) < 1e-20f, follower) = FloatLanes(0.0f);  // FlushTiny
+          }
+        }
       }
+    };
+    if (flush_free) {
+      follow(std::false_type{});
+    } else {
+      follow(std::true_type{});
     }
-    for (std::size_t i = 0; i < followed_count; ++i) {
-      follow(followed[i], frame_of(followed[i], r));
+    for (std::size_t l = 0; l < 4; ++l) {
+      const std::size_t slot = kFollowedSlot[l];
+      if (moves[slot] == 0) continue;
+      source_follower[slot] = follower[l];
+      source_signal[slot] = (lefts[slot][n - 1] + rights[slot][n - 1]) * 0.5f;
     }
-    StereoFrame direct;
-    if (!hybrid) {
-      if (!routed[0]) into_filter = into_filter + frame_of(0, r);
-    } else if (filtered) {
-      into_filter = into_filter + frame_of(0, r) * w.subtractive;
-      if (!routed[1]) direct = direct + frame_of(1, r) * w.fm;
-      if (!routed[2]) direct = direct + frame_of(2, r) * w.additive;
-      if (wavetable) direct = direct + frame_of(4, r) * w.wavetable;
+  }
+  // The routes and the mix, each route over the chunk in turn: every sub-sample still adds them
+  // in route order to a zero, as ProcessRouted does.
+  static constexpr float kSilence[kChunk] = {};
+  const auto left_of = [&](std::size_t slot) {
+    return slot < kSourceCount ? static_cast<const float*>(lefts[slot]) : kSilence;
+  };
+  const auto right_of = [&](std::size_t slot) {
+    return slot < kSourceCount ? static_cast<const float*>(rights[slot]) : kSilence;
+  };
+  float masters[2][kChunk] = {};
+  float directs[2][kChunk] = {};
+  float* const into[2] = {bus.left, bus.right};
+  std::fill_n(bus.left, n, 0.0f);
+  std::fill_n(bus.right, n, 0.0f);
+  // sum[r] = sum[r] + x[r] * g over the chunk, per channel.
+  const auto add_scaled = [n](float* const(&sum)[2], const float* x_left, const float* x_right,
+                              float g) {
+    for (std::size_t r = 0; r < n; ++r) sum[0][r] = sum[0][r] + x_left[r] * g;
+    for (std::size_t r = 0; r < n; ++r) sum[1][r] = sum[1][r] + x_right[r] * g;
+  };
+  float* const master_sum[2] = {masters[0], masters[1]};
+  float* const direct_sum[2] = {directs[0], directs[1]};
+  for (std::size_t i = 0; i < audio_count; ++i) {
+    const AudioRoute& route = audio_routes[i];
+    if (route.target == EngineRouteTarget::MasterAudio) {
+      add_scaled(master_sum, left_of(route.slot), right_of(route.slot), route.amount);
+    } else if (route.target == EngineRouteTarget::FilterBus) {
+      add_scaled(into, left_of(route.slot), right_of(route.slot), route.amount);
     }
-    bus.left[r] = into_filter.left;
-    bus.right[r] = into_filter.right;
-    masters[0][r] = master.left;
-    masters[1][r] = master.right;
-    directs[0][r] = direct.left;
-    directs[1][r] = direct.right;
+  }
+  if (!hybrid) {
+    if (!routed[0]) {
+      for (std::size_t r = 0; r < n; ++r) bus.left[r] = bus.left[r] + lefts[0][r];
+      for (std::size_t r = 0; r < n; ++r) bus.right[r] = bus.right[r] + rights[0][r];
+    }
+  } else if (filtered) {
+    add_scaled(into, lefts[0], rights[0], w.subtractive);
+    if (!routed[1]) add_scaled(direct_sum, lefts[1], rights[1], w.fm);
+    if (!routed[2]) add_scaled(direct_sum, lefts[2], rights[2], w.additive);
+    if (wavetable) add_scaled(direct_sum, lefts[4], rights[4], w.wavetable);
   }
   if (filtered) FilterStereoRun(p, c, bus.left, bus.right);
   for (std::size_t r = 0; r < n; ++r) {

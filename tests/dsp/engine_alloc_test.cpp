@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "dsp/every_route_patch.h"
@@ -32,14 +33,32 @@ Patch BusyPatch(Architecture architecture) {
   return p;
 }
 
+// A ladder patch without typed routes, the hybrid one with FM feedback: its voices step their
+// chunks together, their ladders and FM passes side by side.
+Patch TogetherPatch(Architecture architecture) {
+  Patch p;
+  p.architecture = architecture;
+  p.performance.voice_limit = 8;
+  p.filter.model = FilterModel::Ladder;
+  p.filter.env = 0.6f;
+  p.hybrid.fm = 0.5f;
+  p.fm.op[1].feedback = 0.8f;
+  p.fm.op[0].feedback = 0.4f;
+  SanitizePatch(p);
+  return p;
+}
+
 TEST(EngineAllocation, RenderingNeverAllocatesAfterPrepare) {
   for (Quality quality :
        {Quality::Oversampling1x, Quality::Oversampling2x, Quality::Oversampling4x}) {
-    for (Architecture architecture :
-         {Architecture::Subtractive, Architecture::Fm, Architecture::Additive,
-          Architecture::Retired, Architecture::Hybrid}) {
+    for (const auto& [architecture, together] :
+         {std::pair{Architecture::Subtractive, false}, std::pair{Architecture::Fm, false},
+          std::pair{Architecture::Additive, false}, std::pair{Architecture::Retired, false},
+          std::pair{Architecture::Hybrid, false}, std::pair{Architecture::Subtractive, true},
+          std::pair{Architecture::Hybrid, true}}) {
       SCOPED_TRACE(static_cast<int>(architecture));
-      const Patch patch = BusyPatch(architecture);
+      SCOPED_TRACE(together ? "voices together" : "every kind of route");
+      const Patch patch = together ? TogetherPatch(architecture) : BusyPatch(architecture);
       Patch quieter = patch;
       quieter.performance.voice_limit = 1;
       RhythmFrame frame;

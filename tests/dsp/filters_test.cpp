@@ -215,6 +215,40 @@ TEST(NonlinearLadder, RestsAtExactZeroOnSilenceAndDecaysAfterANote) {
   }
 }
 
+// The shapers of the states skip the tanh's clamp: whatever the input (huge, alternating, NaN,
+// infinite) and the settings, a state plus the bias must stay inside the clamp's limit.
+TEST(NonlinearLadder, StatesStayInsideTheShapersLimit) {
+  const float inputs[] = {1.0e30f,
+                          -1.0e30f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          40.0f,
+                          -40.0f,
+                          3.0f};
+  float largest = 0.0f;
+  for (const float cutoff : {8.0f, 500.0f, 12000.0f, 40000.0f}) {
+    for (const float resonance : {0.0f, 0.6f, 0.985f}) {
+      for (const float drive : {0.0f, 1.0f}) {
+        NonlinearLadder l;
+        l.Prepare(kRate);
+        l.Set(cutoff, resonance, drive);
+        for (int n = 0; n < 4000; ++n) {
+          // Bursts of each extreme between stretches of a loud square wave.
+          const float x = n % 200 < 20 ? inputs[(n / 200) % std::size(inputs)]
+                                       : ((n / 7) % 2 == 0 ? 30.0f : -30.0f);
+          l.Process(x);
+          for (const float state : {l.s1, l.s2, l.s3, l.s4}) {
+            ASSERT_TRUE(std::isfinite(state));
+            largest = std::max(largest, std::fabs(state) + l.bias);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_LT(largest, kRationalTanhLimit);
+  EXPECT_GT(largest, 1.0f);  // the extremes did drive the states far
+}
+
 TEST(FilterType, ConvertsToAndFromModelAndMode) {
   EXPECT_EQ(FilterTypeFor(FilterModel::Ladder, FilterMode::HighPass), FilterType::Ladder);
   EXPECT_EQ(FilterTypeFor(FilterModel::StateVariable, FilterMode::Notch), FilterType::Notch);
@@ -758,6 +792,105 @@ TEST(SelectableFilter, SetAtAndProcessRunGivesExactlyTheSteps) {
         ExpectSameRun(got[ch], want[ch], kLength, runs[ch], steps[ch]);
       }
     }
+  }
+}
+
+// Several pairs run at once give each pair exactly the samples, settings and states of its own
+// SetAtAndProcessRun, though the ladders share lanes (more pairs than one group of them), the
+// runs differ in length (an empty one too) and in their updates, a second filter may be absent,
+// and some pairs are no settled ladders.
+TEST(SelectableFilter, ProcessPairRunsGivesEachPairItsOwnRun) {
+  using enum ::vantorel::dsp::FilterType;
+  struct Case {
+    const char* name;
+    Response start;  // the type the filters are reset to
+    Response run;    // the type the updates set
+    bool pair;
+  };
+  const Case cases[] = {
+      {"ladder pair", Ladder, Ladder, true},
+      {"ladder alone", Ladder, Ladder, false},
+      {"low-pass pair", LowPass, LowPass, true},
+      {"ladder pair 2", Ladder, Ladder, true},
+      {"fading into the ladder", LowPass, Ladder, true},
+      {"ladder pair 3", Ladder, Ladder, true},
+      {"ladder pair 4", Ladder, Ladder, true},
+      {"ladder alone 2", Ladder, Ladder, false},
+      {"ladder pair 5", Ladder, Ladder, true},
+      {"ladder pair 6", Ladder, Ladder, true},
+  };
+  constexpr std::size_t kPairs = std::size(cases);
+  constexpr int kRounds = 60;
+  constexpr int kMost = 16;
+  SelectableFilter alone[kPairs][2];
+  SelectableFilter together[kPairs][2];
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    for (SelectableFilter* f : {&alone[i][0], &alone[i][1], &together[i][0], &together[i][1]}) {
+      const Response t = cases[i].start;
+      f->Prepare(kRate);
+      f->Reset(FilterModelFor(t), FilterModeFor(t));
+      f->Set(2000.0f + 300.0f * static_cast<float>(i), 0.4f, 0.2f, FilterModelFor(t),
+             FilterModeFor(t), nullptr);
+    }
+  }
+  int position[kPairs] = {};
+  for (int round = 0; round < kRounds; ++round) {
+    float want[kPairs][2][kMost];
+    float got[kPairs][2][kMost];
+    std::size_t at[kPairs][kMost];
+    float cutoff[kPairs][kMost];
+    float res[kPairs][kMost];
+    float drv[kPairs][kMost];
+    SelectableFilter::PairRun runs[kPairs];
+    for (std::size_t i = 0; i < kPairs; ++i) {
+      const Case& c = cases[i];
+      // Lengths from 0 to 16 that differ between the pairs and the rounds.
+      const auto length = static_cast<std::size_t>((round * 7 + static_cast<int>(i) * 5) % 17);
+      std::size_t count = 0;
+      for (std::size_t r = 0; r < length; ++r) {
+        const int n = position[i] + static_cast<int>(r);
+        for (int ch = 0; ch < 2; ++ch) {
+          want[i][ch][r] = got[i][ch][r] = RunInput(ch + static_cast<int>(i % 2), n);
+        }
+        // Updates every 4th sample at each pair's own phase, some changing nothing.
+        if ((n + static_cast<int>(i)) % 4 != 0) continue;
+        at[i][count] = r;
+        cutoff[i][count] = 200.0f + 9000.0f * (0.5f + 0.5f * std::sin(0.003f * n + i));
+        res[i][count] = n % 64 < 32 ? 0.8f : 0.3f;
+        drv[i][count++] = n % 96 < 48 ? 0.0f : 0.6f;
+      }
+      runs[i] = {&together[i][0],
+                 c.pair ? &together[i][1] : nullptr,
+                 at[i],
+                 cutoff[i],
+                 res[i],
+                 drv[i],
+                 count,
+                 FilterModelFor(c.run),
+                 FilterModeFor(c.run),
+                 got[i][0],
+                 c.pair ? got[i][1] : nullptr,
+                 length};
+      SelectableFilter::SetAtAndProcessRun(alone[i][0], c.pair ? &alone[i][1] : nullptr, at[i],
+                                           cutoff[i], res[i], drv[i], count, FilterModelFor(c.run),
+                                           FilterModeFor(c.run), want[i][0],
+                                           c.pair ? want[i][1] : nullptr, length);
+      position[i] += static_cast<int>(length);
+    }
+    SelectableFilter::ProcessPairRuns(runs, kPairs);
+    for (std::size_t i = 0; i < kPairs; ++i) {
+      SCOPED_TRACE(::testing::Message() << cases[i].name << ", round " << round);
+      for (int ch = 0; ch < (cases[i].pair ? 2 : 1); ++ch) {
+        SCOPED_TRACE(::testing::Message() << "channel " << ch);
+        ExpectSameRun(got[i][ch], want[i][ch], static_cast<int>(runs[i].length), together[i][ch],
+                      alone[i][ch]);
+        EXPECT_EQ(together[i][ch].ladder.s1, alone[i][ch].ladder.s1);
+        EXPECT_EQ(together[i][ch].ladder.s2, alone[i][ch].ladder.s2);
+        EXPECT_EQ(together[i][ch].ladder.s3, alone[i][ch].ladder.s3);
+        EXPECT_EQ(together[i][ch].ladder.feedback, alone[i][ch].ladder.feedback);
+      }
+    }
+    if (::testing::Test::HasFailure()) return;
   }
 }
 

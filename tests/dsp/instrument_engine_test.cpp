@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -148,10 +150,16 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
   const Patch shimmer = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
                                             "resources/factory/Shimmer.vantorel")
                             .patch;
+  // A ladder sound's chord: its voices step their chunks together, their ladders and FM
+  // feedback side by side, in segments the blocks cut differently.
+  const Patch grit = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                         "resources/factory/grit.vantorel")
+                         .patch;
   struct Case {
     const char* name;
     Patch patch;
     Quality quality;
+    ref::Scenario scenario = ref::Scenario::Melody;
   };
   const Case cases[] = {
       {"starting sound 2x", starting_sound, Quality::Oversampling2x},
@@ -159,23 +167,113 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
       {"everything 1x", EverythingPatch(), Quality::Oversampling1x},
       {"everything 4x", EverythingPatch(), Quality::Oversampling4x},
       {"fm 2x", PatchFor(kArchitectures[1]), Quality::Oversampling2x},
+      {"grit's chord 2x", grit, Quality::Oversampling2x, ref::Scenario::Chord},
   };
   constexpr std::size_t kFrames = 24000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ref::Stereo expected =
-        ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames);
+    const ref::Stereo expected = ref::RenderScenario(c.patch, c.scenario, c.quality, 96, kFrames);
     ASSERT_GT(ref::PeakOf(expected), 0.01f);
     for (std::size_t block : {1, 7, 64, 512, 4096}) {
       SCOPED_TRACE(block);
-      const ref::Stereo audio =
-          ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, block, kFrames);
+      const ref::Stereo audio = ref::RenderScenario(c.patch, c.scenario, c.quality, block, kFrames);
       EXPECT_EQ(ref::HashOf(audio), ref::HashOf(expected));
     }
     // And the same on another run in the same process.
-    EXPECT_EQ(
-        ref::HashOf(ref::RenderScenario(c.patch, ref::Scenario::Melody, c.quality, 96, kFrames)),
-        ref::HashOf(expected));
+    EXPECT_EQ(ref::HashOf(ref::RenderScenario(c.patch, c.scenario, c.quality, 96, kFrames)),
+              ref::HashOf(expected));
+  }
+}
+
+// Plays notes that start, bend, glide their timbre and end at uneven sample positions (so the
+// voices' chunks begin at different sub-samples) in blocks of uneven sizes, with the voices'
+// chunks stepped together or each voice on its own.
+std::vector<float> PlayStaggered(const Patch& patch, Quality quality, bool together) {
+  auto engine = MakeEngine(patch, quality);
+  engine->voices_together = together;
+  constexpr std::size_t kBlocks[] = {37, 96, 5, 64, 211, 1};
+  constexpr std::size_t kFrames = 12000;
+  std::vector<float> out(2 * kFrames, 0.0f);
+  std::array<std::uint32_t, 16> ids{};
+  std::size_t position = 0;
+  for (std::size_t step = 0; position < kFrames; ++step) {
+    // A note at most steps for the first sixteen, then bends, timbres and releases.
+    if (step < 16) {
+      ids[step] = engine->NoteOnExpressive(static_cast<std::uint8_t>(36 + 3 * step), 0.8f,
+                                           VoiceExpression{0.0f, 0.0f, 0.1f * (step % 3), 0.0f});
+    } else if (step == 20) {
+      engine->SetVoiceExpression(ids[3], VoiceExpression{1.5f, 0.4f, -0.6f, 0.3f});
+    } else if (step == 23) {
+      engine->SetMidiControl(1, 0.7f);
+    } else if (step >= 26 && step < 34) {
+      engine->ReleaseVoice(ids[2 * (step - 26)]);
+    } else if (step == 40) {
+      engine->NoteOn(50, 0.5f);
+    }
+    const std::size_t n = std::min(kBlocks[step % std::size(kBlocks)], kFrames - position);
+    engine->Process({{out.data() + position, n}, {out.data() + kFrames + position, n}});
+    position += n;
+  }
+  return out;
+}
+
+// Voices stepping their chunks together run their main ladders side by side; each voice must
+// still give exactly its own samples, summed in the same order, whatever its chunks' phase, its
+// updates, its end or its release.
+TEST(InstrumentEngine, VoicesTogetherRenderTheSamplesOfVoicesAlone) {
+  const std::filesystem::path factory =
+      std::filesystem::path(VANTOREL_SOURCE_DIR) / "resources/factory";
+  const auto sound = [&](const char* file, std::uint64_t voice_limit) {
+    Patch p = io::PatchFile::Read(factory / file).patch;
+    p.performance.voice_limit = voice_limit;
+    SanitizePatch(p);
+    return p;
+  };
+  Patch subtractive = DefaultPatch(Architecture::Subtractive);
+  subtractive.filter.model = FilterModel::Ladder;
+  subtractive.filter.resonance = 0.9f;
+  subtractive.filter.drive = 0.7f;
+  subtractive.filter.env = 0.8f;
+  subtractive.performance.voice_limit = 16;
+  SanitizePatch(subtractive);
+  // An FM stack whose top operator feeds back on its own: its pass is left to the voices
+  // together, the operators below it follow, and the lowest one's own feedback pass runs inline.
+  Patch stacked = sound("grit.vantorel", 16);
+  stacked.fm.op[3].level = 0.6f;
+  stacked.fm.op[3].feedback = 0.7f;
+  stacked.fm.op[2].level = 0.5f;
+  stacked.fm.op[2].feedback = 0.0f;
+  stacked.fm.op[1].feedback = 0.0f;
+  stacked.fm.matrix[4 * 2 + 3] = 1.5f;
+  stacked.fm.matrix[4 * 1 + 2] = 0.8f;
+  SanitizePatch(stacked);
+  struct Case {
+    const char* name;
+    Patch patch;
+    Quality quality;
+  };
+  const Case cases[] = {
+      {"saw_bass 2x", sound("saw_bass.vantorel", 16), Quality::Oversampling2x},
+      {"grit with a stack of FM feedback 2x", stacked, Quality::Oversampling2x},
+      {"grit 1x", sound("grit.vantorel", 16), Quality::Oversampling1x},
+      {"PadDark 4x, eight voices", sound("PadDark.vantorel", 8), Quality::Oversampling4x},
+      {"resonant subtractive ladder 2x", subtractive, Quality::Oversampling2x},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> alone = PlayStaggered(c.patch, c.quality, false);
+    const std::vector<float> together = PlayStaggered(c.patch, c.quality, true);
+    ASSERT_GT(PeakOf(alone), 0.01f);
+    ASSERT_EQ(alone.size(), together.size());
+    std::size_t differing = 0;
+    std::size_t first = alone.size();
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      if (std::bit_cast<std::uint32_t>(alone[i]) == std::bit_cast<std::uint32_t>(together[i])) {
+        continue;
+      }
+      if (differing++ == 0) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at " << first;
   }
 }
 
@@ -183,18 +281,27 @@ TEST(InstrumentEngine, EveryBlockSizeRendersTheSameSamples) {
 // modulation update the links' values of the frame the update falls in, and the effects and the
 // gain each frame's: the samples are the same as rendered one frame at a time.
 TEST(InstrumentEngine, RhythmLinksMoveEveryFrameWhateverTheBlockSize) {
-  Patch p = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
-                                "resources/factory/Glass-morph.vantorel")
-                .patch;
-  RhythmModule& module = p.rhythm.modules[0];
-  module.present = true;
-  module.smooth = 0.02f;
-  module.route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.8f};
-  module.route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.3f};
-  module.route[2] = RhythmRoute{true, static_cast<ControlId>(149), RhythmRouteMode::Add, 0.5f};
-  SanitizePatch(p);
+  const Patch sound = io::PatchFile::Read(std::filesystem::path(VANTOREL_SOURCE_DIR) /
+                                          "resources/factory/Glass-morph.vantorel")
+                          .patch;
+  // With a link on an effect the effects take each frame's settings; without one they run the
+  // segment at once, which must give the same samples.
+  const auto linked = [&](bool effect) {
+    Patch p = sound;
+    RhythmModule& module = p.rhythm.modules[0];
+    module.present = true;
+    module.smooth = 0.02f;
+    module.route[0] = RhythmRoute{true, kControlCutoff, RhythmRouteMode::Multiply, 0.8f};
+    module.route[1] = RhythmRoute{true, kControlGain, RhythmRouteMode::Add, 0.3f};
+    module.route[2] = RhythmRoute{effect, static_cast<ControlId>(149), RhythmRouteMode::Add, 0.5f};
+    p.fx.reverb_mix = 0.4f;
+    p.fx.delay_mix = 0.3f;
+    p.fx.chorus_mix = 0.3f;
+    SanitizePatch(p);
+    return p;
+  };
   constexpr std::size_t kFrames = 4 * 3584;  // the frame changes land on every block's edge
-  const auto render = [&](std::size_t block) {
+  const auto render = [&](const Patch& p, std::size_t block) {
     InstrumentEngine engine;
     engine.Prepare(48000.0, 4096, Quality::Oversampling2x);
     engine.SetPatch(p);
@@ -215,19 +322,27 @@ TEST(InstrumentEngine, RhythmLinksMoveEveryFrameWhateverTheBlockSize) {
     }
     return std::make_pair(left, right);
   };
-  const auto expected = render(1);
-  float peak = 0.0f;
-  for (float x : expected.first) peak = std::max(peak, std::fabs(x));
-  ASSERT_GT(peak, 0.01f);
-  for (std::size_t block : {7, 64, 512}) {
-    SCOPED_TRACE(block);
-    const auto audio = render(block);
-    ASSERT_EQ(audio.first.size(), expected.first.size());
-    for (std::size_t i = 0; i < kFrames; ++i) {
-      ASSERT_EQ(audio.first[i], expected.first[i]) << i;
-      ASSERT_EQ(audio.second[i], expected.second[i]) << i;
+  std::pair<std::vector<float>, std::vector<float>> by_frame[2];
+  for (const bool effect : {true, false}) {
+    SCOPED_TRACE(effect ? "an effect linked" : "no effect linked");
+    const Patch p = linked(effect);
+    const auto expected = render(p, 1);
+    float peak = 0.0f;
+    for (float x : expected.first) peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.01f);
+    for (std::size_t block : {7, 64, 512}) {
+      SCOPED_TRACE(block);
+      const auto audio = render(p, block);
+      ASSERT_EQ(audio.first.size(), expected.first.size());
+      for (std::size_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(audio.first[i], expected.first[i]) << i;
+        ASSERT_EQ(audio.second[i], expected.second[i]) << i;
+      }
     }
+    by_frame[effect ? 0 : 1] = expected;
   }
+  // The effect's link is heard.
+  EXPECT_NE(by_frame[0].first, by_frame[1].first);
 }
 
 TEST(InstrumentEngine, ExtremePatchesStayFiniteAndUnderTheCeiling) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -701,6 +702,50 @@ TEST(ChunkedSources, TypedRoutesRenderAChunkAsTheSubSamplesDo) {
     }
     ASSERT_GT(peak, 0.01f);
     EXPECT_LT(worst / peak, 1e-5f);
+  }
+}
+
+// The routed sources' envelope followers decay with their sources and, once the note has died
+// away, stand at exactly 0: never left below the flush's bound on the way, however the chunk's
+// steps skip the flush while the sources sound. And they followed the sound before.
+TEST(ChunkedSources, RoutedFollowersDecayToExactZeroAfterTheNote) {
+  Patch p = PlainSourcePatch(Architecture::Hybrid);
+  p.hybrid.wavetable = 0.4f;
+  testing::AddEveryKindOfRoute(p);
+  // A second control route from the subtractive audio moves its follower twice a sub-sample.
+  p.route.engine[3] = EngineRoute{true,
+                                  EngineSignalSource::SubtractiveAudio,
+                                  EngineRouteTarget::Control,
+                                  kControlCutoff,
+                                  EngineRouteAdapter::EnvelopeFollower,
+                                  0.2f,
+                                  0.0f,
+                                  0.012f,
+                                  0};
+  p.env.release = 0.05f;
+  SanitizePatch(p);
+  ResolveReleaseStages(p);
+  for (const std::size_t run : {std::size_t{37}, std::size_t{1}}) {
+    SCOPED_TRACE(run);
+    auto voice = std::make_unique<Voice>();
+    voice->Prepare(kRate, 1);
+    voice->Start(57, 220.0f, 0.9f, p, 1, 1, 1, {});
+    RenderedInRuns<Architecture::Hybrid>(*voice, p, 4000, run);
+    EXPECT_GT(voice->source_follower[0], 0.001f);  // the subtractive source sounds
+    voice->Release();
+    // Between runs, a follower is 0 or above the flush's bound, never in between.
+    std::size_t lingering = 0;
+    for (std::size_t done = 0; done < 96000; done += run) {
+      RenderedInRuns<Architecture::Hybrid>(*voice, p, run, run);
+      for (const float follower : voice->source_follower) {
+        if (follower != 0.0f && std::fabs(follower) < 1e-20f) ++lingering;
+      }
+    }
+    EXPECT_EQ(lingering, 0u);
+    for (std::size_t slot = 0; slot < kSourceCount; ++slot) {
+      SCOPED_TRACE(slot);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(voice->source_follower[slot]), 0u);
+    }
   }
 }
 
