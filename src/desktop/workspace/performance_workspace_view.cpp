@@ -180,6 +180,8 @@ void PerformanceWorkspace::LayoutShell() {
   }
   UpdateSourceOverlay();
   PlaceHandles();
+  // The floating sequencer stays above the resize handles it may cover.
+  if (s.sequence && designOverlay.getParentComponent() == this) designOverlay.toFront(false);
   repaint();
   if (onCanvasLayout) onCanvasLayout();
 }

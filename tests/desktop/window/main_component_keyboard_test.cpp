@@ -151,7 +151,7 @@ TEST_F(KeyboardWindowTest, DisplaySpaceRunsTheStepSequenceWhileTheSequencerShows
   EXPECT_FALSE(running());
 
   w.Workspace().ToggleSequence();
-  ASSERT_TRUE(w.Workspace().sequenceCanvas.isVisible());
+  ASSERT_TRUE(w.Workspace().designOverlay.isVisible());
   EXPECT_TRUE(w.keyPressed(space));
   EXPECT_TRUE(running());
   EXPECT_EQ(w.Patch().performance.mode, dsp::PerformanceMode::Sequence);
@@ -178,7 +178,7 @@ TEST_F(KeyboardWindowTest, DisplaySpaceRunsTheStepSequenceWhileTheSequencerShows
 
   // Escape closes the sequencer, which gives space back to the window's other uses.
   EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
-  EXPECT_FALSE(w.Workspace().sequenceCanvas.isVisible());
+  EXPECT_FALSE(w.Workspace().designOverlay.isVisible());
   test::PumpMessages(50);
   ASSERT_TRUE(w.HoldsKeys());
   EXPECT_FALSE(w.keyPressed(space));

@@ -80,13 +80,14 @@ TEST(SourceWorkbenchSound, DraggingASourcesBlendWeightSilencesIt) {
 
 TEST(SourceWorkbenchSound, TurningASourcesLevelDownOnTheRackSilencesIt) {
   // The rack's own dial for each source's level: the blend weight where the rack pins it, the
-  // wavetable's gain where the weight stays with the mixer.
+  // FM level on the compact FM rack that stands for the FM modules, the wavetable's gain where
+  // the weight stays with the mixer.
   struct Case {
     std::size_t source;
     dsp::ControlId level;
   };
   const Case cases[] = {{0, dsp::ControlId{69}},
-                        {1, dsp::ControlId{70}},
+                        {1, dsp::ControlId{74}},
                         {2, dsp::ControlId{71}},
                         {4, dsp::ControlId{205}}};
   test::HostedProcessor host;

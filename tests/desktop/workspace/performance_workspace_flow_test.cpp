@@ -421,25 +421,19 @@ TEST_F(PerformanceWorkspaceTest, TheSequencerPanelStaysWithinItsCaps) {
   }
 }
 
-TEST_F(PerformanceWorkspaceTest, SequenceOpensOnlyOnceTheCanvasIsInThePanel) {
+TEST_F(PerformanceWorkspaceTest, TheSequenceCanvasFillsTheFloatingPanel) {
   auto w = Make(1400, 900);
-  ASSERT_FALSE(w->SequencerAvailable());
-  EXPECT_FALSE(w->sequenceButton.isVisible());
-  w->motionRack.onOpen(2);
-  EXPECT_FALSE(w->Navigation().State().sequence);
-
-  // A view added to the floating panel beside CLOSE becomes the sequencer's content.
-  juce::Component canvas;
-  w->designOverlay.addAndMakeVisible(canvas);
-  w->resized();
+  ASSERT_TRUE(w->SequencerAvailable());
+  EXPECT_EQ(w->sequenceCanvas.getParentComponent(), &w->designOverlay);
   EXPECT_TRUE(w->sequenceButton.isVisible());
+  EXPECT_FALSE(w->designOverlay.isVisible());
   w->motionRack.onOpen(2);
   EXPECT_TRUE(w->Navigation().State().sequence);
   EXPECT_TRUE(w->designOverlay.isVisible());
-  EXPECT_EQ(canvas.getBounds(), w->SequencerContentBounds());
+  EXPECT_EQ(w->sequenceCanvas.getBounds(), w->SequencerContentBounds());
   synthetic::Click(w->sequenceButton);
   EXPECT_FALSE(w->Navigation().State().sequence);
-  w->designOverlay.removeChildComponent(&canvas);
+  EXPECT_FALSE(w->designOverlay.isVisible());
 }
 
 TEST_F(PerformanceWorkspaceTest, AnOverlayHostCarriesTheSourceEditor) {

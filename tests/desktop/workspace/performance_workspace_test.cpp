@@ -368,7 +368,7 @@ TEST_F(PerformanceWorkspaceTest, TheMotionRackFollowsThePatchAndOpensItsEditors)
   synthetic::Click(*w->motionRack.previews[2]);
   EXPECT_TRUE(w->Navigation().State().sequence);
   EXPECT_FALSE(w->Navigation().State().rhythm);
-  EXPECT_TRUE(w->sequenceCanvas.isVisible());
+  EXPECT_TRUE(w->designOverlay.isVisible());
 }
 
 // A grid cell of the sequencer's shown page, in the canvas's coordinates.
@@ -383,16 +383,17 @@ TEST_F(PerformanceWorkspaceTest, TheSequenceButtonShowsTheSequencerWhoseEditsCom
   PublishingOwner owner(*w);
   auto& canvas = w->sequenceCanvas;
   EXPECT_TRUE(w->sequenceButton.isVisible());
-  EXPECT_FALSE(canvas.isVisible());
+  EXPECT_FALSE(w->designOverlay.isVisible());
   EXPECT_FALSE(canvas.getWantsKeyboardFocus());
 
   synthetic::Click(w->sequenceButton);
   EXPECT_TRUE(w->Navigation().State().sequence);
   EXPECT_TRUE(w->sequenceButton.getToggleState());
-  ASSERT_TRUE(canvas.isVisible());
-  EXPECT_TRUE(w->getLocalBounds().contains(canvas.getBounds()));
-  EXPECT_EQ(canvas.getWidth(), 1200);  // the panel's widest
-  EXPECT_EQ(w->getChildren().getLast(), &canvas);
+  ASSERT_TRUE(w->designOverlay.isVisible());
+  EXPECT_TRUE(w->getLocalBounds().contains(w->designOverlay.getBounds()));
+  EXPECT_EQ(w->designOverlay.getWidth(), 1200);  // the panel's widest
+  EXPECT_EQ(canvas.getBounds(), w->SequencerContentBounds());
+  EXPECT_EQ(w->getChildren().getLast(), &w->designOverlay);
 
   // A click on the grid goes up through the owner and returns with SetPatch.
   const auto at = SequencerCell(canvas, 5, 3);
@@ -419,7 +420,7 @@ TEST_F(PerformanceWorkspaceTest, TheSequenceButtonShowsTheSequencerWhoseEditsCom
 
   synthetic::Click(w->sequenceButton);
   EXPECT_FALSE(w->Navigation().State().sequence);
-  EXPECT_FALSE(canvas.isVisible());
+  EXPECT_FALSE(w->designOverlay.isVisible());
   EXPECT_EQ(owner.edits, 1);
 }
 
@@ -436,11 +437,11 @@ TEST_F(PerformanceWorkspaceTest, OpeningTheSequencerRevealsItsNotesAndLeavesOthe
   ASSERT_TRUE(w->Navigation().State().yourControls);
   w->ShowSequence();
   EXPECT_FALSE(w->Navigation().State().yourControls);
-  EXPECT_TRUE(w->sequenceCanvas.isVisible());
+  EXPECT_TRUE(w->designOverlay.isVisible());
   EXPECT_EQ(w->sequenceCanvas.ViewLowNote(), 84);
   // The panel keeps inside a small workspace too.
-  EXPECT_TRUE(w->getLocalBounds().contains(w->sequenceCanvas.getBounds()));
-  EXPECT_EQ(w->sequenceCanvas.getWidth(), 1000 - 24);
+  EXPECT_TRUE(w->getLocalBounds().contains(w->designOverlay.getBounds()));
+  EXPECT_EQ(w->designOverlay.getWidth(), 1000 - 24);
 }
 
 TEST_F(PerformanceWorkspaceTest, NewPatchesNeverReportAnEditAndKeepChildrenInside) {
