@@ -560,7 +560,10 @@ void WovenCanvas::mouseUp(const juce::MouseEvent& event) {
   }
   activeHandle = -1;
   ribbonPress = false;
+  // The still picture is exact again: what the draft kept between frames is let go.
   draft_.Release();
+  for (visual_v2::VolumeCache* cache : {&draftBackCache_, &draftMainCache_, &draftFrontCache_})
+    *cache = {};
   if (gripClick && area > 0) {
     if (onShowArea)
       onShowArea(area);
