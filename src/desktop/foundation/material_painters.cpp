@@ -470,7 +470,14 @@ void RenderBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
     // The draft's texture is made anew on every frame, one texel per pixel of the draft, so it is
     // drawn without being resampled.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const juce::Rectangle<int> texels = (body.area * scale).getSmallestIntegerContainer();
+    const juce::Rectangle<float> scaled = body.area * scale;
+    // An area that is not a number or lies far off cannot give whole texels: nothing is drawn.
+    constexpr float kFar = 1.0e6f;
+    const auto near = [](float v) { return std::isfinite(v) && std::abs(v) < kFar; };
+    if (!(scale > 0.0f) || !near(scaled.getX()) || !near(scaled.getY()) ||
+        !near(scaled.getRight()) || !near(scaled.getBottom()))
+      return;
+    const juce::Rectangle<int> texels = scaled.getSmallestIntegerContainer();
     if (texels.isEmpty() || texels.getWidth() > 16384 || texels.getHeight() > 16384) return;
     BuildDraftTexture(body, cache.texture, texels, scale);
     cache.textureKey = 0;

@@ -539,6 +539,22 @@ TEST(PaintVolumetricMaterial, ADraftIsLitAtItsOwnResolutionAndLooksLikeTheExactB
   }
 }
 
+TEST(PaintVolumetricMaterial, ADraftOfAnAreaFarOffOrNotANumberDrawsNoTexture) {
+  const std::vector<ui::Point> outline = Lump();
+  for (const juce::Rectangle<float> area : {juce::Rectangle<float>(kNaN, 20.0f, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(20.0f, kInf, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(1.0e9f, 20.0f, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(20.0f, 20.0f, 1.0e9f, 110.0f)}) {
+    SCOPED_TRACE(area.toString());
+    Options o;
+    o.area = area;
+    o.live = true;
+    VolumeCache cache;
+    PaintDraft(outline, cache, o);
+    EXPECT_FALSE(cache.texture.isValid());
+  }
+}
+
 TEST(PaintVolumetricMaterial, AStillBodyAfterADraftIsExactAgain) {
   const std::vector<ui::Point> outline = Lump();
   for (bool live : {false, true}) {
