@@ -655,14 +655,17 @@ juce::String WovenCanvas::ExplanationText() const {
 void WovenCanvas::PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
                                       StrandParts parts) {
   juce::Graphics::ScopedSaveState state(g);
-  if (!design) {
-    const juce::Rectangle<float> field = Field();
-    g.reduceClipRegion(WeaveEdgeAlpha(),
-                       juce::AffineTransform::scale(field.getWidth() / 256.0f,
-                                                    static_cast<float>(getHeight()) / 2.0f)
-                           .translated(field.getX(), 0.0f));
-  }
+  ClipToFadingEdges(g);
   PaintStrands(g, outline, parts);
+}
+
+void WovenCanvas::ClipToFadingEdges(juce::Graphics& g) const {
+  if (design) return;
+  const juce::Rectangle<float> field = Field();
+  g.reduceClipRegion(WeaveEdgeAlpha(),
+                     juce::AffineTransform::scale(field.getWidth() / 256.0f,
+                                                  static_cast<float>(getHeight()) / 2.0f)
+                         .translated(field.getX(), 0.0f));
 }
 
 void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline,
@@ -1072,7 +1075,6 @@ juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& out
 
 void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
                                 double seconds, bool glows, bool draft) {
-  const auto h = static_cast<float>(getHeight());
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const juce::Rectangle<float> field = Field();
   const Motion motion = MaterialMotion(seconds);
@@ -1081,10 +1083,7 @@ void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>&
   const float glow = glows ? motion.intensity : 0.0f;
   {
     juce::Graphics::ScopedSaveState state(g);
-    if (!design)
-      g.reduceClipRegion(WeaveEdgeAlpha(),
-                         juce::AffineTransform::scale(field.getWidth() / 256.0f, h / 2.0f)
-                             .translated(field.getX(), 0.0f));
+    ClipToFadingEdges(g);
     const auto kind = ui::material::Kind::kPlain;
     if (!reducedVisuals) {
       const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);

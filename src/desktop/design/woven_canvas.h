@@ -144,6 +144,8 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   // Which parts of the strands to paint: their soft glows, their lines, or both in their order.
   enum class StrandParts { kAll, kGlows, kLines };
   void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline, StrandParts parts);
+  // Outside the design view the surface fades out at its sides: clips to that fade.
+  void ClipToFadingEdges(juce::Graphics& g) const;
   // The strands under the fading edges of the surface outside the design view.
   void PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
                            StrandParts parts);
