@@ -296,11 +296,22 @@ void BuildDraftTexture(const Body& body, juce::Image& texture, juce::Rectangle<i
           Packed(ui::material::Shade(x, v, slope, body.kind, false));
     }
   }
-  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
+  // What each column needs, gathered first: the texture is then written row by row.
+  struct DraftColumn {
+    int first = 1;
+    int last = 0;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float acrossTop = 1.0f;
+    float acrossBottom = 1.0f;
+    std::uint32_t along = 0;
+    const std::uint32_t* left = nullptr;
+    const std::uint32_t* right = nullptr;
+  };
+  std::vector<DraftColumn> spans(static_cast<std::size_t>(width));
   const auto th = static_cast<float>(height);
   for (int j = 0; j < width; ++j) {
-    const float x = unitX(j);
-    const std::optional<Column> column = edges.At(x, smooth);
+    const std::optional<Column> column = edges.At(unitX(j), smooth);
     if (!column.has_value()) continue;
     const Column& c = *column;
     int m = std::min(j / kDraftColumnStep, std::max(columns - 2, 0));
@@ -309,39 +320,47 @@ void BuildDraftTexture(const Body& body, juce::Image& texture, juce::Rectangle<i
     if (!litValid[static_cast<std::size_t>(m)]) m = next;
     if (!litValid[static_cast<std::size_t>(next)]) next = m;
     if (!litValid[static_cast<std::size_t>(m)]) continue;
+    DraftColumn& span = spans[static_cast<std::size_t>(j)];
     const int from = place(m);
     const int to = place(next);
-    const std::uint32_t along =
+    span.along =
         to > from ? Weight(static_cast<float>(j - from) / static_cast<float>(to - from)) : 0u;
-    const std::uint32_t* left = lit.data() + static_cast<std::size_t>(m * kDraftLevels);
-    const std::uint32_t* right = lit.data() + static_cast<std::size_t>(next * kDraftLevels);
-    // Rows chosen in float first, as for the full texture.
-    const float top =
-        (c.top * area.getHeight() + area.getY()) * scale - static_cast<float>(texels.getY());
-    const float bottom =
+    span.left = lit.data() + static_cast<std::size_t>(m * kDraftLevels);
+    span.right = lit.data() + static_cast<std::size_t>(next * kDraftLevels);
+    span.top = (c.top * area.getHeight() + area.getY()) * scale - static_cast<float>(texels.getY());
+    span.bottom =
         (c.bottom * area.getHeight() + area.getY()) * scale - static_cast<float>(texels.getY());
     // Coverage follows the distance across each edge, not down the column: a steep edge fades
     // over several rows instead of stepping from column to column.
-    const float acrossTop = std::sqrt(1.0f + square(slopeScale * c.topSlope));
-    const float acrossBottom = std::sqrt(1.0f + square(slopeScale * c.bottomSlope));
-    const float reachUp = top - 0.5f * acrossTop - 1.0f;
-    const float reachDown = bottom + 0.5f * acrossBottom + 1.0f;
+    span.acrossTop = std::sqrt(1.0f + square(slopeScale * c.topSlope));
+    span.acrossBottom = std::sqrt(1.0f + square(slopeScale * c.bottomSlope));
+    const float reachUp = span.top - 0.5f * span.acrossTop - 1.0f;
+    const float reachDown = span.bottom + 0.5f * span.acrossBottom + 1.0f;
     if (!std::isfinite(reachUp) || !std::isfinite(reachDown)) continue;
-    const int first = static_cast<int>(std::max(std::floor(std::max(reachUp, -1.0f)), 0.0f));
-    const int last = static_cast<int>(std::min(th - 1.0f, std::ceil(std::min(reachDown, th))));
-    for (int k = first; k <= last; ++k) {
-      const float y = static_cast<float>(k) + 0.5f;
+    // Rows chosen in float first, as for the full texture.
+    span.first = static_cast<int>(std::max(std::floor(std::max(reachUp, -1.0f)), 0.0f));
+    span.last = static_cast<int>(std::min(th - 1.0f, std::ceil(std::min(reachDown, th))));
+  }
+  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
+  for (int k = 0; k < height; ++k) {
+    const float y = static_cast<float>(k) + 0.5f;
+    juce::uint8* row = pixels.getLinePointer(k);
+    for (int j = 0; j < width; ++j) {
+      const DraftColumn& span = spans[static_cast<std::size_t>(j)];
+      if (k < span.first || k > span.last) continue;
       const float coverage = std::clamp(
-          std::min((bottom - y) / acrossBottom, (y - top) / acrossTop) + 0.5f, 0.0f, 1.0f);
+          std::min((span.bottom - y) / span.acrossBottom, (y - span.top) / span.acrossTop) + 0.5f,
+          0.0f, 1.0f);
       if (!(coverage > 0.0f)) continue;
-      const float v = std::clamp((2.0f * y - top - bottom) / (bottom - top), -1.0f, 1.0f);
+      const float v =
+          std::clamp((2.0f * y - span.top - span.bottom) / (span.bottom - span.top), -1.0f, 1.0f);
       const float level = (v + 1.0f) / 2.0f * static_cast<float>(kDraftLevels - 1);
       const int l = std::min(static_cast<int>(level), kDraftLevels - 2);
       const std::uint32_t up = Weight(level - static_cast<float>(l));
-      std::uint32_t pixel =
-          Blend(Blend(left[l], left[l + 1], up), Blend(right[l], right[l + 1], up), along);
+      std::uint32_t pixel = Blend(Blend(span.left[l], span.left[l + 1], up),
+                                  Blend(span.right[l], span.right[l + 1], up), span.along);
       if (coverage < 1.0f) pixel = Blend(0u, pixel, Weight(coverage));
-      std::memcpy(pixels.getPixelPointer(j, k), &pixel, sizeof pixel);
+      std::memcpy(row + j * pixels.pixelStride, &pixel, sizeof pixel);
     }
   }
 }
