@@ -185,6 +185,11 @@ void BM_WovenCanvasMovingFrame(benchmark::State& state) {
     canvas.paintEntireComponent(g, true);
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
   }
+  // The share of the canvas a drag frame scales up from its draft.
+  double drafted = 0.0;
+  for (const juce::Rectangle<int>& tile : canvas.Draft().Tiles())
+    drafted += static_cast<double>(tile.getWidth()) * tile.getHeight();
+  state.counters["drafted_share"] = drafted / (2400.0 * 1600.0);
 }
 BENCHMARK(BM_WovenCanvasMovingFrame)
     ->ArgNames({"drag", "reduced"})

@@ -19,5 +19,6 @@ std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context
 
 // The woven canvas over a hybrid of three sources, with the Cutoff grip hovered.
 std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeWovenCanvasDragging(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

@@ -87,7 +87,9 @@ std::unique_ptr<juce::Component> MakeDesignMiniMap(const GalleryContext& context
   return holder;
 }
 
-std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context) {
+namespace {
+
+std::unique_ptr<desktop::WovenCanvas> HybridWovenCanvas(const GalleryContext& context) {
   auto canvas = std::make_unique<desktop::WovenCanvas>();
   dsp::Patch patch = context.patch;
   patch.architecture = dsp::Architecture::Hybrid;
@@ -97,7 +99,24 @@ std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context) 
   }
   canvas->setSize(1280, 560);
   canvas->SetPatch(patch, 1, true);
+  return canvas;
+}
+
+}  // namespace
+
+std::unique_ptr<juce::Component> MakeWovenCanvas(const GalleryContext& context) {
+  auto canvas = HybridWovenCanvas(context);
   canvas->hoverHandle = static_cast<int>(desktop::woven::Handle::Cutoff);
+  return canvas;
+}
+
+std::unique_ptr<juce::Component> MakeWovenCanvasDragging(const GalleryContext& context) {
+  // The quick picture shown while a grip is dragged: the body pulled to the right and lifted.
+  auto canvas = HybridWovenCanvas(context);
+  canvas->activeHandle = static_cast<int>(desktop::woven::Handle::Sustain);
+  canvas->dragSource = canvas->selectedSource;
+  canvas->moved = true;
+  canvas->dragTotal = {0.04f, -0.12f};
   return canvas;
 }
 

@@ -202,6 +202,10 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeWovenCanvas,
        {{"natural"}, {"short", 900, 240}, {"largest", 2400, 1600}},
        false},
+      {"woven-canvas-dragging",
+       MakeWovenCanvasDragging,
+       {{"natural"}, {"largest", 2400, 1600}},
+       false},
   };
   return views;
 }

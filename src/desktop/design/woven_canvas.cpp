@@ -28,6 +28,9 @@ constexpr std::array<woven::Handle, 5> kGripOrder = {woven::Handle::Attack, wove
                                                      woven::Handle::Cutoff};
 constexpr dsp::ControlId kWidthControl = static_cast<dsp::ControlId>(139);
 constexpr dsp::ControlId kUnisonControl = static_cast<dsp::ControlId>(137);
+// While a drag reshapes the surface, its material is painted at a quarter of the resolution: a
+// whole frame at the largest size stays interactive.
+constexpr int kDraftDivisor = 4;
 
 std::size_t AnchorOf(woven::Handle handle) {
   switch (handle) {
@@ -557,6 +560,10 @@ void WovenCanvas::mouseUp(const juce::MouseEvent& event) {
   }
   activeHandle = -1;
   ribbonPress = false;
+  // The still picture is exact again: what the draft kept between frames is let go.
+  draft_.Release();
+  for (visual_v2::VolumeCache* cache : {&draftBackCache_, &draftMainCache_, &draftFrontCache_})
+    *cache = {};
   if (gripClick && area > 0) {
     if (onShowArea)
       onShowArea(area);
@@ -645,7 +652,26 @@ juce::String WovenCanvas::ExplanationText() const {
 
 // ---- painting -------------------------------------------------------------------------------
 
-void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline) {
+void WovenCanvas::PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                                      StrandParts parts) {
+  juce::Graphics::ScopedSaveState state(g);
+  ClipToFadingEdges(g);
+  PaintStrands(g, outline, parts);
+}
+
+void WovenCanvas::ClipToFadingEdges(juce::Graphics& g) const {
+  if (design) return;
+  const juce::Rectangle<float> field = Field();
+  g.reduceClipRegion(WeaveEdgeAlpha(),
+                     juce::AffineTransform::scale(field.getWidth() / 256.0f,
+                                                  static_cast<float>(getHeight()) / 2.0f)
+                         .translated(field.getX(), 0.0f));
+}
+
+void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                               StrandParts parts) {
+  const bool glows = parts != StrandParts::kLines;
+  const bool lines = parts != StrandParts::kGlows;
   const juce::Rectangle<float> field = Field();
   const std::size_t half = outline.size() / 2;
   const auto map = [&](float x, float y) {
@@ -670,11 +696,12 @@ void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> out
         strand.lineTo(strandAt(i, 0.0f));
     }
     if (!selected) {
+      if (!lines) continue;
       g.setColour(colour.withAlpha(0.22f));
       g.strokePath(strand, juce::PathStrokeType(0.8f));
       continue;
     }
-    for (int l = 0; l <= 6; ++l) {
+    for (int l = 0; l <= 6 && glows; ++l) {
       const float q = static_cast<float>(l) / 6.0f;
       const float w = 0.094f - 0.079f * q;
       juce::Path glow;
@@ -689,6 +716,7 @@ void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> out
       g.setColour(colour.withAlpha(0.055f + 0.24f * q * q));
       g.fillPath(glow);
     }
+    if (!lines) continue;
     juce::ColourGradient gradient(colour, field.getX(), 0.0f, colour, field.getRight(), 0.0f,
                                   false);
     const juce::Colour pale = colour.interpolatedWith(juce::Colours::white, 0.74f);
@@ -853,7 +881,7 @@ void WovenCanvas::paint(juce::Graphics& g) {
   const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
   const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
   if (dragging) {
-    PaintFrame(g);
+    PaintDragFrame(g);
   } else if (live) {
     if (width <= 0 || height <= 0) return;
     // Sound moves only the material: what lies under and over it is kept between frames.
@@ -904,6 +932,18 @@ void WovenCanvas::PaintFrame(juce::Graphics& g) {
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
   PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0);
   PaintAbove(g, anchors, outline);
+}
+
+void WovenCanvas::PaintDragFrame(juce::Graphics& g) {
+  PaintBelow(g);
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
+  const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+  draft_.Paint(g, getLocalBounds(), kDraftDivisor, [&](juce::Graphics& target) {
+    PaintMaterial(target, outline, seconds, true, true);
+    PaintClippedStrands(target, outline, StrandParts::kGlows);
+  });
+  PaintAbove(g, anchors, outline, true);
 }
 
 void WovenCanvas::PaintBelow(juce::Graphics& g) {
@@ -1034,8 +1074,7 @@ juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& out
 }
 
 void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
-                                double seconds, bool glows) {
-  const auto h = static_cast<float>(getHeight());
+                                double seconds, bool glows, bool draft) {
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const juce::Rectangle<float> field = Field();
   const Motion motion = MaterialMotion(seconds);
@@ -1044,41 +1083,33 @@ void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>&
   const float glow = glows ? motion.intensity : 0.0f;
   {
     juce::Graphics::ScopedSaveState state(g);
-    if (!design)
-      g.reduceClipRegion(WeaveEdgeAlpha(),
-                         juce::AffineTransform::scale(field.getWidth() / 256.0f, h / 2.0f)
-                             .translated(field.getX(), 0.0f));
+    ClipToFadingEdges(g);
     const auto kind = ui::material::Kind::kPlain;
     if (!reducedVisuals) {
       const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);
       visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, glow * 0.12f, focus,
-                                         backCache_, true, false, 0.28f, dragging);
+                                         draft ? draftBackCache_ : backCache_, true, false, 0.28f,
+                                         dragging, std::nullopt, draft);
     }
     visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, glow * 0.6f, focus,
-                                       mainCache_, true, reducedVisuals, 0.72f, dragging);
+                                       draft ? draftMainCache_ : mainCache_, true, reducedVisuals,
+                                       0.72f, dragging, std::nullopt, draft);
     if (!reducedVisuals) {
       const std::vector<ui::Point> front = ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f);
       visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, glow * 0.18f, focus,
-                                         frontCache_, true, false, 0.38f, dragging);
+                                         draft ? draftFrontCache_ : frontCache_, true, false, 0.38f,
+                                         dragging, std::nullopt, draft);
     }
   }
 }
 
 void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
-                             const std::vector<ui::Point>& outline) {
+                             const std::vector<ui::Point>& outline, bool draft) {
   const auto w = static_cast<float>(getWidth());
-  const auto h = static_cast<float>(getHeight());
   const bool compact = Compact();
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const juce::Rectangle<float> field = Field();
-  {
-    juce::Graphics::ScopedSaveState state(g);
-    if (!design)
-      g.reduceClipRegion(WeaveEdgeAlpha(),
-                         juce::AffineTransform::scale(field.getWidth() / 256.0f, h / 2.0f)
-                             .translated(field.getX(), 0.0f));
-    PaintStrands(g, outline);
-  }
+  PaintClippedStrands(g, outline, draft ? StrandParts::kLines : StrandParts::kAll);
 
   if (!reducedVisuals) {
     juce::Random random(0x5eed1234);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/design/weave_model.h"
+#include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/volume_cache.h"
 #include "dsp/patch.h"
 #include "ui/material_geometry.h"
@@ -130,6 +131,9 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   // glows can reach as they sway. Outside it such a frame equals the one before.
   juce::Rectangle<int> LiveArea() const;
 
+  // The quick picture of the material painted while a drag reshapes it (empty outside drags).
+  const visual_v2::DraftPicture& Draft() const { return draft_; }
+
  private:
   std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
   void RefreshButtons();
@@ -137,7 +141,14 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   void OpenClicked(std::size_t source);
   void PaintRail(juce::Graphics& g);
   void PaintGrips(juce::Graphics& g);
-  void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline);
+  // Which parts of the strands to paint: their soft glows, their lines, or both in their order.
+  enum class StrandParts { kAll, kGlows, kLines };
+  void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline, StrandParts parts);
+  // Outside the design view the surface fades out at its sides: clips to that fade.
+  void ClipToFadingEdges(juce::Graphics& g) const;
+  // The strands under the fading edges of the surface outside the design view.
+  void PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                           StrandParts parts);
   void PaintFrame(juce::Graphics& g);
   // The frame in three layers: what lies under the material (rule, title, toggles, captions,
   // status), the material itself, and what lies over it (strands, dust, rail, header, grips,
@@ -151,14 +162,19 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
     bool dragging = false;
   };
   Motion MaterialMotion(double seconds) const;
-  // Paints the material layers as they stand at the given time; without glows when asked.
+  // Paints the material layers as they stand at the given time; without glows when asked; as a
+  // draft (for a graphics context at a fraction of the resolution) while a drag goes on.
   void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
-                     bool glows = true);
+                     bool glows = true, bool draft = false);
   // The area the material's glows reach at the given time.
   juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
   juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
+  // Without the strands' glows when they went into the draft.
   void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
-                  const std::vector<ui::Point>& outline);
+                  const std::vector<ui::Point>& outline, bool draft = false);
+  // A frame while a drag reshapes the surface: the material and the strands' glows as a draft,
+  // everything else exact.
+  void PaintDragFrame(juce::Graphics& g);
   // A layer rendered once per frame key and drawn by its painted tiles only.
   struct CachedLayer {
     juce::Image image;
@@ -176,6 +192,11 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   visual_v2::VolumeCache backCache_;
   visual_v2::VolumeCache mainCache_;
   visual_v2::VolumeCache frontCache_;
+  // The draft's own textures, so a drag leaves the still bodies' caches as they were.
+  visual_v2::VolumeCache draftBackCache_;
+  visual_v2::VolumeCache draftMainCache_;
+  visual_v2::VolumeCache draftFrontCache_;
+  visual_v2::DraftPicture draft_;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
   CachedLayer frame_;
   // While sound plays: the layers under and over the moving material.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vantorel::desktop::visual_v2 {
@@ -16,6 +18,12 @@ constexpr float kPi = juce::MathConstants<float>::pi;
 // Bodies up to this size are textured at full resolution; larger ones at half.
 constexpr int kFullTextureWidth = 320;
 constexpr int kFullTextureHeight = 240;
+
+// A draft lights every fourth texel column, at this many places across the body's thickness, and
+// blends between them; its contours follow every fourth outline point.
+constexpr int kDraftColumnStep = 6;
+constexpr int kDraftLevels = 25;
+constexpr std::size_t kDraftLineStep = 4;
 
 // Key inputs are quantised before hashing so that changes nobody could see keep the cache.
 constexpr float kAlphaSteps = 65536.0f;
@@ -62,6 +70,7 @@ struct Body {
   ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
   Kind kind = Kind::kPlain;
   bool reduced = false;
+  bool draft = false;
   float alpha = 1.0f;
   juce::Path outlinePath;
   juce::Path topPath;
@@ -134,22 +143,19 @@ juce::uint8 Premultiply(juce::uint8 alpha, juce::uint8 channel) {
   return static_cast<juce::uint8>((alpha * channel + 127) / 256);
 }
 
-// Fills the texture column by column with the per-pixel lighting of the body.
-void BuildTexture(const Body& body, juce::Image& texture, int width, int height) {
-  texture = juce::Image(juce::Image::ARGB, width, height, true);
-  const std::size_t n = body.topCount;
-  std::vector<float> xs(n), tops(n), bottoms(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = body.Top(i).x;
-    tops[i] = body.Top(i).y;
-    bottoms[i] = body.BottomY(i);
+// The body's top and bottom edges as separate lists, for looking up columns.
+struct Edges {
+  explicit Edges(const Body& body)
+      : xs(body.topCount), tops(body.topCount), bottoms(body.topCount) {
+    for (std::size_t i = 0; i < body.topCount; ++i) {
+      xs[i] = body.Top(i).x;
+      tops[i] = body.Top(i).y;
+      bottoms[i] = body.BottomY(i);
+    }
   }
-  const bool smooth = body.kind == Kind::kPlain;
-  const float th = static_cast<float>(height);
-  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
-  for (int j = 0; j < width; ++j) {
-    const float x = (static_cast<float>(j) + 0.5f) / static_cast<float>(width);
-    if (!(xs.front() <= x && xs.back() >= x)) continue;
+  // The column at normalised x; none outside the body or where it has no thickness.
+  std::optional<Column> At(float x, bool smooth) const {
+    if (!(xs.front() <= x && xs.back() >= x)) return std::nullopt;
     const std::size_t i = TopSegment(xs, x);
     const float length = std::max(xs[i + 1] - xs[i], 1e-6f);
     const float f = std::clamp((x - xs[i]) / length, 0.0f, 1.0f);
@@ -164,7 +170,43 @@ void BuildTexture(const Body& body, juce::Image& texture, int width, int height)
       c.bottomSlope = FacetSlope(xs, bottoms, i);
     }
     if (!std::isfinite(c.top) || !std::isfinite(c.bottom) || !(c.bottom - c.top >= 0.001f))
-      continue;
+      return std::nullopt;
+    return c;
+  }
+  std::vector<float> xs, tops, bottoms;
+};
+
+// One texel of a texture: the lit colour, scaled by how much of the texel the body covers, stored
+// premultiplied.
+void StoreTexel(juce::Image::BitmapData& pixels, int x, int y, ui::material::Rgba colour,
+                float coverage) {
+  const juce::uint8 alpha = Byte(colour.alpha * coverage);
+  juce::uint8 red = Byte(colour.red);
+  juce::uint8 green = Byte(colour.green);
+  juce::uint8 blue = Byte(colour.blue);
+  if (alpha == 0) {
+    red = green = blue = 0;
+  } else if (alpha < 255) {
+    red = Premultiply(alpha, red);
+    green = Premultiply(alpha, green);
+    blue = Premultiply(alpha, blue);
+  }
+  reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(x, y))
+      ->setARGB(alpha, red, green, blue);
+}
+
+// Fills the texture column by column with the per-pixel lighting of the body.
+void BuildTexture(const Body& body, juce::Image& texture, int width, int height) {
+  texture = juce::Image(juce::Image::ARGB, width, height, true);
+  const Edges edges(body);
+  const bool smooth = body.kind == Kind::kPlain;
+  const float th = static_cast<float>(height);
+  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
+  for (int j = 0; j < width; ++j) {
+    const float x = (static_cast<float>(j) + 0.5f) / static_cast<float>(width);
+    const std::optional<Column> column = edges.At(x, smooth);
+    if (!column.has_value()) continue;
+    const Column& c = *column;
     // Rows are chosen in float first: an outline far outside the box must not overflow an int.
     const int first =
         static_cast<int>(std::max(std::floor(std::max(c.top * th - 1.0f, -1.0f)), 0.0f));
@@ -179,20 +221,146 @@ void BuildTexture(const Body& body, juce::Image& texture, int width, int height)
       const float a = (v + 1.0f) / 2.0f;
       const float slope =
           (th / static_cast<float>(width)) * (c.topSlope * (1.0f - a) + c.bottomSlope * a);
-      const ui::material::Rgba colour = ui::material::Shade(x, v, slope, body.kind, false);
-      const juce::uint8 alpha = Byte(colour.alpha * coverage);
-      juce::uint8 red = Byte(colour.red);
-      juce::uint8 green = Byte(colour.green);
-      juce::uint8 blue = Byte(colour.blue);
-      if (alpha == 0) {
-        red = green = blue = 0;
-      } else if (alpha < 255) {
-        red = Premultiply(alpha, red);
-        green = Premultiply(alpha, green);
-        blue = Premultiply(alpha, blue);
-      }
-      reinterpret_cast<juce::PixelARGB*>(pixels.getPixelPointer(j, k))
-          ->setARGB(alpha, red, green, blue);
+      StoreTexel(pixels, j, k, ui::material::Shade(x, v, slope, body.kind, false), coverage);
+    }
+  }
+}
+
+// A lit colour premultiplied and packed as the texture stores it, fully covered.
+std::uint32_t Packed(ui::material::Rgba colour) {
+  juce::PixelARGB pixel;
+  const juce::uint8 alpha = Byte(colour.alpha);
+  if (alpha == 0)
+    pixel.setARGB(0, 0, 0, 0);
+  else if (alpha < 255)
+    pixel.setARGB(alpha, Premultiply(alpha, Byte(colour.red)),
+                  Premultiply(alpha, Byte(colour.green)), Premultiply(alpha, Byte(colour.blue)));
+  else
+    pixel.setARGB(alpha, Byte(colour.red), Byte(colour.green), Byte(colour.blue));
+  return pixel.getNativeARGB();
+}
+
+// Blends two premultiplied packed pixels, `weight` (0..256) of the way from a to b.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = 256u - weight;
+  const std::uint32_t evens =
+      (((a & 0x00ff00ffu) * keep + (b & 0x00ff00ffu) * weight) >> 8) & 0x00ff00ffu;
+  const std::uint32_t odds =
+      (((a >> 8) & 0x00ff00ffu) * keep + ((b >> 8) & 0x00ff00ffu) * weight) & 0xff00ff00u;
+  return evens | odds;
+}
+
+float square(float x) {
+  return x * x;
+}
+
+std::uint32_t Weight(float fraction) {
+  return static_cast<std::uint32_t>(juce::roundToInt(std::clamp(fraction, 0.0f, 1.0f) * 256.0f));
+}
+
+// The draft's texture: one texel per pixel of `texels`, the body's area in the draft's pixels at
+// the given scale. The outline and each texel's coverage are exact; the lighting is computed on
+// every fourth column at fixed places across the body and blended between them, which follows
+// the body's shape but loses its finest grain.
+void BuildDraftTexture(const Body& body, juce::Image& texture, juce::Rectangle<int> texels,
+                       float scale) {
+  const int width = texels.getWidth();
+  const int height = texels.getHeight();
+  if (!texture.isValid() || texture.getWidth() != width || texture.getHeight() != height ||
+      texture.getFormat() != juce::Image::ARGB)
+    texture = juce::Image(juce::Image::ARGB, width, height, true);
+  else
+    texture.clear(texture.getBounds());
+  const Edges edges(body);
+  const bool smooth = body.kind == Kind::kPlain;
+  const juce::Rectangle<float>& area = body.area;
+  const auto unitX = [&](int j) {
+    return ((static_cast<float>(texels.getX() + j) + 0.5f) / scale - area.getX()) / area.getWidth();
+  };
+  // The lit columns and their packed colours at each level.
+  const int columns = (width - 1 + kDraftColumnStep - 1) / kDraftColumnStep + 1;
+  std::vector<std::uint32_t> lit(static_cast<std::size_t>(columns * kDraftLevels));
+  std::vector<char> litValid(static_cast<std::size_t>(columns), 0);
+  const float slopeScale = area.getHeight() / area.getWidth();
+  const auto place = [&](int m) { return std::min(m * kDraftColumnStep, width - 1); };
+  for (int m = 0; m < columns; ++m) {
+    const float x = unitX(place(m));
+    const std::optional<Column> c = edges.At(x, smooth);
+    if (!c.has_value()) continue;
+    litValid[static_cast<std::size_t>(m)] = 1;
+    for (int l = 0; l < kDraftLevels; ++l) {
+      const float v = -1.0f + 2.0f * static_cast<float>(l) / static_cast<float>(kDraftLevels - 1);
+      const float a = (v + 1.0f) / 2.0f;
+      const float slope = slopeScale * (c->topSlope * (1.0f - a) + c->bottomSlope * a);
+      lit[static_cast<std::size_t>(m * kDraftLevels + l)] =
+          Packed(ui::material::Shade(x, v, slope, body.kind, false));
+    }
+  }
+  // What each column needs, gathered first: the texture is then written row by row.
+  struct DraftColumn {
+    int first = 1;
+    int last = 0;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    float acrossTop = 1.0f;
+    float acrossBottom = 1.0f;
+    std::uint32_t along = 0;
+    const std::uint32_t* left = nullptr;
+    const std::uint32_t* right = nullptr;
+  };
+  std::vector<DraftColumn> spans(static_cast<std::size_t>(width));
+  const auto th = static_cast<float>(height);
+  for (int j = 0; j < width; ++j) {
+    const std::optional<Column> column = edges.At(unitX(j), smooth);
+    if (!column.has_value()) continue;
+    const Column& c = *column;
+    int m = std::min(j / kDraftColumnStep, std::max(columns - 2, 0));
+    int next = std::min(m + 1, columns - 1);
+    // Next to a column without a body, the nearest lit column stands in.
+    if (!litValid[static_cast<std::size_t>(m)]) m = next;
+    if (!litValid[static_cast<std::size_t>(next)]) next = m;
+    if (!litValid[static_cast<std::size_t>(m)]) continue;
+    DraftColumn& span = spans[static_cast<std::size_t>(j)];
+    const int from = place(m);
+    const int to = place(next);
+    span.along =
+        to > from ? Weight(static_cast<float>(j - from) / static_cast<float>(to - from)) : 0u;
+    span.left = lit.data() + static_cast<std::size_t>(m * kDraftLevels);
+    span.right = lit.data() + static_cast<std::size_t>(next * kDraftLevels);
+    span.top = (c.top * area.getHeight() + area.getY()) * scale - static_cast<float>(texels.getY());
+    span.bottom =
+        (c.bottom * area.getHeight() + area.getY()) * scale - static_cast<float>(texels.getY());
+    // Coverage follows the distance across each edge, not down the column: a steep edge fades
+    // over several rows instead of stepping from column to column.
+    span.acrossTop = std::sqrt(1.0f + square(slopeScale * c.topSlope));
+    span.acrossBottom = std::sqrt(1.0f + square(slopeScale * c.bottomSlope));
+    const float reachUp = span.top - 0.5f * span.acrossTop - 1.0f;
+    const float reachDown = span.bottom + 0.5f * span.acrossBottom + 1.0f;
+    if (!std::isfinite(reachUp) || !std::isfinite(reachDown)) continue;
+    // Rows chosen in float first, as for the full texture.
+    span.first = static_cast<int>(std::max(std::floor(std::max(reachUp, -1.0f)), 0.0f));
+    span.last = static_cast<int>(std::min(th - 1.0f, std::ceil(std::min(reachDown, th))));
+  }
+  juce::Image::BitmapData pixels(texture, juce::Image::BitmapData::writeOnly);
+  for (int k = 0; k < height; ++k) {
+    const float y = static_cast<float>(k) + 0.5f;
+    juce::uint8* row = pixels.getLinePointer(k);
+    for (int j = 0; j < width; ++j) {
+      const DraftColumn& span = spans[static_cast<std::size_t>(j)];
+      if (k < span.first || k > span.last) continue;
+      const float coverage = std::clamp(
+          std::min((span.bottom - y) / span.acrossBottom, (y - span.top) / span.acrossTop) + 0.5f,
+          0.0f, 1.0f);
+      if (!(coverage > 0.0f)) continue;
+      const float v =
+          std::clamp((2.0f * y - span.top - span.bottom) / (span.bottom - span.top), -1.0f, 1.0f);
+      const float level = (v + 1.0f) / 2.0f * static_cast<float>(kDraftLevels - 1);
+      const int l = std::min(static_cast<int>(level), kDraftLevels - 2);
+      const std::uint32_t up = Weight(level - static_cast<float>(l));
+      std::uint32_t pixel = Blend(Blend(span.left[l], span.left[l + 1], up),
+                                  Blend(span.right[l], span.right[l + 1], up), span.along);
+      if (coverage < 1.0f) pixel = Blend(0u, pixel, Weight(coverage));
+      std::memcpy(row + j * pixels.pixelStride, &pixel, sizeof pixel);
     }
   }
 }
@@ -204,8 +372,8 @@ int ContourCount(Kind kind, bool reduced) {
 }
 
 void DrawContours(juce::Graphics& g, const Body& body) {
-  const int count = ContourCount(body.kind, body.reduced);
-  const std::size_t step = body.reduced ? 3 : 2;
+  const int count = ContourCount(body.kind, body.reduced || body.draft);
+  const std::size_t step = body.draft ? kDraftLineStep : body.reduced ? 3 : 2;
   const float amplitude =
       body.kind == Kind::kPlain ? 0.092f : (body.kind == Kind::kFm ? 0.055f : 0.034f);
   const float wave = body.kind == Kind::kFm ? 24.0f : 13.0f;
@@ -317,6 +485,29 @@ void RenderBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
     g.fillPath(body.outlinePath, juce::AffineTransform::translation(0.0f, shadow[0]));
   }
 
+  if (body.draft) {
+    // The draft's texture is made anew on every frame, one texel per pixel of the draft, so it is
+    // drawn without being resampled.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<float> scaled = body.area * scale;
+    // An area that is not a number or lies far off cannot give whole texels: nothing is drawn.
+    constexpr float kFar = 1.0e6f;
+    const auto near = [](float v) { return std::isfinite(v) && std::abs(v) < kFar; };
+    if (!(scale > 0.0f) || !near(scaled.getX()) || !near(scaled.getY()) ||
+        !near(scaled.getRight()) || !near(scaled.getBottom()))
+      return;
+    const juce::Rectangle<int> texels = scaled.getSmallestIntegerContainer();
+    if (texels.isEmpty() || texels.getWidth() > 16384 || texels.getHeight() > 16384) return;
+    BuildDraftTexture(body, cache.texture, texels, scale);
+    cache.textureKey = 0;
+    cache.textureWidth = texels.getWidth();
+    cache.textureHeight = texels.getHeight();
+    g.setColour(juce::Colours::black.withAlpha(body.alpha));
+    g.drawImage(cache.texture, texels.toFloat() / scale);
+    DrawContours(g, body);
+    DrawRims(g, body);
+    return;
+  }
   const juce::Point<int> size =
       MaterialTextureSize(body.pixels.getWidth(), body.pixels.getHeight(), body.kind, body.reduced);
   if (size.x >= 1 && size.y >= 1) {
@@ -473,7 +664,7 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
                              juce::Rectangle<float> area, ui::SurfaceTheme theme, Kind kind,
                              float glow, float glowX, VolumeCache& cache, bool enabled,
                              bool reduced, float opacity, bool live,
-                             std::optional<juce::Colour> accent) {
+                             std::optional<juce::Colour> accent, bool draft) {
   if (outline.size() < 32 || !(area.getWidth() >= 4.0f) || !(area.getHeight() >= 4.0f)) return;
 
   Body body;
@@ -485,6 +676,7 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
   body.theme = theme;
   body.kind = kind;
   body.reduced = reduced;
+  body.draft = draft;
   body.alpha = (enabled ? 1.0f : 0.3f) * ui::ClampShape(opacity, 0.0f, 1.0f);
   for (std::size_t i = 0; i < outline.size(); ++i) {
     const juce::Point<float> p = body.Place(outline[i]);
@@ -501,7 +693,7 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
 
   // The sculpted body is the elastic control's, reshaped on every frame of a drag: it is always
   // drawn directly.
-  if (live || kind == Kind::kSculpted)
+  if (live || draft || kind == Kind::kSculpted)
     RenderBody(g, body, cache);
   else
     DrawCachedBody(g, body, cache);

@@ -23,12 +23,16 @@ inline constexpr juce::uint32 kMaterialSecondaryArgb = 0xff90b7d6;
 // Paints a body. `glow` (0..1) is the strength of the accent glow and `glowX` its normalised x;
 // `reduced` asks for the lighter drawing of reduced visual detail; `live` skips the render cache
 // while the body changes every frame; `opacity` (0..1) scales the body, and a disabled body is
-// drawn at 0.3 of it. The accent defaults to the theme accent.
+// drawn at 0.3 of it. The accent defaults to the theme accent. `draft` asks for the quick stand-in
+// painted while a gesture reshapes the body on every frame, meant for a graphics context at a
+// fraction of the display's resolution: exact outline, shadow, rim and glow, the lighting blended
+// between coarse samples and fewer contour lines. It reuses nothing and keeps its texture in the
+// cache, so a draft and a still body should not share one.
 void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outline,
                              juce::Rectangle<float> area, ui::SurfaceTheme theme,
                              ui::material::Kind kind, float glow, float glowX, VolumeCache& cache,
                              bool enabled, bool reduced, float opacity, bool live,
-                             std::optional<juce::Colour> accent = std::nullopt);
+                             std::optional<juce::Colour> accent = std::nullopt, bool draft = false);
 
 // The area the accent glow of `PaintVolumetricMaterial` can reach for the same outline, area,
 // kind and `glowX`: beyond it the glow leaves every pixel as it was.

@@ -18,6 +18,7 @@
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/paint_probe.h"
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -214,6 +215,68 @@ TEST_F(CachedPictures, WhileSoundPlaysFramesDifferOnlyWithinTheLiveArea) {
   // A grip under the pointer moves the focus, and the strip with it.
   canvas->hoverHandle = static_cast<int>(woven::Handle::Attack);
   EXPECT_LT(canvas->LiveArea().getCentreX(), strip.getCentreX());
+}
+
+TEST_F(CachedPictures, ADragPaintsADraftAndTheExactPictureOnceItEnds) {
+  const dsp::Patch start = test::Hybrid(0.6f, 0.6f, 0.6f, 0.0f);
+  struct Case {
+    const char* name;
+    bool design;
+    bool reduced;
+  };
+  const std::vector<Case> cases = {
+      {"design", true, false},
+      {"perform", false, false},
+      {"design, reduced visuals", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto make = [&c](const dsp::Patch& patch) {
+      auto canvas = std::make_unique<WovenCanvas>();
+      canvas->setBounds(0, 0, 1000, 560);
+      canvas->SetPatch(patch, 1, c.design);
+      canvas->SetReducedVisuals(c.reduced);
+      return canvas;
+    };
+    auto canvas = make(start);
+    WovenCanvas& view = *canvas;
+    view.onPatchChange = [&view, &c](const dsp::Patch& p) {
+      view.SetPatch(p, view.selectedSource, c.design);
+    };
+    const juce::Image before = Frame(view);
+    EXPECT_FALSE(view.Draft().Small().isValid());
+
+    const juce::Point<float> grip = view.Handle(woven::Handle::Sustain);
+    const auto at = [&view](juce::Point<float> p) { return synthetic::MouseAt(view, p); };
+    view.mouseDown(at(grip));
+    view.mouseDrag(at(grip.translated(0.0f, 40.0f)));
+    view.mouseDrag(at(grip.translated(6.0f, 70.0f)));
+    ASSERT_TRUE(view.moved);
+    const juce::Image drafted = Frame(view);
+    // The material went through a picture at a quarter of the resolution in each direction.
+    EXPECT_EQ(view.Draft().Small().getWidth(), 250);
+    EXPECT_EQ(view.Draft().Small().getHeight(), 140);
+    EXPECT_FALSE(view.Draft().Tiles().empty());
+    ASSERT_FALSE(view.patch == start) << "the drag lowers the body";
+    // It shows what the exact picture of the same moment shows, at a glance.
+    auto exact = make(view.patch);
+    exact->activeHandle = view.activeHandle;
+    exact->dragTotal = view.dragTotal;
+    exact->dragSource = view.dragSource;
+    exact->wholeSoundAtPress = view.wholeSoundAtPress;
+    const juce::Image still = Frame(*exact);
+    EXPECT_GT(Compare(drafted, still).count, 0) << "a draft, not the exact picture";
+    EXPECT_LE(paint_probe::BlockDifference(drafted, still, true), 30);
+    EXPECT_NEAR(paint_probe::Brightness(drafted), paint_probe::Brightness(still),
+                0.2 * paint_probe::Brightness(still));
+
+    view.mouseUp(at(grip.translated(6.0f, 70.0f)));
+    view.mouseExit(at({5.0f, 500.0f}));
+    EXPECT_FALSE(view.Draft().Small().isValid()) << "the draft lets go of its images";
+    const juce::Image settled = Frame(view);
+    EXPECT_GT(Compare(before, settled).count, 0) << "the drag changed the sound";
+    EXPECT_EQ(Compare(settled, Frame(*make(view.patch))).count, 0) << "exact once it ends";
+  }
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <span>
 #include <vector>
 
+#include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/paint_probe.h"
 
 namespace vantorel::desktop::visual_v2 {
 namespace {
 
+using paint_probe::BlockDifference;
 using paint_probe::InkedPixels;
 using paint_probe::PaintInto;
 using paint_probe::SamePixels;
@@ -479,6 +482,90 @@ TEST(MaterialPainters, PaintAtEverySizeInEveryTheme) {
       });
       EXPECT_EQ(InkedPixels(sculpted) > 0, drawable);
     }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::desktop::visual_v2
+
+namespace vantorel::desktop::visual_v2 {
+namespace {
+
+// The body painted as a draft into a picture at a quarter of the resolution and scaled back up
+// to the size of the exact pictures.
+juce::Image PaintDraft(const std::vector<ui::Point>& outline, VolumeCache& cache,
+                       const Options& o) {
+  const juce::Image small = PaintInto(
+      [&](juce::Graphics& g) {
+        g.addTransform(juce::AffineTransform::scale(0.25f));
+        PaintVolumetricMaterial(g, outline, o.area, o.theme, o.kind, o.glow, o.glowX, cache,
+                                o.enabled, o.reduced, o.opacity, o.live, std::nullopt, true);
+      },
+      paint_probe::kImageWidth / 4, paint_probe::kImageHeight / 4);
+  juce::Image large(juce::Image::ARGB, paint_probe::kImageWidth, paint_probe::kImageHeight, true);
+  UpscaleBilinear(small, large, 4, large.getBounds());
+  return large;
+}
+
+juce::Image Shifted(const juce::Image& image, int dx) {
+  return PaintInto([&](juce::Graphics& g) { g.drawImageAt(image, dx, 0); });
+}
+
+TEST(PaintVolumetricMaterial, ADraftIsLitAtItsOwnResolutionAndLooksLikeTheExactBody) {
+  for (Kind kind : {Kind::kPlain, Kind::kSubtractive, Kind::kFm}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const std::vector<ui::Point> outline = kind == Kind::kPlain ? Elastic(0.4f) : Lump();
+    Options o;
+    o.kind = kind;
+    o.glow = 0.5f;
+    o.glowX = 0.4f;
+    o.opacity = 0.8f;
+    o.live = true;
+    const juce::Image exact = Paint(outline, o);
+    VolumeCache cache;
+    const juce::Image draft = PaintDraft(outline, cache, o);
+    // One texel per pixel of the draft over the body's area (20..220 x 20..130 at a quarter).
+    EXPECT_EQ(cache.textureWidth, 50);
+    EXPECT_EQ(cache.textureHeight, 28);
+    EXPECT_FALSE(cache.render.isValid());
+    ASSERT_GT(InkedPixels(draft), InkedPixels(exact) / 2);
+    // The body lies where the exact one lies, and is lit about as brightly; the measure sees a
+    // body painted a little to one side.
+    const int difference = BlockDifference(draft, exact, true);
+    EXPECT_LE(difference, 20);
+    EXPECT_GT(BlockDifference(Shifted(exact, 12), exact, true), 3 * difference);
+    EXPECT_NEAR(paint_probe::Brightness(draft), paint_probe::Brightness(exact),
+                0.2 * paint_probe::Brightness(exact));
+  }
+}
+
+TEST(PaintVolumetricMaterial, ADraftOfAnAreaFarOffOrNotANumberDrawsNoTexture) {
+  const std::vector<ui::Point> outline = Lump();
+  for (const juce::Rectangle<float> area : {juce::Rectangle<float>(kNaN, 20.0f, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(20.0f, kInf, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(1.0e9f, 20.0f, 200.0f, 110.0f),
+                                            juce::Rectangle<float>(20.0f, 20.0f, 1.0e9f, 110.0f)}) {
+    SCOPED_TRACE(area.toString());
+    Options o;
+    o.area = area;
+    o.live = true;
+    VolumeCache cache;
+    PaintDraft(outline, cache, o);
+    EXPECT_FALSE(cache.texture.isValid());
+  }
+}
+
+TEST(PaintVolumetricMaterial, AStillBodyAfterADraftIsExactAgain) {
+  const std::vector<ui::Point> outline = Lump();
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live);
+    Options o;
+    o.kind = Kind::kPlain;
+    o.live = live;
+    const juce::Image fresh = Paint(outline, o);
+    VolumeCache cache;
+    PaintDraft(outline, cache, o);
+    EXPECT_TRUE(SamePixels(Paint(outline, cache, o), fresh));
   }
 }
 

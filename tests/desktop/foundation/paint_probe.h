@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -66,6 +67,41 @@ inline bool SamePixels(const juce::Image& a, const juce::Image& b) {
     for (int x = 0; x < a.getWidth(); ++x)
       if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
   return true;
+}
+
+// The largest difference of any channel's mean over any 16 x 16 block of two pictures of one
+// size: what a glance at them sees, without their finest detail. Only the alpha channel when
+// asked: where the pictures lie rather than how they are lit.
+inline int BlockDifference(const juce::Image& a, const juce::Image& b, bool alphaOnly = false) {
+  constexpr int kBlock = 16;
+  int worst = 0;
+  for (int by = 0; by + kBlock <= a.getHeight(); by += kBlock)
+    for (int bx = 0; bx + kBlock <= a.getWidth(); bx += kBlock) {
+      std::array<int, 4> sums{};
+      for (int y = by; y < by + kBlock; ++y)
+        for (int x = bx; x < bx + kBlock; ++x) {
+          const juce::Colour p = a.getPixelAt(x, y);
+          const juce::Colour q = b.getPixelAt(x, y);
+          sums[0] += p.getAlpha() - q.getAlpha();
+          sums[1] += p.getRed() - q.getRed();
+          sums[2] += p.getGreen() - q.getGreen();
+          sums[3] += p.getBlue() - q.getBlue();
+        }
+      for (std::size_t c = 0; c < (alphaOnly ? 1 : sums.size()); ++c)
+        worst = std::max(worst, std::abs(sums[c]) / (kBlock * kBlock));
+    }
+  return worst;
+}
+
+// The mean of the red, green and blue levels over the whole picture.
+inline double Brightness(const juce::Image& image) {
+  double sum = 0.0;
+  for (int y = 0; y < image.getHeight(); ++y)
+    for (int x = 0; x < image.getWidth(); ++x) {
+      const juce::Colour p = image.getPixelAt(x, y);
+      sum += p.getRed() + p.getGreen() + p.getBlue();
+    }
+  return sum / std::max(3.0 * image.getWidth() * image.getHeight(), 1.0);
 }
 
 // Each channel within `tolerance` levels.
