@@ -414,10 +414,6 @@ void CloseAnythingOpened() {
   synthetic::DeliverPendingMessages();
 }
 
-// The smallest area the window gives a panel of its own.
-constexpr int kFloorWidth = 640;
-constexpr int kFloorHeight = 400;
-
 class AllViews : public ::testing::Test {
  protected:
   AllViews() : folder(juce::File::createTempFile("vantorel-all-views")), preferences(folder) {
@@ -437,23 +433,14 @@ class AllViews : public ::testing::Test {
 TEST_F(AllViews, DisplaySurviveAnyPatchAnySizeAndRandomDrags) {
   test::PrepareBareDisplay();
   const std::vector<dsp::Patch> sounds = Sounds();
-  // Below a panel's floor (the smallest area the window ever gives a view) and in the one-line
-  // strips, a view only has to survive: its children may not fit.
+  // From nothing, through one-line strips, to the largest window: a view squeezed below the size
+  // its layout was drawn for still keeps every child inside (cut to its edges).
   struct Size {
     int width;
     int height;
-    bool holdsChildren;
   };
-  const Size sizes[] = {{0, 0, false},
-                        {1, 1, false},
-                        {40, 30, false},
-                        {320, 240, false},
-                        {2400, 24, false},
-                        {24, 1600, false},
-                        {kFloorWidth, kFloorHeight, true},
-                        {900, 600, true},
-                        {1600, 1000, true},
-                        {2400, 1600, true}};
+  const Size sizes[] = {{0, 0},     {1, 1},     {40, 30},   {320, 240},   {2400, 24},
+                        {24, 1600}, {640, 400}, {900, 600}, {1600, 1000}, {2400, 1600}};
   std::mt19937_64 random(7);
   int dragEdits = 0;
   for (const ViewCase& c : Views(*audio, folder)) {
@@ -477,9 +464,7 @@ TEST_F(AllViews, DisplaySurviveAnyPatchAnySizeAndRandomDrags) {
         reports.edits = 0;
         harness.setPatch(sound);
         EXPECT_EQ(reports.edits, 0) << "handing over a patch reported an edit";
-        if (size.holdsChildren) {
-          EXPECT_EQ(ChildrenOutside(view), std::vector<std::string>{});
-        }
+        EXPECT_EQ(ChildrenOutside(view), std::vector<std::string>{});
         juce::Image image(juce::Image::ARGB, std::max(size.width, 1), std::max(size.height, 1),
                           true);
         if (size.width * size.height <= 1000 * 1000) {

@@ -5,6 +5,7 @@
 
 #include "desktop/design/design_graph.h"
 #include "desktop/design/weave_model.h"
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -618,6 +619,7 @@ void DesignLaunchpad::resized() {
     matrix_.setVisible(false);
   }
   map_.SetView(canvas_.VisibleFraction(), panX_, panY_);
+  KeepChildrenInside(*this);
 }
 
 void DesignLaunchpad::PaintHousing(juce::Graphics& g) {

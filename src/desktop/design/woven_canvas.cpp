@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "desktop/design/design_graph.h"
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/morph_painters.h"
@@ -390,6 +391,7 @@ void WovenCanvas::resized() {
     openButtons[s].setBounds(
         juce::Rectangle<float>(127.0f, row.getY(), 34.0f, row.getHeight()).toNearestInt());
   }
+  KeepChildrenInside(*this);
 }
 
 void WovenCanvas::SelectClicked(std::size_t source) {

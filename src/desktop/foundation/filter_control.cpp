@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -180,6 +181,7 @@ void FilterControl::resized() {
   if (!Typed()) {
     BuildLayout(0, false);
     typeBox.setBounds(titleArea.getRight(), titleArea.getY(), 0, 21);
+    KeepChildrenInside(*this);
     return;
   }
   const int width = getWidth();
@@ -200,6 +202,7 @@ void FilterControl::resized() {
     headerCaptionArea.translate(0, static_cast<int>(trim));
     graphArea.removeFromTop(trim);
   }
+  KeepChildrenInside(*this);
 }
 
 void FilterControl::Refresh() {

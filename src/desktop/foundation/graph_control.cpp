@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -298,6 +299,8 @@ void GraphControl::BuildLayout(int header, bool allowTwoRows) {
     const int y = y0 + graphBlock + kFieldCaptionHeight + r * rowHeight;
     values[static_cast<std::size_t>(i)]->setBounds(x, y, width, rowHeight - kFieldCaptionHeight);
   }
+  // Below its minimum size the fields' rows reach past the bottom edge.
+  KeepChildrenInside(*this);
 }
 
 juce::Rectangle<int> GraphControl::HeaderCaptionsDrawn() const {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "desktop/browser/user_presets.h"
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -753,6 +754,7 @@ void ChordSketchpad::resized() {
     if (expanded) component->setBounds(bounds);
   }
   content.setSize(l.size.getWidth(), l.size.getHeight());
+  KeepChildrenInside(*this);
 }
 
 void ChordSketchpad::ToggleExpanded() {

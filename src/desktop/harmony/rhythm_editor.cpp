@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
@@ -524,6 +525,7 @@ void RhythmEditor::resized() {
   removeButton.setBounds(m.remove);
   convertButton.setBounds(m.convert);
   actions.setBounds(m.actions);
+  KeepChildrenInside(*this);
 }
 
 dsp::RhythmModule* RhythmEditor::Module() {

@@ -1,5 +1,6 @@
 #include "desktop/layout/element_layout_editor.h"
 
+#include <optional>
 #include <sstream>
 
 #include "desktop/host/preferences_directory.h"
@@ -148,7 +149,12 @@ std::unique_ptr<juce::XmlElement> ElementLayoutEditor::CaptureLayout() const {
   auto* itemsElement = elements->createNewChildElement(text::kItemsTag);
   itemsElement->addTextElement(
       juce::String::fromUTF8(items.str().data(), static_cast<int>(items.str().size())));
-  for (const auto& [key, a] : adjustments) {
+  for (const auto& [key, stored] : adjustments) {
+    // An entry the layout file would refuse is repaired, or left out when it holds no number,
+    // rather than making the whole layout unsaveable.
+    const std::optional<LayoutAdjustment> storable = StorableAdjustment(stored);
+    if (!storable) continue;
+    const LayoutAdjustment& a = *storable;
     auto* child = elements->createNewChildElement(text::kAdjustmentTag);
     child->setAttribute("key", key);
     child->setAttribute("x", static_cast<double>(a.x));

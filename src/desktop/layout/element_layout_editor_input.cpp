@@ -406,18 +406,23 @@ void ElementLayoutEditor::Adjust(juce::Component& element, juce::Rectangle<int> 
         return;
     }
   }
+  juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(element);
+  if (identityParent == nullptr) identityParent = element.getParentComponent();
+  const bool sourceRelative = LayoutFlag(element, lp::kComponent);
+  // Placements are stored as fractions of the identity parent: a parent with no size (a panel
+  // squeezed shut) gives no fraction worth keeping, so the element stays as its panel put it.
+  if (identityParent->getWidth() <= 0 || (!sourceRelative && identityParent->getHeight() <= 0))
+    return;
   const juce::String key = KeyOf(element);
   Tracked& record = tracked[key];
   if (record.component.getComponent() == nullptr) {
     record.component = &element;
     record.baseline = element.getBounds();
   }
-  juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(element);
-  if (identityParent == nullptr) identityParent = element.getParentComponent();
   const float pw = static_cast<float>(std::max(identityParent->getWidth(), 1));
   const float ph = static_cast<float>(std::max(identityParent->getHeight(), 1));
   LayoutAdjustment a;
-  if (LayoutFlag(element, lp::kComponent)) {
+  if (sourceRelative) {
     a.x = static_cast<float>(r.getX()) / pw;
     a.y = static_cast<float>(r.getY() - LayoutInt(element, lp::kSourceOriginY, 0));
     a.w = static_cast<float>(r.getWidth()) / pw;
@@ -431,7 +436,9 @@ void ElementLayoutEditor::Adjust(juce::Component& element, juce::Rectangle<int> 
     a.w = static_cast<float>(r.getWidth()) / static_cast<float>(std::max(b.getWidth(), 1));
     a.h = static_cast<float>(r.getHeight()) / static_cast<float>(std::max(b.getHeight(), 1));
   }
-  adjustments[key] = a;
+  // Stored only within the ranges a layout file accepts (an empty rectangle gives the smallest
+  // size factor rather than zero).
+  adjustments[key] = StorableAdjustment(a).value_or(LayoutAdjustment{});
   element.setBounds(r);
   record.applied = r;
 }

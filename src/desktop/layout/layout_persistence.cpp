@@ -71,6 +71,20 @@ void ReadAdjustmentLine(std::istream& line, LayoutAdjustments& adjustments) {
 
 }  // namespace
 
+std::optional<LayoutAdjustment> StorableAdjustment(const LayoutAdjustment& a) {
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.w) || !std::isfinite(a.h))
+    return std::nullopt;
+  LayoutAdjustment s = a;
+  const float maxY = a.sourceRelative ? kAdjustmentMaxY : kAdjustmentMaxPlainY;
+  s.x = std::clamp(a.x, -kAdjustmentMaxX, kAdjustmentMaxX);
+  s.y = std::clamp(a.y, -maxY, maxY);
+  s.w = std::clamp(a.w, kAdjustmentMinSize, kAdjustmentMaxFactor);
+  s.h = std::clamp(a.h, kAdjustmentMinSize,
+                   a.sourceRelative ? kAdjustmentMaxPixels : kAdjustmentMaxFactor);
+  s.compositionVersion = std::clamp(a.compositionVersion, 0, kAdjustmentMaxCompositionVersion);
+  return s;
+}
+
 bool LayoutPersistenceSnapshot::operator==(const LayoutPersistenceSnapshot& other) const {
   return itemsText == other.itemsText && adjustmentsText == other.adjustmentsText &&
          adjustments == other.adjustments;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "desktop/layout/layout_document.h"
@@ -39,6 +40,15 @@ inline constexpr float kAdjustmentMaxY = 20000.0f;
 inline constexpr float kAdjustmentMinSize = 0.001f;
 inline constexpr float kAdjustmentMaxFactor = 10.0f;
 inline constexpr float kAdjustmentMaxPixels = 20000.0f;
+
+// A layout file is stricter than the preference file: a plain vertical offset stays within two
+// identity-parent heights, and composition versions stop at 10,000.
+inline constexpr float kAdjustmentMaxPlainY = 2.0f;
+inline constexpr std::int32_t kAdjustmentMaxCompositionVersion = 10000;
+
+// The adjustment brought into the ranges a layout file accepts, so that one odd placement can
+// never make every later layout save fail; nothing when a value is not a finite number.
+std::optional<LayoutAdjustment> StorableAdjustment(const LayoutAdjustment& a);
 
 // Both preference texts at once, and the adjustments they were made from, so that a save can
 // tell whether anything changed since the last one.

@@ -16,6 +16,7 @@
 
 #include "desktop/browser/model_recipe.h"
 #include "desktop/layout/layout_document.h"
+#include "desktop/layout/layout_persistence.h"
 #include "io/atomic_file.h"
 
 namespace vantorel::desktop {
@@ -306,15 +307,16 @@ void ValidateElements(const juce::XmlElement& elements) {
     if (HasTag(*child, kItemsTag)) continue;
     if (!HasTag(*child, kAdjustmentTag)) Fail(message::kInvalidAdjustment);
     const bool sourceRelative = child->getBoolAttribute(kSourceRelativeAttribute, false);
-    CheckRange(*child, "x", -2.0, 2.0);
-    if (sourceRelative)
-      CheckRange(*child, "y", -20000.0, 20000.0);
-    else
-      CheckRange(*child, "y", -2.0, 2.0);
-    CheckRange(*child, "w", 0.001, 10.0);
-    CheckRange(*child, "h", 0.001, sourceRelative ? 20000.0 : 10.0);
+    // The same ranges the editor keeps its placements in (StorableAdjustment), so that what it
+    // captures always passes.
+    const double maxX = kAdjustmentMaxX;
+    const double maxY = sourceRelative ? kAdjustmentMaxY : kAdjustmentMaxPlainY;
+    CheckRange(*child, "x", -maxX, maxX);
+    CheckRange(*child, "y", -maxY, maxY);
+    CheckRange(*child, "w", 0.001, kAdjustmentMaxFactor);
+    CheckRange(*child, "h", 0.001, sourceRelative ? kAdjustmentMaxPixels : kAdjustmentMaxFactor);
     if (child->hasAttribute(kCompositionVersionAttribute))
-      CheckRange(*child, kCompositionVersionAttribute, 0.0, 10000.0);
+      CheckRange(*child, kCompositionVersionAttribute, 0.0, kAdjustmentMaxCompositionVersion);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/morph_painters.h"
@@ -418,6 +419,7 @@ void SourceMixerPanel::resized() {
   const auto boxes = LayoutSourceMixer(getWidth(), getHeight());
   for (std::size_t k = 0; k < kMixerStripSlots.size(); ++k)
     if (strips_[kMixerStripSlots[k]]) strips_[kMixerStripSlots[k]]->setBounds(boxes[k]);
+  KeepChildrenInside(*this);
 }
 
 void SourceMixerPanel::SliderEdit(dsp::ControlId id, double value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -137,6 +138,7 @@ void WholeSoundStrip::resized() {
     captions[i].setBounds(box.captions[i]);
     sliders[i].setBounds(box.sliders[i]);
   }
+  KeepChildrenInside(*this);
 }
 
 void WholeSoundStrip::paint(juce::Graphics& g) {

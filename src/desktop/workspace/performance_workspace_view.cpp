@@ -1,6 +1,7 @@
 // The workspace's layout, painting, preferences and saved layout.
 #include <algorithm>
 
+#include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/layout/layout_element.h"
@@ -62,6 +63,7 @@ void PerformanceWorkspace::resized() {
     LayoutDesign();
   else
     LayoutShell();
+  KeepChildrenInside(*this);
 }
 
 void PerformanceWorkspace::LayoutShell() {

@@ -239,6 +239,42 @@ TEST_F(ElementLayoutInput, AdjustStoresFractionsOrSourceRelativePixels) {
             (LayoutAdjustment{0.5f, 60.0f, 0.2f, 60.0f, true, 3}));
 }
 
+TEST_F(ElementLayoutInput, MovingAnElementOfAPanelSqueezedShutKeepsLayoutsSaveable) {
+  // The box holds its button; a window squeezed small leaves the box without any size while the
+  // button is still selected together with an element that can be dragged.
+  editor_->SelectElement(&window_->play, false, false, false);
+  editor_->SelectElement(&window_->boxButton, true, false, false);
+  window_->box.setSize(0, 0);
+  ASSERT_EQ(Selected().size(), 2u);
+  Press({550, 120});
+  ASSERT_TRUE(editor_->dragging);
+  DragTo({600, 300});
+  Release({600, 300});
+
+  EXPECT_EQ(editor_->adjustments.count(Key(window_->boxButton)), 0u)
+      << "a parent without size gives no placement worth keeping";
+  EXPECT_EQ(editor_->adjustments.count(Key(window_->play)), 1u) << "the other one is recorded";
+  EXPECT_NO_THROW(ValidateAsLayoutFile(*editor_->CaptureLayout()));
+
+  // The same holds for a source-relative element and for a direct adjustment.
+  window_->boxButton.getProperties().set(lp::kComponent, true);
+  editor_->Adjust(window_->boxButton, {30, 40, 100, 40});
+  EXPECT_EQ(editor_->adjustments.count(Key(window_->boxButton)), 0u);
+  EXPECT_NO_THROW(ValidateAsLayoutFile(*editor_->CaptureLayout()));
+}
+
+TEST_F(ElementLayoutInput, AdjustStoresOnlyWhatALayoutFileAccepts) {
+  // Squeezed to nothing by the drag, or dragged far below a low parent: stored within range.
+  window_->workspace.setSize(1000, 10);
+  editor_->Adjust(window_->play, {500, 100, 0, 0});
+  const auto a = editor_->adjustments.at(Key(window_->play));
+  EXPECT_FLOAT_EQ(a.w, kAdjustmentMinSize);
+  EXPECT_FLOAT_EQ(a.h, kAdjustmentMinSize);
+  editor_->Adjust(window_->play, {500, 400, 100, 40});
+  EXPECT_FLOAT_EQ(editor_->adjustments.at(Key(window_->play)).y, kAdjustmentMaxPlainY);
+  EXPECT_NO_THROW(ValidateAsLayoutFile(*editor_->CaptureLayout()));
+}
+
 TEST_F(ElementLayoutInput, AMoveOntoACompositionSiblingIsIgnored) {
   for (juce::Component* c :
        std::initializer_list<juce::Component*>{&window_->play, &window_->resonance})

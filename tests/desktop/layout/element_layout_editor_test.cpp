@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "desktop/layout/element_layout_test_tree.h"
 #include "dsp/relative_macros.h"
 
@@ -146,6 +149,33 @@ TEST_F(ElementLayoutEditorState, RestoreTakesValuesAsGivenAndTheFileReaderClamps
 
   MakeEditor();
   EXPECT_EQ(editor_->adjustments.at("k").w, 10.0f);
+}
+
+TEST_F(ElementLayoutEditorState, AStoredPlacementALayoutFileWouldRefuseIsRepairedOnSave) {
+  // The preference file lets a plain offset reach 20000 parent heights; a layout file allows
+  // two. Such an entry, or one without a number, must not make every layout save fail.
+  ASSERT_TRUE(
+      LayoutFile().replaceWithText("\"root/workspace/play\" 0.1 500 0 1 0 0\n"
+                                   "\"root/workspace/resonance\" 0 0 1 1 1 20000\n"));
+  MakeEditor();
+  editor_->adjustments["root/workspace/cutoff"] = {0.0f, std::nanf(""), 1.0f, 1.0f, false, 0};
+  const auto captured = editor_->CaptureLayout();
+  ASSERT_NO_THROW(ValidateAsLayoutFile(*captured));
+
+  std::map<juce::String, const juce::XmlElement*> byKey;
+  for (const auto* child : captured->getChildWithTagNameIterator("Adjustment"))
+    byKey[child->getStringAttribute("key")] = child;
+  ASSERT_EQ(byKey.size(), 2u) << "the entry without a number is left out";
+  const auto* play = byKey.at("root/workspace/play");
+  EXPECT_DOUBLE_EQ(play->getDoubleAttribute("x"), static_cast<double>(0.1f));
+  EXPECT_DOUBLE_EQ(play->getDoubleAttribute("y"), 2.0);
+  EXPECT_DOUBLE_EQ(play->getDoubleAttribute("w"), static_cast<double>(kAdjustmentMinSize));
+  EXPECT_EQ(byKey.at("root/workspace/resonance")->getIntAttribute("compositionVersion"), 10000);
+
+  // What was captured applies again, and the editor's own preference file keeps its entries.
+  MakeEditor();
+  editor_->RestoreLayout(*captured);
+  EXPECT_FLOAT_EQ(editor_->adjustments.at("root/workspace/play").y, 2.0f);
 }
 
 TEST_F(ElementLayoutEditorState, RestoreBringsDeletedElementsBackAndDropsLabelViews) {

@@ -10,6 +10,7 @@
 #include "desktop/host/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
 #include "desktop/layout/layout_element.h"
+#include "desktop/layout/layout_preset.h"
 
 // A small editor window built from plain components, with panels that lay their children out
 // again on every resized() as real panels do, and an element layout editor over it whose files
@@ -85,6 +86,17 @@ class Window : public Panel {
   Panel locked;
   juce::TextButton lockedButton;
 };
+
+// Checks captured element layout as a layout file save does: wrapped into an otherwise complete
+// Layout element and validated whole. Throws with the file check's message when refused.
+inline void ValidateAsLayoutFile(const juce::XmlElement& elements) {
+  auto layout = juce::parseXML(
+      R"(<Layout keyHeight="120" browser="240" inspector="150" order="0 1 2 3 4 5 6 7 8 9 10 11 ">)"
+      R"(<Workspace panelWidth="300" panelHeight="200" rail="80" drawer="120">)"
+      R"(<Boxes next="1"/><Controls version="4"/><Workbench/></Workspace></Layout>)");
+  layout->addChildElement(new juce::XmlElement(elements));
+  LayoutPreset::Validate(*layout);
+}
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "desktop/host/preferences_directory.h"
@@ -66,6 +68,40 @@ TEST(LayoutAdjustments, LinesReadWithStrictClamping) {
     if (!c.kept) continue;
     EXPECT_EQ(read.begin()->first, "k");
     EXPECT_EQ(read.begin()->second, c.expected);
+  }
+}
+
+TEST(LayoutAdjustments, StorableAdjustmentsStayWithinWhatALayoutFileAccepts) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    LayoutAdjustment given;
+    std::optional<LayoutAdjustment> expected;
+  };
+  const Case cases[] = {
+      {"in range stays as it is", Adjustment(-2, 2, 10, 0.001f, false, 10000),
+       Adjustment(-2, 2, 10, 0.001f, false, 10000)},
+      {"a plain vertical offset stops at two parent heights", Adjustment(0, 5, 1, 1),
+       Adjustment(0, 2, 1, 1)},
+      {"and upwards too", Adjustment(0, -150, 1, 1), Adjustment(0, -2, 1, 1)},
+      {"a source-relative top keeps its pixels", Adjustment(0, 150, 1, 300, true, 2),
+       Adjustment(0, 150, 1, 300, true, 2)},
+      {"pixels stop at the reader's limit", Adjustment(0, -30000, 1, 50000, true),
+       Adjustment(0, -20000, 1, 20000, true)},
+      {"zero sizes become the smallest factor", Adjustment(0, 0, 0, 0),
+       Adjustment(0, 0, 0.001f, 0.001f)},
+      {"a plain height factor stops at ten", Adjustment(3, 0, 25, 25), Adjustment(2, 0, 10, 10)},
+      {"versions stay between 0 and 10000", Adjustment(0, 0, 1, 1, true, 20000),
+       Adjustment(0, 0, 1, 1, true, 10000)},
+      {"a negative version is none", Adjustment(0, 0, 1, 1, false, -3), Adjustment(0, 0, 1, 1)},
+      {"not a number", Adjustment(nan, 0, 1, 1), std::nullopt},
+      {"infinite", Adjustment(0, 0, inf, 1), std::nullopt},
+      {"infinite pixels", Adjustment(0, -inf, 1, 1, true), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StorableAdjustment(c.given), c.expected);
   }
 }
 
