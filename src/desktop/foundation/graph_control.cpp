@@ -21,6 +21,8 @@ constexpr int kAxisCaptionWidth = 38;
 constexpr int kTickReachBelow = 2;
 constexpr float kAxisCaptionFontHeight = 9.0f;
 constexpr float kAxisCaptionAlpha = 0.8f;
+constexpr float kFieldCaptionSqueeze = 0.8f;
+constexpr float kSmallestFieldCaption = 8.5f;
 const juce::Colour kAccent(ui::kAccentArgb);
 
 juce::Colour Role(ui::PaletteRole role) {
@@ -357,10 +359,12 @@ void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
   g.drawFittedText(headerRight, captions.withTrimmedLeft(half), juce::Justification::centredRight,
                    1);
 
-  g.setFont(Font(10.5f, false));
   for (const auto& field : values) {
+    // A narrow row steps the caption down ("RELEASE OFF" in a 50-pixel column) before cutting it.
+    g.setFont(FontToFit(Font(10.5f, false), field->caption, static_cast<float>(field->getWidth()),
+                        kFieldCaptionSqueeze, kSmallestFieldCaption));
     g.drawFittedText(field->caption, field->getX(), field->getY() - kFieldCaptionHeight,
-                     field->getWidth(), 12, juce::Justification::centred, 1, 0.8f);
+                     field->getWidth(), 12, juce::Justification::centred, 1, kFieldCaptionSqueeze);
   }
 }
 
