@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kEnvelopeMinHeight = 175;
 constexpr float kPressMargin = 8.0f;
+constexpr float kGateOffLabelWidth = 56.0f;
+constexpr float kGateOffLabelHeight = 12.0f;
+constexpr float kGateOffHandleReach = 9.0f;
 // The bands of the schematic: attack 0.04..0.26, decay 0.30..0.52, the gate off at 0.68 and
 // release 0.75..0.98.
 constexpr float kAttackStart = 0.04f;
@@ -138,6 +141,21 @@ int EnvelopeControl::Nearest(juce::Point<float> pixel) const {
   return nearest;
 }
 
+EnvelopeControl::GateOffPlacement EnvelopeControl::GateOffLabel() const {
+  const juce::Point<float> sustain = ToPixels(Points()[2]);
+  const juce::Rectangle<float> row(sustain.x - kGateOffLabelWidth / 2.0f,
+                                   static_cast<float>(headerCaptionArea.getY()), kGateOffLabelWidth,
+                                   kGateOffLabelHeight);
+  // The handle reaches this far around its point (the larger grip while dragged).
+  if (sustain.y - kGateOffHandleReach > row.getBottom()) return {row, juce::Justification::centred};
+  const juce::Rectangle<float> right =
+      row.withX(sustain.x + kGateOffHandleReach).withWidth(kGateOffLabelWidth);
+  if (right.getRight() <= graphArea.getRight() + 4.0f)
+    return {right, juce::Justification::centredLeft};
+  return {right.withX(sustain.x - kGateOffHandleReach - kGateOffLabelWidth),
+          juce::Justification::centredRight};
+}
+
 void EnvelopeControl::EditAt(juce::Point<float> pixel) {
   const juce::Point<float> n = Relative(pixel);
   performance::DragEnvelopeStages(patch, stageControls, dragPoint, {n.x, n.y});
@@ -187,10 +205,8 @@ void EnvelopeControl::paint(juce::Graphics& g) {
   if (graphArea.getWidth() >= 150.0f) {
     g.setColour(muted);
     g.setFont(musical::Font(10.0f, false));
-    g.drawText(kGateOffLabel,
-               juce::Rectangle<float>(points[2].x - 28.0f,
-                                      static_cast<float>(headerCaptionArea.getY()), 56.0f, 12.0f),
-               juce::Justification::centred, false);
+    const GateOffPlacement label = GateOffLabel();
+    g.drawText(kGateOffLabel, label.area, label.justification, false);
   }
 
   for (int i = 0; i < 4; ++i)

@@ -53,6 +53,13 @@ class EnvelopeControl : public musical::GraphControl {
   std::array<juce::Point<float>, 4> Points() const;
   // The point nearest to a pixel position; the earlier point on equal distances.
   int Nearest(juce::Point<float> pixel) const;
+  // Where "Gate off" prints: centred over the marker, or beside it when the sustain handle rises
+  // into the label's row and would cover it (right of the marker, left where that runs out).
+  struct GateOffPlacement {
+    juce::Rectangle<float> area;
+    juce::Justification justification;
+  };
+  GateOffPlacement GateOffLabel() const;
   // Applies the drag rule of `dragPoint` at a pixel position and submits.
   void EditAt(juce::Point<float> pixel);
 

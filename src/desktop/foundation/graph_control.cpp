@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kFieldCaptionHeight = 13;
 constexpr int kAxisCaptionWidth = 38;
+constexpr int kTickReachBelow = 2;
+constexpr float kAxisCaptionFontHeight = 9.0f;
+constexpr float kAxisCaptionAlpha = 0.8f;
+constexpr float kFieldCaptionSqueeze = 0.8f;
+constexpr float kSmallestFieldCaption = 8.5f;
 const juce::Colour kAccent(ui::kAccentArgb);
 
 juce::Colour Role(ui::PaletteRole role) {
@@ -324,13 +329,16 @@ void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
   g.drawFittedText(title, titleArea.withWidth(std::max(titleArea.getWidth() - headerWidth, 0)),
                    juce::Justification::centredLeft, 1, 0.85f);
 
-  g.setColour(muted);
-  g.setFont(Font(10.0f, false));
+  // The axis captions annotate the base line, not the fields under them: a step smaller and
+  // dimmer than the field captions, and set below the ticks' reach so no tick strikes a letter.
+  g.setColour(muted.withMultipliedAlpha(kAxisCaptionAlpha));
+  g.setFont(Font(kAxisCaptionFontHeight, false));
   {
     const int x = captionArea.getX();
-    const int y = captionArea.getY();
+    const int drop = std::min(kTickReachBelow, captionArea.getHeight());
+    const int y = captionArea.getY() + drop;
     const int w = captionArea.getWidth();
-    const int h = captionArea.getHeight();
+    const int h = captionArea.getHeight() - drop;
     const int left = std::min(w, kAxisCaptionWidth);
     const int right = std::min(w - left, kAxisCaptionWidth);
     g.drawText(axisLeft, x, y, left, h, juce::Justification::centredLeft, true);
@@ -343,7 +351,8 @@ void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
   const float bottom = graphArea.getBottom();
   g.drawHorizontalLine(static_cast<int>(bottom), graphArea.getX(), graphArea.getRight());
   for (const float x : {graphArea.getX(), graphArea.getCentreX(), graphArea.getRight()})
-    g.drawVerticalLine(static_cast<int>(x), bottom - 3.0f, bottom + 2.0f);
+    g.drawVerticalLine(static_cast<int>(x), bottom - 3.0f,
+                       bottom + static_cast<float>(kTickReachBelow));
 
   g.setColour(muted);
   g.setFont(Font(10.0f, false));
@@ -353,10 +362,12 @@ void GraphControl::Frame(juce::Graphics& g, const juce::String& headerLeft,
   g.drawFittedText(headerRight, captions.withTrimmedLeft(half), juce::Justification::centredRight,
                    1);
 
-  g.setFont(Font(10.5f, false));
   for (const auto& field : values) {
+    // A narrow row steps the caption down ("RELEASE OFF" in a 50-pixel column) before cutting it.
+    g.setFont(FontToFit(Font(10.5f, false), field->caption, static_cast<float>(field->getWidth()),
+                        kFieldCaptionSqueeze, kSmallestFieldCaption));
     g.drawFittedText(field->caption, field->getX(), field->getY() - kFieldCaptionHeight,
-                     field->getWidth(), 12, juce::Justification::centred, 1, 0.8f);
+                     field->getWidth(), 12, juce::Justification::centred, 1, kFieldCaptionSqueeze);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/foundation/typography.h"
 
+#include <algorithm>
+
 namespace vantorel::desktop {
 
 juce::Font MakeUiFont(float height, bool bold) {
@@ -10,6 +12,13 @@ juce::Font MakeUiFont(float height, bool bold) {
   // Fonts here have no fallback switch: the platform's own substitution applies.
   return juce::Font(juce::Font::getDefaultSansSerifFontName(), height, style);
 #endif
+}
+
+juce::Font FontToFit(juce::Font font, const juce::String& text, float width, float squeeze,
+                     float smallest) {
+  while (font.getHeight() > smallest && font.getStringWidthFloat(text) * squeeze > width)
+    font.setHeight(std::max(font.getHeight() - 0.5f, smallest));
+  return font;
 }
 
 namespace typography {

@@ -204,6 +204,15 @@ juce::Font SliderTextFont(float height) {
   return UiFont(std::clamp(0.7f * height, 11.0f, 13.0f));
 }
 
+// A value cut short reads as a different value ("3.5..." for 3.50 x): in a narrow box the font
+// steps down until the text fits at the box's squeeze, and only the smallest size may still cut.
+constexpr float kSliderTextSqueeze = 0.9f;
+constexpr float kSmallestSliderText = 9.0f;
+
+juce::Font SliderTextFontFor(float height, const juce::String& text, float width) {
+  return FontToFit(SliderTextFont(height), text, width, kSliderTextSqueeze, kSmallestSliderText);
+}
+
 juce::Rectangle<float> SliderTextArea(juce::Rectangle<float> bounds) {
   return {bounds.getX() + 3.0f, bounds.getY(), std::max(bounds.getWidth() - 6.0f, 0.0f),
           bounds.getHeight()};
@@ -224,9 +233,10 @@ void DrawSliderTextBox(juce::Graphics& g, juce::Label& label, juce::Slider& slid
   }
   if (editing) return;
   g.setColour(ThemedInk(juce::Colour(kTextBoxInk)).withAlpha(label.isEnabled() ? 1.0f : 0.55f));
-  g.setFont(SliderTextFont(bounds.getHeight()));
-  g.drawFittedText(label.getText(), SliderTextArea(bounds).toNearestInt(),
-                   label.getJustificationType(), 1, 0.9f);
+  const juce::Rectangle<int> area = SliderTextArea(bounds).toNearestInt();
+  g.setFont(
+      SliderTextFontFor(bounds.getHeight(), label.getText(), static_cast<float>(area.getWidth())));
+  g.drawFittedText(label.getText(), area, label.getJustificationType(), 1, kSliderTextSqueeze);
 }
 
 // Every slider's text box: the wheel over it moves the slider, it is no separate accessibility
@@ -259,8 +269,9 @@ class ScrollingSliderLabel : public juce::Label {
     const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
     const juce::Rectangle<float> area = SliderTextArea(bounds);
     juce::GlyphArrangement glyphs;
-    glyphs.addFittedText(SliderTextFont(bounds.getHeight()), getText(), area.getX(), area.getY(),
-                         area.getWidth(), area.getHeight(), getJustificationType(), 1, 0.9f);
+    glyphs.addFittedText(SliderTextFontFor(bounds.getHeight(), getText(), area.getWidth()),
+                         getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                         getJustificationType(), 1, kSliderTextSqueeze);
     const juce::Rectangle<float> text = glyphs.getBoundingBox(0, -1, true).expanded(1.0f, 0.0f);
     return text.contains(static_cast<float>(x), static_cast<float>(y));
   }

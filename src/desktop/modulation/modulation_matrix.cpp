@@ -23,6 +23,8 @@ constexpr const char* kSelectedConnection = "SELECTED CONNECTION";
 constexpr std::array<const char*, 3> kModeWords = {"Add", "Absolute", "Transform"};
 constexpr std::array<const char*, 3> kModeCaptions = {"ADD", "ABSOLUTE", "TRANSFORM"};
 constexpr const char* kNoRoutes = "No routes";
+constexpr float kSourceTextSqueeze = 0.85f;
+constexpr float kSmallestSourceText = 9.5f;
 constexpr const char* kSearchPlaceholder = "Find a source or destination";
 constexpr const char* kSearchTooltip =
     "Filter connections by modulator, target, or mode. Routes are not changed.";
@@ -876,9 +878,14 @@ void ModulationMatrix::paintListBoxItem(int row, juce::Graphics& g, int width, i
   juce::String source = juce::String(slot + 1) + " / " + ModSourceName(route.source);
   if (route.source == dsp::ModSourceKind::MidiCc) source << " #" << static_cast<int>(route.cc);
   g.setColour(Ink());
-  g.setFont(typography::Font(12.0f, selected));
-  g.drawText(source, juce::Rectangle<float>(28.0f, 2.0f, sourceW - 13.0f, H - 4.0f),
-             juce::Justification::centredLeft, true);
+  // The controller number ends the text and is the part that tells two rows apart: a narrow
+  // column shrinks the text before it would cut the number off.
+  const juce::Rectangle<float> sourceArea(28.0f, 2.0f, std::max(sourceW - 13.0f, 0.0f),
+                                          std::max(H - 4.0f, 0.0f));
+  g.setFont(FontToFit(typography::Font(12.0f, selected), source, sourceArea.getWidth(),
+                      kSourceTextSqueeze, kSmallestSourceText));
+  g.drawFittedText(source, sourceArea.toNearestInt(), juce::Justification::centredLeft, 1,
+                   kSourceTextSqueeze);
 
   const float F = 15.0f + sourceW + arrowW;
   if (route.enabled) {

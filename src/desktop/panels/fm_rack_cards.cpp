@@ -259,6 +259,8 @@ void Card::paint(juce::Graphics& g) {
 
 // ---- value strip ----------------------------------------------------------------------------
 
+constexpr float kScalarCaptionSqueeze = 0.7f;
+
 Scalars::Scalars(const std::vector<std::pair<dsp::ControlId, juce::String>>& fields)
     : musical::GraphControl({}) {
   for (const auto& [id, caption] : fields)
@@ -283,8 +285,9 @@ void Scalars::paint(juce::Graphics& g) {
   g.setColour(RackColour(RackRole::Dim));
   for (const auto& field : values) {
     const juce::Rectangle<int> f = field->getBounds();
-    g.drawText(field->caption, juce::Rectangle<int>(f.getX(), 0, f.getWidth(), 17),
-               juce::Justification::centred, true);
+    // A narrow card squeezes "Feedback" and "Vibrato depth" before it would cut them.
+    g.drawFittedText(field->caption, juce::Rectangle<int>(f.getX(), 0, f.getWidth(), 17),
+                     juce::Justification::centred, 1, kScalarCaptionSqueeze);
   }
 }
 

@@ -346,6 +346,22 @@ void EffectControls::resized() {
   graphArea = juce::Rectangle<int>(8, graphTop, CW, std::max(0, rowTop - graphTop - 3)).toFloat();
 }
 
+std::vector<EffectControls::TimeMark> EffectControls::ReverbTimeMarks() const {
+  std::vector<TimeMark> marks;
+  const juce::Rectangle<float> plot = Plot();
+  if (kind != Kind::Reverb || plot.isEmpty()) return marks;
+  const float domain = TimeDomain();
+  const juce::Rectangle<float> decayTag = HandleBounds(Handle::Decay);
+  for (int k = 1; k <= 4; ++k) {
+    const juce::Rectangle<float> area(
+        plot.getX() + plot.getWidth() * static_cast<float>(k) / 4.0f - 17.0f, plot.getBottom(),
+        34.0f, 16.0f);
+    if (area.intersects(decayTag)) continue;
+    marks.push_back({area, juce::String(domain * static_cast<float>(k) / 4.0f, 1) + "s"});
+  }
+  return marks;
+}
+
 void EffectControls::Caption(juce::Graphics& g, const juce::String& text,
                              juce::Rectangle<float> area, juce::Justification justification) const {
   g.setColour(CaptionColour());
@@ -503,11 +519,8 @@ void EffectControls::PaintReverb(juce::Graphics& g) {
             juce::Justification::centredLeft);
   }
   const float domain = TimeDomain();
-  for (int k = 1; k <= 4; ++k)
-    Caption(g, juce::String(domain * static_cast<float>(k) / 4.0f, 1) + "s",
-            {plot.getX() + plot.getWidth() * static_cast<float>(k) / 4.0f - 17.0f, plot.getBottom(),
-             34.0f, 16.0f},
-            juce::Justification::centred);
+  for (const TimeMark& mark : ReverbTimeMarks())
+    Caption(g, mark.text, mark.area, juce::Justification::centred);
   const float levelOffset = 20.0f * std::log10(std::max(std::sqrt(ret), 0.001f));
   const auto curve = [&](float t60) {
     juce::Path path;

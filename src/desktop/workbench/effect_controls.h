@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "desktop/foundation/graph_control.h"
 
@@ -45,6 +46,13 @@ class EffectControls : public musical::GraphControl {
   static dsp::ControlId HandleControl(Handle handle);
   juce::Rectangle<float> HandleBounds(Handle handle) const;
   juce::Rectangle<float> HandleBounds(dsp::ControlId id) const;
+  // The reverb's time marks under its decay graph, each with where it prints; a mark the decay
+  // tag would half cover is left out, as it would read as the tag's value.
+  struct TimeMark {
+    juce::Rectangle<float> area;
+    juce::String text;
+  };
+  std::vector<TimeMark> ReverbTimeMarks() const;
   void SetDivision(std::uint8_t division);
   int SelectedDivision() const;
   bool DelaySynced() const;

@@ -195,6 +195,38 @@ TEST_F(EnvelopeControlTest, TheFieldsFollowADrag) {
                   dsp::ReadControl(reported, kSubAmp[3]));
 }
 
+TEST_F(EnvelopeControlTest, TheGateOffLabelStaysClearOfTheSustainHandle) {
+  struct Case {
+    float sustain;
+    int width;
+    bool beside;  // the handle rises into the label's row
+  };
+  const Case cases[] = {{0.5f, 360, false}, {0.0f, 360, false}, {1.0f, 360, true},
+                        {0.97f, 360, true}, {1.0f, 190, true},  {1.0f, 1400, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sustain << " at " << c.width);
+    dsp::Patch patch = control.patch;
+    dsp::WriteControl(patch, kSubAmp[2], c.sustain);
+    control.SetPatch(patch);
+    control.setSize(c.width, 220);
+    const auto label = control.GateOffLabel();
+    const juce::Point<float> handle = Pixel(2);
+    // Grips reach at most 8 pixels around their point.
+    const auto grip = juce::Rectangle<float>(16.0f, 16.0f).withCentre(handle);
+    EXPECT_FALSE(label.area.intersects(grip));
+    EXPECT_FLOAT_EQ(label.area.getWidth(), 56.0f);
+    EXPECT_FLOAT_EQ(label.area.getY(), static_cast<float>(control.headerCaptionArea.getY()));
+    EXPECT_GE(label.area.getX(), 0.0f);
+    EXPECT_LE(label.area.getRight(), static_cast<float>(control.getWidth()));
+    if (c.beside) {
+      EXPECT_NE(label.justification, juce::Justification(juce::Justification::centred));
+    } else {
+      EXPECT_EQ(label.justification, juce::Justification(juce::Justification::centred));
+      EXPECT_FLOAT_EQ(label.area.getCentreX(), handle.x);
+    }
+  }
+}
+
 TEST(EnvelopePoints, ASourceIndexPastTheTablesReadsTheWavetableSource) {
   juce::ScopedJuceInitialiser_GUI juce;
   dsp::Patch patch;

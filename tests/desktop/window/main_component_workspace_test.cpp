@@ -112,5 +112,63 @@ TEST_F(MainComponentWorkspaceTest, TheInspectorsLockActsOnTheControlsItShows) {
   EXPECT_EQ(w.Session().undo.entries.back().label, "Panel variation / lock");
 }
 
+// A dial drag passes through many values; the musician undoes it in one step, whether the dial
+// sits on the main board or on the rack of the source workbench.
+TEST_F(MainComponentWorkspaceTest, ADialDragOnABoardOrTheWorkbenchRackIsOneUndoStep) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  constexpr dsp::ControlId kSubtractiveLevel{69};
+  struct Case {
+    const char* where;
+    bool rack;
+    dsp::ControlId control;
+  };
+  const Case cases[] = {{"main board", false, dsp::kControlCutoff},
+                        {"workbench rack", true, kSubtractiveLevel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    juce::Slider* dial = nullptr;
+    if (c.rack) {
+      ButtonNamed(w, "PERFORM")->onClick();
+      synthetic::Click(workspace.shellTabs[0]);
+      ASSERT_TRUE(workspace.workbench.isVisible());
+      ASSERT_EQ(workspace.workbench.ShownSource(), 0u);
+      ASSERT_NE(workspace.workbench.Rack(), nullptr);
+      dial = dynamic_cast<juce::Slider*>(workspace.workbench.Rack()->ControlView(c.control));
+    } else {
+      ButtonNamed(w, "PERFORM")->onClick();
+      synthetic::Click(workspace.yourControlsButton);
+      w.Board().Pin(c.control);
+      workspace.SetPatch(w.Patch());
+      w.resized();
+      dial = dynamic_cast<juce::Slider*>(w.Board().ControlView(c.control));
+    }
+    ASSERT_NE(dial, nullptr);
+    for (juce::Component* shown = dial; shown != &w; shown = shown->getParentComponent()) {
+      ASSERT_NE(shown, nullptr);
+      ASSERT_TRUE(shown->isVisible()) << shown->getComponentID();
+    }
+    ASSERT_GT(dial->getWidth(), 0);
+    w.CommitUndoCapture();
+    const std::size_t cursor = w.Session().undo.cursor;
+    const float before = dsp::ReadControl(w.Patch(), c.control);
+
+    test::DragSliderBy(*dial, {-6.0f, 6.0f}, 10);
+    w.CommitUndoCapture();
+    const float after = dsp::ReadControl(w.Patch(), c.control);
+    ASSERT_NE(after, before);
+    EXPECT_FLOAT_EQ(dsp::ReadControl(host.processor->GetHostedSnapshot().session.patch, c.control),
+                    after);
+    // Exactly one new step, and it is the newest.
+    EXPECT_EQ(w.Session().undo.cursor, cursor + 1);
+    EXPECT_EQ(w.Session().undo.Count(), cursor + 2);
+
+    w.UndoEdit(false);
+    EXPECT_FLOAT_EQ(dsp::ReadControl(w.Patch(), c.control), before);
+    EXPECT_FLOAT_EQ(dsp::ReadControl(host.processor->GetHostedSnapshot().session.patch, c.control),
+                    before);
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop

@@ -179,6 +179,29 @@ TEST_F(EffectControlsTest, ReverbCaptionsAndTimeDomain) {
   EXPECT_NEAR(dsp::ReadControl(changes.back(), kDecay), 10.0f + 0.1f * 13.0f, 0.05f);
 }
 
+TEST_F(EffectControlsTest, TheReverbTimeMarksStayClearOfTheDecayTag) {
+  EffectControls reverb(Kind::Reverb);
+  for (const float decay : {0.3f, 2.0f, 7.5f, 20.0f}) {
+    SCOPED_TRACE(decay);
+    dsp::WriteControl(patch, kDecay, decay);
+    Show(reverb, patch);
+    const juce::Rectangle<float> tag = reverb.HandleBounds(Handle::Decay);
+    ASSERT_FALSE(tag.isEmpty());
+    const auto marks = reverb.ReverbTimeMarks();
+    // The scale still reads: only the covered mark goes, never the first or the last.
+    ASSERT_GE(marks.size(), 3u);
+    for (const auto& mark : marks) EXPECT_FALSE(mark.area.intersects(tag)) << mark.text;
+    const float domain = reverb.TimeDomain();
+    EXPECT_EQ(marks.front().text, juce::String(domain / 4.0f, 1) + "s");
+    EXPECT_EQ(marks.back().text, juce::String(domain, 1) + "s");
+    EXPECT_FLOAT_EQ(marks.back().area.getCentreX(), reverb.Plot().getRight());
+  }
+  // A delay has no reverb scale.
+  EffectControls delay(Kind::Delay);
+  Show(delay, patch);
+  EXPECT_TRUE(delay.ReverbTimeMarks().empty());
+}
+
 TEST_F(EffectControlsTest, ShortPlotsOfferNoHandles) {
   EffectControls delay(Kind::Delay);
   Show(delay, patch, 560, 180);
