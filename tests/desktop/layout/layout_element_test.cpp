@@ -23,7 +23,7 @@ class LayoutElementTest : public ::testing::Test {
   juce::ScopedJuceInitialiser_GUI juce_;
 };
 
-TEST_F(LayoutElementTest, RegistrationTagsBoxesAndItemsBySpecKind) {
+TEST_F(LayoutElementTest, RegistrationTagsBoxesAndItemsByElementKind) {
   struct Case {
     int kind;
     bool box;
