@@ -306,11 +306,13 @@ juce::Point<float> WovenCanvas::Point(std::size_t source, float position, float 
 
 void WovenCanvas::SetPatch(const dsp::Patch& newPatch, std::size_t source, bool designFlag) {
   // Every change of a run from elsewhere would render the exact material anew, too slow to
-  // follow a knob or automation: a change that comes within the pause after the one before
-  // paints a draft until the changes stop. A change on its own (a sound loaded) stays exact. The
-  // canvas's own drags draft by themselves, and a hidden canvas paints nothing meanwhile.
+  // follow a knob or automation: a change that comes within the pause after one already painted
+  // paints a draft until the changes stop. A change on its own (a sound loaded) stays exact, as
+  // do changes made together before a frame shows them. The canvas's own drags draft by
+  // themselves, and a hidden canvas paints nothing meanwhile.
   if (!(newPatch == patch) && activeHandle < 0 && isVisible()) {
-    if (isTimerRunning()) draftingChanges_ = true;
+    if (isTimerRunning() && paintedSinceChange_) draftingChanges_ = true;
+    paintedSinceChange_ = false;
     startTimer(kSettleMilliseconds);
   }
   patch = newPatch;
@@ -927,6 +929,7 @@ void WovenCanvas::paint(juce::Graphics& g) {
                 [this](juce::Graphics& target) { PaintFrame(target); });
     DrawLayer(g, frame_, scale);
   }
+  paintedSinceChange_ = true;
   if (!drafted) {
     paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
     ++paintCount;

@@ -213,6 +213,7 @@ class WovenCanvas : public juce::Component,
   visual_v2::VolumeCache draftFrontCache_;
   visual_v2::DraftPicture draft_;
   bool draftingChanges_ = false;
+  bool paintedSinceChange_ = false;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
   CachedLayer frame_;
   // While sound plays: the layers under and over the moving material.

@@ -351,8 +351,16 @@ TEST_F(CachedPictures, ARunOfPatchChangesFromElsewhereDraftsUntilItPauses) {
     EXPECT_EQ(Compare(frame(view), exact(view)).count, 0) << "exact once the changes pause";
     // The same patch again is no change: only a differing one starts a run.
     view.SetPatch(WithBody(start, 0.3f), 1, c.design);
+    frame(view);
     view.SetPatch(view.patch, 1, c.design);
     EXPECT_FALSE(view.DraftingChanges());
+    // Changes made together before a frame shows them (a sound set up in steps) cost one exact
+    // picture, not a run.
+    view.SettleChanges();
+    view.SetPatch(WithBody(start, 0.35f), 1, c.design);
+    view.SetPatch(WithBody(start, 0.45f), 1, c.design);
+    EXPECT_FALSE(view.DraftingChanges());
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0);
     view.SetPatch(WithBody(start, 0.25f), 1, c.design);
     EXPECT_TRUE(view.DraftingChanges());
     frame(view);
@@ -399,6 +407,7 @@ TEST_F(CachedPictures, TheCanvasOwnDragIsNoRunOfChangesFromElsewhere) {
 
   // A run from elsewhere that a press interrupts still settles exact after the release.
   view.SetPatch(WithBody(view.patch, 0.9f), 1, true);
+  Frame(view);
   view.SetPatch(WithBody(view.patch, 0.85f), 1, true);
   ASSERT_TRUE(view.DraftingChanges());
   view.mouseDown(at({5.0f, 500.0f}));
