@@ -11,6 +11,7 @@
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_launchpad.h"
 #include "desktop/design/woven_canvas.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "dsp/control_access.h"
 
 namespace {
@@ -197,6 +198,49 @@ BENCHMARK(BM_WovenCanvasMovingFrame)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A frame of the woven canvas right after a patch change from elsewhere, at the largest editor
+// size: during a run of changes (a knob dragged on the board, automation) the material is a
+// draft; a change on its own (arg 1: the pause has passed before each change) renders it exactly.
+void BM_WovenCanvasPatchChangeFrame(benchmark::State& state) {
+  const bool alone = state.range(0) == 1;
+  vantorel::desktop::WovenCanvas canvas;
+  vantorel::dsp::Patch patch;
+  patch.architecture = vantorel::dsp::Architecture::Hybrid;
+  for (std::size_t s : {0u, 1u, 2u})
+    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
+  canvas.setBounds(0, 0, 2400, 1600);
+  canvas.setVisible(true);
+  canvas.SetPatch(patch, 1, true);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    canvas.paintEntireComponent(first, true);
+  }
+  const auto body =
+      static_cast<vantorel::dsp::ControlId>(vantorel::desktop::performance::kAmpStarts[1] + 2);
+  float level = 0.3f;
+  for (auto _ : state) {
+    if (alone) canvas.SettleChanges();
+    level = level > 0.9f ? 0.3f : level + 0.001f;
+    vantorel::dsp::WriteControlUnchecked(patch, body,
+                                         vantorel::dsp::ControlFromNormalized(body, level));
+    canvas.SetPatch(patch, 1, true);
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+  state.counters["drafted"] = canvas.DraftingChanges() ? 1.0 : 0.0;
+}
+BENCHMARK(BM_WovenCanvasPatchChangeFrame)
+    ->ArgName("alone")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -306,6 +306,16 @@ juce::Point<float> WovenCanvas::Point(std::size_t source, float position, float 
 }
 
 void WovenCanvas::SetPatch(const dsp::Patch& newPatch, std::size_t source, bool designFlag) {
+  // Every change of a run from elsewhere would render the exact material anew, too slow to
+  // follow a knob or automation: a change that comes within the pause after one already painted
+  // paints a draft until the changes stop. A change on its own (a sound loaded) stays exact, as
+  // do changes made together before a frame shows them. The canvas's own drags draft by
+  // themselves, and a hidden canvas paints nothing meanwhile.
+  if (!(newPatch == patch) && activeHandle < 0 && isVisible()) {
+    if (isTimerRunning() && paintedSinceChange_) draftingChanges_ = true;
+    paintedSinceChange_ = false;
+    startTimer(kSettleMilliseconds);
+  }
   patch = newPatch;
   selectedSource = source;
   design = designFlag;
@@ -563,9 +573,7 @@ void WovenCanvas::mouseUp(const juce::MouseEvent& event) {
   activeHandle = -1;
   ribbonPress = false;
   // The still picture is exact again: what the draft kept between frames is let go.
-  draft_.Release();
-  for (visual_v2::VolumeCache* cache : {&draftBackCache_, &draftMainCache_, &draftFrontCache_})
-    *cache = {};
+  if (!draftingChanges_) ReleaseDraft();
   if (gripClick && area > 0) {
     if (onShowArea)
       onShowArea(area);
@@ -876,13 +884,14 @@ void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float s
 
 void WovenCanvas::paint(juce::Graphics& g) {
   const double started = juce::Time::getMillisecondCounterHiRes();
-  const bool dragging = activeHandle >= 0 && moved;
+  // A drag or a run of patch changes from elsewhere reshapes the material on every frame.
+  const bool drafted = (activeHandle >= 0 && moved) || draftingChanges_;
   const bool live = scopePeak > 0.0001f && activeHandle < 0;
   const float scale =
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
   const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
   const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
-  if (dragging) {
+  if (drafted) {
     PaintDragFrame(g);
   } else if (live) {
     if (width <= 0 || height <= 0) return;
@@ -922,7 +931,8 @@ void WovenCanvas::paint(juce::Graphics& g) {
                 [this](juce::Graphics& target) { PaintFrame(target); });
     DrawLayer(g, frame_, scale);
   }
-  if (!dragging) {
+  paintedSinceChange_ = true;
+  if (!drafted) {
     paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
     ++paintCount;
   }
@@ -946,6 +956,24 @@ void WovenCanvas::PaintDragFrame(juce::Graphics& g) {
     PaintClippedStrands(target, outline, StrandParts::kGlows);
   });
   PaintAbove(g, anchors, outline, true);
+}
+
+void WovenCanvas::ReleaseDraft() {
+  draft_.Release();
+  for (visual_v2::VolumeCache* cache : {&draftBackCache_, &draftMainCache_, &draftFrontCache_})
+    *cache = {};
+}
+
+void WovenCanvas::SettleChanges() {
+  stopTimer();
+  if (!draftingChanges_) return;
+  draftingChanges_ = false;
+  if (activeHandle < 0 || !moved) ReleaseDraft();
+  repaint();
+}
+
+void WovenCanvas::timerCallback() {
+  SettleChanges();
 }
 
 void WovenCanvas::PaintBelow(juce::Graphics& g) {

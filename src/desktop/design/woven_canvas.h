@@ -43,7 +43,9 @@ inline constexpr const char* kWovenSourceHeader = "LIVE SOURCE / DRAG TO SHAPE";
 // present source, a rail of the sources, five grips, a this-source / whole-sound toggle and an
 // across-sources selection that can become a relative macro. Drags edit through the weave model
 // and go to the owner. Message thread.
-class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
+class WovenCanvas : public juce::Component,
+                    public juce::SettableTooltipClient,
+                    private juce::Timer {
  public:
   // A rail button: the canvas paints its text, the button only its hover and focus.
   class RailAction : public juce::TextButton {
@@ -131,8 +133,18 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   // glows can reach as they sway. Outside it such a frame equals the one before.
   juce::Rectangle<int> LiveArea() const;
 
-  // The quick picture of the material painted while a drag reshapes it (empty outside drags).
+  // The quick picture of the material painted while a drag reshapes it or patch changes from
+  // elsewhere keep coming (empty otherwise).
   const visual_v2::DraftPicture& Draft() const { return draft_; }
+
+  // How long patch changes from elsewhere must pause before the material is painted exactly.
+  static constexpr int kSettleMilliseconds = 150;
+  // True while patch changes from elsewhere (automation, a knob dragged on the board) follow one
+  // another within the pause: frames paint the material as a draft meanwhile.
+  bool DraftingChanges() const { return draftingChanges_; }
+  // The changes have paused: the next frame paints the exact picture. Called by the canvas's
+  // one-shot timer once no change arrived for the pause.
+  void SettleChanges();
 
  private:
   std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
@@ -175,6 +187,9 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   // A frame while a drag reshapes the surface: the material and the strands' glows as a draft,
   // everything else exact.
   void PaintDragFrame(juce::Graphics& g);
+  void timerCallback() override;
+  // Lets go of the draft's images and textures once exact frames follow again.
+  void ReleaseDraft();
   // A layer rendered once per frame key and drawn by its painted tiles only.
   struct CachedLayer {
     juce::Image image;
@@ -197,6 +212,8 @@ class WovenCanvas : public juce::Component, public juce::SettableTooltipClient {
   visual_v2::VolumeCache draftMainCache_;
   visual_v2::VolumeCache draftFrontCache_;
   visual_v2::DraftPicture draft_;
+  bool draftingChanges_ = false;
+  bool paintedSinceChange_ = false;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
   CachedLayer frame_;
   // While sound plays: the layers under and over the moving material.

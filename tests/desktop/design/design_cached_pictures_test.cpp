@@ -279,5 +279,144 @@ TEST_F(CachedPictures, ADragPaintsADraftAndTheExactPictureOnceItEnds) {
   }
 }
 
+// A patch that differs from `start` in the selected source's sustain, which lifts the surface.
+dsp::Patch WithBody(const dsp::Patch& start, float body) {
+  dsp::Patch patch = start;
+  const auto level = static_cast<dsp::ControlId>(performance::kAmpStarts[1] + 2);
+  dsp::WriteControlUnchecked(patch, level, dsp::ControlFromNormalized(level, body));
+  return patch;
+}
+
+TEST_F(CachedPictures, ARunOfPatchChangesFromElsewhereDraftsUntilItPauses) {
+  const dsp::Patch start = test::Hybrid(0.6f, 0.6f, 0.6f, 0.0f);
+  struct Case {
+    const char* name;
+    bool design;
+    bool reduced;
+    bool live;
+  };
+  const std::vector<Case> cases = {
+      {"design", true, false, false},
+      {"perform", false, false, false},
+      {"design, reduced visuals", true, true, false},
+      {"design while sound plays", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto make = [&c](const dsp::Patch& patch) {
+      auto canvas = std::make_unique<WovenCanvas>();
+      canvas->setBounds(0, 0, 1000, 560);
+      canvas->SetPatch(patch, 1, c.design);
+      canvas->SetReducedVisuals(c.reduced);
+      canvas->scopePeak = c.live ? 0.5f : 0.0f;
+      return canvas;
+    };
+    // What a fresh canvas in the same state paints; while sound plays the swaying glows' strip
+    // is left out of the comparison.
+    const auto exact = [&](WovenCanvas& view) {
+      juce::Image image = Frame(*make(view.patch));
+      if (c.live) image.clear(view.LiveArea());
+      return image;
+    };
+    const auto frame = [&c](WovenCanvas& view) {
+      juce::Image image = Frame(view);
+      if (c.live) image.clear(view.LiveArea());
+      return image;
+    };
+    auto canvas = make(start);
+    WovenCanvas& view = *canvas;
+    view.setVisible(true);
+    frame(view);
+
+    // A change on its own (a sound loaded) is painted exactly at once.
+    view.SetPatch(WithBody(start, 0.8f), 1, c.design);
+    EXPECT_FALSE(view.DraftingChanges());
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0);
+    EXPECT_FALSE(view.Draft().Small().isValid());
+
+    // Changes that follow within the pause paint a draft, each frame showing the latest patch.
+    for (float body : {0.7f, 0.55f, 0.4f}) {
+      view.SetPatch(WithBody(start, body), 1, c.design);
+      EXPECT_TRUE(view.DraftingChanges());
+      const juce::Image drafted = frame(view);
+      EXPECT_EQ(view.Draft().Small().getWidth(), 250);
+      EXPECT_EQ(view.Draft().Small().getHeight(), 140);
+      const juce::Image still = exact(view);
+      EXPECT_GT(Compare(drafted, still).count, 0) << "a draft, not the exact picture";
+      EXPECT_LE(paint_probe::BlockDifference(drafted, still, true), 30);
+      EXPECT_NEAR(paint_probe::Brightness(drafted), paint_probe::Brightness(still),
+                  0.2 * paint_probe::Brightness(still));
+    }
+    view.SettleChanges();
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0) << "exact once the changes pause";
+    // The same patch again is no change: only a differing one starts a run.
+    view.SetPatch(WithBody(start, 0.3f), 1, c.design);
+    frame(view);
+    view.SetPatch(view.patch, 1, c.design);
+    EXPECT_FALSE(view.DraftingChanges());
+    // Changes made together before a frame shows them (a sound set up in steps) cost one exact
+    // picture, not a run.
+    view.SettleChanges();
+    view.SetPatch(WithBody(start, 0.35f), 1, c.design);
+    view.SetPatch(WithBody(start, 0.45f), 1, c.design);
+    EXPECT_FALSE(view.DraftingChanges());
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0);
+    view.SetPatch(WithBody(start, 0.25f), 1, c.design);
+    EXPECT_TRUE(view.DraftingChanges());
+    frame(view);
+
+    // Once the changes pause the picture is exact, and the draft's images are let go.
+    view.SettleChanges();
+    EXPECT_FALSE(view.DraftingChanges());
+    EXPECT_FALSE(view.Draft().Small().isValid());
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0) << "exact once the changes pause";
+
+    // A hidden canvas paints nothing meanwhile: its changes stay exact.
+    view.setVisible(false);
+    for (float body : {0.5f, 0.6f, 0.65f}) view.SetPatch(WithBody(start, body), 1, c.design);
+    EXPECT_FALSE(view.DraftingChanges());
+    EXPECT_EQ(Compare(frame(view), exact(view)).count, 0);
+  }
+}
+
+TEST_F(CachedPictures, TheCanvasOwnDragIsNoRunOfChangesFromElsewhere) {
+  // The owner echoes every drag step back through SetPatch: once the drag ends the picture must
+  // be exact at once, not a draft left waiting for a pause.
+  const dsp::Patch start = test::Hybrid(0.6f, 0.6f, 0.6f, 0.0f);
+  auto canvas = Woven(start, 1000, 560);
+  WovenCanvas& view = *canvas;
+  view.setVisible(true);
+  view.onPatchChange = [&view](const dsp::Patch& p) {
+    view.SetPatch(p, view.selectedSource, true);
+  };
+  Frame(view);
+  const juce::Point<float> grip = view.Handle(woven::Handle::Sustain);
+  const auto at = [&view](juce::Point<float> p) { return synthetic::MouseAt(view, p); };
+  view.mouseDown(at(grip));
+  for (float dy : {40.0f, 55.0f, 70.0f}) {
+    view.mouseDrag(at(grip.translated(0.0f, dy)));
+    Frame(view);
+  }
+  ASSERT_TRUE(view.moved);
+  ASSERT_FALSE(view.patch == start);
+  EXPECT_FALSE(view.DraftingChanges());
+  view.mouseUp(at(grip.translated(0.0f, 70.0f)));
+  view.mouseExit(at({5.0f, 500.0f}));
+  EXPECT_FALSE(view.Draft().Small().isValid());
+  EXPECT_EQ(Compare(Frame(view), Frame(*Woven(view.patch, 1000, 560))).count, 0);
+
+  // A run from elsewhere that a press interrupts still settles exact after the release.
+  view.SetPatch(WithBody(view.patch, 0.9f), 1, true);
+  Frame(view);
+  view.SetPatch(WithBody(view.patch, 0.85f), 1, true);
+  ASSERT_TRUE(view.DraftingChanges());
+  view.mouseDown(at({5.0f, 500.0f}));
+  view.mouseUp(at({5.0f, 500.0f}));
+  Frame(view);
+  EXPECT_TRUE(view.Draft().Small().isValid()) << "still drafting until the pause";
+  view.SettleChanges();
+  EXPECT_EQ(Compare(Frame(view), Frame(*Woven(view.patch, 1000, 560))).count, 0);
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
