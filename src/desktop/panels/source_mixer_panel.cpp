@@ -83,6 +83,10 @@ unsigned AccentIndex(std::size_t source) {
 void SetAlpha(juce::Component& component, bool enabled) {
   component.setEnabled(enabled);
   component.setAlpha(enabled ? 1.0f : kDisabledAlpha);
+  // A dimmed fader rarely changes, yet its transparency layer was allocated, painted and
+  // blended on every frame. Kept as a picture of itself (redrawn whenever it or its value box
+  // repaints) it costs one blend at the same opacity.
+  component.setBufferedToImage(!enabled);
 }
 
 void StyleToggle(juce::TextButton& button) {
