@@ -614,7 +614,10 @@ void VantorelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label) {
     DrawSliderTextBox(g, label, *slider);
     return;
   }
-  g.fillAll(ThemedInk(label.findColour(juce::Label::backgroundColourId)));
+  // Most labels have no background or outline; blending a clear colour over every pixel of
+  // them changes nothing but costs as much as a visible fill.
+  const juce::Colour background = ThemedInk(label.findColour(juce::Label::backgroundColourId));
+  if (!background.isTransparent()) g.fillAll(background);
   if (!label.isBeingEdited()) {
     juce::Colour colour = ThemedInk(label.findColour(juce::Label::textColourId));
     if (!label.isEnabled()) colour = colour.withMultipliedAlpha(0.5f);
@@ -627,7 +630,9 @@ void VantorelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label) {
     g.drawFittedText(label.getText(), area, label.getJustificationType(), lines,
                      label.getMinimumHorizontalScale());
   }
-  g.setColour(ThemedInk(label.findColour(juce::Label::outlineColourId)));
+  const juce::Colour outline = ThemedInk(label.findColour(juce::Label::outlineColourId));
+  if (outline.isTransparent()) return;
+  g.setColour(outline);
   g.drawRect(label.getLocalBounds());
 }
 

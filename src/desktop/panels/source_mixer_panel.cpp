@@ -84,6 +84,10 @@ unsigned AccentIndex(std::size_t source) {
 void SetAlpha(juce::Component& component, bool enabled) {
   component.setEnabled(enabled);
   component.setAlpha(enabled ? 1.0f : kDisabledAlpha);
+  // A dimmed fader rarely changes, yet its transparency layer was allocated, painted and
+  // blended on every frame. Kept as a picture of itself (redrawn whenever it or its value box
+  // repaints) it costs one blend at the same opacity.
+  component.setBufferedToImage(!enabled);
 }
 
 void StyleToggle(juce::TextButton& button) {
@@ -413,6 +417,16 @@ juce::Component* SourceMixerPanel::ControlView(dsp::ControlId id) const {
     if (strips_[slot])
       if (juce::Component* view = strips_[slot]->ControlView(id)) return view;
   return nullptr;
+}
+
+void SourceMixerPanel::PaintStripCards(juce::Graphics& g) {
+  for (const std::size_t slot : kMixerStripSlots) {
+    Strip* strip = strips_[slot].get();
+    if (strip == nullptr || !strip->isVisible()) continue;
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.setOrigin(strip->getPosition());
+    strip->PaintCard(g);
+  }
 }
 
 void SourceMixerPanel::resized() {
@@ -837,7 +851,7 @@ void SourceMixerPanel::Strip::resized() {
   delay.slider.setBounds(box.delay);
 }
 
-void SourceMixerPanel::Strip::paint(juce::Graphics& g) {
+void SourceMixerPanel::Strip::PaintCard(juce::Graphics& g) {
   const auto bounds = getLocalBounds().toFloat();
   const juce::Rectangle<float> card(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
                                     std::max(bounds.getWidth() - 1.0f, 0.0f),
@@ -852,6 +866,15 @@ void SourceMixerPanel::Strip::paint(juce::Graphics& g) {
     cg.setColour(PaletteColour(theme, PaletteRole::Line).withAlpha(master ? 0.5f : 0.32f));
     cg.drawRoundedRectangle(card, 8.0f, 1.0f);
   });
+}
+
+void SourceMixerPanel::Strip::paint(juce::Graphics& g) {
+  // Over an owner's cached housing the card is already there, composited once.
+  if (!panel.CardsInBackdrop()) PaintCard(g);
+  const auto bounds = getLocalBounds().toFloat();
+  const juce::Rectangle<float> card(bounds.getX() + 0.5f, bounds.getY() + 0.5f,
+                                    std::max(bounds.getWidth() - 1.0f, 0.0f),
+                                    std::max(bounds.getHeight() - 1.0f, 0.0f));
   const juce::Colour accent = visual::Colour(AccentIndex(source));
   g.setColour(accent.withAlpha(active ? 0.9f : 0.3f));
   g.fillRoundedRectangle({card.getX() + 7.0f, card.getY() + 10.0f, 3.0f, 21.0f}, 1.5f);

@@ -120,6 +120,15 @@ class SourceMixerPanel : public juce::Component {
   // The strip of a slot (0, 1, 2, 4 or 5); null for slot 3 and past 5.
   Strip* StripFor(std::size_t slot) const;
 
+  // Draws every showing strip's card (its translucent fill and border) at the strip's place in
+  // the panel, exactly as the strips draw them. An owner that keeps a cached opaque housing
+  // under the panel composites the cards there once per size and theme and sets
+  // SetCardsInBackdrop(true) for the frame, so a frame copies the cards instead of blending
+  // them again; it clears the flag once the frame is painted.
+  void PaintStripCards(juce::Graphics& g);
+  void SetCardsInBackdrop(bool inBackdrop) { cards_in_backdrop_ = inBackdrop; }
+  bool CardsInBackdrop() const { return cards_in_backdrop_; }
+
   void resized() override;
 
   // Prepares one strip slider (see the strip); public so the strip can call it.
@@ -139,6 +148,7 @@ class SourceMixerPanel : public juce::Component {
   dsp::Patch patch_;
   std::array<std::unique_ptr<Strip>, 6> strips_;
   bool refreshing_ = false;
+  bool cards_in_backdrop_ = false;
   bool solo_engaged_ = false;
   std::size_t solo_source_ = 0;
   std::array<bool, 5> saved_enabled_{};
@@ -160,6 +170,8 @@ class SourceMixerPanel::Strip : public juce::Component {
 
   void paint(juce::Graphics& g) override;
   void resized() override;
+  // The card's translucent fill and border, cached per size and theme, at the origin.
+  void PaintCard(juce::Graphics& g);
 
   // DICE/LOCK for this strip's random panel; shown on the master and with DETAILS open.
   PanelActions actions;

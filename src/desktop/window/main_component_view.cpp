@@ -600,7 +600,14 @@ void MainComponent::paint(juce::Graphics& g) {
   g.setGradientFill(juce::ColourGradient(juce::Colour(colours.shellTop), 0.0f, 0.0f,
                                          juce::Colour(colours.shellBottom), 0.0f,
                                          static_cast<float>(H), false));
-  g.fillAll();
+  {
+    // The top bar and the keyboard deck are painted opaque over it: the gradient only where
+    // it shows.
+    const juce::Graphics::ScopedSaveState unbanded(g);
+    g.excludeClipRegion({0, 0, W, std::max(top_bar_height_, 0)});
+    g.excludeClipRegion({0, H - KeyboardDeckHeight(), W, std::max(KeyboardDeckHeight(), 0)});
+    g.fillAll();
+  }
 
   g.setColour(juce::Colour(colours.band));
   g.fillRect(0, 0, W, std::max(top_bar_height_, 0));

@@ -238,6 +238,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // ---- layout and painting ----
   void resized() override;
   void paint(juce::Graphics& g) override;
+  void paintOverChildren(juce::Graphics& g) override;
   void visibilityChanged() override;
   int PreferredHeight(int width, int minimumHeight) const;
   void LayoutSourceEditor();
@@ -341,9 +342,13 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
     juce::Rectangle<int> tabs;
     int mixX = 0;
     int fxX = 0;
+    // The inline mixer's strips whose cards are composited into the housing; empty when none.
+    std::array<juce::Rectangle<int>, 5> cards{};
     bool operator==(const HousingKey&) const = default;
   };
   void PaintHousing(juce::Graphics& g, const HousingKey& key) const;
+  // Whether the inline mixer's strip cards can live in the cached housing for this frame.
+  bool InlineMixerCardsInHousing(juce::Graphics& g) const;
   void BuildChildren();
   void BuildControls();
   void BuildDesign();

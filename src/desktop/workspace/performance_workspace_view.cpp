@@ -497,6 +497,7 @@ void PerformanceWorkspace::visibilityChanged() {
 // ---- painting ----------------------------------------------------------------------------------
 
 void PerformanceWorkspace::paint(juce::Graphics& g) {
+  inlineMixer.SetCardsInBackdrop(false);
   // The design view covers the whole workspace and paints itself.
   if (designLaunchpad.isVisible()) return;
   // The housing changes only with the size, the theme and the layout; it is painted once into
@@ -505,21 +506,35 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   const juce::Rectangle<int> tabs =
       shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
                                : juce::Rectangle<int>();
-  const HousingKey key{getWidth(),
-                       getHeight(),
-                       visual_v2::ThemeStorage(),
-                       glass ? surfaceBounds : juce::Rectangle<int>(),
-                       tabs,
-                       shellTabs[1].getX(),
-                       shellTabs[2].getX()};
+  const HousingKey shell{getWidth(),
+                         getHeight(),
+                         visual_v2::ThemeStorage(),
+                         glass ? surfaceBounds : juce::Rectangle<int>(),
+                         tabs,
+                         shellTabs[1].getX(),
+                         shellTabs[2].getX()};
+  // The inline mixer's translucent strip cards cover a large area; blended over the housing on
+  // every frame they cost more than the rest of the mixer, so they join the housing.
+  HousingKey key = shell;
+  const bool cards = InlineMixerCardsInHousing(g);
+  if (cards)
+    for (std::size_t k = 0; k < kMixerStripSlots.size(); ++k)
+      if (const auto* strip = inlineMixer.StripFor(kMixerStripSlots[k]);
+          strip && strip->isVisible())
+        key.cards[k] = strip->getBounds() + inlineMixer.getPosition();
   if (!housing.isValid() || !(key == housingKey)) {
     housingKey = key;
     housing =
         juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1), false);
     juce::Graphics h(housing);
     PaintHousing(h, key);
+    if (cards) {
+      h.setOrigin(inlineMixer.getPosition());
+      inlineMixer.PaintStripCards(h);
+    }
   }
   g.drawImageAt(housing, 0, 0);
+  inlineMixer.SetCardsInBackdrop(cards);
 
   // Behind each member of the dial strip, a panel in its dial's colour.
   if (railBounds.isEmpty() || !navigation.State().yourControls) return;
@@ -535,6 +550,29 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   for (const Control& c : wholeSoundControls) backing(c);
   for (std::size_t k = 0; k < macroControls.size(); ++k)
     if (patch.macro[k].present) backing(macroControls[k]);
+}
+
+void PerformanceWorkspace::paintOverChildren(juce::Graphics&) {
+  // The composited cards hold only for the frame just painted: a strip painted on its own later
+  // (a snapshot, another owner) draws its card itself.
+  inlineMixer.SetCardsInBackdrop(false);
+}
+
+bool PerformanceWorkspace::InlineMixerCardsInHousing(juce::Graphics& g) const {
+  // The housing is painted at one pixel per unit; at another scale the strips keep their own
+  // sharper cards.
+  if (!inlineMixer.isVisible() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    return false;
+  const juce::Rectangle<int> area = inlineMixer.getBounds();
+  if (area.isEmpty()) return false;
+  // Anything painted between the housing and the mixer would end up above the cards.
+  if (navigation.State().yourControls && railBounds.expanded(12, 6).intersects(area)) return false;
+  const int index = getIndexOfChildComponent(&inlineMixer);
+  for (int i = 0; i < index; ++i)
+    if (const auto* child = getChildComponent(i);
+        child->isVisible() && child->getBounds().intersects(area))
+      return false;
+  return true;
 }
 
 void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key) const {

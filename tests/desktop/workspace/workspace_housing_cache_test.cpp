@@ -1,0 +1,107 @@
+// The workspace keeps the inline mixer's strip cards in its cached housing; a frame must never
+// show a housing painted for another theme, size or mixer layout.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "desktop/foundation/paint_probe.h"
+#include "desktop/workspace/workspace_test_support.h"
+#include "dsp/patch.h"
+
+namespace vantorel::desktop {
+namespace {
+
+juce::Image Frame(juce::Component& component) {
+  juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1),
+                    std::max(component.getHeight(), 1), true);
+  juce::Graphics g(image);
+  component.paintEntireComponent(g, true);
+  return image;
+}
+
+using WorkspaceHousingCacheTest = PerformanceWorkspaceTest;
+
+// Each change is made to a workspace that has painted frames already, and its next frame is
+// compared with a new workspace brought to the same state, whose caches start empty.
+TEST_F(WorkspaceHousingCacheTest, FramesAfterAChangeMatchAFreshWorkspace) {
+  paint_probe::ScopedThemeChanges themes;
+  visual_v2::SetActiveTheme(ui::SurfaceTheme::Graphite);
+  struct Case {
+    const char* name;
+    std::function<void(PerformanceWorkspace&)> change;
+  };
+  const Case cases[] = {
+      // As the window changes the theme: every view re-reads its colours.
+      {"theme",
+       [](PerformanceWorkspace& w) {
+         visual_v2::SetActiveTheme(ui::SurfaceTheme::Obsidian);
+         w.sendLookAndFeelChange();
+       }},
+      {"window size", [](PerformanceWorkspace& w) { w.setSize(1700, 1000); }},
+      {"narrow mixer grid", [](PerformanceWorkspace& w) { w.setSize(700, 1400); }},
+      {"strip details",
+       [](PerformanceWorkspace& w) { w.inlineMixer.StripFor(1)->details.onClick(); }},
+      {"patch",
+       [](PerformanceWorkspace& w) {
+         dsp::Patch next = SanitizedPatch();
+         next.mix.engine[0].enabled = false;
+         next.mix.engine[1].filter_enabled = false;
+         w.SetPatch(next);
+       }},
+      {"mixer folded", [](PerformanceWorkspace& w) { w.SetInlineMixerExpanded(false); }},
+      {"your controls", [](PerformanceWorkspace& w) { w.ToggleYourControls(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    visual_v2::SetActiveTheme(ui::SurfaceTheme::Graphite);
+    auto used = Make(1400, 900);
+    used->SetInlineMixerExpanded(true);
+    const juce::Image before = Frame(*used);
+    c.change(*used);
+    const juce::Image after = Frame(*used);
+    EXPECT_FALSE(paint_probe::SamePixels(before, after)) << "the change shows nothing";
+
+    // Built in the same theme and changed the same way, only without the earlier frames.
+    visual_v2::SetActiveTheme(ui::SurfaceTheme::Graphite);
+    auto fresh = Make(1400, 900);
+    fresh->SetInlineMixerExpanded(true);
+    c.change(*fresh);
+    EXPECT_TRUE(paint_probe::SamePixels(after, Frame(*fresh)));
+  }
+}
+
+// The cards live in the housing only for the workspace's own frame: the mixer painted on its
+// own afterwards draws them itself.
+TEST_F(WorkspaceHousingCacheTest, TheMixerPaintedAloneKeepsItsCards) {
+  auto w = Make(1400, 900);
+  w->SetInlineMixerExpanded(true);
+  ASSERT_TRUE(w->inlineMixer.isVisible());
+  const juce::Image alone = Frame(w->inlineMixer);
+  Frame(*w);
+  EXPECT_FALSE(w->inlineMixer.CardsInBackdrop());
+  EXPECT_TRUE(paint_probe::SamePixels(alone, Frame(w->inlineMixer)));
+
+  // Without its cards the mixer looks different, so the comparison above can fail.
+  w->inlineMixer.SetCardsInBackdrop(true);
+  EXPECT_FALSE(paint_probe::SamePixels(alone, Frame(w->inlineMixer)));
+  w->inlineMixer.SetCardsInBackdrop(false);
+}
+
+// The composited cards are exactly the ones the strips draw: the workspace frame equals one in
+// which a sibling under the mixer keeps the cards out of the housing.
+TEST_F(WorkspaceHousingCacheTest, CompositedCardsMatchTheStripsOwn) {
+  auto w = Make(1400, 900);
+  w->SetInlineMixerExpanded(true);
+  const juce::Image composited = Frame(*w);
+  juce::Component blocker;
+  w->addAndMakeVisible(blocker);
+  blocker.toBack();
+  blocker.setBounds(w->inlineMixer.getBounds().withSize(1, 1));
+  const juce::Image ownCards = Frame(*w);
+  EXPECT_TRUE(paint_probe::SamePixels(composited, ownCards));
+  w->removeChildComponent(&blocker);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
