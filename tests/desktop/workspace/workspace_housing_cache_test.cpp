@@ -59,6 +59,9 @@ TEST_F(WorkspaceHousingCacheTest, FramesAfterAChangeMatchAFreshWorkspace) {
     used->SetInlineMixerExpanded(true);
     const juce::Image before = Frame(*used);
     c.change(*used);
+    // A patch change after a painted frame counts as a run of changes, which the woven canvas
+    // paints as a draft until they pause; the caches under test here are the workspace's.
+    used->wovenCanvas.SettleChanges();
     const juce::Image after = Frame(*used);
     EXPECT_FALSE(paint_probe::SamePixels(before, after)) << "the change shows nothing";
 
