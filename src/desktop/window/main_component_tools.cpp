@@ -187,8 +187,10 @@ void MainComponent::SetSurfaceTheme(ui::SurfaceTheme theme) {
   visual_v2::SetActiveTheme(theme);
   look_and_feel_.ApplySurfaceTheme();
   SharedLookAndFeel().ApplySurfaceTheme();
-  // Every child view re-reads its colours at once.
+  // Every child view re-reads its colours at once; the colours a view takes from the sound (the
+  // mixer's toggles and status, for one) follow when the sound is presented again.
   sendLookAndFeelChange();
+  workspace_.SetPatch(patch_);
   repaint();
 }
 

@@ -375,6 +375,22 @@ TEST_F(ToolsWindowTest, SurfaceThemeRepaintsEveryViewAndIsKeptForTheNextStart) {
   w.SetSurfaceTheme(original);
 }
 
+TEST_F(ToolsWindowTest, ColoursTakenFromTheSoundFollowTheTheme) {
+  auto& w = Open();
+  const ui::SurfaceTheme original = visual_v2::ThemeStorage();
+  // The inline mixer shows under the playing surface; hidden views recolour when next shown.
+  w.Workspace().SetInlineMixerExpanded(true);
+  ASSERT_TRUE(w.Workspace().inlineMixer.isVisible());
+  for (const ui::SurfaceTheme theme : {ui::SurfaceTheme::Obsidian, ui::SurfaceTheme::Graphite}) {
+    w.SetSurfaceTheme(theme);
+    EXPECT_EQ(w.Workspace().inlineMixer.StripFor(1)->status.findColour(juce::Label::textColourId),
+              PaletteColour(theme, ui::PaletteRole::MutedInk));
+  }
+  EXPECT_NE(PaletteColour(ui::SurfaceTheme::Obsidian, ui::PaletteRole::MutedInk),
+            PaletteColour(ui::SurfaceTheme::Graphite, ui::PaletteRole::MutedInk));
+  w.SetSurfaceTheme(original);
+}
+
 TEST_F(ToolsWindowTest, HostTempoSyncTwiceReturnsAndRecordsTwoSteps) {
   auto& w = Open();
   const bool start = w.HostTempoSync();
