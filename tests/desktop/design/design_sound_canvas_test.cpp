@@ -353,9 +353,13 @@ int MaxDifference(const juce::Image& a, const juce::Image& b) {
   return worst;
 }
 
-juce::Image Frame(DesignSoundCanvas& canvas) {
-  juce::Image image(juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+// A frame as a display of the given pixel scale shows it: the image holds physical pixels.
+juce::Image Frame(DesignSoundCanvas& canvas, float scale = 1.0f) {
+  juce::Image image(juce::Image::ARGB,
+                    juce::roundToInt(static_cast<float>(canvas.getWidth()) * scale),
+                    juce::roundToInt(static_cast<float>(canvas.getHeight()) * scale), true);
   juce::Graphics g(image);
+  g.addTransform(juce::AffineTransform::scale(scale));
   canvas.paint(g);
   return image;
 }
@@ -371,13 +375,14 @@ TEST_F(CanvasFixture, RenderedWavesNeverOutliveWhatTheyShow) {
   history = test::BranchingHistory(12);
   canvas.SetHistory(history);
   canvas.SetView(1.6f, 0.0f, 0.0f);
+  float scale = 1.0f;
   const auto fresh = [&] {
     DesignSoundCanvas other;
     other.setBounds(canvas.getBounds());
     other.SetPatch(patch, 0);
     other.SetHistory(history);
     other.SetView(canvas.Zoom(), canvas.PanX(), canvas.PanY());
-    return Frame(other);
+    return Frame(other, scale);
   };
   juce::Image before = Frame(canvas);
   ASSERT_GT(canvas.RenderedWaves(), 4u);
@@ -398,6 +403,7 @@ TEST_F(CanvasFixture, RenderedWavesNeverOutliveWhatTheyShow) {
   };
   const std::vector<Change> changes = {
       {"theme", [] { visual_v2::ThemeStorage() = ui::SurfaceTheme::Obsidian; }},
+      {"pixel scale", [&] { scale = 2.0f; }},
       {"size", [this] { canvas.setBounds(0, 0, 760, 430); }},
       {"zoom", [this] { canvas.SetView(2.2f, canvas.PanX(), canvas.PanY()); }},
       {"wave of a variation",
@@ -410,11 +416,12 @@ TEST_F(CanvasFixture, RenderedWavesNeverOutliveWhatTheyShow) {
          history.Append("added", "Mutate", design::Preview(dsp::Patch{}), true);
          canvas.SetHistory(history);
        }},
+      {"pixel scale back", [&] { scale = 1.0f; }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
     change.apply();
-    const juce::Image after = Frame(canvas);
+    const juce::Image after = Frame(canvas, scale);
     const juce::Image expected = fresh();
     EXPECT_LE(MaxDifference(after, expected), 2);
     // The change is visible, so a stale wave would have failed the check above.
