@@ -55,15 +55,15 @@ juce::Rectangle<float> PlaceLabel(juce::Point<float> node, float width,
   return {left, top, width, kLabelHeight};
 }
 
-juce::String AbbreviateSources(std::string_view sources) {
-  const std::string_view join = kSourceJoin;
+juce::String AbbreviateSources(std::string_view sources, const char* join) {
+  const std::string_view separator = kSourceJoin;
   juce::String result;
   while (true) {
-    const std::size_t at = sources.find(join);
+    const std::size_t at = sources.find(separator);
     result += ShortName(sources.substr(0, at));
     if (at == std::string_view::npos) break;
-    result += kSourceJoin;
-    sources.remove_prefix(at + join.size());
+    result += join;
+    sources.remove_prefix(at + separator.size());
   }
   return result;
 }
@@ -72,7 +72,9 @@ juce::String FitSources(std::string_view sources, const juce::Font& font, float 
   const juce::String full =
       juce::String::fromUTF8(sources.data(), static_cast<int>(sources.size()));
   if (font.getStringWidthFloat(full) <= width) return full;
-  return AbbreviateSources(sources);
+  const juce::String spaced = AbbreviateSources(sources);
+  if (font.getStringWidthFloat(spaced) <= width) return spaced;
+  return AbbreviateSources(sources, kTightSourceJoin);
 }
 
 }  // namespace vantorel::desktop::design

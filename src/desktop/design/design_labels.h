@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "desktop/design/design_graph.h"
+
 // Where a design node's label plate sits and how its line of source names shortens to fit.
 // Message thread; pure, so the canvas can compute them once per layout and reuse them per frame.
 namespace vantorel::desktop::design {
@@ -26,11 +28,16 @@ inline constexpr float kLabelPlateHeight = 35.0f;
 juce::Rectangle<float> PlaceLabel(juce::Point<float> node, float width,
                                   juce::Point<float> canvasSize, float topLimit);
 
-// Every known source name in a " + "-joined list replaced by its short form; unknown names stay.
-juce::String AbbreviateSources(std::string_view sources);
+// The join of short forms on the narrowest labels.
+inline constexpr const char* kTightSourceJoin = "+";
+
+// Every known source name in a " + "-joined list replaced by its short form and joined again by
+// `join`; unknown names stay.
+juce::String AbbreviateSources(std::string_view sources, const char* join = kSourceJoin);
 
 // The source names as they fit `width` in `font`: the full text when it fits, else the short
-// forms (which may still be cut by the caller's ellipsis when even they do not fit).
+// forms, joined tightly when even " + " is too wide (the caller's ellipsis cuts what still does
+// not fit).
 juce::String FitSources(std::string_view sources, const juce::Font& font, float width);
 
 }  // namespace vantorel::desktop::design

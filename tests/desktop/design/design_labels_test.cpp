@@ -86,7 +86,11 @@ TEST(DesignLabels, SourceNamesShortenOnlyWhenTheyDoNotFit) {
   const float full = font.getStringWidthFloat(all);
   EXPECT_EQ(design::FitSources(all, font, full), juce::String(all));
   EXPECT_EQ(design::FitSources(all, font, full - 1.0f), juce::String("Sub + FM + Add + WT"));
-  EXPECT_EQ(design::FitSources(all, font, 40.0f), juce::String("Sub + FM + Add + WT"));
+  const float spaced = font.getStringWidthFloat("Sub + FM + Add + WT");
+  EXPECT_EQ(design::FitSources(all, font, spaced), juce::String("Sub + FM + Add + WT"));
+  EXPECT_EQ(design::FitSources(all, font, spaced - 1.0f), juce::String("Sub+FM+Add+WT"));
+  EXPECT_EQ(design::FitSources(all, font, 20.0f), juce::String("Sub+FM+Add+WT"));
+  EXPECT_EQ(design::AbbreviateSources("Noise + Additive", "+"), juce::String("Noise+Add"));
 }
 
 // A history whose every variation sounds all four sources.
