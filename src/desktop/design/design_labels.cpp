@@ -48,8 +48,11 @@ juce::Rectangle<float> PlaceLabel(juce::Point<float> node, float width,
   float top = std::max(std::min(above, lowest), highest);
   // Shifted down beside the node the plate must not cover the dot: where the right edge has
   // pushed the label back over the node, it moves below the node instead.
-  const bool overNode = left - kPlateMargin < node.x + kDotClearance &&
-                        left + width + kPlateMargin > node.x - kDotClearance;
+  // Measured from the whole pixel the label itself is placed from, so that a label at its usual
+  // offset never counts as covering the node.
+  const float x = std::floor(node.x);
+  const bool overNode =
+      left - kPlateMargin < x + kDotClearance && left + width + kPlateMargin > x - kDotClearance;
   const float below = std::floor(node.y) + kDotClearance + 2.0f;
   if (above < highest && overNode && below <= lowest) top = below;
   return {left, top, width, kLabelHeight};

@@ -31,6 +31,7 @@ TEST(DesignLabels, PlacementKeepsItsPlaceAndShiftsInAtEachEdge) {
       {"right edge", {390.0f, 150.0f}, {400.0f, 300.0f}, 244.0f, 114.0f},
       {"canvas narrower than label + 13", {100.0f, 150.0f}, {162.0f, 300.0f}, 6.0f, 114.0f},
       {"top edge, beside the node", {100.0f, 40.0f}, {400.0f, 300.0f}, 113.0f, 24.0f},
+      {"top edge, fractional position", {100.6f, 40.0f}, {400.0f, 300.0f}, 113.0f, 24.0f},
       {"at the ruler", {100.0f, 23.5f}, {400.0f, 300.0f}, 113.0f, 24.0f},
       {"just enough room above", {100.0f, 60.0f}, {400.0f, 300.0f}, 113.0f, 24.0f},
       {"top right corner goes below", {390.0f, 40.0f}, {400.0f, 300.0f}, 244.0f, 52.0f},
