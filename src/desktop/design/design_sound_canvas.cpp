@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/design/design_labels.h"
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/surface_palette.h"
 
@@ -215,10 +216,8 @@ juce::Rectangle<float> DesignSoundCanvas::LabelBoundsAt(std::uint64_t id,
   const bool current = history_ != nullptr && history_->current == id;
   const float width =
       current && S < kLabelSpacing ? 150.0f : std::min(std::floor(S) - 30.0f, 170.0f);
-  const auto w = static_cast<float>(getWidth());
-  const float rightmost = w - width < 13.0f ? 6.0f : w - width - 6.0f;
-  const float left = at.x < -7.0f ? 6.0f : std::min(std::floor(at.x) + 13.0f, rightmost);
-  return {left, std::floor(at.y) - 36.0f, width, 33.0f};
+  return design::PlaceLabel(
+      at, width, {static_cast<float>(getWidth()), static_cast<float>(getHeight())}, kRulerBottom);
 }
 
 juce::Rectangle<float> DesignSoundCanvas::LabelBounds(std::uint64_t id) const {
@@ -306,7 +305,10 @@ bool DesignSoundCanvas::EnsureGeometry() {
   if (TopologyChanged()) UpdateLayout();
   const juce::Rectangle<float> graph = GraphBounds();
   const float S = GenerationSpacing();
-  cached_.clear();
+  // Measuring the source names is the costly part of a label: a pan keeps every width, so the
+  // texts fitted at the last layout are taken over wherever name and width are unchanged.
+  std::vector<CachedNode> previous;
+  previous.swap(cached_);
   cached_.reserve(history_->nodes.size());
   for (const DesignHistory::Node& node : history_->nodes) {
     CachedNode copy;
@@ -317,6 +319,16 @@ bool DesignSoundCanvas::EnsureGeometry() {
     copy.notes = node.notes;
     copy.preview = node.preview;
     copy.position = NodePosition(node.id);
+    if (HasLabel(node.id)) {
+      copy.sourcesWidth = LabelBoundsAt(node.id, copy.position).getWidth();
+      const std::size_t index = cached_.size();
+      const bool same = index < previous.size() && previous[index].id == node.id &&
+                        previous[index].sourcesWidth == copy.sourcesWidth &&
+                        previous[index].preview.sources == node.preview.sources;
+      copy.sourcesText = same ? previous[index].sourcesText
+                              : design::FitSources(node.preview.sources, design::Font(11.0f, false),
+                                                   copy.sourcesWidth);
+    }
     cached_.push_back(std::move(copy));
   }
   const auto find = [this](std::uint64_t id) -> const CachedNode* {
@@ -563,10 +575,10 @@ void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
   const juce::Colour muted = design::RoleColour(design::Role::Muted);
   g.setColour(muted);
   g.setFont(design::Font(11.0f, false));
-  g.drawText(
-      juce::String::fromUTF8(node.preview.sources.c_str()),
-      juce::Rectangle<float>(label.getX(), std::floor(at.y) - 19.0f, label.getWidth(), 16.0f),
-      juce::Justification::centredLeft, true);
+  // The sources line keeps its place under the name when the label is shifted in at an edge.
+  g.drawText(node.sourcesText,
+             juce::Rectangle<float>(label.getX(), label.getY() + 17.0f, label.getWidth(), 16.0f),
+             juce::Justification::centredLeft, true);
   if (!node.notes.empty()) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
 }
 

@@ -37,6 +37,9 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
     std::string label;
     std::string notes;
     DesignHistory::Preview preview;
+    // The source names as they fit the label at the last layout (empty without a label).
+    juce::String sourcesText;
+    float sourcesWidth = 0.0f;
     juce::Point<float> position;
     juce::Point<float> tailEnd;
     bool hasEdge = false;
