@@ -155,15 +155,17 @@ void DraftPicture::Paint(juce::Graphics& g, juce::Rectangle<int> bounds, int div
     else
       runs_.push_back(tile);
   }
-  for (const juce::Rectangle<int>& run : runs_) UpscaleBilinear(small_, large_, divisor, run);
   g.setOpacity(1.0f);
-  for (const juce::Rectangle<int>& run : runs_)
+  for (const juce::Rectangle<int>& run : runs_) {
+    // Each strip is drawn right after it is scaled up, while its pixels are still in the cache.
+    UpscaleBilinear(small_, large_, divisor, run);
     g.drawImageTransformed(
         large_.getClippedImage(run),
         juce::AffineTransform::translation(static_cast<float>(run.getX()),
                                            static_cast<float>(run.getY()))
             .scaled(1.0f / scale)
             .translated(static_cast<float>(bounds.getX()), static_cast<float>(bounds.getY())));
+  }
 }
 
 void DraftPicture::Release() {
