@@ -98,17 +98,11 @@ void UpscaleBilinear(const juce::Image& source, juce::Image& target, int factor,
       std::fill(out, out + width, 0u);
       continue;
     }
-    // Byte by byte, as the compiler can do it many at a time: every channel blends alike.
-    const auto* above = reinterpret_cast<const juce::uint8*>(
-        across.data() + upper * static_cast<std::size_t>(width));
-    const auto* below = reinterpret_cast<const juce::uint8*>(
-        across.data() + lower * static_cast<std::size_t>(width));
-    auto* bytes = reinterpret_cast<juce::uint8*>(out);
-    const auto weight = static_cast<std::uint16_t>(row.weight);
-    const auto keep = static_cast<std::uint16_t>(256u - row.weight);
-    for (int i = 0; i < 4 * width; ++i)
-      bytes[i] = static_cast<juce::uint8>(
-          static_cast<std::uint16_t>(above[i] * keep + below[i] * weight) >> 8);
+    // Two channels at a time in a word: the same sums as channel by channel, as no channel's
+    // product reaches into its neighbour.
+    const std::uint32_t* above = across.data() + upper * static_cast<std::size_t>(width);
+    const std::uint32_t* below = across.data() + lower * static_cast<std::size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = Blend(above[x], below[x], row.weight);
   }
 }
 
@@ -151,21 +145,34 @@ void DraftPicture::Paint(juce::Graphics& g, juce::Rectangle<int> bounds, int div
       }
     }
   }
-  for (const juce::Rectangle<int>& tile : tiles_) UpscaleBilinear(small_, large_, divisor, tile);
+  // Neighbouring tiles of a row are scaled up and drawn as one strip: each draw and each scaling
+  // has a set-up cost that hundreds of small tiles would pay over and over.
+  runs_.clear();
+  for (const juce::Rectangle<int>& tile : tiles_) {
+    if (!runs_.empty() && runs_.back().getY() == tile.getY() &&
+        runs_.back().getRight() == tile.getX())
+      runs_.back().setRight(tile.getRight());
+    else
+      runs_.push_back(tile);
+  }
   g.setOpacity(1.0f);
-  for (const juce::Rectangle<int>& tile : tiles_)
+  for (const juce::Rectangle<int>& run : runs_) {
+    // Each strip is drawn right after it is scaled up, while its pixels are still in the cache.
+    UpscaleBilinear(small_, large_, divisor, run);
     g.drawImageTransformed(
-        large_.getClippedImage(tile),
-        juce::AffineTransform::translation(static_cast<float>(tile.getX()),
-                                           static_cast<float>(tile.getY()))
+        large_.getClippedImage(run),
+        juce::AffineTransform::translation(static_cast<float>(run.getX()),
+                                           static_cast<float>(run.getY()))
             .scaled(1.0f / scale)
             .translated(static_cast<float>(bounds.getX()), static_cast<float>(bounds.getY())));
+  }
 }
 
 void DraftPicture::Release() {
   small_ = {};
   large_ = {};
   tiles_.clear();
+  runs_.clear();
 }
 
 }  // namespace vantorel::desktop::visual_v2

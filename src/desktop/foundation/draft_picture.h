@@ -35,6 +35,7 @@ class DraftPicture {
   juce::Image small_;
   juce::Image large_;
   std::vector<juce::Rectangle<int>> tiles_;
+  std::vector<juce::Rectangle<int>> runs_;
 };
 
 }  // namespace vantorel::desktop::visual_v2
