@@ -284,12 +284,6 @@ int SequenceWheelPages(float& remainder, float delta, bool smooth) {
   return pages;
 }
 
-juce::Rectangle<int> SequencePanelBounds(juce::Rectangle<int> area) {
-  const int width = std::min(std::max(area.getWidth() - 24, 0), 1200);
-  const int height = std::min(std::max(area.getHeight() - 8, 0), 760);
-  return area.reduced(12, 4).withSizeKeepingCentre(width, height);
-}
-
 // ---- the canvas
 // ----------------------------------------------------------------------------------
 

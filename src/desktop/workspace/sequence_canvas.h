@@ -142,10 +142,6 @@ bool ApplySequenceEdit(dsp::Patch& patch, const SequenceCanvasLayout& layout,
 // scroll remainder.
 int SequenceWheelPages(float& remainder, float delta, bool smooth);
 
-// Where the sequencer floats in a visible area: centred, at most 1200 x 760, kept 12 pixels from
-// the sides and 4 from the top and bottom.
-juce::Rectangle<int> SequencePanelBounds(juce::Rectangle<int> area);
-
 class SequenceCanvas : public juce::Component, public juce::ScrollBar::Listener {
  public:
   SequenceCanvas();
