@@ -173,9 +173,7 @@ PerformanceWorkspace::PerformanceWorkspace() {
   const WorkspacePreferences stored = LoadWorkspacePreferences(preferencesFile);
   if (stored.loaded) {
     navigation.FocusSource(static_cast<unsigned long>(stored.source));
-    section = std::clamp(stored.section, 0, 5);
-    visualSection.SetArea(section);
-    section = visualSection.area;
+    visualSection.SetArea(stored.section);
   }
   ApplySizes(stored.Sizes());
   isDefault = stored.isDefault;
@@ -653,7 +651,7 @@ void PerformanceWorkspace::WireHandlers() {
         if (onToggleInspector) onToggleInspector();
         break;
       case 2:
-        OpenSequence();
+        ShowSequence();
         break;
       case 3:
         ShowRhythm(-1);
@@ -771,7 +769,7 @@ void PerformanceWorkspace::RunNavigationButton(juce::Button& button) {
   button.onClick();
 }
 
-void PerformanceWorkspace::OpenSequence() {
+void PerformanceWorkspace::ShowSequence() {
   // Until the sequence canvas sits in the floating panel there is nothing to open.
   if (!SequencerAvailable()) return;
   LeaveArrangeMode();
@@ -779,10 +777,6 @@ void PerformanceWorkspace::OpenSequence() {
   RefreshOpenEditors();
   sequenceCanvas.RevealCurrentNotes();
   resized();
-}
-
-void PerformanceWorkspace::ShowSequence() {
-  OpenSequence();
 }
 
 void PerformanceWorkspace::BindNavigation() {
@@ -821,7 +815,7 @@ void PerformanceWorkspace::BindNavigation() {
       navigation.CloseSequence();
       resized();
     } else {
-      OpenSequence();
+      ShowSequence();
     }
   };
   designLaunchpad.onSource = [this](std::size_t layer) {

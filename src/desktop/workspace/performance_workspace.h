@@ -25,8 +25,8 @@
 #include "desktop/workbench/source_workbench.h"
 #include "desktop/workspace/perform_motion_rack.h"
 #include "desktop/workspace/performance_workspace_layout.h"
-#include "desktop/workspace/visual_section.h"
 #include "desktop/workspace/sequence_canvas.h"
+#include "desktop/workspace/visual_section.h"
 #include "desktop/workspace/workspace_navigation.h"
 #include "desktop/workspace/workspace_preferences.h"
 #include "dsp/instrument_engine.h"
@@ -362,12 +362,11 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   bool LiveHost() const;
   void RefreshVisualScope();
   void UpdateLockButton();
-  void OpenSequence();
   void MapWeaveMacro(woven::Handle handle);
   void RunNavigationButton(juce::Button& button);
   // The visual section's area (0 SOURCE .. 5 MIX) and whether its filter scope is the bus.
-  int VisualArea() const { return section; }
-  bool FilterBusScope() const { return false; }
+  int VisualArea() const { return visualSection.area; }
+  bool FilterBusScope() const { return visualSection.BusScope(); }
   dsp::RandomPanel EditorPanel() const;
   void BindNavigation();
   void UpdateEditorNavigation();
@@ -385,7 +384,6 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   std::int32_t panelWidth = 0, panelHeight = 0, wave = 224, rail = 128, drawer = 320;
   juce::Point<int> panelDragStart;
   int railDragStart = 0, drawerDragStart = 0;
-  std::int32_t section = 0;
   bool ready = false;
   bool isDefault = false;
   bool designMode = false;

@@ -267,7 +267,7 @@ void PerformanceWorkspace::AddLayer(std::size_t layer) {
     navigation.AddedSource(static_cast<unsigned long>(layer));
     performance::AddLayer(copy, layer);
   }
-  section = 0;
+  visualSection.SetArea(0);
   UpdateContext();
   Submit(copy);
   workbench.ShowInstrument();
@@ -381,9 +381,7 @@ void PerformanceWorkspace::ShowArea(int area) {
     return;
   }
   navigation.ShowSource();
-  section = std::clamp(area, 0, 5);
-  visualSection.SetArea(section);
-  section = visualSection.area;
+  visualSection.SetArea(area);
   UpdateContext();
   UpdateEditorNavigation();
   RefreshOpenEditors();

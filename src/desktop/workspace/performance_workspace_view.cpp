@@ -609,7 +609,7 @@ WorkspacePreferences PerformanceWorkspace::CurrentPreferences() const {
   p.rail = rail;
   p.drawer = drawer;
   p.source = navigation.State().source;
-  p.section = section;
+  p.section = visualSection.area;
   p.isDefault = isDefault;
   return p;
 }

@@ -503,4 +503,21 @@ TEST_F(PerformanceWorkspaceTest, TheDialStripShowsTheMacrosInUse) {
 }
 
 }  // namespace
+TEST_F(PerformanceWorkspaceTest, TheContextDialsFollowTheVisualSectionsFilterScope) {
+  auto w = Make();
+  const std::size_t source = w->Navigation().State().source;
+  const auto layer = WorkspaceContextControls(source, 2, false);
+  const auto bus = WorkspaceContextControls(source, 2, true);
+  ASSERT_NE(layer[0], bus[0]);
+  w->ShowArea(1);
+  EXPECT_EQ(w->contextControls[0].id, layer[0]);
+  // The section's scope row picks the filter bus; the dials and LOCK then act on the bus.
+  w->visualSection.scopeSelector.setSelectedId(kVisualBusScopeId, juce::sendNotificationSync);
+  w->ShowArea(1);
+  EXPECT_EQ(w->contextControls[0].id, bus[0]);
+  w->visualSection.ShowLayerScope();
+  w->ShowArea(1);
+  EXPECT_EQ(w->contextControls[0].id, layer[0]);
+}
+
 }  // namespace vantorel::desktop
