@@ -127,16 +127,23 @@ BENCHMARK(BM_DesignPiecesFrame128Nodes)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 
 namespace {
 
-// A frame of the woven canvas at the largest editor size over a hybrid of three sources, after
-// the first frame filled its material caches.
-void BM_WovenCanvasFrame(benchmark::State& state) {
-  vantorel::desktop::WovenCanvas canvas;
+// The woven canvas at the largest editor size over a hybrid of three sources, in design mode.
+// Returns the patch it shows.
+vantorel::dsp::Patch ShowThreeSourceHybrid(vantorel::desktop::WovenCanvas& canvas) {
   vantorel::dsp::Patch patch;
   patch.architecture = vantorel::dsp::Architecture::Hybrid;
   for (std::size_t s : {0u, 1u, 2u})
     vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
   canvas.setBounds(0, 0, 2400, 1600);
   canvas.SetPatch(patch, 1, true);
+  return patch;
+}
+
+// A frame of the woven canvas at the largest editor size over a hybrid of three sources, after
+// the first frame filled its material caches.
+void BM_WovenCanvasFrame(benchmark::State& state) {
+  vantorel::desktop::WovenCanvas canvas;
+  ShowThreeSourceHybrid(canvas);
   canvas.SetReducedVisuals(state.range(0) != 0);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   {
@@ -160,12 +167,7 @@ namespace {
 void BM_WovenCanvasMovingFrame(benchmark::State& state) {
   const bool dragging = state.range(0) == 1;
   vantorel::desktop::WovenCanvas canvas;
-  vantorel::dsp::Patch patch;
-  patch.architecture = vantorel::dsp::Architecture::Hybrid;
-  for (std::size_t s : {0u, 1u, 2u})
-    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
-  canvas.setBounds(0, 0, 2400, 1600);
-  canvas.SetPatch(patch, 1, true);
+  ShowThreeSourceHybrid(canvas);
   canvas.SetReducedVisuals(state.range(1) != 0);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   {
@@ -210,13 +212,8 @@ namespace {
 void BM_WovenCanvasPatchChangeFrame(benchmark::State& state) {
   const bool alone = state.range(0) == 1;
   vantorel::desktop::WovenCanvas canvas;
-  vantorel::dsp::Patch patch;
-  patch.architecture = vantorel::dsp::Architecture::Hybrid;
-  for (std::size_t s : {0u, 1u, 2u})
-    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
-  canvas.setBounds(0, 0, 2400, 1600);
   canvas.setVisible(true);
-  canvas.SetPatch(patch, 1, true);
+  vantorel::dsp::Patch patch = ShowThreeSourceHybrid(canvas);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   {
     juce::Graphics first(frame);
@@ -252,12 +249,7 @@ namespace {
 // frame does).
 void BM_WovenCanvasLiveRepaint(benchmark::State& state) {
   vantorel::desktop::WovenCanvas canvas;
-  vantorel::dsp::Patch patch;
-  patch.architecture = vantorel::dsp::Architecture::Hybrid;
-  for (std::size_t s : {0u, 1u, 2u})
-    vantorel::dsp::WriteControlUnchecked(patch, vantorel::desktop::woven::WeightControl(s), 0.6f);
-  canvas.setBounds(0, 0, 2400, 1600);
-  canvas.SetPatch(patch, 1, true);
+  ShowThreeSourceHybrid(canvas);
   canvas.SetReducedVisuals(state.range(0) != 0);
   canvas.scopePeak = 0.4f;
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
