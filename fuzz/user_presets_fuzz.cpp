@@ -8,7 +8,7 @@
 #include <string>
 
 #include "desktop/browser/user_presets.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "desktop/board/performance_board.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "dsp/patch_sanitize.h"
 
 namespace {

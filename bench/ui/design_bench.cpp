@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "desktop/design/modulation_dice.h"
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/design/panel_random.h"
 
 namespace {
@@ -36,7 +36,8 @@ void BM_RefreshEveryPanelStrip(benchmark::State& state) {
   const juce::ScopedJuceInitialiser_GUI gui;
   const dsp::Patch patch = BusyPatch();
   std::array<std::unique_ptr<desktop::PanelActions>, kPanelCount> strips;
-  for (auto& strip : strips) strip = std::make_unique<desktop::PanelActions>();
+  for (auto& strip : strips)
+    strip = std::make_unique<desktop::PanelActions>(desktop::kPanelActionsRules);
   for (auto _ : state) {
     for (int p = 0; p < kPanelCount; ++p)
       strips[static_cast<std::size_t>(p)]->SetPatch(patch, static_cast<dsp::RandomPanel>(p));

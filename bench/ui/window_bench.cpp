@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/workspace/performance_workspace.h"
-#include "desktop/workspace/visual_section.h"
 #include "desktop/workspace/sequence_canvas.h"
+#include "desktop/workspace/visual_section.h"
 #include "dsp/patch_sanitize.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"

@@ -15,19 +15,19 @@
 #include "desktop/browser/modelling_view.h"
 #include "desktop/design/design_launchpad.h"
 #include "desktop/design/design_sound_canvas.h"
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/character_control.h"
 #include "desktop/foundation/envelope_control.h"
 #include "desktop/foundation/filter_control.h"
 #include "desktop/foundation/learn_drop_zone.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/source_sculpture.h"
 #include "desktop/foundation/wave_blend_control.h"
 #include "desktop/harmony/chord_keyboard_view.h"
 #include "desktop/harmony/chord_sketchpad.h"
 #include "desktop/harmony/rhythm_editor.h"
 #include "desktop/host/midi_settings_panel.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/modulation_matrix.h"
@@ -276,7 +276,7 @@ std::vector<ViewCase> Views(VantorelAudio& audio, const juce::File& folder) {
                      return Harness{v, [b = v.get()](const dsp::Patch& p) { b->SetPatch(p, 0); }};
                    }});
   views.push_back({"panel actions", [](Reports& r) {
-                     auto v = Make<PanelActions>();
+                     auto v = Make<PanelActions>(kPanelActionsRules);
                      v->onChange = [&r](const dsp::Patch& p) { r.Sound("panel actions", p); };
                      // The strip keeps a pointer to its owner's copy, as the window's does.
                      auto copy = std::make_shared<dsp::Patch>();

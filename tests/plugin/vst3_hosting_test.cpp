@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/window/window_test_support.h"
 #include "plugin/bare_display.h"
 #include "plugin/temporary_home.h"

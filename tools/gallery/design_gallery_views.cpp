@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
@@ -43,7 +43,7 @@ class PanelActionsSheet : public juce::Component {
     // The rows are in place: bind each strip to its row's patch, which now stays put.
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       for (auto& strip : rows_[r].strips) {
-        strip = std::make_unique<desktop::PanelActions>();
+        strip = std::make_unique<desktop::PanelActions>(desktop::kPanelActionsRules);
         Bind(*strip, r);
         addAndMakeVisible(*strip);
       }

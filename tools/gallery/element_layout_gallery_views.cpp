@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/layout/element_layout_editor.h"
-#include "desktop/layout/layout_element.h"
 
 namespace vantorel::gallery {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/host/factory_bank.h"
-#include "desktop/host/preferences_directory.h"
 #include "tools/gallery/gallery.h"
 
 namespace vantorel::gallery {

@@ -4,10 +4,10 @@
 
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
+#include "desktop/foundation/layout_element.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/host/preferences_directory.h"
-#include "desktop/layout/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/operation_cancelled.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "io/patch_file.h"
 
 namespace vantorel::desktop {

@@ -10,6 +10,7 @@
 #include "desktop/browser/modelling_instruments.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -687,7 +688,7 @@ void ModellingView::RefreshControls() {
       const juce::String tooltip =
           Text(item->description) + (usable ? juce::String() : juce::String(kUnusableHint));
       item->control.setTooltip(tooltip);
-      item->control.getProperties().set("vantorelBaseTooltip", tooltip);
+      item->control.getProperties().set(layout_property::kBaseTooltip, tooltip);
     }
   }
   // DICE and LOCK act on exactly the controls the sound can honour.

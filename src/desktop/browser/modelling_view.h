@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "desktop/browser/model_recipe.h"
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/elastic_control.h"
 #include "dsp/patch.h"
 #include "io/patch_document.h"
@@ -112,7 +112,7 @@ class ModellingView : public juce::Component {
     void resized() override;
     int LayoutHeight(int width) const;
 
-    PanelActions actions;
+    PanelActions actions{kPanelActionsRules};
     juce::TextButton toggle;
     std::string title;
     std::string description;

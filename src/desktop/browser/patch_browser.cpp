@@ -8,10 +8,10 @@
 
 #include "core/operation_cancelled.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/host/preferences_directory.h"
 #include "io/patch_file.h"
 #include "io/patch_tags.h"
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/host/preferences_directory.h"
 
 namespace vantorel::desktop::UserPresets {
 

@@ -6,9 +6,9 @@
 #include <numbers>
 
 #include "desktop/design/weave_model.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/layout/layout_element.h"
 
 namespace vantorel::desktop::design {
 

@@ -7,10 +7,10 @@
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/layout/layout_element.h"
 
 namespace vantorel::desktop {
 

@@ -10,18 +10,12 @@
 
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/draft_picture.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/volume_cache.h"
 #include "dsp/patch.h"
 #include "ui/material_geometry.h"
 
 namespace vantorel::desktop {
-
-namespace performance {
-// Source indices in display order.
-inline constexpr std::array<std::size_t, 4> kDisplaySources = {0, 1, 2, 4};
-inline constexpr std::array<const char*, dsp::kSourceCount> kShortNames = {
-    "Subtractive", "FM", "Additive", "", "Wavetable"};
-}  // namespace performance
 
 inline constexpr const char* kWovenTooltip =
     "Click a strand to select its source. Use the arrow to open its editor. Drag to shape the "

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string_view>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "dsp/tempo_sync.h"
 
@@ -26,9 +27,6 @@ inline constexpr const char* kTimingTooltip =
     "Right-click for TEMPO SYNC: Free, straight, dotted or triplet. A synced dial selects musical "
     "divisions.";
 inline constexpr const char* kControlTooltip = "Right-click for modulation, pinning and locks.";
-
-inline constexpr const char* kControlProperty = "vantorelControl";
-inline constexpr const char* kBaseTooltipProperty = "vantorelBaseTooltip";
 
 inline constexpr const char* kFreeItem = "FREE / seconds or Hz";
 inline constexpr const char* kStraightMenu = "STRAIGHT";
@@ -183,7 +181,7 @@ double LeadingNumber(const juce::String& text) {
 void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::ControlId id) {
   slider.setLookAndFeel(&SharedLookAndFeel());
   slider.setScrollWheelEnabled(false);
-  slider.getProperties().set(kControlProperty, static_cast<int>(id));
+  slider.getProperties().set(layout_property::kControl, static_cast<int>(id));
   slider.getProperties().set(kRelativeMacroProperty, IsMacro(id));
   const dsp::Patch* shown = &patch;
   slider.textFromValueFunction = [shown, id](double value) {
@@ -194,7 +192,7 @@ void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::Cont
   };
   const juce::String tooltip = TooltipFor(id);
   slider.setTooltip(tooltip);
-  slider.getProperties().set(kBaseTooltipProperty, tooltip);
+  slider.getProperties().set(layout_property::kBaseTooltip, tooltip);
   slider.updateText();
 }
 

@@ -16,6 +16,11 @@ namespace vantorel::desktop::performance {
 inline constexpr std::size_t kSourceIndexCount = 5;
 using SourceControls = std::array<dsp::ControlId, kSourceIndexCount>;
 
+// Source indices in display order.
+inline constexpr std::array<std::size_t, 4> kDisplaySources = {0, 1, 2, 4};
+inline constexpr std::array<const char*, dsp::kSourceCount> kShortNames = {
+    "Subtractive", "FM", "Additive", "", "Wavetable"};
+
 // A pointer position inside a plot: 0 is the left or top edge, 1 the right or bottom edge.
 struct Point {
   float x = 0.0f;

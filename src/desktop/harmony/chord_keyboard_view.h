@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/harmony/chord_pad_state.h"
 #include "desktop/harmony/chord_theory.h"
 #include "dsp/patch.h"
@@ -69,7 +69,7 @@ class ChordKeyboardView : public juce::Component, private juce::Timer {
   std::function<void()> onFocusReturn;
   std::function<void()> onSketch;
 
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
   dsp::Patch patch;
   dsp::ChordKeyboard bank;
   dsp::ChordPadState padState;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/harmony/chord_theory.h"
 #include "desktop/harmony/harmony_paint.h"
 #include "dsp/patch.h"
@@ -162,7 +162,7 @@ class ChordSketchpad : public juce::Component {
 
   juce::Array<juce::File> progressionFiles;
   juce::TextButton presetsButton{"PRESETS"};
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
   dsp::Patch patch;
   dsp::ChordKeyboard bank;
   std::array<dsp::KeyboardChord, dsp::kChordPadCount> motionFrom{};

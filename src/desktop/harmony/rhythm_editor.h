@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/harmony/harmony_paint.h"
 #include "dsp/patch.h"
 
@@ -125,7 +125,7 @@ class RhythmEditor : public juce::Component {
   std::function<void(std::size_t)> onConvert;
 
   std::unique_ptr<Steps> stepGrid;
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
   dsp::Patch patch;
   int selected = -1;
   int page = 0;

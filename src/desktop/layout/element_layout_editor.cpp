@@ -3,8 +3,8 @@
 #include <optional>
 #include <sstream>
 
-#include "desktop/host/preferences_directory.h"
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "dsp/relative_macros.h"
 
 namespace vantorel::desktop {

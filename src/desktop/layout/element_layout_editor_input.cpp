@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/layout/element_layout_editor.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/layout/layout_handle.h"
 
 // Selection, picking, mouse gestures and keys of the overlay.

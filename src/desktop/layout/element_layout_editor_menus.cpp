@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/layout/element_layout_editor.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/layout/layout_text.h"
 
 // The MORE... and + ADD menus, free text labels, groups, deleting elements from the layout and

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/layout_element.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/layout/layout_handle.h"
 
 // The walk that imposes the saved arrangement on the live tree, and the passes that keep a

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop::fm {
 

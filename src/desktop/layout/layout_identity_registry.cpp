@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/layout_text.h"
 #include "io/atomic_file.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"

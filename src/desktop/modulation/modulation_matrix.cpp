@@ -6,10 +6,10 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/layout/layout_element.h"
 #include "dsp/expression.h"
 #include "dsp/random_locks.h"
 

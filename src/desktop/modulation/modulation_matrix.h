@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch.h"
@@ -131,7 +131,7 @@ class ModulationMatrix : public juce::Component, public juce::ListBoxModel {
   void ApplyThemeColours();
   juce::Colour RouteColour(const dsp::ModRoute& route) const;
 
-  PanelActions actions_;
+  PanelActions actions_{kPanelActionsRules};
   juce::TextButton selected_lock_;
   juce::TextButton selected_bypass_;
   dsp::Patch patch_{};

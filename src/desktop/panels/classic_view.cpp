@@ -5,11 +5,11 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/layout/layout_element.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"

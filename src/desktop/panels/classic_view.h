@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/elastic_control.h"
+#include "desktop/foundation/visual_editor.h"
 #include "desktop/panels/panel_housing.h"
-#include "desktop/workspace/visual_editor.h"
 #include "dsp/patch.h"
 
 // The classic two-oscillator panel: OSC 1, OSC 2 and VCF columns over the envelopes, with an
@@ -103,7 +103,10 @@ class ClassicView : public juce::Component {
   Cables cables;
   // DICE/LOCK per section: OSC 1, OSC 2, VCF, ENVELOPES over their controls; PATCH BAY over the
   // modulation panel.
-  std::array<PanelActions, 5> strips;
+  std::array<PanelActions, 5> strips{
+      {PanelActions{kPanelActionsRules}, PanelActions{kPanelActionsRules},
+       PanelActions{kPanelActionsRules}, PanelActions{kPanelActionsRules},
+       PanelActions{kPanelActionsRules}}};
   std::array<Control, kClassicControlCount> controls;
   juce::ComboBox osc1Wave, osc2Wave, filterType;
   juce::TextButton init, patchBayToggle;

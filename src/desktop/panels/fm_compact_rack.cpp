@@ -6,7 +6,7 @@
 
 #include "desktop/foundation/envelope_control.h"
 #include "desktop/foundation/filter_control.h"
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/panels/fm_rack_cards.h"
 
 namespace vantorel::desktop {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/value_field.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/panels/fm_routing_control.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"

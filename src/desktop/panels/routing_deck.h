@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/panels/panel_housing.h"
 #include "dsp/patch.h"
 
@@ -74,7 +74,7 @@ class RoutingDeck : public juce::Component {
   juce::Slider amount, smoothing;
   juce::TextButton tempo, details, commit, remove, clear;
   // DICE/LOCK for the engine routes random panel.
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
 
  private:
   void ShowSelectionState();

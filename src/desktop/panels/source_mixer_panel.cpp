@@ -7,9 +7,10 @@
 #include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -52,7 +53,6 @@ constexpr const char* kBypassedCutoffTip =
 constexpr const char* kCutoffTip =
     "This source's filter cutoff in Hz. Its current filter shape and envelope still apply.";
 constexpr const char* kReturnBypassedTip = " The shared return is currently bypassed.";
-constexpr const char* kBaseTooltipProperty = "vantorelBaseTooltip";
 constexpr const char* kElasticRoleProperty = "elasticRole";
 constexpr const char* kNeutralSelectionProperty = "neutralSelection";
 constexpr const char* kLayoutBackgroundOwnerProperty = "layoutBackgroundOwner";
@@ -449,7 +449,7 @@ void SourceMixerPanel::SliderEdit(dsp::ControlId id, double value) {
 
 void SourceMixerPanel::Tooltip(juce::Slider& slider, const juce::String& text) {
   slider.setTooltip(text);
-  slider.getProperties().set(kBaseTooltipProperty, text);
+  slider.getProperties().set(layout_property::kBaseTooltip, text);
 }
 
 void SourceMixerPanel::Label(juce::Label& label, const juce::String& text) {

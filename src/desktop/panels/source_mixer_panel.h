@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/elastic_control.h"
 #include "desktop/foundation/level_meter.h"
 #include "desktop/panels/panel_housing.h"
@@ -174,7 +174,7 @@ class SourceMixerPanel::Strip : public juce::Component {
   void PaintCard(juce::Graphics& g);
 
   // DICE/LOCK for this strip's random panel; shown on the master and with DETAILS open.
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
   SourceMixerPanel& panel;
   const std::size_t source;
   const bool master;

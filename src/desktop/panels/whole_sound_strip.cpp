@@ -5,9 +5,9 @@
 #include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/layout/layout_element.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/patch_sanitize.h"
@@ -58,7 +58,7 @@ WholeSoundStrip::WholeSoundStrip() {
     slider.getProperties().set("vantorelControl", static_cast<int>(id));
     const juce::String tip = ControlName(patch_, id) + kTooltipSuffix;
     slider.setTooltip(tip);
-    slider.getProperties().set("vantorelBaseTooltip", tip);
+    slider.getProperties().set(layout_property::kBaseTooltip, tip);
     visual::Tint(slider, visual::Colour(static_cast<unsigned>(i)));
     slider.setSliderStyle(juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 108, 25);

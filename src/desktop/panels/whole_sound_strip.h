@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/elastic_control.h"
 #include "dsp/patch.h"
 
@@ -52,7 +52,7 @@ class WholeSoundStrip : public juce::Component {
       visual_v2::ElasticControl{ui::ElasticRole::kWidth}};
   std::array<juce::Label, 6> captions;
   // DICE/LOCK for the whole-sound random panel, whose lock protects the entire patch.
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
 
  private:
   bool refreshing_ = false;

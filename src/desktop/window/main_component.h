@@ -15,7 +15,7 @@
 #include "desktop/browser/factory_presets.h"
 #include "desktop/browser/modelling_view.h"
 #include "desktop/browser/patch_browser.h"
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/foundation/learn_drop_zone.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/foundation/visual_performance.h"
@@ -24,13 +24,13 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_handle.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/macro_mapping_selection.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
-#include "desktop/layout/layout_handle.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -599,7 +599,7 @@ class MainComponent : public juce::Component,
   GraphView graph_view_;
   RoutingDeck routing_deck_;
   LearnDropZone learn_drop_zone_;
-  PanelActions panel_actions_;
+  PanelActions panel_actions_{kPanelActionsRules};
   std::array<juce::TextButton, kReleaseStageButtonCount> release_stage_buttons_;
   juce::Label brand_title_label_;
   juce::Label subtitle_label_;

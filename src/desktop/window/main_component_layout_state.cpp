@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
 #include "desktop/window/main_component.h"
 

@@ -6,9 +6,9 @@
 
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "desktop/workbench/source_numeric.h"
 #include "dsp/control_access.h"

@@ -5,9 +5,9 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"

@@ -4,9 +4,9 @@
 
 #include "desktop/design/component_random.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/host/preferences_directory.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/random_locks.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "desktop/board/performance_board.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/source_sculpture.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/workbench/effect_controls.h"
 #include "desktop/workbench/fm_routing_map.h"
 #include "desktop/workbench/source_numeric.h"

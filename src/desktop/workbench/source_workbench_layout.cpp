@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/workbench/source_workbench.h"
 
 // Where the workbench puts its sculpture, toggle, routing map and groups, stacked in the

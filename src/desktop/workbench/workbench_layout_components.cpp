@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "desktop/design/component_random.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/layout/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

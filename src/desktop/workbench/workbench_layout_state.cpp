@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -12,7 +12,7 @@
 #include "desktop/board/performance_board.h"
 #include "desktop/board/performance_boxes.h"
 #include "desktop/design/design_launchpad.h"
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/level_meter.h"
 #include "desktop/foundation/surface_palette.h"
@@ -274,7 +274,7 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   juce::Rectangle<int> PlayingSurfaceBounds() const { return surfaceBounds; }
 
   // ---- children, public so the owner can wire menus and tests can press them ----
-  PanelActions panelActions;
+  PanelActions panelActions{kPanelActionsRules};
   juce::Viewport classicViewport;
   juce::Viewport rhythmViewport;
   ClassicView classicView;

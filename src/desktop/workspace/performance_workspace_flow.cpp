@@ -5,9 +5,9 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/layout/layout_element.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"

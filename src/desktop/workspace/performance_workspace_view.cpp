@@ -3,8 +3,8 @@
 
 #include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/workspace/performance_workspace.h"
 
 namespace vantorel::desktop {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/harmony/harmony_paint.h"
 #include "dsp/patch.h"
 
@@ -192,7 +192,7 @@ class SequenceCanvas : public juce::Component, public juce::ScrollBar::Listener 
   void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
   void scrollBarMoved(juce::ScrollBar* bar, double newRangeStart) override;
 
-  PanelActions actions;
+  PanelActions actions{kPanelActionsRules};
   juce::ScrollBar pageScroll{false};
   juce::TextButton followButton{sequence_canvas_text::kFollow};
   juce::TextButton moreButton{sequence_canvas_text::kMore};

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "desktop/workspace/visual_editor.h"
+#include "desktop/foundation/visual_editor.h"
 #include "dsp/patch.h"
 
 // The perform workspace's visual editor of the selected sound source. For the filter area it adds

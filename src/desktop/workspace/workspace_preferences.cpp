@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
 namespace {

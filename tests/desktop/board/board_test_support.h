@@ -12,7 +12,7 @@
 
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/control_test_support.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "dsp/patch.h"
 
 // Shared pieces of the control board tests: a temporary preferences folder, files written into

@@ -6,8 +6,8 @@
 #include "desktop/board/board_groups.h"
 #include "desktop/board/board_test_support.h"
 #include "desktop/foundation/control_texts.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/layout_element.h"
 #include "dsp/control_access.h"
 #include "dsp/relative_macros.h"
 

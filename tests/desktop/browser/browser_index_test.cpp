@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/operation_cancelled.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "io/patch_file.h"
 #include "io/patch_tags.h"
 

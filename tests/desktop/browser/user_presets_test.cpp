@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "plugin/bare_display.h"
 

@@ -8,7 +8,7 @@
 
 #include "desktop/design/design_test_support.h"
 #include "desktop/design/weave_model.h"
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {

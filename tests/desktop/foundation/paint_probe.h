@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/host/preferences_directory.h"
 #include "ui/surface_theme.h"
 
 // Shared helpers for the painter tests: paint into an off-screen image, look at what landed, and

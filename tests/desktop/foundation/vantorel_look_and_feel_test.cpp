@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
-#include "desktop/host/preferences_directory.h"
 
 namespace vantorel::desktop {
 namespace {

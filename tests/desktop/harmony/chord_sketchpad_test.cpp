@@ -10,9 +10,9 @@
 
 #include "desktop/browser/user_presets.h"
 #include "desktop/foundation/control_test_support.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/harmony/chord_preset.h"
 #include "desktop/harmony/chord_progressions.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
 #include "io/patch_file.h"

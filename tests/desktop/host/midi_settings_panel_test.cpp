@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/host/midi_learn.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {

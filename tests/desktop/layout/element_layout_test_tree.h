@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/layout_element.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/layout/layout_preset.h"
 
 // A small editor window built from plain components, with panels that lay their children out

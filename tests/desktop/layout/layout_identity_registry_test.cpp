@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "desktop/browser/user_presets.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/synthetic_events.h"
 #include "plugin/bare_display.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"

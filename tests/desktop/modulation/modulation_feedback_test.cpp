@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/modulation_matrix.h"
 #include "desktop/modulation/relative_macro_editor.h"

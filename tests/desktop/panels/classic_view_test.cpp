@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "desktop/design/panel_actions.h"
+#include "desktop/foundation/panel_actions.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
-#include "desktop/workbench/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/random_locks.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/component_lookup.h"
 #include "desktop/foundation/graph_control.h"
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/panels/fm_rack_cards.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"

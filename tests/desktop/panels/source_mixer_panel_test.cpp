@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
-#include "desktop/workbench/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "desktop/foundation/paint_probe.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/panels/source_mixer_panel.h"
-#include "desktop/workbench/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_test_support.h"
-#include "desktop/workbench/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/modulation/relative_macro_editor.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "desktop/browser/user_presets.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/layout_preset.h"
 #include "desktop/window/window_commands_support.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/layout_preset.h"
 #include "desktop/window/window_commands_support.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/host/midi_settings_panel.h"
-#include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"
 #include "plugin/bare_display.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "plugin/plugin_processor.h"
 
 namespace juce {

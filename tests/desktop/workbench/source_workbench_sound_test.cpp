@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/window/window_test_support.h"
 #include "desktop/workbench/source_workbench.h"
-#include "desktop/workbench/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/design/component_random.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "desktop/workbench/workbench_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/workbench/source_workbench.h"
 #include "dsp/patch.h"

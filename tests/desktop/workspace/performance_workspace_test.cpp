@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/workspace/workspace_test_support.h"
 #include "dsp/patch_sanitize.h"

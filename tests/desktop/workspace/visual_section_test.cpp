@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/workspace/performance_workspace.h"
 
 // A workspace in a temporary preferences folder, with an owner that publishes every edit back.

@@ -1,9 +1,8 @@
-#include "desktop/workspace/visual_editor.h"
+#include "desktop/foundation/visual_editor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/envelope_control.h"
@@ -11,7 +10,7 @@
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/expression.h"
 #include "dsp/patch_sanitize.h"
@@ -259,8 +258,8 @@ float VisualSourceValue(const dsp::Patch& patch, std::size_t source, float t) {
       return 0.45f * sum;
     }
     case 4: {
-      const int table =
-          std::clamp(static_cast<int>(read(202)), 0, static_cast<int>(dsp::WavetableTable::Digital));
+      const int table = std::clamp(static_cast<int>(read(202)), 0,
+                                   static_cast<int>(dsp::WavetableTable::Digital));
       return dsp::SampleWavetablePreview(static_cast<dsp::WavetableTable>(table), read(203), t);
     }
     default:

@@ -1,4 +1,4 @@
-#include "desktop/workspace/visual_editor.h"
+#include "desktop/foundation/visual_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "desktop/foundation/control_test_support.h"
 #include "desktop/foundation/layer_edit_helpers.h"
-#include "desktop/workbench/workbench_source_tables.h"
+#include "desktop/foundation/workbench_source_tables.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 

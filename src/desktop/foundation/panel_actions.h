@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,7 +13,9 @@
 // patch copy and one scope (a random panel, a list of controls or one rhythm module); DICE rolls
 // the scope with a fresh seed, LOCK toggles the scope's random lock, and either hands the whole
 // new patch to `onChange`. The strip never refreshes itself after a click: the owner publishes
-// the patch and binds again. Message thread only.
+// the patch and binds again. What the buttons show and what a click does are the randomiser's
+// rules, handed in at construction (desktop/design/panel_actions_rules.h), so the strip itself
+// knows no panel's dice. Message thread only.
 namespace vantorel::desktop {
 
 namespace panel_actions_text {
@@ -54,14 +57,13 @@ struct PanelActionsState {
   const char* lock_tooltip = panel_actions_text::kLockTip;
 };
 
-PanelActionsState PanelActionsStateFor(const dsp::Patch& patch, const PanelActionsScope& scope);
-
-// The patch after a LOCK click on the scope (an unchanged copy where the scope has no lock of
-// its own to flip).
-dsp::Patch ToggleScopeLock(const dsp::Patch& patch, const PanelActionsScope& scope);
-
-// The patch after a DICE click on the scope with the given seed.
-dsp::Patch RollScope(const dsp::Patch& patch, const PanelActionsScope& scope, std::uint64_t seed);
+// The rules behind a strip: what its buttons show for a scope of a patch, the patch after a LOCK
+// click and the patch after a DICE click with a seed.
+struct PanelActionsRules {
+  PanelActionsState (*state)(const dsp::Patch& patch, const PanelActionsScope& scope);
+  dsp::Patch (*toggle_lock)(const dsp::Patch& patch, const PanelActionsScope& scope);
+  dsp::Patch (*roll)(const dsp::Patch& patch, const PanelActionsScope& scope, std::uint64_t seed);
+};
 
 // The strip's geometry: DICE on the left, a small gap, LOCK taking the rest.
 struct PanelActionsLayout {
@@ -72,7 +74,7 @@ PanelActionsLayout LayoutPanelActions(juce::Rectangle<int> bounds);
 
 class PanelActions : public juce::Component {
  public:
-  PanelActions();
+  explicit PanelActions(const PanelActionsRules& rules);
   ~PanelActions() override;
 
   // Component ids: id + "-actions" on the strip, id + "-dice" and id + "-lock" on the buttons.
@@ -97,6 +99,7 @@ class PanelActions : public juce::Component {
   void DiceClicked();
   void LockClicked();
 
+  const PanelActionsRules& rules;
   const dsp::Patch* patch = nullptr;  // the owner's copy; the owner rebinds when it replaces it
   dsp::RandomPanel panel = dsp::RandomPanel::None;
   std::vector<dsp::ControlId> controls;

@@ -1,4 +1,4 @@
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 
 namespace vantorel::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 
 #include <cstdio>
 #include <filesystem>

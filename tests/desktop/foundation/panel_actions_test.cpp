@@ -1,4 +1,4 @@
-#include "desktop/design/panel_actions.h"
+#include "desktop/foundation/panel_actions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/design/panel_actions_rules.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"
@@ -54,7 +55,7 @@ class PanelActionsTest : public ::testing::Test {
   void ClickLock() { synthetic::Click(const_cast<juce::TextButton&>(strip_.LockButton())); }
 
   juce::ScopedJuceInitialiser_GUI juce_;
-  PanelActions strip_;
+  PanelActions strip_{kPanelActionsRules};
   std::vector<dsp::Patch> changes_;
 };
 
@@ -280,7 +281,7 @@ TEST(PanelActionsLayout, DiceTakesTwentyEightPixelsThenAGapThenLock) {
     EXPECT_EQ(layout.lock, juce::Rectangle<int>(5 + c.dice + c.gap, 7, c.lock, 20));
   }
   juce::ScopedJuceInitialiser_GUI juce;
-  PanelActions strip;
+  PanelActions strip{kPanelActionsRules};
   strip.setBounds(0, 0, 30, 18);
   EXPECT_EQ(strip.DiceButton().getBounds(), juce::Rectangle<int>(0, 0, 28, 18));
   EXPECT_EQ(strip.LockButton().getBounds(), juce::Rectangle<int>(30, 0, 0, 18));
