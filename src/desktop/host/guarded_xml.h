@@ -18,8 +18,8 @@
 // reports as an error refuses the text too. Callers turn a refusal into their own message.
 namespace vantorel::desktop {
 
-// Deeper than any document of the instrument is written (a layout file inside an undo step
-// holds eight levels), far below what the framework's recursive parser survives.
+// Deeper than any document of the instrument is written (a layout file holds seven levels), far
+// below what the framework's recursive parser survives.
 inline constexpr int kMaxGuardedXmlDepth = 64;
 
 // Strict UTF-8: no stray continuation or lead bytes, no sequence cut short, no overlong forms, no
