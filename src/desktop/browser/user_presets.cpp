@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
-#include "desktop/host/guarded_xml.h"
 #include "desktop/host/preferences_directory.h"
 
 namespace vantorel::desktop::UserPresets {

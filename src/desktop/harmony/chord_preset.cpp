@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/harmony/chord_theory.h"
-#include "desktop/host/guarded_xml.h"
 #include "dsp/keyboard_chords.h"
 
 namespace vantorel::desktop {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "desktop/browser/model_recipe.h"
-#include "desktop/host/guarded_xml.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/layout/layout_document.h"
 #include "desktop/layout/layout_persistence.h"
 #include "io/atomic_file.h"

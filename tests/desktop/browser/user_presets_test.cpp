@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop/host/ends_in_time.h"
+#include "desktop/ends_in_time.h"
 #include "desktop/host/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "plugin/bare_display.h"

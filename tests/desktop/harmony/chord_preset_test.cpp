@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop/ends_in_time.h"
 #include "desktop/harmony/chord_theory.h"
-#include "desktop/host/ends_in_time.h"
 #include "dsp/keyboard_chords.h"
 
 namespace vantorel::desktop {

@@ -1,4 +1,4 @@
-#include "desktop/host/guarded_xml.h"
+#include "desktop/foundation/guarded_xml.h"
 
 #include <climits>
 #include <cstring>

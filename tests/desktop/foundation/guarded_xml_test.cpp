@@ -1,10 +1,10 @@
-#include "desktop/host/guarded_xml.h"
+#include "desktop/foundation/guarded_xml.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "desktop/host/ends_in_time.h"
+#include "desktop/ends_in_time.h"
 
 namespace vantorel::desktop {
 namespace {
