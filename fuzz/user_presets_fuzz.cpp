@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the user preset reader as the content of a preset file: it must either
 // refuse them with one of its messages or return text, and text it accepts must come back the
-// same after being saved as a new preset and read again.
+// same after being saved as a new preset and read again. The text then goes to the chord preset
+// reader, as when a shared chord preset is picked. The same bytes as the kind's location list
+// must give only absolute paths of existing files.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "desktop/browser/user_presets.h"
 #include "desktop/foundation/preferences_directory.h"
+#include "desktop/harmony/chord_preset.h"
 
 namespace {
 
@@ -42,6 +45,12 @@ bool KnownMessage(const std::string& message) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vantorel::desktop;
   static Scratch scratch;
+  const juce::File list = UserPresets::Folder(kKind).getChildFile(kPresetLocationsFileName);
+  Check(list.getParentDirectory().createDirectory().wasOk());
+  Check(list.replaceWithData(data, size));
+  for (const juce::File& file : UserPresets::Locations(kKind))
+    Check(juce::File::isAbsolutePath(file.getFullPathName()) && file.existsAsFile());
+
   const juce::File input = scratch.folder.getChildFile("input.vantorel-preset");
   Check(input.replaceWithData(data, size));
 
@@ -53,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(text.getNumBytesAsUTF8() <= UserPresets::kMaxDataBytes);
+  try {
+    Check(ChordPreset::Decode(text).enabled);
+  } catch (const std::runtime_error& error) {
+    Check(error.what()[0] != '\0');
+  }
 
   const juce::File saved = UserPresets::Write(kKind, "fuzz", text);
   Check(saved.getParentDirectory() == UserPresets::Folder(kKind));

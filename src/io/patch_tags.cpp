@@ -16,7 +16,7 @@ bool IsUtf8Continuation(char c) {
 }
 
 // The tag rule for one piece: trim, cut to 48 bytes on a character boundary, refuse separators,
-// lower-case ASCII and skip what the list already holds.
+// trim what the cut left at the end, lower-case ASCII and skip what the list already holds.
 void AppendTag(std::vector<std::string>& tags, std::string_view piece) {
   while (!piece.empty() && IsTagBlank(piece.front())) piece.remove_prefix(1);
   while (!piece.empty() && IsTagBlank(piece.back())) piece.remove_suffix(1);
@@ -29,6 +29,10 @@ void AppendTag(std::vector<std::string>& tags, std::string_view piece) {
     piece = piece.substr(0, length);
   }
   if (piece.find_first_of(",\r\n") != std::string_view::npos) return;
+  // A cut that ends in a blank would leave a tag that the next reading trims, so a saved sound
+  // would no longer equal itself once loaded again. The piece starts with a non-blank, so
+  // something always remains.
+  while (IsTagBlank(piece.back())) piece.remove_suffix(1);
   std::string tag(piece);
   for (char& c : tag) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

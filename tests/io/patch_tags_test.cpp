@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "io/patch_document.h"
+#include "io/patch_file.h"
+
 namespace vantorel::io {
 namespace {
 
@@ -29,11 +32,49 @@ TEST(PatchTags, ParsingTrimsLowerCasesAndSkipsRepeats) {
       // Byte 48 continues a two-byte character that starts at byte 47: cut before it.
       {std::string(47, 'a') + "\xC3\xA9" + "zz", {std::string(47, 'a')}},
       {"x" + std::string(50, '\x80'), {}},
-      {std::string(47, 'a') + " \xC3\xA9", {std::string(47, 'a') + " "}},
+      // The cut leaves a blank at the end, which goes too.
+      {std::string(47, 'a') + " \xC3\xA9", {std::string(47, 'a')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseTags(c.text), c.tags);
+  }
+}
+
+// A tag read back from the text it was saved as is the same tag, also when the 48-byte cut
+// falls just after a blank.
+TEST(PatchTags, ATagReadsBackAsItWasSaved) {
+  struct Case {
+    std::string piece;
+    Tags tags;
+  };
+  const Case cases[] = {
+      {std::string(47, 'a') + " " + std::string(10, 'b'), {std::string(47, 'a')}},
+      {std::string(45, 'a') + "  \t" + std::string(10, 'b'), {std::string(45, 'a')}},
+      // Blanks before the tag do not count towards its 48 bytes.
+      {"  " + std::string(47, 'a') + " bc", {std::string(47, 'a')}},
+      // The cut backs off before a two-byte character and lands after a blank.
+      {std::string(46, 'a') + " \xC3\xA9z", {std::string(46, 'a')}},
+      {std::string(40, 'a') + " " + std::string(7, 'b') + " c",
+       {std::string(40, 'a') + " bbbbbbb"}},
+      // A line break inside the kept bytes still drops the piece whole.
+      {std::string(47, 'a') + "\nxyz", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.piece);
+    const Tags tags = ParseTags(c.piece + ", Other");
+    Tags expected = c.tags;
+    expected.push_back("other");
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(NormalizeTags(tags), tags);
+    EXPECT_EQ(ParseTags(JoinTags(tags)), tags);
+
+    PatchDocument document;
+    document.tags = tags;
+    const std::string text = PatchFile::Serialize(document);
+    const PatchDocument loaded = PatchFile::Parse(text);
+    EXPECT_EQ(loaded.tags, tags);
+    EXPECT_EQ(PatchFile::Serialize(loaded), text);
   }
 }
 

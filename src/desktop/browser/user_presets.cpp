@@ -1,11 +1,12 @@
 #include "desktop/browser/user_presets.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 
@@ -52,22 +53,6 @@ bool IsStrictBase64(const juce::String& text) {
   return fill <= 2;
 }
 
-// The whole file as text when it is a regular file of at most `limit` bytes. Reads at most one
-// byte past the limit whatever size the file reports, so a file that grows while it is read, or
-// a link to a device that never ends, cannot make the reader take more.
-std::optional<juce::String> ReadBounded(const juce::File& file, juce::int64 limit) {
-  std::error_code error;
-  const std::filesystem::path path(file.getFullPathName().toStdString());
-  if (file == juce::File() || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  juce::FileInputStream in(file);
-  if (!in.openedOk()) return std::nullopt;
-  juce::MemoryBlock bytes;
-  if (in.readIntoMemoryBlock(bytes, limit + 1) > static_cast<std::size_t>(limit))
-    return std::nullopt;
-  return juce::String::fromUTF8(static_cast<const char*>(bytes.getData()),
-                                static_cast<int>(bytes.getSize()));
-}
-
 // The name's file, or the first of "name (2)", "name (3)", ... that does not exist: a new preset
 // never replaces an earlier one. Spelled out rather than left to the framework, whose bracketed
 // numbering puts no space before the bracket.
@@ -105,9 +90,9 @@ juce::Array<juce::File> List(const juce::String& kind) {
 }
 
 juce::String Read(const juce::File& file, const juce::String& kind) {
-  const std::optional<juce::String> content = ReadBounded(file, kMaxPresetFileBytes);
+  const std::optional<std::string> content = ReadBoundedFile(file, kMaxPresetFileBytes);
   if (!content) throw std::runtime_error(text::kMissingOrTooLarge);
-  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(*content);
+  const std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(*content);
   if (root == nullptr || !root->hasTagName(text::kPresetTag) ||
       root->getIntAttribute(text::kVersionAttribute, 0) != kPresetVersion ||
       root->getStringAttribute(text::kKindAttribute) != kind)
@@ -117,8 +102,12 @@ juce::String Read(const juce::File& file, const juce::String& kind) {
   juce::MemoryOutputStream decoded;
   if (!juce::Base64::convertFromBase64(decoded, encoded) || decoded.getDataSize() > kMaxDataBytes)
     throw std::runtime_error(text::kInvalidData);
-  return juce::String::fromUTF8(static_cast<const char*>(decoded.getData()),
-                                static_cast<int>(decoded.getDataSize()));
+  // The data becomes a framework string, whose decoder would step past its end after a lead byte
+  // without its continuation; a zero byte would end the text early and lose the rest.
+  const std::string_view data(static_cast<const char*>(decoded.getData()), decoded.getDataSize());
+  if (!IsStrictUtf8(data) || data.find('\0') != std::string_view::npos)
+    throw std::runtime_error(text::kInvalidData);
+  return juce::String::fromUTF8(data.data(), static_cast<int>(data.size()));
 }
 
 juce::File Write(const juce::String& kind, const juce::String& name, const juce::String& data) {
@@ -171,9 +160,10 @@ juce::AlertWindow* AskName(juce::Component* parent, const juce::String& title,
 
 juce::Array<juce::File> Locations(const juce::String& kind) {
   juce::Array<juce::File> files;
-  const std::optional<juce::String> content = ReadBounded(LocationsFile(kind), kMaxLocationsBytes);
+  const std::optional<std::string> content =
+      ReadBoundedFile(LocationsFile(kind), kMaxLocationsBytes);
   if (!content) return files;
-  const std::unique_ptr<juce::XmlElement> root = juce::parseXML(*content);
+  const std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(*content);
   if (root == nullptr) return files;
   for (const auto* entry : root->getChildWithTagNameIterator(text::kFileTag)) {
     const juce::String path = entry->getStringAttribute(text::kPathAttribute);

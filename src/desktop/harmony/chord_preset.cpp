@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/harmony/chord_theory.h"
 #include "dsp/keyboard_chords.h"
 
@@ -37,7 +38,7 @@ juce::String Encode(const dsp::ChordKeyboard& bank) {
 }
 
 dsp::ChordKeyboard Decode(const juce::String& text) {
-  const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
+  const std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(text);
   if (root == nullptr || !root->hasTagName(kRootTag)) throw std::runtime_error(kInvalid);
   std::vector<const juce::XmlElement*> pads;
   for (const auto* child : root->getChildIterator())

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/browser/model_recipe.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/layout/layout_document.h"
 #include "desktop/layout/layout_persistence.h"
 #include "io/atomic_file.h"
@@ -80,118 +81,6 @@ constexpr int kMaxElementsChildren = 4097;
 
 [[noreturn]] void Fail(const char* text) {
   throw std::runtime_error(text);
-}
-
-// Deeper than any layout file is written (seven levels), far below what the framework's
-// recursive parser survives.
-constexpr int kMaxElementDepth = 64;
-
-// Strict UTF-8: no stray continuation or lead bytes, no overlong forms, no surrogates, nothing
-// above U+10FFFF. The framework's decoder turns a lead byte without its continuation into a
-// character of its own (or 0, which ends its own count of the text early), so the raw bytes are
-// the only reliable measure.
-bool IsStrictUtf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    std::size_t extra = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      extra = 1;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      extra = 2;
-      if (lead == 0xe0) low = 0xa0;
-      if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      extra = 3;
-      if (lead == 0xf0) low = 0x90;
-      if (lead == 0xf4) high = 0x8f;
-    } else {
-      return false;
-    }
-    if (bytes.size() - at <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[at + k]);
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) return false;
-    }
-    at += extra + 1;
-  }
-  return true;
-}
-
-// What the framework's parser must never be handed, checked on the bytes before parsing:
-// text that is not UTF-8 (its bytes would be read as one value and written back as another, and
-// a lead byte at the very end sends the parser past the buffer), a document type declaration
-// (its entities expand without bound or refer to themselves and bring the parser down; layout
-// files never carry one), a processing instruction after the root's start (the parser loops on
-// it for ever), and nesting deep enough to exhaust the stack of the recursive parser.
-bool SafeToParse(const juce::String& text) {
-  // The parser stops at the first zero byte, so that is where the text ends for it.
-  const char* bytes = text.toRawUTF8();
-  const std::string_view view(bytes, std::strlen(bytes));
-  if (!IsStrictUtf8(view)) return false;
-  // The prolog: blanks, processing instructions and comments before the root. After it the
-  // parser meets a processing instruction only as content, where it loops on it; the writer
-  // never puts "<?" there (it escapes '<' in every text and value), so any later one is refused.
-  std::size_t body = 0;
-  for (;;) {
-    body = view.find_first_not_of(" \t\r\n", body);
-    if (body == std::string_view::npos) break;
-    const std::string_view rest = view.substr(body);
-    const std::string_view end = rest.starts_with("<?")     ? "?>"
-                                 : rest.starts_with("<!--") ? "-->"
-                                                            : "";
-    if (end.empty()) break;
-    const std::size_t found = view.find(end, body + 2);
-    if (found == std::string_view::npos) return true;  // unterminated: the parser refuses it
-    body = found + end.size();
-  }
-  if (body != std::string_view::npos && view.find("<?", body) != std::string_view::npos)
-    return false;
-  int depth = 0;
-  std::size_t at = 0;
-  const auto skipPast = [&](std::string_view end) {
-    const std::size_t found = view.find(end, at);
-    at = found == std::string_view::npos ? view.size() : found + end.size();
-  };
-  while ((at = view.find('<', at)) != std::string_view::npos) {
-    const std::string_view rest = view.substr(at);
-    if (rest.starts_with("<?")) {
-      skipPast("?>");
-    } else if (rest.starts_with("<!--")) {
-      skipPast("-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      skipPast("]]>");
-    } else if (rest.starts_with("<!")) {
-      return false;
-    } else if (rest.starts_with("</")) {
-      --depth;
-      skipPast(">");
-    } else {
-      // A start tag: its end is the first '>' outside quoted attribute values.
-      char quote = 0;
-      std::size_t end = at + 1;
-      for (; end < view.size(); ++end) {
-        const char c = view[end];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
-      if (end >= view.size()) return true;  // unterminated: the parser refuses it
-      if (view[end - 1] != '/' && ++depth > kMaxElementDepth) return false;
-      at = end + 1;
-    }
-  }
-  return true;
 }
 
 // The framework matches tag names without regard to case; this format's names are exact.
@@ -329,28 +218,33 @@ void ClearChangeMarks(juce::XmlElement& element) {
   for (auto* child : element.getChildIterator()) ClearChangeMarks(*child);
 }
 
-}  // namespace
-
-namespace LayoutPreset {
-
-std::unique_ptr<juce::XmlElement> Read(const juce::File& file) {
-  if (!file.existsAsFile() || file.getSize() > kMaxLayoutFileBytes)
-    Fail(message::kMissingOrTooLarge);
-  return Parse(file.loadFileAsString());
-}
-
-std::unique_ptr<juce::XmlElement> Parse(const juce::String& text) {
-  if (static_cast<std::int64_t>(text.getNumBytesAsUTF8()) > kMaxLayoutFileBytes)
-    Fail(message::kTooLarge);
-  if (!SafeToParse(text)) Fail(message::kNotALayout);
-  std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
+// Checks the bytes of a layout file, as they are on disk.
+std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
+  if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
+  std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(bytes);
   if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
   if (root->getIntAttribute(kVersionAttribute, 0) != kLayoutFileVersion)
     Fail(message::kUnsupportedVersion);
   const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
   if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
-  Validate(*layout);
+  LayoutPreset::Validate(*layout);
   return root;
+}
+
+}  // namespace
+
+namespace LayoutPreset {
+
+std::unique_ptr<juce::XmlElement> Read(const juce::File& file) {
+  const std::optional<std::string> bytes = ReadBoundedFile(file, kMaxLayoutFileBytes);
+  if (!bytes) Fail(message::kMissingOrTooLarge);
+  return ParseBytes(*bytes);
+}
+
+std::unique_ptr<juce::XmlElement> Parse(const juce::String& text) {
+  // The framework's string ends at its first zero byte, as its parser's reading does.
+  const char* bytes = text.toRawUTF8();
+  return ParseBytes(std::string_view(bytes, std::strlen(bytes)));
 }
 
 void Validate(const juce::XmlElement& layout) {

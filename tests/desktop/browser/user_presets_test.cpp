@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop/ends_in_time.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/synthetic_events.h"
 #include "plugin/bare_display.h"
@@ -136,6 +137,27 @@ TEST_F(UserPresetsTest, AnOversizedOrDamagedListGivesNone) {
   ListFile().deleteFile();
   ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(ListFile(), true));
   EXPECT_TRUE(UserPresets::Locations(kKind).isEmpty());
+}
+
+// A list another program damaged gives none, in time: the framework's parser would loop for ever
+// on the first, read past the end of the second and read the third as a list of one file.
+TEST_F(UserPresetsTest, ADamagedListGivesNoneInTime) {
+  const std::string kept = Existing("kept").getFullPathName().toStdString();
+  const std::string list = "<PresetLocations><File path=\"" + kept + "\"/></PresetLocations>";
+  const std::string cases[] = {
+      "<PresetLocations><?\?>x",
+      list + "\xf4",
+      "<PresetLocations><x><y>< </y><File path=\"" + kept +
+          "\"/><File path=\"&a-b;\"/></PresetLocations>",
+  };
+  ListFile().getParentDirectory().createDirectory();
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    ASSERT_TRUE(ListFile().replaceWithData(bytes.data(), bytes.size()));
+    EXPECT_TRUE(test::EndsInTime([] { return UserPresets::Locations(kKind).isEmpty(); }));
+  }
+  ASSERT_TRUE(ListFile().replaceWithData(list.data(), list.size()));
+  EXPECT_EQ(Names(UserPresets::Locations(kKind)), juce::StringArray({"kept"}));
 }
 
 TEST_F(UserPresetsTest, AListThatCannotBeWrittenIsReported) {
@@ -331,6 +353,49 @@ TEST_F(PresetFilesTest, ReadRefusesMissingOversizedAndOverlongFiles) {
   ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(endless, true));
   EXPECT_EQ(ErrorOf([&] { UserPresets::Read(endless, kChords); }),
             "Preset is missing or too large");
+}
+
+// Preset files another program damaged are refused with the preset's own messages, in time:
+// the framework's parser would loop for ever on some, read past the end of others, and read the
+// stray '<' followed by an unknown entity as a preset of "C3".
+TEST_F(PresetFilesTest, ReadRefusesDamagedFilesInTime) {
+  constexpr const char* kWrongSection =
+      "This preset belongs to a different section or has an unsupported format";
+  const std::string open = "<VantorelPreset version=\"1\" kind=\"Chords\">";
+  const std::string whole = open + "QzM=</VantorelPreset>";
+  const auto data = [&open](const std::string& bytes) {
+    return open + juce::Base64::toBase64(bytes.data(), bytes.size()).toStdString() +
+           "</VantorelPreset>";
+  };
+  struct Case {
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"<a><?\?>x", kWrongSection},
+      {open + "QzM=<?p?>x</VantorelPreset>", kWrongSection},
+      {"<a>\xf4", kWrongSection},
+      {whole + "\xf4", kWrongSection},
+      {whole + "\n<!-- \xb3 -->", kWrongSection},
+      {open + "<x><y>< </y>QzM=<z k=\"&a-b;\"/></VantorelPreset>", kWrongSection},
+      {data("C3\xf4"), "Invalid preset data"},
+      {data("C3 \xed\xa0\x80"), "Invalid preset data"},
+      {data(std::string("C3\0E3", 5)), "Invalid preset data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const juce::File file = Folder().getChildFile("damaged.vantorel-preset");
+    Folder().createDirectory();
+    ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+    EXPECT_TRUE(test::EndsInTime([file, message = std::string(c.message)] {
+      return ErrorOf([&] { UserPresets::Read(file, kChords); }) == message;
+    }));
+  }
+  // A byte order mark before an intact file is no damage.
+  const std::string marked = "\xef\xbb\xbf" + whole;
+  const juce::File file = Folder().getChildFile("marked.vantorel-preset");
+  ASSERT_TRUE(file.replaceWithData(marked.data(), marked.size()));
+  EXPECT_EQ(UserPresets::Read(file, kChords), "C3");
 }
 
 TEST_F(PresetFilesTest, ListShowsOnlyThePresetFilesOfTheKindSorted) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop/ends_in_time.h"
 #include "desktop/harmony/chord_theory.h"
 #include "dsp/keyboard_chords.h"
 
@@ -88,6 +89,33 @@ TEST(ChordPreset, RefusesMalformedTextsWithTheirMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(DecodeError(c.text), c.message);
+  }
+}
+
+// Texts from a shared or damaged preset: each is refused with the preset's own message, before
+// the framework's parser could loop on it for ever, read past its end, or read a tree cut short.
+TEST(ChordPreset, RefusesDamagedTextsInTime) {
+  const std::string full = Pads(8).toStdString();
+  const std::string six = Pads(6)
+                              .fromFirstOccurrenceOf("<Chords>", false, false)
+                              .upToLastOccurrenceOf("</Chords>", false, false)
+                              .toStdString();
+  const std::string cases[] = {
+      "<Chords><?\?>x",
+      full.substr(0, full.size() - 9) + "<?p?>x</Chords>",
+      "<Chords>\xf4",
+      full + "\xf4",
+      full.substr(0, full.size() - 9) + "< </Chords>",
+      // The stray '<' ends the first pad's child and the pad with it; the unknown entity in the
+      // last pad clears the parser's error, which alone would refuse the text.
+      "<Chords><Pad><x>< </x>" + six + "<Pad label=\"&a-b;\"/></Chords>",
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(test::EndsInTime([text] {
+      return DecodeError(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))) ==
+             ChordPreset::kInvalid;
+    }));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 #include "desktop/browser/model_recipe.h"
@@ -449,6 +450,62 @@ TEST(LayoutPreset, HostileXmlIsRefusedBeforeParsing) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Refusal(c.text), c.message);
   }
+}
+
+// A stray '<' makes the framework's parser give up on the element it is in and read the rest
+// into the elements around it, and an unknown entity further on clears the error it noted: the
+// parser alone returns an arrangement other than the file's. Such files are refused whole.
+TEST(LayoutPreset, AStrayBracketOrAnUnknownEntityRefusesTheFile) {
+  const std::string valid = kValidFile;
+  const auto edited = [&valid](const std::string& from, const std::string& to) {
+    std::string text = valid;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string workbenchEnd = "</Workbench>\n    </Workspace>";
+  const std::string stray = edited(workbenchEnd, "<  </Workbench>");
+  std::string both = stray;
+  both.replace(both.find("key=\"root/b\""), 12, "key=\"&a-b;\"");
+  ASSERT_NE(juce::parseXML(juce::String(both)), nullptr);
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a stray '<' and then an unknown entity", both},
+      {"a stray '<' alone", stray},
+      {"a stray '<' before a child", edited("<Boxes", "< <Boxes")},
+      {"an unknown entity alone", edited("key=\"root/b\"", "key=\"&a-b;\"")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Refusal(c.text), message::kNotALayout);
+  }
+}
+
+// A file is checked on its bytes as stored: a byte that is not UTF-8 refuses it (the framework's
+// file reading would take the text as another encoding), a byte order mark does not.
+TEST(LayoutPreset, ReadChecksTheBytesOfTheFile) {
+  const juce::File folder = juce::File::createTempFile("vantorel-layout-read");
+  ASSERT_TRUE(folder.createDirectory());
+  const auto read = [&folder](const std::string& bytes) -> std::string {
+    const juce::File file = folder.getChildFile("file.vantorel-layout");
+    if (!file.replaceWithData(bytes.data(), bytes.size())) return "not written";
+    try {
+      LayoutPreset::Read(file);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    return "";
+  };
+  std::string latin1 = kValidFile;
+  latin1.insert(latin1.find("Stage") + 2, "\xe9");
+  EXPECT_EQ(read(kValidFile), "");
+  EXPECT_EQ(read("\xef\xbb\xbf" + std::string(kValidFile)), "");
+  EXPECT_EQ(read(latin1), message::kNotALayout);
+  EXPECT_EQ(read(std::string(kValidFile) + "\xf4"), message::kNotALayout);
+  EXPECT_EQ(read(std::string(kValidFile) + std::string(1, '\0') + "<x>"), message::kNotALayout);
+  folder.deleteRecursively();
 }
 
 TEST(LayoutPreset, ValidateRefusesAnythingButALayoutElement) {
