@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -35,29 +36,41 @@ DesignHistory FullHistory() {
   return history;
 }
 
-void PaintLaunchpad(benchmark::State& state, bool rebuild) {
-  DesignHistory history = FullHistory();
-  vantorel::desktop::DesignLaunchpad launchpad;
-  launchpad.setBounds(0, 0, 2400, 1600);
-  launchpad.SetHistory(history);
-  launchpad.FitButton().onClick();
-  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
-  float zoom = launchpad.Zoom();
-  for (auto _ : state) {
-    if (rebuild) {
-      // A view change rebuilds every cached wave on the next frame.
-      zoom = zoom == launchpad.Zoom() ? zoom * 1.0001f : launchpad.Zoom();
-      launchpad.Canvas().SetView(zoom, 0.0f, 0.0f);
-    }
+// A launchpad at the largest editor size showing the full history fitted, after its first
+// frame.
+struct FittedLaunchpad {
+  FittedLaunchpad() {
+    launchpad.setBounds(0, 0, 2400, 1600);
+    launchpad.SetHistory(history);
+    launchpad.FitButton().onClick();
+    Paint();
+    launchpad.Canvas().SettlePictures();
+    Paint();
+  }
+  void Paint() {
     juce::Graphics g(frame);
     launchpad.paintEntireComponent(g, true);
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
   }
-  state.counters["nodes"] = static_cast<double>(history.nodes.size());
-}
+  // The zoom buttons as a musician presses them: three steps in, three steps out, again.
+  void ZoomStep() {
+    juce::Button& button = step_++ % 6 < 3 ? static_cast<juce::Button&>(launchpad.ZoomInButton())
+                                           : static_cast<juce::Button&>(launchpad.ZoomOutButton());
+    button.onClick();
+  }
+
+  DesignHistory history = FullHistory();
+  vantorel::desktop::DesignLaunchpad launchpad;
+  juce::Image frame{juce::Image::ARGB, 2400, 1600, true};
+
+ private:
+  int step_ = 0;
+};
 
 void BM_DesignLaunchpadFrame128Nodes(benchmark::State& state) {
-  PaintLaunchpad(state, false);
+  FittedLaunchpad pad;
+  for (auto _ : state) pad.Paint();
+  state.counters["nodes"] = static_cast<double>(pad.history.nodes.size());
 }
 BENCHMARK(BM_DesignLaunchpadFrame128Nodes)->Unit(benchmark::kMillisecond);
 
@@ -81,10 +94,37 @@ void BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes(benchmark::State& state) 
 }
 BENCHMARK(BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes)->Unit(benchmark::kMillisecond);
 
+// The frame right after a zoom step, the one the musician sees at the press: every wave has a
+// new shape, rendered behind it while the frame shows their drafts.
 void BM_DesignLaunchpadFrameAfterViewChange128Nodes(benchmark::State& state) {
-  PaintLaunchpad(state, true);
+  FittedLaunchpad pad;
+  for (auto _ : state) {
+    pad.ZoomStep();
+    pad.Paint();
+  }
+  state.counters["nodes"] = static_cast<double>(pad.history.nodes.size());
 }
 BENCHMARK(BM_DesignLaunchpadFrameAfterViewChange128Nodes)->Unit(benchmark::kMillisecond);
+
+// The frame that shows a zoom step's finished waves, and (as a counter) how long after the press
+// they are all rendered.
+void BM_DesignLaunchpadFrameWhenZoomedWavesArrive128Nodes(benchmark::State& state) {
+  FittedLaunchpad pad;
+  double waited = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double pressed = juce::Time::getMillisecondCounterHiRes();
+    pad.ZoomStep();
+    pad.Paint();
+    pad.launchpad.Canvas().SettlePictures();
+    waited += juce::Time::getMillisecondCounterHiRes() - pressed;
+    state.ResumeTiming();
+    pad.Paint();
+  }
+  state.counters["finished_after_ms"] =
+      waited / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_DesignLaunchpadFrameWhenZoomedWavesArrive128Nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -240,9 +240,12 @@ void WaveGeometry::Build(juce::Point<float> from, juce::Point<float> to,
 }
 
 void WaveGeometry::Paint(juce::Graphics& g, juce::Colour colour, float alpha) const {
+  Paint(g, colour, alpha, RoleColour(Role::Text), RoleColour(Role::Ground));
+}
+
+void WaveGeometry::Paint(juce::Graphics& g, juce::Colour colour, float alpha, juce::Colour text,
+                         juce::Colour ground) const {
   if (!valid || !g.getClipBounds().toFloat().intersects(bounds)) return;
-  const juce::Colour text = RoleColour(Role::Text);
-  const juce::Colour ground = RoleColour(Role::Ground);
   const auto stroke = [&](const juce::Path& path, float width, juce::Colour c) {
     g.setColour(c);
     g.strokePath(path, juce::PathStrokeType(width));

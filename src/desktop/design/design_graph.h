@@ -65,6 +65,9 @@ class WaveGeometry {
   void Build(juce::Point<float> from, juce::Point<float> to, const DesignHistory::Preview& preview,
              float amplitude, bool detailed);
   void Paint(juce::Graphics& g, juce::Colour colour, float alpha) const;
+  // With the theme's text and ground colours given: a worker thread must not read the theme.
+  void Paint(juce::Graphics& g, juce::Colour colour, float alpha, juce::Colour text,
+             juce::Colour ground) const;
 
   juce::Path spine;
   juce::Path band;

@@ -1,7 +1,12 @@
 #include "desktop/design/design_sound_canvas.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "desktop/design/design_labels.h"
 #include "desktop/design/weave_model.h"
@@ -27,11 +32,118 @@ juce::Colour NodeColour(bool current) {
 
 }  // namespace
 
+// Renders waves into images of their own on threads that live as long as the canvas. The canvas
+// hands over copies of what each wave is made of and takes the finished images back on the
+// message thread; nothing else is shared. The threads start with the first task.
+class DesignSoundCanvas::WaveWorker {
+ public:
+  explicit WaveWorker(std::function<void()> finished) : finished_(std::move(finished)) {}
+
+  ~WaveWorker() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void Submit(std::vector<WaveTask> tasks) {
+    if (tasks.empty()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      for (WaveTask& task : tasks) queue_.push_back(std::move(task));
+      if (threads_.empty()) {
+        // Two threads bring a zoom step's waves in at about half the wait; more would crowd
+        // out the audio and the rest of the editor.
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 3u) - 1u;
+        for (unsigned t = 0; t < count; ++t) threads_.emplace_back([this] { Run(); });
+      }
+    }
+    wake_.notify_all();
+  }
+
+  // Drops every task and result of an earlier generation: the view they were for is gone.
+  void Forget(std::uint64_t generation) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    current_ = generation;
+    std::erase_if(queue_, [generation](const WaveTask& t) { return t.generation != generation; });
+    std::erase_if(done_,
+                  [generation](const RenderedWave& r) { return r.generation != generation; });
+  }
+
+  std::vector<RenderedWave> Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<RenderedWave> taken;
+    taken.swap(done_);
+    return taken;
+  }
+
+  bool Busy() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !queue_.empty() || running_ > 0;
+  }
+
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      WaveTask task = std::move(queue_.front());
+      queue_.pop_front();
+      ++running_;
+      lock.unlock();
+      RenderedWave rendered{task.generation, task.index, task.tail, {}};
+      design::WaveGeometry geometry;
+      geometry.Build(task.from, task.to, task.preview, task.amplitude, true);
+      RenderWave(geometry, task.colour, task.alpha, task.text, task.ground, task.scale, task.offset,
+                 rendered.sprite);
+      lock.lock();
+      --running_;
+      if (task.generation == current_) done_.push_back(std::move(rendered));
+      // The canvas takes a batch in when the queue runs dry, or at least every few frames
+      // while a long one is rendered.
+      const auto now = std::chrono::steady_clock::now();
+      const bool idle = queue_.empty() && running_ == 0;
+      if (idle || now - lastNotice_ > std::chrono::milliseconds(40)) {
+        lastNotice_ = now;
+        finished_();
+      }
+      if (idle) idle_.notify_all();
+    }
+  }
+
+  std::function<void()> finished_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<WaveTask> queue_;
+  std::vector<RenderedWave> done_;
+  std::uint64_t current_ = 0;
+  int running_ = 0;
+  bool stop_ = false;
+  std::chrono::steady_clock::time_point lastNotice_;
+  std::vector<std::thread> threads_;
+};
+
 DesignSoundCanvas::DesignSoundCanvas() {
   setComponentID(kDesignCanvasId);
   setTooltip(kDesignCanvasTooltip);
   design::Quiet(*this);
   livePreview_ = design::Preview(patch_);
+}
+
+DesignSoundCanvas::~DesignSoundCanvas() {
+  // The threads go first: none may finish a wave into a canvas that is being torn down.
+  worker_.reset();
+  cancelPendingUpdate();
 }
 
 void DesignSoundCanvas::SetHistory(const DesignHistory& history) {
@@ -291,17 +403,9 @@ float DesignSoundCanvas::EdgeAmplitude() const {
 }
 
 bool DesignSoundCanvas::EnsureGeometry() {
-  if (history_ == nullptr || (!dirty_ && !HistoryChanged())) return false;
-  // A pan alone moves every wave without reshaping it: the rendered waves stay valid.
-  const bool panOnly = !HistoryChanged() && spriteKey_.zoom == zoom_ &&
-                       spriteKey_.width == getWidth() && spriteKey_.height == getHeight();
-  if (!panOnly) {
-    edgeSprites_.assign(history_->nodes.size(), Sprite{});
-    tailSprites_.assign(history_->nodes.size(), Sprite{});
-    spriteKey_.zoom = zoom_;
-    spriteKey_.width = getWidth();
-    spriteKey_.height = getHeight();
-  }
+  if (history_ == nullptr) return false;
+  const bool historyChanged = HistoryChanged();
+  if (!dirty_ && !historyChanged) return false;
   if (TopologyChanged()) UpdateLayout();
   const juce::Rectangle<float> graph = GraphBounds();
   const float S = GenerationSpacing();
@@ -359,6 +463,9 @@ bool DesignSoundCanvas::EnsureGeometry() {
   }
   dirty_ = false;
   cachedCurrent_ = history_->current;
+  // A pan alone moves every wave without reshaping it and a zoom reshapes them all (the next
+  // frame's sprite key tells); a history change may reshape or recolour any of them.
+  if (historyChanged) ResetSprites(true);
   return true;
 }
 
@@ -397,79 +504,160 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
   const SpriteKey key{zoom_, getWidth(), getHeight(), scale, visual_v2::ThemeStorage()};
   if (!(key == spriteKey_) || edgeSprites_.size() != cached_.size() ||
       tailSprites_.size() != cached_.size()) {
-    edgeSprites_.assign(cached_.size(), Sprite{});
-    tailSprites_.assign(cached_.size(), Sprite{});
+    const bool zoomOnly = spriteKey_.width == key.width && spriteKey_.height == key.height &&
+                          spriteKey_.scale == key.scale && spriteKey_.theme == key.theme &&
+                          edgeSprites_.size() == cached_.size() &&
+                          tailSprites_.size() == cached_.size();
+    ResetSprites(!zoomOnly);
     spriteKey_ = key;
   }
-  struct Job {
-    const design::WaveGeometry* geometry;
-    Sprite* sprite;
-    juce::Colour colour;
-    float alpha;
-  };
+  const bool drafting = Drafting();
   const juce::Point<float> offset = PanOffset() * scale;
   const auto wanted = [&](const Sprite& sprite) {
+    if (drafting && sprite.queued) return false;
     return !sprite.ready || (exact && !WholePixels(sprite.offset, offset));
   };
-  std::vector<Job> jobs;
   const float edgeAmplitude = EdgeAmplitude();
   const float tailAmplitude = TailAmplitude();
+  const juce::Colour text = design::RoleColour(design::Role::Text);
+  const juce::Colour ground = design::RoleColour(design::Role::Ground);
+  std::vector<WaveTask> tasks;
   for (std::size_t i = 0; i < cached_.size(); ++i) {
     CachedNode& node = cached_[i];
     const bool current = node.id == history_->current;
     const juce::Colour colour = NodeColour(current);
-    if (node.hasEdge && node.edgeInView && wanted(edgeSprites_[i])) {
-      if (!node.edge.valid)
-        node.edge.Build(node.edgeFrom, node.position, node.preview, edgeAmplitude, true);
-      if (node.edge.valid)
-        jobs.push_back({&node.edge, &edgeSprites_[i], colour, current ? 1.0f : 0.78f});
-    }
-    if (node.hasTail && node.tailInView && wanted(tailSprites_[i])) {
-      if (!node.tail.valid)
-        node.tail.Build(node.position, node.tailEnd, node.preview, tailAmplitude, true);
-      if (node.tail.valid) jobs.push_back({&node.tail, &tailSprites_[i], colour, 0.42f});
+    for (const bool tail : {false, true}) {
+      const bool shown = tail ? node.hasTail && node.tailInView : node.hasEdge && node.edgeInView;
+      Sprite& sprite = tail ? tailSprites_[i] : edgeSprites_[i];
+      if (!shown || !wanted(sprite)) continue;
+      const juce::Point<float> from = tail ? node.position : node.edgeFrom;
+      const juce::Point<float> to = tail ? node.tailEnd : node.position;
+      const float amplitude = tail ? tailAmplitude : edgeAmplitude;
+      const float alpha = tail ? 0.42f : (current ? 1.0f : 0.78f);
+      if (drafting) {
+        sprite.queued = true;
+        tasks.push_back({spriteGeneration_, i, tail, from, to, node.preview, amplitude, colour,
+                         alpha, text, ground, scale, offset});
+        continue;
+      }
+      design::WaveGeometry& geometry = tail ? node.tail : node.edge;
+      if (!geometry.valid) geometry.Build(from, to, node.preview, amplitude, true);
+      if (geometry.valid) {
+        RenderWave(geometry, colour, alpha, text, ground, scale, offset, sprite);
+        sprite.queued = false;
+      }
     }
   }
-  if (jobs.empty()) return;
-  const auto render = [&](const Job& job) {
-    const juce::Rectangle<float> area = job.geometry->bounds * scale;
-    const juce::Point<int> origin{static_cast<int>(std::floor(area.getX())),
-                                  static_cast<int>(std::floor(area.getY()))};
-    const int width = static_cast<int>(std::ceil(area.getRight())) - origin.x;
-    const int height = static_cast<int>(std::ceil(area.getBottom())) - origin.y;
-    job.sprite->offset = offset;
-    job.sprite->tiles.clear();
-    job.sprite->ready = true;
-    if (width <= 0 || height <= 0) return;
-    juce::Image image(juce::Image::ARGB, width, height, true);
-    {
-      juce::Graphics target(image);
-      target.addTransform(juce::AffineTransform::scale(scale).translated(
-          static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
-      job.geometry->Paint(target, job.colour, job.alpha);
+  // Once a frame is exact, zooms and pans may draft again.
+  if (!drafting) renderExactly_ = false;
+  if (tasks.empty()) return;
+  if (worker_ == nullptr) worker_ = std::make_unique<WaveWorker>([this] { triggerAsyncUpdate(); });
+  worker_->Forget(spriteGeneration_);
+  worker_->Submit(std::move(tasks));
+}
+
+void DesignSoundCanvas::ResetSprites(bool exactly) {
+  if (exactly) renderExactly_ = true;
+  edgeSprites_.assign(cached_.size(), Sprite{});
+  tailSprites_.assign(cached_.size(), Sprite{});
+  ++spriteGeneration_;
+  if (worker_ != nullptr) worker_->Forget(spriteGeneration_);
+}
+
+bool DesignSoundCanvas::WavesMissing() const {
+  if (edgeSprites_.size() != cached_.size() || tailSprites_.size() != cached_.size()) return false;
+  for (std::size_t i = 0; i < cached_.size(); ++i) {
+    const CachedNode& node = cached_[i];
+    if (node.hasEdge && node.edgeInView && !edgeSprites_[i].ready) return true;
+    if (node.hasTail && node.tailInView && !tailSprites_[i].ready) return true;
+  }
+  return false;
+}
+
+bool DesignSoundCanvas::Drafting() const {
+  return isVisible() && !renderExactly_;
+}
+
+bool DesignSoundCanvas::TakeRenderedWaves() {
+  if (worker_ == nullptr) return false;
+  bool taken = false;
+  for (RenderedWave& rendered : worker_->Take()) {
+    if (rendered.generation != spriteGeneration_) continue;
+    std::vector<Sprite>& sprites = rendered.tail ? tailSprites_ : edgeSprites_;
+    if (rendered.index >= sprites.size()) continue;
+    sprites[rendered.index] = std::move(rendered.sprite);
+    taken = true;
+  }
+  return taken;
+}
+
+void DesignSoundCanvas::handleAsyncUpdate() {
+  if (TakeRenderedWaves()) {
+    layer_.valid = false;
+    repaint();
+  }
+}
+
+bool DesignSoundCanvas::PicturesPending() const {
+  if (worker_ != nullptr && worker_->Busy()) return true;
+  for (const auto* sprites : {&edgeSprites_, &tailSprites_})
+    for (const Sprite& sprite : *sprites)
+      if (sprite.queued) return true;
+  return false;
+}
+
+void DesignSoundCanvas::SettlePictures() {
+  if (history_ == nullptr || GraphBounds().getHeight() < 1.0f) return;
+  EnsureGeometry();
+  PrepareSprites(paintScale_, true);
+  if (worker_ != nullptr) worker_->Wait();
+  TakeRenderedWaves();
+  // Whatever is still missing (nothing, unless the view moved meanwhile) renders here.
+  renderExactly_ = true;
+  PrepareSprites(paintScale_, true);
+  layer_.valid = false;
+  repaint();
+}
+
+void DesignSoundCanvas::RenderWave(const design::WaveGeometry& geometry, juce::Colour colour,
+                                   float alpha, juce::Colour text, juce::Colour ground, float scale,
+                                   juce::Point<float> offset, Sprite& sprite) {
+  const juce::Rectangle<float> area = geometry.bounds * scale;
+  const juce::Point<int> origin{static_cast<int>(std::floor(area.getX())),
+                                static_cast<int>(std::floor(area.getY()))};
+  const int width = static_cast<int>(std::ceil(area.getRight())) - origin.x;
+  const int height = static_cast<int>(std::ceil(area.getBottom())) - origin.y;
+  sprite.offset = offset;
+  sprite.tiles.clear();
+  sprite.ready = true;
+  sprite.queued = false;
+  if (width <= 0 || height <= 0) return;
+  juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+  {
+    juce::Graphics target(image);
+    target.addTransform(juce::AffineTransform::scale(scale).translated(
+        static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
+    geometry.Paint(target, colour, alpha, text, ground);
+  }
+  constexpr int kTileWidth = 48;
+  const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+  for (int left = 0; left < width; left += kTileWidth) {
+    const int right = std::min(left + kTileWidth, width);
+    int top = height;
+    int bottom = 0;
+    for (int y = 0; y < height; ++y) {
+      const juce::uint8* row = pixels.getLinePointer(y);
+      for (int x = left; x < right; ++x)
+        if (row[x * pixels.pixelStride + juce::PixelARGB::indexA] != 0) {
+          top = std::min(top, y);
+          bottom = y + 1;
+          break;
+        }
     }
-    constexpr int kTileWidth = 48;
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int left = 0; left < width; left += kTileWidth) {
-      const int right = std::min(left + kTileWidth, width);
-      int top = height;
-      int bottom = 0;
-      for (int y = 0; y < height; ++y) {
-        const juce::uint8* row = pixels.getLinePointer(y);
-        for (int x = left; x < right; ++x)
-          if (row[x * pixels.pixelStride + juce::PixelARGB::indexA] != 0) {
-            top = std::min(top, y);
-            bottom = y + 1;
-            break;
-          }
-      }
-      if (top >= bottom) continue;
-      job.sprite->tiles.push_back({image.getClippedImage({left, top, right - left, bottom - top}),
-                                   {origin.x + left, origin.y + top}});
-    }
-  };
-  // The editor runs on the message thread alone: waves render one after another.
-  for (auto& job : jobs) render(job);
+    if (top >= bottom) continue;
+    sprite.tiles.push_back({image.getClippedImage({left, top, right - left, bottom - top}),
+                            {origin.x + left, origin.y + top}});
+  }
 }
 
 void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
@@ -493,6 +681,56 @@ void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, flo
     g.drawImageTransformed(tile.image,
                            juce::AffineTransform::translation(x, y).scaled(1.0f / scale));
   }
+}
+
+void DesignSoundCanvas::PaintDraftWave(juce::Graphics& g, std::size_t index, bool tail) const {
+  // The spine alone, as the finished wave draws it last: a fraction of the wave's strokes.
+  const CachedNode& node = cached_[index];
+  const juce::Point<float> from = tail ? node.position : node.edgeFrom;
+  const juce::Point<float> to = tail ? node.tailEnd : node.position;
+  const float w = to.x - from.x;
+  if (!(w >= 1.0f)) return;
+  juce::Path spine;
+  spine.startNewSubPath(from);
+  spine.cubicTo({from.x + w / 3.0f, from.y}, {to.x - w / 3.0f, to.y}, to);
+  if (!g.getClipBounds().toFloat().intersects(spine.getBounds().expanded(2.0f))) return;
+  const bool current = node.id == history_->current;
+  const float alpha = tail ? 0.42f : (current ? 1.0f : 0.78f);
+  g.setColour(NodeColour(current)
+                  .interpolatedWith(design::RoleColour(design::Role::Text), 0.18f)
+                  .withMultipliedAlpha(alpha * 0.88f));
+  g.strokePath(spine, juce::PathStrokeType(1.3f));
+}
+
+void DesignSoundCanvas::PaintDraftDot(juce::Graphics& g, juce::Point<float> at, bool current,
+                                      float radius) {
+  const float scale = paintScale_;
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  auto found = std::find_if(dots_.begin(), dots_.end(), [&](const DotPicture& dot) {
+    return dot.radius == radius && dot.current == current && dot.scale == scale &&
+           dot.theme == theme;
+  });
+  if (found == dots_.end()) {
+    if (dots_.size() >= 8) dots_.clear();
+    // The glow reaches 3.3 radii out; a pixel more keeps its faint edge.
+    const int half = static_cast<int>(std::ceil((3.3f * radius + 2.0f) * scale));
+    DotPicture dot{juce::Image(juce::Image::ARGB, 2 * half, 2 * half, true), radius, current, scale,
+                   theme};
+    {
+      juce::Graphics target(dot.image);
+      target.addTransform(juce::AffineTransform::scale(scale));
+      const float centre = static_cast<float>(half) / scale;
+      design::Dot(target, {centre, centre}, NodeColour(current), current, radius);
+    }
+    dots_.push_back(std::move(dot));
+    found = std::prev(dots_.end());
+  }
+  const int half = found->image.getWidth() / 2;
+  const float x = std::round(at.x * scale) - static_cast<float>(half);
+  const float y = std::round(at.y * scale) - static_cast<float>(half);
+  g.setOpacity(1.0f);
+  g.drawImageTransformed(found->image,
+                         juce::AffineTransform::translation(x, y).scaled(1.0f / scale));
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
@@ -562,7 +800,10 @@ void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
   const design::GraphLayout::Entry* entry = layout_.Find(node.id);
   const bool root = entry != nullptr && entry->depth == 0;
   const float radius = std::min(std::max(0.2f * GenerationSpacing(), 2.5f), root ? 10.0f : 7.5f);
-  design::Dot(g, at, NodeColour(current), current, radius);
+  if (draftFrame_)
+    PaintDraftDot(g, at, current, radius);
+  else
+    design::Dot(g, at, NodeColour(current), current, radius);
   const juce::Rectangle<float> label = LabelBoundsAt(node.id, at);
   if (label.isEmpty()) return;
   g.setColour(design::RoleColour(design::Role::Plate).withAlpha(0.92f));
@@ -585,7 +826,6 @@ void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
 void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
   const float scale =
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
-  PrepareSprites(scale, exactWaves_);
   if (paintBackground) paintBackground(g);
   PaintRuler(g);
   {
@@ -595,9 +835,19 @@ void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
       const CachedNode& node = cached_[i];
       const bool current = node.id == history_->current;
       const juce::Colour colour = NodeColour(current);
-      if (node.hasEdge) PaintSprite(g, edgeSprites_[i], scale);
+      if (node.hasEdge) {
+        if (edgeSprites_[i].ready)
+          PaintSprite(g, edgeSprites_[i], scale);
+        else if (node.edgeInView)
+          PaintDraftWave(g, i, false);
+      }
       if (!node.hasTail) continue;
-      if (!current) PaintSprite(g, tailSprites_[i], scale);
+      if (!current) {
+        if (tailSprites_[i].ready)
+          PaintSprite(g, tailSprites_[i], scale);
+        else if (node.tailInView)
+          PaintDraftWave(g, i, true);
+      }
       g.setColour(colour.withAlpha(0.7f));
       g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
     }
@@ -647,16 +897,30 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
     layer_.valid = false;
     return;
   }
+  paintScale_ =
+      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  // Waves the worker finished since the last frame replace their drafts.
+  const bool taken = TakeRenderedWaves();
   const bool rebuilt = EnsureGeometry();
-  if (rebuilt && changedLastFrame_) {
-    // While the view keeps changing (a pan), a cached picture would be thrown away at once:
-    // paint straight into the frame and cache again once the view rests.
-    exactWaves_ = false;
+  const bool moving = rebuilt && changedLastFrame_;
+  // Only a zoom or a pan of a shown canvas drafts; a frame after any other change is exact.
+  const SpriteKey key{zoom_, getWidth(), getHeight(), paintScale_, visual_v2::ThemeStorage()};
+  const bool drafting = Drafting() && key.width == spriteKey_.width &&
+                        key.height == spriteKey_.height && key.scale == spriteKey_.scale &&
+                        key.theme == spriteKey_.theme;
+  // While the view moves a wave that moved by a fraction of a pixel keeps its picture; once it
+  // rests such waves are rendered again on their own pixels.
+  PrepareSprites(paintScale_, !moving);
+  const bool missing = WavesMissing();
+  draftFrame_ = (moving && drafting) || missing;
+  if (moving || missing) {
+    // While the view keeps changing (a pan), or while waves are still drafts, a cached picture
+    // would be thrown away at once: paint straight into the frame and cache once it is exact.
     PaintStatic(g);
-    exactWaves_ = true;
+    draftFrame_ = false;
     layer_.valid = false;
   } else {
-    PaintCached(g, layer_, rebuilt, &DesignSoundCanvas::PaintStatic);
+    PaintCached(g, layer_, rebuilt || taken, &DesignSoundCanvas::PaintStatic);
   }
   changedLastFrame_ = rebuilt;
   PaintCurrent(g);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,8 +28,11 @@ inline constexpr const char* kDesignCanvasHint =
 // The zoomable graph of the design history: generations left to right, lanes top to bottom, a
 // wave-shaped edge from every variation to its parent and a trailing wave at every branch end.
 // It changes neither the history nor its own view: it reports through callbacks and its owner
-// answers with SetPatch, SetHistory and SetView. Message thread.
-class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipClient {
+// answers with SetPatch, SetHistory and SetView. Message thread; a shown canvas renders the
+// waves of a new zoom or pan on its own worker threads and paints a draft of them meanwhile.
+class DesignSoundCanvas : public juce::Component,
+                          public juce::SettableTooltipClient,
+                          private juce::AsyncUpdater {
  public:
   struct CachedNode {
     std::uint64_t id = 0;
@@ -54,6 +58,7 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   };
 
   DesignSoundCanvas();
+  ~DesignSoundCanvas() override;
 
   // The history must stay alive while shown; the owner passes it again after every change.
   void SetHistory(const DesignHistory& history);
@@ -91,6 +96,11 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   const std::vector<CachedNode>& CachedNodes() const { return cached_; }
   // How many cached waves hold a rendered image (edges and tails together).
   std::size_t RenderedWaves() const;
+  // Whether waves of the view shown are still being rendered: the frame shows a draft of them.
+  bool PicturesPending() const;
+  // Waits until every wave the still picture needs is rendered and takes them in, so the next
+  // frame is exact (for snapshots and tests; the window just repaints when they are ready).
+  void SettlePictures();
   const design::GraphLayout& Layout() const { return layout_; }
   const DesignHistory::Preview& LivePreview() const { return livePreview_; }
   const std::array<float, kDesignPreviewPoints>& Scope() const { return scope_; }
@@ -140,6 +150,13 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   // The current variation's tail with the scope added, built at its place; invalid when none.
   design::WaveGeometry LiveTail() const;
   void PaintNode(juce::Graphics& g, const CachedNode& node);
+  struct DotPicture {
+    juce::Image image;
+    float radius = 0.0f;
+    bool current = false;
+    float scale = 0.0f;
+    ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+  };
   // Renders a layer once per change of geometry, theme, size or display scale and reuses it.
   struct Layer {
     juce::Image image;
@@ -161,7 +178,31 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
     std::vector<Tile> tiles;
     juce::Point<float> offset;  // the pan offset in physical pixels when it was rendered
     bool ready = false;
+    bool queued = false;  // handed to the worker and not back yet
   };
+  // What a worker needs to render one wave: copies only, nothing it shares with the canvas.
+  struct WaveTask {
+    std::uint64_t generation = 0;
+    std::size_t index = 0;
+    bool tail = false;
+    juce::Point<float> from;
+    juce::Point<float> to;
+    DesignHistory::Preview preview;
+    float amplitude = 0.0f;
+    juce::Colour colour;
+    float alpha = 1.0f;
+    juce::Colour text;
+    juce::Colour ground;
+    float scale = 1.0f;
+    juce::Point<float> offset;
+  };
+  struct RenderedWave {
+    std::uint64_t generation = 0;
+    std::size_t index = 0;
+    bool tail = false;
+    Sprite sprite;
+  };
+  class WaveWorker;
   // What the sprites were rendered for; any difference renders them again.
   struct SpriteKey {
     float zoom = 0.0f;
@@ -173,10 +214,28 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   };
   // The distance in pixels the pan moves the world to the left and up.
   juce::Point<float> PanOffset() const;
-  // Renders every visible wave that has no sprite yet, spread over a few threads. When exact,
-  // also renders again every sprite whose pan moved it by a fraction of a pixel.
+  // Renders every visible wave that has no sprite yet. When exact, also renders again every
+  // sprite whose pan moved it by a fraction of a pixel. While drafting the worker renders them
+  // and the frame paints drafts in their place.
   void PrepareSprites(float scale, bool exact);
+  static void RenderWave(const design::WaveGeometry& geometry, juce::Colour colour, float alpha,
+                         juce::Colour text, juce::Colour ground, float scale,
+                         juce::Point<float> offset, Sprite& sprite);
   void PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const;
+  // A wave whose picture for this view is not rendered yet: the line of its spine.
+  void PaintDraftWave(juce::Graphics& g, std::size_t index, bool tail) const;
+  // Drops every rendered wave. After anything but a zoom the next frame renders them exactly.
+  void ResetSprites(bool exactly);
+  // Whether a wave the canvas shows has no picture yet.
+  bool WavesMissing() const;
+  // A node's dot while the view moves: one picture per look, put on whole pixels.
+  void PaintDraftDot(juce::Graphics& g, juce::Point<float> at, bool current, float radius);
+  // Whether this frame may show drafts: a shown canvas whose zoom or pan changed. A canvas that
+  // is hidden (snapshots, tests) or whose history, size, scale or theme changed renders exactly.
+  bool Drafting() const;
+  // Takes in the waves the worker finished for the current view; true when there were any.
+  bool TakeRenderedWaves();
+  void handleAsyncUpdate() override;
 
   const DesignHistory* history_ = nullptr;
   design::GraphLayout layout_;
@@ -204,7 +263,15 @@ class DesignSoundCanvas : public juce::Component, public juce::SettableTooltipCl
   std::vector<Sprite> tailSprites_;
   SpriteKey spriteKey_;
   bool changedLastFrame_ = false;
-  bool exactWaves_ = true;
+  // Counts every reset of the sprites, so that a wave rendered for an earlier view is dropped.
+  std::uint64_t spriteGeneration_ = 0;
+  // Set when the sprites were reset for anything but a zoom: the next frame renders exactly.
+  bool renderExactly_ = true;
+  // Set while a frame paints drafts: dots come from their pictures, not drawn afresh.
+  bool draftFrame_ = false;
+  std::vector<DotPicture> dots_;
+  float paintScale_ = 1.0f;
+  std::unique_ptr<WaveWorker> worker_;
   double paintMilliseconds_ = 0.0;
   std::uint32_t paintCount_ = 0;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "desktop/design/design_test_support.h"
@@ -454,6 +457,121 @@ TEST_F(CanvasFixture, ARestingPanPaintsWavesOnTheirOwnPixels) {
   other.SetHistory(history);
   other.SetView(canvas.Zoom(), canvas.PanX(), canvas.PanY());
   EXPECT_LE(MaxDifference(resting, Frame(other)), 2);
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// A shown canvas renders a new zoom's waves on its worker and paints drafts of them meanwhile;
+// the picture it settles on is the one a canvas drawn from scratch paints.
+struct ShownCanvas : ::testing::Test {
+  ShownCanvas() {
+    history = test::BranchingHistory(30);
+    canvas.setBounds(0, 0, 900, 500);
+    canvas.SetHistory(history);
+    canvas.setVisible(true);
+  }
+  // What a canvas built afresh in the same state paints: hidden, so it renders at once.
+  juce::Image Fresh() {
+    DesignSoundCanvas other;
+    other.setBounds(canvas.getBounds());
+    other.SetHistory(history);
+    other.SetView(canvas.Zoom(), canvas.PanX(), canvas.PanY());
+    EXPECT_FALSE(other.PicturesPending());
+    return Frame(other);
+  }
+  DesignHistory history;
+  DesignSoundCanvas canvas;
+};
+
+TEST_F(ShownCanvas, AZoomStepShowsADraftAndThenTheExactWaves) {
+  const juce::Image first = Frame(canvas);
+  EXPECT_FALSE(canvas.PicturesPending()) << "a first picture is rendered at once";
+  EXPECT_LE(MaxDifference(first, Fresh()), 2);
+  for (const float zoom : {1.25f, 1.5625f, 1.25f, 0.8f}) {
+    SCOPED_TRACE(zoom);
+    canvas.SetView(zoom, 0.1f, 0.2f);
+    const juce::Image draft = Frame(canvas);
+    ASSERT_TRUE(canvas.PicturesPending()) << "the waves are rendered behind the frame";
+    const juce::Image expected = Fresh();
+    EXPECT_GT(MaxDifference(draft, expected), 8) << "a draft, not the finished picture";
+    canvas.SettlePictures();
+    EXPECT_FALSE(canvas.PicturesPending());
+    EXPECT_LE(MaxDifference(Frame(canvas), expected), 2);
+  }
+}
+
+TEST_F(ShownCanvas, FinishedWavesReachTheNextFrameWithoutBeingAsked) {
+  Frame(canvas);
+  canvas.SetView(2.0f, 0.3f, 0.4f);
+  Frame(canvas);
+  ASSERT_TRUE(canvas.PicturesPending());
+  // The worker finishes on its own; the frame after that takes its waves in.
+  for (int i = 0; i < 500 && canvas.PicturesPending(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Frame(canvas);
+  }
+  ASSERT_FALSE(canvas.PicturesPending());
+  EXPECT_LE(MaxDifference(Frame(canvas), Fresh()), 2);
+}
+
+TEST_F(ShownCanvas, ChangesOtherThanTheViewAndHiddenCanvasesPaintExactlyAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Case> cases = {
+      {"another current variation", [this] { history.current = history.nodes[9].id; }},
+      {"a new variation",
+       [this] {
+         history.Append("added", "Mutate", design::Preview(dsp::Patch{}), true);
+         canvas.SetHistory(history);
+       }},
+      {"a new size", [this] { canvas.setBounds(0, 0, 820, 470); }},
+      {"a zoom while hidden",
+       [this] {
+         canvas.setVisible(false);
+         canvas.SetView(1.7f, 0.2f, 0.1f);
+       }},
+  };
+  Frame(canvas);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    const juce::Image after = Frame(canvas);
+    EXPECT_FALSE(canvas.PicturesPending());
+    EXPECT_LE(MaxDifference(after, Fresh()), 2);
+  }
+}
+
+TEST_F(ShownCanvas, APanDraftsTheWavesItBringsInAndRestsOnTheirOwnPixels) {
+  canvas.SetView(2.5f, 0.0f, 0.3f);
+  Frame(canvas);
+  canvas.SettlePictures();
+  for (const float pan : {0.05f, 0.11f, 0.1737f}) {
+    canvas.SetView(2.5f, pan, 0.3f + pan);
+    Frame(canvas);
+  }
+  EXPECT_TRUE(canvas.PicturesPending()) << "waves the pan brought in render behind it";
+  canvas.SettlePictures();
+  EXPECT_LE(MaxDifference(Frame(canvas), Fresh()), 2);
+}
+
+TEST_F(ShownCanvas, ACanvasGoesAwayCleanlyWhileItsWavesRender) {
+  for (int round = 0; round < 4; ++round) {
+    auto shown = std::make_unique<DesignSoundCanvas>();
+    shown->setBounds(0, 0, 1400, 800);
+    shown->SetHistory(history);
+    shown->setVisible(true);
+    Frame(*shown);
+    shown->SetView(0.5f + 0.3f * static_cast<float>(round), 0.0f, 0.0f);
+    Frame(*shown);
+    EXPECT_TRUE(shown->PicturesPending());
+    shown.reset();
+  }
 }
 
 }  // namespace
