@@ -201,15 +201,13 @@ bool MainComponent::SetMorphEndpoint(const dsp::Patch& sound, bool toB,
 
 void MainComponent::LoadMorphEndpoint(bool toB) {
   const std::uint64_t epoch = edit_session_.patchEpoch;
-  file_chooser_ = std::make_unique<juce::FileChooser>(
-      toB ? commands::kLoadIntoBTitle : commands::kLoadIntoATitle, juce::File(),
-      commands::kPatchPattern);
+  // Through the window's one chooser, so that it replaces (and closes) any other still open.
   juce::Component::SafePointer<MainComponent> window(this);
-  file_chooser_->launchAsync(
-      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-      [window, toB, epoch](const juce::FileChooser& chooser) {
-        if (window != nullptr) window->LoadMorphEndpointFile(chooser.getResult(), toB, epoch);
-      });
+  file_dialogs_->Choose({toB ? commands::kLoadIntoBTitle : commands::kLoadIntoATitle, juce::File(),
+                         commands::kPatchPattern, false},
+                        [window, toB, epoch](const juce::File& file) {
+                          if (window != nullptr) window->LoadMorphEndpointFile(file, toB, epoch);
+                        });
 }
 
 void MainComponent::LoadMorphEndpointFile(const juce::File& file, bool toB, std::uint64_t epoch) {

@@ -93,6 +93,7 @@ void MainComponent::LoadLayoutPreferences() {
       std::clamp(folder.getChildFile(kPresentationFile).loadFileAsString().getIntValue(), 0, 5);
   visual_performance_.SetMode(static_cast<VisualMode>(std::clamp(
       folder.getChildFile(kVisualDetailFileName).loadFileAsString().getIntValue(), 0, 2)));
+  workspace_.SetReducedVisuals(visual_performance_.reduced);
   const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
                                             ReadText(folder.getChildFile(kOldSizesFile)),
                                             {key_height_, browser_width_, inspector_row_height_});
@@ -123,14 +124,14 @@ std::unique_ptr<juce::XmlElement> MainComponent::CaptureLayoutState() const {
   layout->setAttribute("presentation", performance_layout_);
   layout->setAttribute(
       "mode", !performance_shown_ && !classic_shown_ && !modelling_shown_ ? "design" : "perform");
-  layout->setAttribute("keyHeight", key_height_);
-  layout->setAttribute("browser", browser_width_);
-  layout->setAttribute("inspector", inspector_row_height_);
-  layout->setAttribute("order", juce::String(SlotOrderText(slot_order_)));
   // Only a recipe with panels is worth carrying; an empty one would not read back.
   if (!modelling_view_.ShownRecipe().sections.empty())
     layout->setAttribute(modelling::kModelRecipeAttribute,
                          juce::String::fromUTF8(modelling_view_.ShownRecipe().Serialize().c_str()));
+  layout->setAttribute("keyHeight", key_height_);
+  layout->setAttribute("browser", browser_width_);
+  layout->setAttribute("inspector", inspector_row_height_);
+  layout->setAttribute("order", juce::String(SlotOrderText(slot_order_)));
   layout->addChildElement(workspace_.CaptureLayout().release());
   layout->addChildElement(layout_editor_.CaptureLayout().release());
   return layout;
@@ -204,6 +205,8 @@ void MainComponent::SelectPerformanceLayout(int index) {
 
 void MainComponent::SetVisualMode(VisualMode mode) {
   visual_performance_.SetMode(mode);
+  // The timer hands the flag over only while the window shows; the canvas follows the choice now.
+  workspace_.SetReducedVisuals(visual_performance_.reduced);
   // A preference that cannot be written leaves the mode in force for this session only.
   WritePreferenceText(PreferencesDirectory().getChildFile(kVisualDetailFileName),
                       juce::String(static_cast<int>(mode)));

@@ -25,13 +25,11 @@ struct Status {
 
 // ---- modulation routes of one control --------------------------------------------------------
 
-// The route table is full. The status line always says so, whether or not an expression edit
-// is open to show it as well.
+// The route table is full: the design matrix's expression button says so on the status line,
+// a control's menu in the expression window's error area (the expression edit's own message).
 inline constexpr const char* kRoutesFullStatus =
     "ALL 24 ROUTES ARE IN USE / REMOVE AN ASSIGNMENT FIRST";
 inline constexpr int kRoutesFullTicks = 120;
-inline constexpr const char* kRoutesFullMessage =
-    "All 24 routes are in use. Remove an assignment first.";
 inline constexpr const char* kMappedSuffix = " > MAPPED";
 inline constexpr int kMappedTicks = 55;
 inline constexpr const char* kModdedPrefix = "MODDED / ";

@@ -308,8 +308,7 @@ void MainComponent::HandleModulationMenu(const ModulationMenuContext& context, i
 void MainComponent::AddModulationRoute(dsp::ControlId control, dsp::ModSourceKind kind) {
   const modulation::RouteAdd added = modulation::AddRoute(patch_, control, kind);
   if (added.outcome == modulation::RouteOutcome::Full) {
-    // The expression window is not always open; the status line is always seen.
-    ShowStatus(modulation::kRoutesFullStatus, modulation::kRoutesFullTicks);
+    expression_window_.ShowError(kAllRoutesInUseMessage);
     return;
   }
   if (added.outcome == modulation::RouteOutcome::Written) {

@@ -94,6 +94,9 @@ void MainComponent::RestoreUndoState(const std::string& state) {
   // A step without a layout leaves no element adjustments of the later state behind.
   ResetElementLayout();
   ReleaseComputerKeys();
+  // Pads of the state being left must not keep sounding, whatever the step turns out to be (a
+  // step that crosses a host's session replacement has no label, but restores all the same).
+  chord_keyboard_.Stop();
   patch_ = session.patch;
   edit_session_.SetPair(session.a, session.b);
   patch_name_ = juce::String::fromUTF8(session.name.c_str());
@@ -101,6 +104,7 @@ void MainComponent::RestoreUndoState(const std::string& state) {
   patch_file_ = FileOrNone(root->getStringAttribute(kFileAttribute));
   host_tempo_sync_ = session.hostSync;
   latch_button_.setToggleState(session.latch, juce::dontSendNotification);
+  if (bridge_ == nullptr) audio_->latch.store(session.latch ? 1 : 0, std::memory_order_release);
   SetPerformanceOctave(session.octave);
   morph_slider_.setValue(session.morph, juce::dontSendNotification);
   patch_name_label_.setText(patch_name_, juce::dontSendNotification);
@@ -110,6 +114,8 @@ void MainComponent::RestoreUndoState(const std::string& state) {
   if (const auto* layout = root->getChildByName("Layout")) RestoreLayoutState(*layout);
   if (patch_.performance.mode != dsp::PerformanceMode::Sequence)
     audio_->sequenceRunning.store(0, std::memory_order_release);
+  // The route an open expression edit captured may be gone: the edit ends with the step.
+  expression_edit_.Cancel();
   SaveLayoutPreferences();
   resized();
   repaint();
@@ -194,12 +200,6 @@ void MainComponent::UndoEdit(bool redo) {
   try {
     const std::string label = edit_session_.Undo(redo);
     if (label.empty()) return;
-    chord_keyboard_.Stop();
-    // The route an open expression edit captured may be gone: the edit ends with the step.
-    if (expression_edit_.control != dsp::kNoControl) {
-      expression_edit_.Cancel();
-      resized();
-    }
     ShowStatus(
         juce::String(redo ? kRedoStatus : kUndoStatus) + juce::String::fromUTF8(label.c_str()),
         kUndoStatusTicks);

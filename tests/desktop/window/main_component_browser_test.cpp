@@ -113,6 +113,11 @@ TEST_F(BrowserWiringTest, LayoutsCarryTheShownRecipeAndARecipeThatDoesNotParseCh
   w.Modelling().SetLayoutRecipe(modelling::ExampleRecipe());
   const auto layout = w.CaptureLayoutState();
   ASSERT_TRUE(layout->hasAttribute(modelling::kModelRecipeAttribute));
+  // The recipe sits between the mode and the sizes, as every layout file writes it.
+  const char* order[] = {"presentation", "mode",      "modelRecipe", "keyHeight",
+                         "browser",      "inspector", "order"};
+  ASSERT_EQ(layout->getNumAttributes(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(layout->getAttributeName(i), order[i]) << i;
   EXPECT_EQ(modelling::Recipe::Parse(
                 layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString()),
             modelling::ExampleRecipe());

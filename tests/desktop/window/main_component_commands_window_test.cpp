@@ -291,7 +291,7 @@ TEST_F(WindowMenuCommandsTest, AnLfoFromTheMenuModulatesTheControlAndMarksItsSlo
   EXPECT_TRUE(modulation::AssignmentSlots(window->Patch(), control).empty());
 }
 
-TEST_F(WindowMenuCommandsTest, AFullRouteTableIsReportedOnTheStatusLine) {
+TEST_F(WindowMenuCommandsTest, AFullRouteTableIsReportedInTheExpressionWindowNotTheStatusLine) {
   io::PatchDocument full;
   for (auto& route : full.patch.mod.route) {
     route.enabled = true;
@@ -299,12 +299,25 @@ TEST_F(WindowMenuCommandsTest, AFullRouteTableIsReportedOnTheStatusLine) {
     route.source = dsp::ModSourceKind::Velocity;
   }
   ASSERT_TRUE(window->LoadPatchDocument(full, juce::File()));
-  window->ShowStatus("READY", 0);
+  window->setSize(1280, 800);
+  // The musician has the cutoff's expression draft open when the menu refuses a new source.
+  window->AddExpressionRoute(dsp::kControlCutoff, -1, {});
+  ASSERT_TRUE(window->Expression().isVisible());
+  ASSERT_NE(window->Expression().Readout().getText(), kAllRoutesInUseMessage);
+  const juce::String status = window->StatusText();
+  const int ticks = window->StatusTicks();
   const dsp::Patch before = window->Patch();
-  window->HandleModulationMenu(MenuFor(dsp::kControlCutoff), 1);  // "Envelope > here"
-  EXPECT_EQ(window->Patch(), before);
-  EXPECT_EQ(window->StatusTicks(), 120);
-  ExpectStatusSurvivesATick("ALL 24 ROUTES ARE IN USE / REMOVE AN ASSIGNMENT FIRST");
+
+  for (const int item : {1, 2, 8}) {  // "Envelope > here", "LFO 1 > here", "Random > here"
+    SCOPED_TRACE(item);
+    window->HandleModulationMenu(MenuFor(dsp::kControlCutoff), item);
+    EXPECT_EQ(window->Patch(), before);
+    EXPECT_EQ(window->Expression().Readout().getText(),
+              "All 24 routes are in use. Remove an assignment first.");
+    EXPECT_EQ(window->StatusText(), status);
+    EXPECT_EQ(window->StatusTicks(), ticks);
+  }
+  EXPECT_EQ(HostPatch().mod.route, before.mod.route);
 }
 
 TEST_F(WindowMenuCommandsTest, MacroCapacityStaysOnTheStatusLine) {

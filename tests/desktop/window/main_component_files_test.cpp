@@ -58,6 +58,30 @@ TEST_F(WindowCommandsTest, SavedSoundOpensEqualUnderTheFilesName) {
   EXPECT_EQ(w.StatusTicks(), 90);
 }
 
+TEST_F(WindowCommandsTest, TheMorphMenuLoadsAPatchFileIntoAnEndpointThroughTheWindowsChooser) {
+  auto& w = Open();
+  ASSERT_TRUE(w.LoadPatchDocument(NamedDocument("CURRENT", 1200.0f), juce::File()));
+  const juce::File file = File("Dark.vantorel");
+  io::PatchFile::Write(file.getFullPathName().toStdString(), NamedDocument("DARK", 300.0f));
+  const io::PatchDocument none;
+
+  dialogs->files = {};  // cancelled: nothing changes
+  w.HandleMorphMenu(commands::kMorphLoadB, none, none, dsp::kNoControl);
+  ASSERT_EQ(dialogs->choices.size(), 1u);
+  EXPECT_NEAR(w.Session().current.b.filter.cutoff, 1200.0f, 0.5f);
+
+  dialogs->files = {file};
+  w.HandleMorphMenu(commands::kMorphLoadB, none, none, dsp::kNoControl);
+  ASSERT_EQ(dialogs->choices.size(), 2u);
+  EXPECT_EQ(dialogs->choices.back().title, "Load patch into B");
+  EXPECT_EQ(dialogs->choices.back().pattern, "*.vantorel");
+  EXPECT_FALSE(dialogs->choices.back().save);
+  EXPECT_NEAR(w.Session().current.b.filter.cutoff, 300.0f, 0.5f);
+  EXPECT_NEAR(w.Session().current.a.filter.cutoff, 1200.0f, 0.5f);
+  EXPECT_EQ(w.StatusText(), "Load DARK / STORED IN B");
+  EXPECT_NEAR(host.processor->GetHostedSnapshot().session.b.filter.cutoff, 300.0f, 0.5f);
+}
+
 // The chooser asked about the name as typed; a file the forced extension names instead is never
 // replaced without the user having chosen it.
 TEST_F(WindowCommandsTest, SaveNeverReplacesAFileTheChooserDidNotAskAbout) {

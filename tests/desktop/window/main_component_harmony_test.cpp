@@ -7,6 +7,7 @@
 #include "desktop/window/window_commands_support.h"
 #include "dsp/keyboard_chords.h"
 #include "plugin/bare_display.h"
+#include "plugin/session_text.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -111,6 +112,59 @@ TEST_F(HarmonyWindowTest, AuditioningACardSoundsThroughTheChordKeyboard) {
   EXPECT_TRUE(Sounding(chord.note[0]));
   card.mouseUp(press);
   EXPECT_EQ(w.ChordKeys().sounding.count, 0);
+}
+
+// A host that restores a project of its own the moment an edit reaches one of its parameters.
+struct ProjectRestoringHost : juce::AudioProcessorListener {
+  ProjectRestoringHost(plugin::Processor& p, std::string text)
+      : processor(p), project(std::move(text)) {}
+  void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {
+    if (restored) return;
+    restored = true;
+    processor.setStateInformation(project.data(), static_cast<int>(project.size()));
+  }
+  void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+  plugin::Processor& processor;
+  std::string project;
+  bool restored = false;
+};
+
+TEST_F(HarmonyWindowTest, AnUndoAcrossAHostProjectRestoreStopsLatchedChordPads) {
+  auto& w = OpenWithPads();
+  test::Click(w.LatchButton());
+  w.CommitUndoCapture();
+  ASSERT_TRUE(w.ChordKeys().latch);
+  const dsp::KeyboardChord chord = w.Patch().performance.keyboard.chord[2];
+  auto& pad = *w.ChordKeys().pads[2];
+  const auto press = synthetic::MouseAtCentre(pad);
+  pad.mouseDown(press);
+  pad.mouseUp(press);
+  ASSERT_TRUE(Sounding(chord.note[0]));
+
+  // A knob edit to take back while the chord rings.
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  int slot = -1;
+  for (int i = 0; i < kInspectorSlotCount && slot < 0; ++i)
+    if (w.Slot(i).shown && w.Slot(i).control == dsp::kControlCutoff) slot = i;
+  ASSERT_GE(slot, 0);
+  w.Slot(slot).slider.setValue(700.0, juce::sendNotificationSync);
+  w.CommitUndoCapture();
+  ASSERT_TRUE(Sounding(chord.note[0]));
+
+  // The project the host restores keeps the same chord pads: nothing but the undo may stop them.
+  plugin::Session project = host.processor->GetHostedSnapshot().session;
+  project.name = "HOST PROJECT";
+  ProjectRestoringHost restoring(*host.processor, plugin::SerializeSession(project));
+  host.processor->addListener(&restoring);
+  w.UndoEdit(false);
+  host.processor->removeListener(&restoring);
+
+  ASSERT_TRUE(restoring.restored);
+  EXPECT_EQ(w.PatchName(), "HOST PROJECT");
+  EXPECT_FALSE(w.StatusText().startsWith("UNDO / ")) << w.StatusText();
+  EXPECT_EQ(w.ChordKeys().sounding.count, 0);
+  EXPECT_EQ(w.ChordKeys().padState.active, -1);
+  EXPECT_TRUE(Released(chord.note[0]));
 }
 
 TEST_F(HarmonyWindowTest, ClearedHeldNotesStopTheChordKeyboard) {

@@ -282,10 +282,14 @@ TEST_F(WindowCommandsTest, VisualDetailIsShownAndKept) {
     EXPECT_EQ(w.StatusText(), c.status);
     EXPECT_EQ(w.StatusTicks(), 90);
     EXPECT_EQ(w.Visuals().mode, c.mode);
+    // The woven canvas draws with the chosen detail at once, not only after the next visible tick.
+    EXPECT_EQ(w.Workspace().wovenCanvas.reducedVisuals, c.mode == kVisualReduced);
     EXPECT_EQ(PreferencesDirectory().getChildFile("visual-detail-v1.txt").loadFileAsString(),
               juce::String(static_cast<int>(c.mode)));
     window.reset();
-    EXPECT_EQ(Open().Visuals().mode, c.mode);
+    auto& reopened = Open();
+    EXPECT_EQ(reopened.Visuals().mode, c.mode);
+    EXPECT_EQ(reopened.Workspace().wovenCanvas.reducedVisuals, c.mode == kVisualReduced);
   }
   // A garbled or out-of-range file reads as the nearest mode.
   for (const auto& [text, mode] : {std::pair<const char*, int>{"7", 2}, {"x", 0}, {"-3", 0}}) {

@@ -161,5 +161,23 @@ TEST_F(UndoTest, UndoButtonsNameTheirSteps) {
   EXPECT_EQ(undo->getTooltip(), "Undo Load patch / Cmd-Z (Ctrl-Z)");
 }
 
+// Without a host link no session carries the latch to the audio host: the step itself does.
+TEST_F(UndoTest, WithoutAHostLinkAStepHandsItsLatchToTheAudioHost) {
+  window = std::make_unique<MainComponent>(&host.processor->Audio(), nullptr);
+  auto& w = *window;
+  auto& latch = host.processor->Audio().latch;
+  ASSERT_FALSE(w.LatchButton().getToggleState());
+  test::Click(w.LatchButton());
+  w.CommitUndoCapture();
+  latch.store(1);
+  w.UndoEdit(false);
+  EXPECT_EQ(w.StatusText(), "UNDO / Latch");
+  EXPECT_FALSE(w.LatchButton().getToggleState());
+  EXPECT_EQ(latch.load(), 0);
+  w.UndoEdit(true);
+  EXPECT_TRUE(w.LatchButton().getToggleState());
+  EXPECT_EQ(latch.load(), 1);
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
