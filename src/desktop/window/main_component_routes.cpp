@@ -309,6 +309,10 @@ void MainComponent::AddModulationRoute(dsp::ControlId control, dsp::ModSourceKin
   const modulation::RouteAdd added = modulation::AddRoute(patch_, control, kind);
   if (added.outcome == modulation::RouteOutcome::Full) {
     expression_window_.ShowError(kAllRoutesInUseMessage);
+    // With no expression edit open the window's error area is hidden, and a refused source
+    // must still tell the musician why nothing happened.
+    if (!expression_window_.isVisible())
+      ShowStatus(modulation::kRoutesFullStatus, modulation::kRoutesFullTicks);
     return;
   }
   if (added.outcome == modulation::RouteOutcome::Written) {

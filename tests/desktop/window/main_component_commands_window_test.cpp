@@ -318,6 +318,12 @@ TEST_F(WindowMenuCommandsTest, AFullRouteTableIsReportedInTheExpressionWindowNot
     EXPECT_EQ(window->StatusTicks(), ticks);
   }
   EXPECT_EQ(HostPatch().mod.route, before.mod.route);
+
+  // With no expression edit open, the refusal reaches the status line instead of vanishing.
+  window->Expression().setVisible(false);
+  window->HandleModulationMenu(MenuFor(dsp::kControlCutoff), 2);
+  EXPECT_EQ(window->Patch(), before);
+  EXPECT_EQ(window->StatusText(), modulation::kRoutesFullStatus);
 }
 
 TEST_F(WindowMenuCommandsTest, MacroCapacityStaysOnTheStatusLine) {
