@@ -343,7 +343,6 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     chord_keyboard_.Stop();
     audio_->sequenceRunning.store(0, std::memory_order_release);
     patch_ = variation.patch;
-    expression_edit_.Cancel();
     patch_name_ = juce::String::fromUTF8(variation.name.c_str());
     patch_tags_ = variation.tags;
     host_tempo_sync_ = variation.hostSync;
@@ -354,9 +353,14 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     patch_file_ = juce::File();
     patch_name_label_.setText(patch_name_, juce::dontSendNotification);
     preset_box_.setSelectedId(0, juce::dontSendNotification);
+    expression_edit_.Cancel();
+    // The marks and the sequence view described the sound before; the variation is a new one.
+    workspace_.board.ClearChanges();
+    workspace_.sequenceCanvas.ForgetView();
     edit_session_.SelectDesign(node);
     PublishPatch(true);
     CommitUndoCapture();
+    workspace_.designLaunchpad.SetHistory(edit_session_.design);
     ShowStatus(commands::VariationRecallStatus(node, label), commands::kVariationRecallTicks);
     resized();
     RestoreKeyboardFocus();

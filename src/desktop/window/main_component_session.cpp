@@ -156,6 +156,8 @@ bool MainComponent::LoadPatchDocument(const io::PatchDocument& document, const j
   BeginUndoAction(kLoadPatchLabel);
   edit_session_.BeginPatchLoad();
   patch_file_ = file;
+  workspace_.board.ClearChanges();
+  workspace_.sequenceCanvas.ForgetView();
   ReleaseComputerKeys();
   chord_keyboard_.Stop();
   audio_->sequenceRunning.store(0, std::memory_order_release);
