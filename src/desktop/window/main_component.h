@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,13 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_handle.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/macro_mapping_selection.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
-#include "desktop/layout/layout_handle.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -358,6 +359,15 @@ class MainComponent : public juce::Component,
   void RandomizePatch();
   void MutatePatch();
   void RevealChanges(commands::DiscoveryMode mode);
+  // ---- pickers the window opens for its views (main_component_pickers.cpp) ----
+  void ShowDesignExpressionPicker();
+  // What a result of the expression picker does: 0 and results outside the menu do nothing.
+  void PickExpressionTarget(int result);
+  // The inspector's group panels behind its control slots, in `theme`: a group without width or
+  // height paints nothing.
+  static void PaintInspectorGroups(juce::Graphics& g, ui::SurfaceTheme theme,
+                                   std::span<const juce::Rectangle<int>> groups,
+                                   std::span<const juce::String> captions);
   // ---- the main board and the boxes (main_component_board.cpp) ----
   void WireBoard();
   void BoardControlChange(dsp::ControlId id, float value);

@@ -85,6 +85,7 @@ void MainComponent::WireBoard() {
   workspace_.onMatrixShown = [this] {
     if (!performance_shown_ && !classic_shown_ && !modelling_shown_) RestoreKeyboardFocus();
   };
+  workspace_.onExpressionPicker = [this] { ShowDesignExpressionPicker(); };
   workspace_.onRecallVariation = [this](std::uint64_t node) { RecallDesignVariation(node); };
   workspace_.onVariationMenu = [this](std::uint64_t node, juce::Component* anchor) {
     ShowDesignVariationMenu(node, anchor);
