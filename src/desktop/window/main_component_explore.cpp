@@ -133,9 +133,15 @@ void MainComponent::RevealChanges(commands::DiscoveryMode mode) {
   const dsp::ControlChanges changes = dsp::ChangedControls(edit_session_.current.a, patch_);
   inspector_shown_ = false;
   routing_requested_ = false;
-  learn_mode_ = false;
+  // The learn page closes through its own switch, so LEARN goes out and any learn stops.
+  if (learn_mode_) SetLearnMode(false);
+  layout_editor_.ResetTools();
   workspace_.board.ExposeChanges(edit_session_.current.a, patch_,
                                  static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
+  if (!workspace_.DesignMode()) {
+    workspace_.Navigation().ShowYourControls(true);
+    workspace_.resized();
+  }
   resized();
   std::vector<juce::Component*> shown;
   for (const dsp::ControlId id : changes.ids)
