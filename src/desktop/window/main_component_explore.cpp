@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "desktop/design/weave_model.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_changes.h"
@@ -421,9 +422,17 @@ void MainComponent::HandleDesignVariationMenu(std::uint64_t node, int choice) {
       AssignDesignMorphEndpoint(node, choice == commands::kVariationSetB);
       break;
     case commands::kVariationRecall:
-    case commands::kVariationModulateFilter:
       RecallDesignVariation(node);
       break;
+    case commands::kVariationModulateFilter: {
+      RecallDesignVariation(node);
+      // The control the weave's cutoff handle drives for the source the workspace shows.
+      const std::size_t source = std::min<std::size_t>(
+          static_cast<std::size_t>(workspace_.Navigation().State().source), dsp::kSourceCount - 1);
+      ShowModulationMenuFor(woven::GestureControl(patch_, source, false, woven::Handle::Cutoff),
+                            &workspace_);
+      break;
+    }
     default:
       break;
   }
