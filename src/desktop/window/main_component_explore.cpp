@@ -555,6 +555,7 @@ void MainComponent::FinishArpConversion(std::size_t module, const dsp::ArpCaptur
   patch_name_label_.setText(patch_name_, juce::dontSendNotification);
   preset_box_.setSelectedId(0, juce::dontSendNotification);
   PublishPatch(true);
+  workspace_.ShowSequence();
   ShowStatus(commands::ConversionStatus(capture), commands::kConversionTicks);
   resized();
   RestoreKeyboardFocus();
