@@ -217,16 +217,11 @@ void MainComponent::ConfigureUi() {
   inspector_viewport_.setWantsKeyboardFocus(false);
   inspector_viewport_.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
   inspector_canvas_.onPaint = [this](juce::Graphics& g) {
-    // Group captions over a faint panel, so the knobs of one group read together.
-    g.setFont(typography::Font(10.0f, true));
-    for (int i = 0; i < inspector_group_count_; ++i) {
-      const auto r = inspector_group_rects_[static_cast<std::size_t>(i)].toFloat();
-      g.setColour(juce::Colour(0x142597ffu));
-      g.fillRoundedRectangle(r, 8.0f);
-      g.setColour(juce::Colour(kLabelColour));
-      g.drawText(inspector_group_captions_[static_cast<std::size_t>(i)],
-                 r.withHeight(26.0f).reduced(10.0f, 0.0f), juce::Justification::centredLeft, true);
-    }
+    const auto count = static_cast<std::size_t>(
+        std::clamp(inspector_group_count_, 0, static_cast<int>(kMaxControlGroups)));
+    PaintInspectorGroups(g, visual_v2::ThemeStorage(),
+                         std::span(inspector_group_rects_).first(count),
+                         std::span(inspector_group_captions_).first(count));
   };
 
   struct LabelStyle {
@@ -377,8 +372,8 @@ void MainComponent::ConfigureUi() {
     b.setClickingTogglesState(true);
   }
 
-  for (auto* view : std::initializer_list<juce::Component*>{&graph_view_, &routing_deck_,
-                                                            &sound_field_}) {
+  for (auto* view :
+       std::initializer_list<juce::Component*>{&graph_view_, &routing_deck_, &sound_field_}) {
     addAndMakeVisible(*view);
     NoFocus(*view);
   }

@@ -592,6 +592,32 @@ void MainComponent::LayoutInspector(juce::Rectangle<int> A) {
 
 // ---- painting -------------------------------------------------------------------------------
 
+void MainComponent::PaintInspectorGroups(juce::Graphics& g, SurfaceTheme theme,
+                                         std::span<const juce::Rectangle<int>> groups,
+                                         std::span<const juce::String> captions) {
+  // The caption ink per theme: dark on silver, light on the two dark themes.
+  constexpr std::array<juce::uint32, 3> kGroupInk = {0xff14191d, 0xffeef2f4, 0xffecf0f2};
+  const ShellColours& colours = ColoursFor(theme);
+  const juce::Colour ink(kGroupInk[std::min<std::size_t>(static_cast<std::size_t>(theme), 2)]);
+  g.setFont(typography::Font(11.0f, true));
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const juce::Rectangle<int> r = groups[i];
+    // A collapsed group would still draw its divider across nothing.
+    if (r.getWidth() <= 0 || r.getHeight() <= 0) continue;
+    g.setColour(juce::Colour(colours.pill).withAlpha(0.45f));
+    g.fillRoundedRectangle(r.toFloat(), 8.0f);
+    g.setColour(juce::Colour(colours.line).withAlpha(0.42f));
+    g.drawHorizontalLine(r.getY() + 28, static_cast<float>(r.getX() + 11),
+                         static_cast<float>(r.getRight() - 11));
+    if (i >= captions.size()) continue;
+    g.setColour(ink);
+    g.drawText(captions[i],
+               juce::Rectangle<int>(r.getX() + 11, r.getY() + 6, std::max(r.getWidth() - 22, 0),
+                                    std::min(std::max(r.getHeight() - 12, 0), 17)),
+               juce::Justification::centredLeft, true);
+  }
+}
+
 void MainComponent::paint(juce::Graphics& g) {
   const ShellColours& colours = ColoursFor(visual_v2::ThemeStorage());
   const int W = getWidth();
