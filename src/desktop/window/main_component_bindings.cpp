@@ -121,7 +121,11 @@ void MainComponent::ConfigureUi() {
   performance_viewport_.setScrollBarsShown(true, false, false, false);
   performance_viewport_.setScrollBarThickness(12);
   performance_viewport_.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
-  performance_viewport_.onVisibleAreaChanged = [this] { LayoutPerformanceCanvas(); };
+  // Scrolling moves the workspace's elements; the arrangement's adjustments follow them.
+  performance_viewport_.onVisibleAreaChanged = [this] {
+    layout_editor_.Apply();
+    layout_editor_.repaint();
+  };
 
   addChildComponent(chord_keyboard_);
   addChildComponent(patch_browser_);

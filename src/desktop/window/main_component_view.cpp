@@ -259,12 +259,16 @@ void MainComponent::LayoutPerformanceCanvas() {
   const int w = performance_viewport_.getWidth();
   const int h = performance_viewport_.getHeight();
   if (w <= 12 || h <= 0) return;
-  const EditSession::Suppression busy(canvas_layout_busy_);
-  // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
-  workspace_.SetViewportHeight(h);
-  const int tall = workspace_.PreferredHeight(w, h);
-  const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
-  workspace_.setSize(width, workspace_.PreferredHeight(width, h));
+  {
+    const EditSession::Suppression busy(canvas_layout_busy_);
+    // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
+    workspace_.SetViewportHeight(h);
+    const int tall = workspace_.PreferredHeight(w, h);
+    const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
+    workspace_.setSize(width, workspace_.PreferredHeight(width, h));
+  }
+  // The workspace just placed its elements anew; the saved arrangement goes back on top.
+  layout_editor_.Apply();
 }
 
 void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
