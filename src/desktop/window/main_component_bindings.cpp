@@ -19,7 +19,7 @@ constexpr const char* kRoutingPanelUndo = "Routing panel";
 // The undo label of a roll or lock from the inspector's dice and lock strip.
 constexpr const char* kPanelVariationUndo = "Panel variation / lock";
 constexpr const char* kInspectorActionsId = "inspector";
-constexpr const char* kBrandTitle = "V A N T O R E L";
+constexpr const char* kBrandTitle = "VANTOREL";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
 constexpr const char* kMorphPreviewText = "VARIATION / A-B READY";

@@ -224,7 +224,11 @@ void MainComponent::resized() {
   layout_editor_.setBounds(getLocalBounds());
   layout_editor_.Apply();
   layout_editor_.toFront(false);
-  if (floating) patch_browser_.toFront(false);
+  if (floating) {
+    patch_browser_.toFront(false);
+    // The browser's own size grip must stay reachable above it.
+    if (layout_editing_) browser_handle_.toFront(false);
+  }
 
   const bool expressionShown = expression_edit_.control != dsp::kNoControl;
   expression_window_.setVisible(expressionShown);
@@ -332,6 +336,7 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
   morph_b_button_.setBounds(deck.bButton);
   more_button_.setBounds(deck.moreButton);
   morph_slider_.setBounds(deck.morphSlider);
+  morph_label_.setVisible(false);  // the rail's own text names A and B
 
   chord_keyboard_.setVisible(deck.chordKeyboardVisible);
   chord_keyboard_.setBounds(deck.chordKeyboard);
