@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,15 @@ class MainComponent : public juce::Component,
   void RandomizePatch();
   void MutatePatch();
   void RevealChanges(commands::DiscoveryMode mode);
+  // ---- pickers the window opens for its views (main_component_pickers.cpp) ----
+  void ShowDesignExpressionPicker();
+  // What a result of the expression picker does: 0 and results outside the menu do nothing.
+  void PickExpressionTarget(int result);
+  // The inspector's group panels behind its control slots, in `theme`: a group without width or
+  // height paints nothing.
+  static void PaintInspectorGroups(juce::Graphics& g, ui::SurfaceTheme theme,
+                                   std::span<const juce::Rectangle<int>> groups,
+                                   std::span<const juce::String> captions);
   // ---- the main board and the boxes (main_component_board.cpp) ----
   void WireBoard();
   void BoardControlChange(dsp::ControlId id, float value);

@@ -19,7 +19,7 @@ constexpr const char* kRoutingPanelUndo = "Routing panel";
 // The undo label of a roll or lock from the inspector's dice and lock strip.
 constexpr const char* kPanelVariationUndo = "Panel variation / lock";
 constexpr const char* kInspectorActionsId = "inspector";
-constexpr const char* kBrandTitle = "V A N T O R E L";
+constexpr const char* kBrandTitle = "VANTOREL";
 constexpr const char* kSubtitle = "SOUND LAB  /  PATCH / MODULATE / RESHAPE / PLAY";
 constexpr const char* kMorphCaption = "A  <  MORPH  >  B";
 constexpr const char* kMorphPreviewText = "VARIATION / A-B READY";
@@ -121,7 +121,11 @@ void MainComponent::ConfigureUi() {
   performance_viewport_.setScrollBarsShown(true, false, false, false);
   performance_viewport_.setScrollBarThickness(12);
   performance_viewport_.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
-  performance_viewport_.onVisibleAreaChanged = [this] { LayoutPerformanceCanvas(); };
+  // Scrolling moves the workspace's elements; the arrangement's adjustments follow them.
+  performance_viewport_.onVisibleAreaChanged = [this] {
+    layout_editor_.Apply();
+    layout_editor_.repaint();
+  };
 
   addChildComponent(chord_keyboard_);
   addChildComponent(patch_browser_);
@@ -217,16 +221,11 @@ void MainComponent::ConfigureUi() {
   inspector_viewport_.setWantsKeyboardFocus(false);
   inspector_viewport_.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
   inspector_canvas_.onPaint = [this](juce::Graphics& g) {
-    // Group captions over a faint panel, so the knobs of one group read together.
-    g.setFont(typography::Font(10.0f, true));
-    for (int i = 0; i < inspector_group_count_; ++i) {
-      const auto r = inspector_group_rects_[static_cast<std::size_t>(i)].toFloat();
-      g.setColour(juce::Colour(0x142597ffu));
-      g.fillRoundedRectangle(r, 8.0f);
-      g.setColour(juce::Colour(kLabelColour));
-      g.drawText(inspector_group_captions_[static_cast<std::size_t>(i)],
-                 r.withHeight(26.0f).reduced(10.0f, 0.0f), juce::Justification::centredLeft, true);
-    }
+    const auto count = static_cast<std::size_t>(
+        std::clamp(inspector_group_count_, 0, static_cast<int>(kMaxControlGroups)));
+    PaintInspectorGroups(g, visual_v2::ThemeStorage(),
+                         std::span(inspector_group_rects_).first(count),
+                         std::span(inspector_group_captions_).first(count));
   };
 
   struct LabelStyle {
@@ -377,8 +376,8 @@ void MainComponent::ConfigureUi() {
     b.setClickingTogglesState(true);
   }
 
-  for (auto* view : std::initializer_list<juce::Component*>{&graph_view_, &routing_deck_,
-                                                            &sound_field_}) {
+  for (auto* view :
+       std::initializer_list<juce::Component*>{&graph_view_, &routing_deck_, &sound_field_}) {
     addAndMakeVisible(*view);
     NoFocus(*view);
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -84,6 +85,7 @@ void MainComponent::WireBoard() {
   workspace_.onMatrixShown = [this] {
     if (!performance_shown_ && !classic_shown_ && !modelling_shown_) RestoreKeyboardFocus();
   };
+  workspace_.onExpressionPicker = [this] { ShowDesignExpressionPicker(); };
   workspace_.onRecallVariation = [this](std::uint64_t node) { RecallDesignVariation(node); };
   workspace_.onVariationMenu = [this](std::uint64_t node, juce::Component* anchor) {
     ShowDesignVariationMenu(node, anchor);
@@ -153,17 +155,35 @@ void MainComponent::AddAllControlsToBoard() {
 }
 
 void MainComponent::BoardControlChange(dsp::ControlId id, float value) {
+  // A layer's cutoff or resonance moved with its filter off would change nothing audible.
+  for (std::size_t s = 0; s < performance::kFilterStarts.size(); ++s) {
+    const dsp::ControlId cutoff = performance::kFilterStarts[s];
+    if (cutoff != dsp::kNoControl && (id == cutoff || id == cutoff + 1))
+      patch_.mix.engine[s].filter_enabled = true;
+  }
   dsp::WriteControl(patch_, id, value);
   MarkCustom();
   PublishPatch(true);
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::BoardPatchEdit(const dsp::Patch& edited, const juce::String& label) {
-  if (label.isNotEmpty()) BeginUndoAction(label);
+  if (label.isEmpty()) {
+    patch_ = edited;
+    MarkCustom();
+    PublishPatch(true);
+    RestoreKeyboardFocus();
+    return;
+  }
+  // A labelled edit is a variation of the sound: the rail offers it for A/B comparison, and
+  // the endpoints stay as they were.
+  BeginUndoAction(label);
   patch_ = edited;
+  edit_session_.AuditionVariation();
   MarkCustom();
-  PublishPatch(true);
-  if (label.isNotEmpty()) CommitUndoCapture();
+  PublishPatch(false);
+  CommitUndoCapture();
+  RestoreKeyboardFocus();
 }
 
 void MainComponent::PinToBoard(dsp::ControlId id) {

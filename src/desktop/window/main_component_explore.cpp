@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "desktop/design/weave_model.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_changes.h"
@@ -133,9 +134,15 @@ void MainComponent::RevealChanges(commands::DiscoveryMode mode) {
   const dsp::ControlChanges changes = dsp::ChangedControls(edit_session_.current.a, patch_);
   inspector_shown_ = false;
   routing_requested_ = false;
-  learn_mode_ = false;
+  // The learn page closes through its own switch, so LEARN goes out and any learn stops.
+  if (learn_mode_) SetLearnMode(false);
+  layout_editor_.ResetTools();
   workspace_.board.ExposeChanges(edit_session_.current.a, patch_,
                                  static_cast<creative::DiscoveryMode>(static_cast<int>(mode)));
+  if (!workspace_.DesignMode()) {
+    workspace_.Navigation().ShowYourControls(true);
+    workspace_.resized();
+  }
   resized();
   std::vector<juce::Component*> shown;
   for (const dsp::ControlId id : changes.ids)
@@ -341,7 +348,6 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     chord_keyboard_.Stop();
     audio_->sequenceRunning.store(0, std::memory_order_release);
     patch_ = variation.patch;
-    expression_edit_.Cancel();
     patch_name_ = juce::String::fromUTF8(variation.name.c_str());
     patch_tags_ = variation.tags;
     host_tempo_sync_ = variation.hostSync;
@@ -352,9 +358,14 @@ void MainComponent::RecallDesignVariation(std::uint64_t node) {
     patch_file_ = juce::File();
     patch_name_label_.setText(patch_name_, juce::dontSendNotification);
     preset_box_.setSelectedId(0, juce::dontSendNotification);
+    expression_edit_.Cancel();
+    // The marks and the sequence view described the sound before; the variation is a new one.
+    workspace_.board.ClearChanges();
+    workspace_.sequenceCanvas.ForgetView();
     edit_session_.SelectDesign(node);
     PublishPatch(true);
     CommitUndoCapture();
+    workspace_.designLaunchpad.SetHistory(edit_session_.design);
     ShowStatus(commands::VariationRecallStatus(node, label), commands::kVariationRecallTicks);
     resized();
     RestoreKeyboardFocus();
@@ -409,9 +420,17 @@ void MainComponent::HandleDesignVariationMenu(std::uint64_t node, int choice) {
       AssignDesignMorphEndpoint(node, choice == commands::kVariationSetB);
       break;
     case commands::kVariationRecall:
-    case commands::kVariationModulateFilter:
       RecallDesignVariation(node);
       break;
+    case commands::kVariationModulateFilter: {
+      RecallDesignVariation(node);
+      // The control the weave's cutoff handle drives for the source the workspace shows.
+      const std::size_t source = std::min<std::size_t>(
+          static_cast<std::size_t>(workspace_.Navigation().State().source), dsp::kSourceCount - 1);
+      ShowModulationMenuFor(woven::GestureControl(patch_, source, false, woven::Handle::Cutoff),
+                            &workspace_);
+      break;
+    }
     default:
       break;
   }
@@ -534,6 +553,7 @@ void MainComponent::FinishArpConversion(std::size_t module, const dsp::ArpCaptur
   patch_name_label_.setText(patch_name_, juce::dontSendNotification);
   preset_box_.setSelectedId(0, juce::dontSendNotification);
   PublishPatch(true);
+  workspace_.ShowSequence();
   ShowStatus(commands::ConversionStatus(capture), commands::kConversionTicks);
   resized();
   RestoreKeyboardFocus();

@@ -7,6 +7,7 @@ namespace vantorel::desktop {
 
 namespace {
 constexpr const char* kChordPanelLabel = "Chord panel";
+constexpr const char* kEnableChordKeyboardLabel = "Enable chord keyboard";
 }  // namespace
 
 void MainComponent::ConfigureHarmonyViews() {
@@ -70,6 +71,11 @@ void MainComponent::RefreshChordViews() {
 }
 
 void MainComponent::ShowChordSketchpad() {
+  // The sketchpad edits pads the computer keys play, so opening it turns chord playing on.
+  BeginUndoAction(kEnableChordKeyboardLabel);
+  patch_.performance.keyboard.enabled = true;
+  if (PerformanceMode()) keyboard_deck_shown_ = true;
+  PublishPatch(true);
   sketchpad_shown_ = true;
   resized();
   RestoreKeyboardFocus();

@@ -256,6 +256,8 @@ void MainComponent::ConfigureLayoutCommands() {
   layout_editor_.onMapMacro = [this] { CreateMacroFromSelection(); };
   layout_editor_.canMapMacro = [this] { return CanMapMacro(); };
   layout_editor_.onToolsReset = [this] {
+    // Only a change is handed over: the workspace saves its layout whenever editing ends.
+    if (workspace_.LayoutEditing() != layout_editing_) workspace_.SetLayoutEditing(layout_editing_);
     ShowStatusText(layout_editing_ ? kEditingToolsStatus : kReadyStatus);
   };
   edit_layout_button_.onClick = [this] { SetLayoutEditing(edit_layout_button_.getToggleState()); };

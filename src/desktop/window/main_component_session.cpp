@@ -83,12 +83,14 @@ void MainComponent::ApplyViewNumber(int view) {
 
 void MainComponent::PresentSession(const plugin::Session& session,
                                    EditSession::Presentation presentation) {
-  patch_browser_.CancelPendingLoad();
   patch_ = session.patch;
   dsp::ResolveReleaseStages(patch_);
   if (presentation.freshDocument) {
-    patch_file_ = juce::File();
+    // Another document took over: nothing started for the old one may land on it. A session
+    // that only moved (automation, our own commit) leaves a pending browser load alone.
     CancelLearn();
+    patch_browser_.CancelPendingLoad();
+    patch_file_ = juce::File();
     expression_edit_.Cancel();
   }
 
@@ -109,19 +111,20 @@ void MainComponent::PresentSession(const plugin::Session& session,
   }
 
   UpdateMorphState();
+  modulation_descriptions_ = BuildModulationDescriptions(patch_);
   preset_box_.setTextWhenNothingSelected(patch_name_);
+  // Every view holds the new sound before the refreshes below lay anything out.
+  sound_field_.SetPatch(patch_);
+  graph_view_.SetPatch(patch_);
+  routing_deck_.SetPatch(patch_);
+  workspace_.SetPatch(patch_);
+  SyncModellingViews();
   patch_name_label_.setColour(juce::Label::textColourId,
                               PatchNameColour(visual_v2::ThemeStorage()));
   UpdateArchitectureButtons();
-  routing_deck_.SetPatch(patch_);
-  sound_field_.SetPatch(patch_);
-  graph_view_.SetPatch(patch_);
   SyncInspector();
-  SyncModellingViews();
   UpdateModulationBadges();
-  modulation_descriptions_ = BuildModulationDescriptions(patch_);
   UpdatePerformanceUi();
-  workspace_.SetPatch(patch_);
   if (presentation.sessionFields) resized();
 }
 
@@ -156,6 +159,8 @@ bool MainComponent::LoadPatchDocument(const io::PatchDocument& document, const j
   BeginUndoAction(kLoadPatchLabel);
   edit_session_.BeginPatchLoad();
   patch_file_ = file;
+  workspace_.board.ClearChanges();
+  workspace_.sequenceCanvas.ForgetView();
   ReleaseComputerKeys();
   chord_keyboard_.Stop();
   audio_->sequenceRunning.store(0, std::memory_order_release);

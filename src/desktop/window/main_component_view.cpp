@@ -224,7 +224,11 @@ void MainComponent::resized() {
   layout_editor_.setBounds(getLocalBounds());
   layout_editor_.Apply();
   layout_editor_.toFront(false);
-  if (floating) patch_browser_.toFront(false);
+  if (floating) {
+    patch_browser_.toFront(false);
+    // The browser's own size grip must stay reachable above it.
+    if (layout_editing_) browser_handle_.toFront(false);
+  }
 
   const bool expressionShown = expression_edit_.control != dsp::kNoControl;
   expression_window_.setVisible(expressionShown);
@@ -259,12 +263,16 @@ void MainComponent::LayoutPerformanceCanvas() {
   const int w = performance_viewport_.getWidth();
   const int h = performance_viewport_.getHeight();
   if (w <= 12 || h <= 0) return;
-  const EditSession::Suppression busy(canvas_layout_busy_);
-  // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
-  workspace_.SetViewportHeight(h);
-  const int tall = workspace_.PreferredHeight(w, h);
-  const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
-  workspace_.setSize(width, workspace_.PreferredHeight(width, h));
+  {
+    const EditSession::Suppression busy(canvas_layout_busy_);
+    // The workspace is as wide as the viewport and as tall as it asks; a taller one scrolls.
+    workspace_.SetViewportHeight(h);
+    const int tall = workspace_.PreferredHeight(w, h);
+    const int width = tall > h ? w - performance_viewport_.getScrollBarThickness() : w;
+    workspace_.setSize(width, workspace_.PreferredHeight(width, h));
+  }
+  // The workspace just placed its elements anew; the saved arrangement goes back on top.
+  layout_editor_.Apply();
 }
 
 void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
@@ -328,6 +336,7 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
   morph_b_button_.setBounds(deck.bButton);
   more_button_.setBounds(deck.moreButton);
   morph_slider_.setBounds(deck.morphSlider);
+  morph_label_.setVisible(false);  // the rail's own text names A and B
 
   chord_keyboard_.setVisible(deck.chordKeyboardVisible);
   chord_keyboard_.setBounds(deck.chordKeyboard);
@@ -591,6 +600,32 @@ void MainComponent::LayoutInspector(juce::Rectangle<int> A) {
 }
 
 // ---- painting -------------------------------------------------------------------------------
+
+void MainComponent::PaintInspectorGroups(juce::Graphics& g, SurfaceTheme theme,
+                                         std::span<const juce::Rectangle<int>> groups,
+                                         std::span<const juce::String> captions) {
+  // The caption ink per theme: dark on silver, light on the two dark themes.
+  constexpr std::array<juce::uint32, 3> kGroupInk = {0xff14191d, 0xffeef2f4, 0xffecf0f2};
+  const ShellColours& colours = ColoursFor(theme);
+  const juce::Colour ink(kGroupInk[std::min<std::size_t>(static_cast<std::size_t>(theme), 2)]);
+  g.setFont(typography::Font(11.0f, true));
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const juce::Rectangle<int> r = groups[i];
+    // A collapsed group would still draw its divider across nothing.
+    if (r.getWidth() <= 0 || r.getHeight() <= 0) continue;
+    g.setColour(juce::Colour(colours.pill).withAlpha(0.45f));
+    g.fillRoundedRectangle(r.toFloat(), 8.0f);
+    g.setColour(juce::Colour(colours.line).withAlpha(0.42f));
+    g.drawHorizontalLine(r.getY() + 28, static_cast<float>(r.getX() + 11),
+                         static_cast<float>(r.getRight() - 11));
+    if (i >= captions.size()) continue;
+    g.setColour(ink);
+    g.drawText(captions[i],
+               juce::Rectangle<int>(r.getX() + 11, r.getY() + 6, std::max(r.getWidth() - 22, 0),
+                                    std::min(std::max(r.getHeight() - 12, 0), 17)),
+               juce::Justification::centredLeft, true);
+  }
+}
 
 void MainComponent::paint(juce::Graphics& g) {
   const ShellColours& colours = ColoursFor(visual_v2::ThemeStorage());

@@ -514,6 +514,13 @@ void SequenceCanvas::ShowPage(int p) {
   UpdateNavigation();
 }
 
+void SequenceCanvas::ForgetView() {
+  viewPlaced = false;
+  page = 0;
+  follow = true;
+  wheelRemainder = 0.0f;
+}
+
 void SequenceCanvas::SetFollow(bool on) {
   follow = on;
   if (on && playhead >= 0 && playhead < SequenceStepCount(patch)) page = playhead / kStepsPerPage;

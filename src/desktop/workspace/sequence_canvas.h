@@ -162,6 +162,10 @@ class SequenceCanvas : public juce::Component, public juce::ScrollBar::Listener 
   // ---- edits and navigation -------------------------------------------------------------------
   void ShowPage(int p);
   void SetFollow(bool on);
+  // A different sound arrives next: back to the first page, following the playhead, with no
+  // wheel movement left over, and the next patch places the visible pitch range anew. Nothing
+  // is shown until that patch comes.
+  void ForgetView();
   void Submit();
   void EditAt(juce::Point<float> point, bool erase);
   void UpdateHover(juce::Point<float> point);

@@ -6,7 +6,9 @@
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
+#include "dsp/control_catalogue.h"
 #include "dsp/control_changes.h"
+#include "dsp/patch_sanitize.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -216,6 +218,61 @@ TEST_F(WindowBoardTest, AddAllControlsKeepsAStepOnlyWhenItAddedSome) {
   EXPECT_EQ(window->StatusText(), "RACKS / ALL CONTROLS ARE ALREADY AVAILABLE");
   window->timerCallback();
   EXPECT_EQ(window->Session().undo.Count(), steps);
+}
+
+TEST_F(WindowBoardTest, MovingALayersCutoffOrResonanceSwitchesOnThatLayersFilterOnly) {
+  struct Case {
+    int control;
+    int layer;  // -1: no filter switches
+  };
+  const Case cases[] = {{89, 0},  {90, 0},  {100, 1}, {101, 1}, {111, 2},
+                        {112, 2}, {212, 4}, {213, 4}, {0, -1},  {91, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    io::PatchDocument document;
+    document.name = "FILTERS OFF";
+    for (auto& layer : document.patch.mix.engine) layer.filter_enabled = false;
+    ASSERT_TRUE(window->LoadPatchDocument(document, juce::File()));
+    const dsp::Patch loaded = HostPatch();
+    if (c.layer >= 0)
+      ASSERT_FALSE(loaded.mix.engine[static_cast<std::size_t>(c.layer)].filter_enabled);
+    const auto id = static_cast<dsp::ControlId>(c.control);
+    const auto* descriptor = dsp::DescriptorFor(id);
+    ASSERT_NE(descriptor, nullptr);
+    const float value = (descriptor->minimum + descriptor->maximum) * 0.5f;
+    // The workspace's mixer reports a moved control through its owner.
+    window->Workspace().mixer.onControlChange(id, value);
+    const dsp::Patch sounding = HostPatch();
+    for (std::size_t s = 0; s < sounding.mix.engine.size(); ++s)
+      EXPECT_EQ(sounding.mix.engine[s].filter_enabled,
+                static_cast<int>(s) == c.layer || loaded.mix.engine[s].filter_enabled)
+          << s;
+    EXPECT_FLOAT_EQ(dsp::ReadControl(sounding, id), dsp::ReadControl(window->Patch(), id));
+  }
+}
+
+TEST_F(WindowBoardTest, ALabelledWorkspaceEditIsOfferedAsAVariationToCompare) {
+  io::PatchDocument document;
+  document.name = "START";
+  ASSERT_TRUE(window->LoadPatchDocument(document, juce::File()));
+  window->CommitUndoCapture();
+  ASSERT_EQ(window->MorphSlider().getValue(), 0.0);
+  ASSERT_FALSE(window->Session().morphPreview);
+  const dsp::Patch before = window->Patch();
+
+  dsp::Patch edited = before;
+  dsp::WriteControl(edited, kGain, 0.12f);
+  window->Workspace().SubmitLabelled(edited, "Reset source");
+
+  EXPECT_FLOAT_EQ(dsp::ReadControl(HostPatch(), kGain), 0.12f);
+  EXPECT_TRUE(window->Session().morphPreview);
+  EXPECT_EQ(window->MorphSlider().getTextFromValue(window->MorphSlider().getValue()),
+            juce::String("VARIATION / A-B READY"));
+  // At morph 0 a plain edit would rewrite A; a variation leaves both endpoints alone.
+  EXPECT_EQ(window->Session().current.a, before);
+  const auto& undo = window->Session().undo;
+  ASSERT_FALSE(undo.entries.empty());
+  EXPECT_EQ(undo.entries[undo.cursor].label, "Reset source");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "desktop/window/main_component_commands.h"
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_file.h"
+#include "plugin/host_parameters.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -211,6 +212,22 @@ TEST_F(BrowserWiringTest, ASoundListThatCannotBeWrittenIsReportedButTheSaveStand
   EXPECT_TRUE(File("Saved.vantorel").existsAsFile());
   EXPECT_EQ(w.PatchName(), "Saved");
   EXPECT_EQ(w.StatusText(), juce::String("SAVE ERROR / ") + user_presets_text::kCouldNotUpdateList);
+}
+
+TEST_F(BrowserWiringTest, HostAutomationDuringABrowserLoadDoesNotCancelIt) {
+  auto& w = Open();
+  SettleBrowser();
+  const juce::File file = WritePatch("automated.vantorel", {});
+  w.Browser().LoadFile(file, false);
+  ASSERT_TRUE(w.Browser().IsBusy());
+  // The host moves a parameter while the file is read: the window shows the automation.
+  host.processor->Parameter(dsp::kControlCutoff).setValueNotifyingHost(0.25f);
+  Tick();
+  EXPECT_NEAR(w.Patch().filter.cutoff, plugin::ParameterToActual(dsp::kControlCutoff, 0.25f), 0.5f);
+  SettleBrowser();
+  EXPECT_EQ(w.PatchName(), "FROM FILE");
+  EXPECT_EQ(w.StatusText(), "OPEN / automated.vantorel");
+  EXPECT_EQ(host.processor->GetHostedSnapshot().session.name, "FROM FILE");
 }
 
 }  // namespace

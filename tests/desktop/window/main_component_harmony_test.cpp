@@ -179,5 +179,64 @@ TEST_F(HarmonyWindowTest, ClearedHeldNotesStopTheChordKeyboard) {
   EXPECT_EQ(w.ChordKeys().padState.active, -1);
 }
 
+TEST_F(HarmonyWindowTest, TheSketchpadFromToolsTurnsChordPlayingOnAsOneUndoStep) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  w.CommitUndoCapture();
+  ASSERT_FALSE(w.Patch().performance.keyboard.enabled);
+  ASSERT_EQ(w.KeysButton().getButtonText(), "KEYS +");
+  w.HandleToolsChoice(tools::kChordSketchpad);
+  EXPECT_TRUE(w.SketchpadShown());
+  EXPECT_TRUE(host.processor->GetHostedSnapshot().session.patch.performance.keyboard.enabled);
+  EXPECT_TRUE(w.ChordKeys().bank.enabled);
+  EXPECT_TRUE(w.ChordsButton().getToggleState());
+  // On the Perform screen the deck opens to show the pads.
+  EXPECT_EQ(w.KeysButton().getButtonText(), "KEYS -");
+  w.CommitUndoCapture();
+  const auto& undo = w.Session().undo;
+  ASSERT_FALSE(undo.entries.empty());
+  EXPECT_EQ(undo.entries[undo.cursor].label, "Enable chord keyboard");
+  w.UndoEdit(false);
+  EXPECT_FALSE(host.processor->GetHostedSnapshot().session.patch.performance.keyboard.enabled);
+}
+
+TEST_F(HarmonyWindowTest, TheSketchpadFromTheDesignViewLeavesTheKeyboardDeckAsItWas) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  w.DesignButton().onClick();
+  ASSERT_EQ(w.KeysButton().getButtonText(), "KEYS +");
+  w.HandleToolsChoice(tools::kChordSketchpad);
+  EXPECT_TRUE(w.SketchpadShown());
+  EXPECT_TRUE(host.processor->GetHostedSnapshot().session.patch.performance.keyboard.enabled);
+  EXPECT_EQ(w.KeysButton().getButtonText(), "KEYS +");
+}
+
+TEST_F(HarmonyWindowTest, DisplayAfterToolsChordSketchpadTheComputerKeysPlayChords) {
+  test::PrepareBareDisplay();
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  w.addToDesktop(0);
+  w.setVisible(true);
+  w.HandleToolsChoice(tools::kChordSketchpad);
+  w.grabKeyboardFocus();
+  test::PumpMessages(200);
+  ASSERT_TRUE(w.HoldsKeys());
+  std::set<int> down;
+  w.keyDownQuery = [&](int code) { return down.count(code) != 0; };
+  const char keys[] = {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K'};
+  for (std::size_t pad = 0; pad < 8; ++pad) {
+    SCOPED_TRACE(pad);
+    const auto chord = w.Patch().performance.keyboard.chord[pad];
+    if (chord.count < 2) continue;
+    down = {keys[pad]};
+    w.keyStateChanged(true);
+    for (std::size_t i = 0; i < chord.count; ++i) EXPECT_TRUE(Sounding(chord.note[i])) << i;
+    down.clear();
+    w.keyStateChanged(false);
+    EXPECT_TRUE(Released(chord.note[0]));
+  }
+  w.removeFromDesktop();
+}
+
 }  // namespace
 }  // namespace vantorel::desktop

@@ -7,9 +7,11 @@
 #include <set>
 #include <vector>
 
+#include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"
+#include "dsp/rhythm_rules.h"
 #include "io/wav_file.h"
 #include "plugin/bare_display.h"
 
@@ -197,6 +199,68 @@ TEST_F(WalkTest, DisplayAMusiciansSessionFromFactorySoundToSavedLayout) {
 
   // Nothing lost on the host's side either.
   EXPECT_EQ(host.processor->GetHostedSnapshot().session.name, "walk");
+}
+
+TEST_F(WalkTest, DisplayAMusicianMutatesPlaysChordsDrivesAControlAndConvertsAnArp) {
+  auto& w = OpenOnDisplay();
+  w.setSize(1280, 800);
+
+  // MUTATE shows what changed in Your Controls.
+  test::Click(w.MutateButton());
+  EXPECT_TRUE(w.Workspace().Navigation().State().yourControls);
+  EXPECT_TRUE(w.StatusText().startsWith("YOUR CONTROLS / ")) << w.StatusText();
+
+  // Tools > Chord sketchpad: the A key now plays the first pad's chord.
+  w.HandleToolsChoice(tools::kChordSketchpad);
+  ASSERT_TRUE(w.SketchpadShown());
+  w.grabKeyboardFocus();
+  test::PumpMessages(100);
+  const auto chord = w.Patch().performance.keyboard.chord[0];
+  ASSERT_GT(chord.count, 1);
+  down = {'A'};
+  w.keyStateChanged(true);
+  for (std::size_t i = 0; i < chord.count; ++i) EXPECT_TRUE(Sounding(chord.note[i])) << i;
+  down.clear();
+  w.keyStateChanged(false);
+  for (int i = 0; i < 200; ++i) host.Block();
+  w.Sketchpad().onClose();
+  EXPECT_FALSE(w.SketchpadShown());
+
+  // DESIGN, then EXPRESSION: the picker offers the controls; the first one gets an expression.
+  w.DesignButton().onClick();
+  ASSERT_NE(w.DesignPad(), nullptr);
+  w.DesignPad()->ExpressionButton().onClick();
+  test::PumpMessages(100);
+  ASSERT_TRUE(juce::PopupMenu::dismissAllActiveMenus()) << "EXPRESSION opened no picker";
+  test::PumpMessages(50);
+  w.PickExpressionTarget(static_cast<int>(dsp::kControlCutoff) + 1);
+  ASSERT_EQ(w.ExpressionEditState().control, dsp::kControlCutoff);
+  w.Expression().SetDraftText("x*0.5", true);
+  w.Expression().ApplyButton().onClick();
+  int expressions = 0;
+  for (const auto& r : host.processor->GetHostedSnapshot().session.patch.mod.route)
+    expressions += r.Assigned() && r.source == dsp::ModSourceKind::Expression &&
+                   r.destination == dsp::kControlCutoff;
+  EXPECT_EQ(expressions, 1);
+
+  // Back on the Perform screen, an arpeggio's capture becomes the sequence, which shows.
+  w.SelectPerformanceLayout(0);
+  dsp::Patch arpeggiated = w.Patch();
+  const int arp = dsp::AddRhythmModule(arpeggiated.rhythm, true);
+  ASSERT_GE(arp, 0);
+  w.Workspace().Submit(arpeggiated);
+  const auto module = static_cast<std::size_t>(arp);
+  dsp::ArpCapture capture;
+  capture.module_id = w.Patch().rhythm.modules[module].id;
+  capture.count = 2;
+  capture.cycle_length = 2;
+  capture.step[0] = {true, 60, 100};
+  capture.step[1] = {true, 67, 90};
+  w.FinishArpConversion(module, capture, true);
+  EXPECT_TRUE(w.Workspace().Navigation().State().sequence);
+  EXPECT_TRUE(w.Workspace().sequenceCanvas.isShowing());
+  EXPECT_EQ(host.processor->GetHostedSnapshot().session.patch.performance.mode,
+            dsp::PerformanceMode::Sequence);
 }
 
 }  // namespace
