@@ -304,10 +304,6 @@ void PerformanceWorkspace::BuildChildren() {
   visualSection.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
     if (onControlMenu) onControlMenu(id, view);
   };
-  visualSection.onSelectionChange = [this] {
-    resized();
-    Save();
-  };
   addChildComponent(inlineMixer);
   inlineMixer.getProperties().set(layout_property::kControlContainer, true);
   outputMeter.setComponentID("perform-output-meter");
@@ -610,6 +606,16 @@ void PerformanceWorkspace::WireHandlers() {
     if (onEditDesignText) onEditDesignText(node, text, notes);
   };
   designLaunchpad.onPatch = edit;
+  designLaunchpad.onControlMenu = controlMenu;
+  // Folding the tools rail moves the canvas the floating ARP panel sits on; the layout pass
+  // places it again and then lets the owner re-fit the workspace.
+  designLaunchpad.onLayoutRequest = [this] { resized(); };
+  // The matrix opens over the canvas; the owner takes keyboard focus back so the computer
+  // keyboard keeps playing notes.
+  designLaunchpad.onMatrixRequest = [this] {
+    designLaunchpad.ShowMatrix(true);
+    if (onMatrixShown) onMatrixShown();
+  };
 
   // The whole-sound strip and both mixers.
   wholeSoundStrip.onChange = edit;
@@ -791,6 +797,12 @@ void PerformanceWorkspace::BindNavigation() {
   };
   wovenCanvas.onAddSource = [this](std::size_t source) { AddLayer(source); };
   wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
+  // Another area or filter scope chosen in the visual section re-binds the context dials.
+  visualSection.onSelectionChange = [this] {
+    UpdateContext();
+    resized();
+    Save();
+  };
   wovenCanvas.onFilterClick = [this] {
     RefreshVisualScope();
     ShowArea(1);
@@ -829,6 +841,7 @@ void PerformanceWorkspace::BindNavigation() {
   designLaunchpad.onFx = [this] { ShowSharedArea(WorkspacePage::Fx); };
   designLaunchpad.onArp = [this] { RunNavigationButton(arpsButton); };
   designLaunchpad.onSeq = [this] { RunNavigationButton(sequenceButton); };
+  designLaunchpad.onYourControls = [this] { RunNavigationButton(yourControlsButton); };
   closeEditorButton.onClick = [this] {
     navigation.CloseDesignEditors(false);
     resized();
