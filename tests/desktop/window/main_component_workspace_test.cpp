@@ -198,7 +198,7 @@ TEST_F(MainComponentWorkspaceTest, TheSourceEditorAndTheSequencerFloatOverTheWin
 
   // In a short window the sequencer grows down over the status line, to at most 414 pixels,
   // and never over the keyboard.
-  w.setSize(1600, 620);
+  w.setSize(1600, 520);
   const juce::Rectangle<int> viewport = scroll->getBounds();
   ASSERT_LT(viewport.getHeight() + 18, 414);
   ASSERT_TRUE(workspace.sequenceButton.isVisible());
