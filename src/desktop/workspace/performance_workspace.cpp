@@ -21,7 +21,6 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr float kHybridAudible = 0.00001f;
-constexpr juce::uint32 kDialFill = 0xff2597ff;
 
 void MakeQuiet(juce::Component& c) {
   c.getProperties().set(kQuietProperty, true);

@@ -454,13 +454,11 @@ void PerformanceWorkspace::LayoutSourceEditor() {
   if (s.page == WorkspacePage::Fx) {
     const int row = std::min(std::max(bodyBottom - bodyTop, 0), 32);
     int x = f;
-    int left = e;
     const std::array<int, 3> shares = {e / 3, (e - e / 3) / 2, e - e / 3 - (e - e / 3) / 2};
     for (std::size_t i = 0; i < jumpButtons.size(); ++i) {
       jumpButtons[i].setBounds(x + 1, bodyTop + 1, std::max(shares[i] - 2, 0),
                                std::max(row - 2, 0));
       x += shares[i];
-      left -= shares[i];
     }
     bodyTop += row;
   }
