@@ -414,6 +414,32 @@ void CloseAnythingOpened() {
   synthetic::DeliverPendingMessages();
 }
 
+// UTF-8 bytes read as Latin-1 (a non-ASCII literal through juce::String(const char*)): a lead
+// byte character followed by a continuation byte character, or the replacement character.
+bool Garbled(const juce::String& text) {
+  for (auto p = text.getCharPointer(); !p.isEmpty(); ++p) {
+    const juce::juce_wchar c = *p;
+    if (c == 0xfffd) return true;
+    const juce::juce_wchar next = *(p + 1);
+    if (c >= 0xc2 && c <= 0xf4 && next >= 0x80 && next <= 0xbf) return true;
+  }
+  return false;
+}
+
+// Every text a musician can read on a view and its children: names, captions, button and menu
+// texts, tooltips.
+void CollectTexts(juce::Component& c, std::vector<juce::String>& texts) {
+  texts.push_back(c.getName());
+  if (auto* tip = dynamic_cast<juce::TooltipClient*>(&c)) texts.push_back(tip->getTooltip());
+  if (auto* button = dynamic_cast<juce::Button*>(&c)) texts.push_back(button->getButtonText());
+  if (auto* label = dynamic_cast<juce::Label*>(&c)) texts.push_back(label->getText());
+  if (auto* box = dynamic_cast<juce::ComboBox*>(&c)) {
+    texts.push_back(box->getTextWhenNothingSelected());
+    for (int i = 0; i < box->getNumItems(); ++i) texts.push_back(box->getItemText(i));
+  }
+  for (juce::Component* child : c.getChildren()) CollectTexts(*child, texts);
+}
+
 class AllViews : public ::testing::Test {
  protected:
   AllViews() : folder(juce::File::createTempFile("vantorel-all-views")), preferences(folder) {
@@ -489,6 +515,31 @@ TEST_F(AllViews, DisplaySurviveAnyPatchAnySizeAndRandomDrags) {
   }
   // The drags reached real controls: views reported edits, and none of them was NaN.
   EXPECT_GT(dragEdits, 20);
+}
+
+TEST_F(AllViews, EveryCaptionAndTooltipIsReadableText) {
+  const std::vector<dsp::Patch> sounds = Sounds();
+  for (const ViewCase& c : Views(*audio, folder)) {
+    SCOPED_TRACE(c.name);
+    Reports reports;
+    Harness harness = c.make(reports);
+    harness.view->setSize(1600, 1000);
+    harness.setPatch(sounds.front());
+    std::vector<juce::String> texts;
+    CollectTexts(*harness.view, texts);
+    std::vector<std::string> garbled;
+    for (const juce::String& text : texts)
+      if (Garbled(text)) garbled.push_back(text.toStdString());
+    EXPECT_EQ(garbled, std::vector<std::string>{});
+  }
+}
+
+TEST(ReadableText, GarbledUtf8IsRecognisedAndRealPunctuationIsNot) {
+  // The FM grid's apostrophe, once decoded and once read byte by byte.
+  EXPECT_FALSE(Garbled(juce::String::fromUTF8("operator\xe2\x80\x99s")));
+  EXPECT_TRUE(Garbled(juce::String(juce::CharPointer_ASCII("operator\xe2\x80\x99s"))));
+  EXPECT_FALSE(Garbled(juce::String::fromUTF8("1 \xc2\xb7 2 \xe2\x86\x92 OUTPUT")));
+  EXPECT_TRUE(Garbled(juce::String::charToString(0xfffd)));
 }
 
 }  // namespace

@@ -286,7 +286,12 @@ DesignLaunchpad::DesignLaunchpad()
       return;
     }
   };
-  matrixTool_.onClick = [this] { ToggleMatrix(); };
+  matrixTool_.onClick = [this] {
+    if (!matrixShown_ && onMatrixRequest)
+      onMatrixRequest();
+    else
+      ToggleMatrix();
+  };
   expressionTool_.onClick = [this] {
     matrixShown_ = false;
     matrixTool_.setToggleState(false, juce::dontSendNotification);
@@ -300,6 +305,7 @@ DesignLaunchpad::DesignLaunchpad()
     resized();
     FocusSelection();
     repaint();
+    if (onLayoutRequest) onLayoutRequest();
   };
   zoomOut_.onClick = [this] { Zoom(std::max(zoom_ / kDesignZoomStep, kDesignZoomMin)); };
   zoomIn_.onClick = [this] { Zoom(std::min(zoom_ * kDesignZoomStep, kDesignZoomMax)); };

@@ -133,6 +133,15 @@ class DesignLaunchpad : public juce::Component {
   std::function<void(std::uint64_t, juce::Component*)> onNodeMenu;
   std::function<void(std::uint64_t, const std::string&, bool)> onEditText;
   std::function<void(const dsp::Patch&)> onPatch;
+  // The musician folded or unfolded the tools rail, so the canvas moved: panels the owner floats
+  // over the canvas follow it.
+  std::function<void()> onLayoutRequest;
+  // MATRIX while the matrix is closed; the owner opens it (ShowMatrix) and takes keyboard focus
+  // back. Without an owner MATRIX opens it itself.
+  std::function<void()> onMatrixRequest;
+  // A request to show the musician's own controls board instead of the design view.
+  std::function<void()> onYourControls;
+  std::function<void(dsp::ControlId, juce::Component*)> onControlMenu;
 
   void paint(juce::Graphics& g) override;
   void resized() override;

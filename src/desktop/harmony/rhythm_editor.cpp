@@ -726,6 +726,10 @@ void RhythmEditor::Sync() {
            stepGrid.get(), &freeButton})
     c->setEnabled(has);
   for (auto& value : values) value.slider.setEnabled(has);
+  // While a host drives the tempo the owner has locked the TEMPO slider to it; a refresh keeps
+  // that lock.
+  const bool hosted = hostTempo > 0.0f;
+  if (hosted) values[kTempo].slider.setEnabled(false);
   for (auto& route : routes) {
     route.destinationBox.setEnabled(has);
     route.modeBox.setEnabled(has);
@@ -753,9 +757,13 @@ void RhythmEditor::Sync() {
     noteDirectionBox.setSelectedId(static_cast<int>(module->note_direction) + 1,
                                    juce::dontSendNotification);
     octavesBox.setSelectedId(module->octaves, juce::dontSendNotification);
-    const double shown[] = {patch.performance.bpm, static_cast<double>(module->length),
-                            module->level * 100.0, module->gate * 100.0,
-                            module->swing * 100.0, module->smooth * 1000.0};
+    const double tempo = hosted ? hostTempo : patch.performance.bpm;
+    const double shown[] = {tempo,
+                            static_cast<double>(module->length),
+                            module->level * 100.0,
+                            module->gate * 100.0,
+                            module->swing * 100.0,
+                            module->smooth * 1000.0};
     for (std::size_t i = 0; i < values.size(); ++i)
       values[i].slider.setValue(shown[i], juce::dontSendNotification);
   }

@@ -144,6 +144,7 @@ class RhythmEditor : public juce::Component {
   juce::Label hintLabel;
   juce::Label outputsLabel;
   std::array<Value, 6> values;  // TEMPO, LENGTH, LEVEL, GATE, SWING, SMOOTHING
+  static constexpr std::size_t kTempoValue = 0;
   std::array<RouteRow, dsp::kRhythmRouteCount> routes;
 
  private:

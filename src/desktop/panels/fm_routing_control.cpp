@@ -124,7 +124,7 @@ void FmRoutingControl::Cell::resized() {
 // ---- grid ---------------------------------------------------------------------------------
 
 FmRoutingControl::FmRoutingControl() : GraphControl(kFmRoutingTitle) {
-  setTooltip(kGridTooltip);
+  setTooltip(juce::String::fromUTF8(kGridTooltip));
   for (int from = 1; from <= 4; ++from)
     for (int to = 1; to <= 4; ++to) {
       if (to == from) continue;

@@ -462,6 +462,8 @@ void MainComponent::ConfigureUi() {
     const EditSession::Suppression quiet(edit_session_.restoring);
     SetPerformanceOctave(4);
   }
+  // The source editor and the sequencer float over the whole window, not only the workspace.
+  workspace_.SetSourceOverlayHost(*this);
 
   addAndMakeVisible(more_button_);
   NoFocus(more_button_);

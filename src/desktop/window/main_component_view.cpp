@@ -91,6 +91,8 @@ void MainComponent::resized() {
   const auto status = TakeBottom(R, 18);
   status_label_.setBounds(
       Clamped(R.getX() + 12, status.getY(), R.getWidth() - 24, status.getHeight()));
+  // A short workspace lets the floating sequencer grow down over the status line, not further.
+  workspace_.SetHostBottom(status.getBottom());
 
   // Browser column: beside the workspace, or over the performance board when the board would
   // otherwise get too narrow.
@@ -224,6 +226,7 @@ void MainComponent::resized() {
   layout_editor_.setBounds(getLocalBounds());
   layout_editor_.Apply();
   layout_editor_.toFront(false);
+  workspace_.UpdateSourceOverlay();
   if (floating) {
     patch_browser_.toFront(false);
     // The browser's own size grip must stay reachable above it.

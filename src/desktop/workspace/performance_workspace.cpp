@@ -21,7 +21,6 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr float kHybridAudible = 0.00001f;
-constexpr juce::uint32 kDialFill = 0xff2597ff;
 
 void MakeQuiet(juce::Component& c) {
   c.getProperties().set(kQuietProperty, true);
@@ -303,10 +302,6 @@ void PerformanceWorkspace::BuildChildren() {
   visualSection.onEdit = [this](const dsp::Patch& edited) { Submit(edited); };
   visualSection.onControlMenu = [this](dsp::ControlId id, juce::Component* view) {
     if (onControlMenu) onControlMenu(id, view);
-  };
-  visualSection.onSelectionChange = [this] {
-    resized();
-    Save();
   };
   addChildComponent(inlineMixer);
   inlineMixer.getProperties().set(layout_property::kControlContainer, true);
@@ -610,6 +605,16 @@ void PerformanceWorkspace::WireHandlers() {
     if (onEditDesignText) onEditDesignText(node, text, notes);
   };
   designLaunchpad.onPatch = edit;
+  designLaunchpad.onControlMenu = controlMenu;
+  // Folding the tools rail moves the canvas the floating ARP panel sits on; the layout pass
+  // places it again and then lets the owner re-fit the workspace.
+  designLaunchpad.onLayoutRequest = [this] { resized(); };
+  // The matrix opens over the canvas; the owner takes keyboard focus back so the computer
+  // keyboard keeps playing notes.
+  designLaunchpad.onMatrixRequest = [this] {
+    designLaunchpad.ShowMatrix(true);
+    if (onMatrixShown) onMatrixShown();
+  };
 
   // The whole-sound strip and both mixers.
   wholeSoundStrip.onChange = edit;
@@ -791,6 +796,12 @@ void PerformanceWorkspace::BindNavigation() {
   };
   wovenCanvas.onAddSource = [this](std::size_t source) { AddLayer(source); };
   wovenCanvas.onShowArea = [this](int area) { ShowArea(area); };
+  // Another area or filter scope chosen in the visual section re-binds the context dials.
+  visualSection.onSelectionChange = [this] {
+    UpdateContext();
+    resized();
+    Save();
+  };
   wovenCanvas.onFilterClick = [this] {
     RefreshVisualScope();
     ShowArea(1);
@@ -829,6 +840,7 @@ void PerformanceWorkspace::BindNavigation() {
   designLaunchpad.onFx = [this] { ShowSharedArea(WorkspacePage::Fx); };
   designLaunchpad.onArp = [this] { RunNavigationButton(arpsButton); };
   designLaunchpad.onSeq = [this] { RunNavigationButton(sequenceButton); };
+  designLaunchpad.onYourControls = [this] { RunNavigationButton(yourControlsButton); };
   closeEditorButton.onClick = [this] {
     navigation.CloseDesignEditors(false);
     resized();

@@ -87,6 +87,8 @@ inline constexpr const char* kAddSourceHeader = "ADD A SOURCE";
 inline constexpr const char* kLockSuffix = " / LOCK";
 inline constexpr const char* kMacroSuffix = " / MACRO";
 inline constexpr const char* kMacroDetail = "RELATIVE / NEUTRAL = 0";
+inline constexpr const char* kHostBpm = "HOST BPM";
+inline constexpr const char* kBpm = "BPM";
 inline constexpr const char* kMacrosFullTitle = "Relative macros";
 inline constexpr const char* kMacrosFull =
     "All eight macro slots are in use. Remove a macro or add these controls to an existing one.";
@@ -246,6 +248,8 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   // workspace, so they can float over the window.
   void SetSourceOverlayHost(juce::Component& host);
   void SetHostBottom(int bottom) { hostBottom = bottom; }
+  // Places and shows the source editor and, while open, the sequencer panel.
+  void UpdateSourceOverlay();
   // Where the floating panel's content goes while it shows the sequencer, in its coordinates.
   juce::Rectangle<int> SequencerContentBounds() const { return sequencerContentBounds; }
   // The floating panel carries the sequence canvas beside its CLOSE button.
@@ -370,7 +374,6 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   dsp::RandomPanel EditorPanel() const;
   void BindNavigation();
   void UpdateEditorNavigation();
-  void UpdateSourceOverlay();
   void LeaveArrangeMode();
   void PlaceHandles();
   WorkspacePreferences CurrentPreferences() const;

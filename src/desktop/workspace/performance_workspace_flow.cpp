@@ -175,6 +175,7 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
   board.SetPatch(patch);
   boxes.SetPatch(patch);
   if (mismatch) resized();
+  sequenceButton.setEnabled(true);
 }
 
 void PerformanceWorkspace::RefreshOpenEditors() {
@@ -223,7 +224,10 @@ void PerformanceWorkspace::SelectLayer(std::size_t layer) {
   if (layer <= 1) LeaveArrangeMode();
   navigation.SelectSource(static_cast<unsigned long>(layer), true);
   wovenCanvas.SetWholeSound(false);
-  RefreshVisualScope();
+  // A newly selected source opens on its own filter and its material, not on where the last
+  // source was left.
+  visualSection.ShowLayerScope();
+  visualSection.SetArea(0);
   UpdateContext();
   SetPatch(patch);
   workbench.ShowInstrument();
@@ -478,8 +482,15 @@ void PerformanceWorkspace::SetHostTempo(double bpm) {
   // The window feeds the tempo on every tick; only a change reaches the children.
   if (bpm == hostTempo) return;
   hostTempo = bpm;
-  rhythmEditor.hostTempo = static_cast<float>(bpm);
   workbench.SetHostTempo(bpm);
+  rhythmEditor.hostTempo = static_cast<float>(bpm);
+  // A host that sets the tempo owns it: the arpeggiator's tempo follows and cannot be moved.
+  auto& tempo = rhythmEditor.values[RhythmEditor::kTempoValue];
+  const bool hosted = bpm > 0.0;
+  tempo.slider.setEnabled(!hosted && rhythmEditor.Module() != nullptr);
+  if (hosted) tempo.slider.setValue(bpm, juce::dontSendNotification);
+  tempo.label.setText(hosted ? workspace_text::kHostBpm : workspace_text::kBpm,
+                      juce::dontSendNotification);
   sequenceCanvas.SetHostTempo(bpm);
   designLaunchpad.SetHostTempo(bpm);
 }
@@ -517,7 +528,16 @@ void PerformanceWorkspace::SetSignalPeaks(const dsp::SignalPeaks& peaks) {
 }
 
 void PerformanceWorkspace::SetScope(std::span<const float> left, std::span<const float> right) {
-  if (wovenCanvas.isShowing()) wovenCanvas.SetScope(left, right);
+  if (wovenCanvas.isShowing()) {
+    // Shift turns a drag on the canvas into a region selection across sources; its title says
+    // so as soon as the key goes down, not at the next press.
+    const bool shift = juce::ModifierKeys::getCurrentModifiers().isShiftDown();
+    if (shift != wovenCanvas.shiftHeld) {
+      wovenCanvas.shiftHeld = shift;
+      wovenCanvas.repaint();
+    }
+    wovenCanvas.SetScope(left, right);
+  }
   if (designLaunchpad.isShowing()) designLaunchpad.Canvas().SetScope(left, right);
 }
 

@@ -54,6 +54,8 @@ void PerformanceWorkspace::resized() {
   // The visual section is kept for its editors' state; no page shows it.
   visualSection.setVisible(false);
   const auto& s = navigation.State();
+  // While the sequencer shows, an arrangement never moves, selects or hides its panel.
+  designOverlay.getProperties().set(layout_property::kProtected, s.sequence);
   // The floating panel lives in the overlay host only while the sequencer shows in it.
   if (!s.sequence && designOverlay.getParentComponent() != this) {
     addChildComponent(designOverlay);
@@ -81,7 +83,9 @@ void PerformanceWorkspace::LayoutShell() {
   addMacroButton.setVisible(yourBoard && !layoutEditing);
   addBoxButton.setVisible(layoutEditing);
   referenceButton.setVisible(!layoutEditing);
-  arrangeButton.setVisible(yourBoard && !s.editorOpen);
+  // Arranging belongs to the playing surface's board; over the design view there is nothing the
+  // musician could arrange.
+  arrangeButton.setVisible(yourBoard && !s.editorOpen && !designMode);
   addControlButton.setVisible(s.yourControls);
 
   const int H = PreferredHeight(width, getHeight());
@@ -140,6 +144,9 @@ void PerformanceWorkspace::LayoutShell() {
     else
       inlineMixer.setBounds({});
     surfaceBounds = wovenCanvas.getBounds().getUnion(wholeSoundStrip.getBounds());
+    // The shift mark is fed from the key state on the next scope tick; a new layout starts clear.
+    wovenCanvas.shiftHeld = false;
+    wovenCanvas.repaint();
     if (hasBox) railBounds = take(12, static_cast<int>(rail));
   }
   boxes.setVisible(surface);
@@ -447,13 +454,11 @@ void PerformanceWorkspace::LayoutSourceEditor() {
   if (s.page == WorkspacePage::Fx) {
     const int row = std::min(std::max(bodyBottom - bodyTop, 0), 32);
     int x = f;
-    int left = e;
     const std::array<int, 3> shares = {e / 3, (e - e / 3) / 2, e - e / 3 - (e - e / 3) / 2};
     for (std::size_t i = 0; i < jumpButtons.size(); ++i) {
       jumpButtons[i].setBounds(x + 1, bodyTop + 1, std::max(shares[i] - 2, 0),
                                std::max(row - 2, 0));
       x += shares[i];
-      left -= shares[i];
     }
     bodyTop += row;
   }

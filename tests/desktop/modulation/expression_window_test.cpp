@@ -384,3 +384,46 @@ TEST(ExpressionApply, AnAppliedDraftChangesTheRenderedSound) {
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST(ExpressionHelp, SevenSectionsInOrderWithTheirExamples) {
+  const juce::String help = juce::String::fromUTF8(kExpressionHelpText);
+  // About 5,300 characters: enough to explain each statement, short enough to read.
+  EXPECT_GE(help.length(), 5000);
+  EXPECT_LE(help.length(), 5600);
+  const juce::StringArray lines = juce::StringArray::fromLines(help);
+  const char* const headings[] = {"BUILDER / compose without typing the syntax",
+                                  "SHAPES / amounts are fractions, 1 = 100%",
+                                  "ENVELOPE / one clock for the movement",
+                                  "LOOP / repeat the resulting contour",
+                                  "TIME",
+                                  "INPUTS + MATH",
+                                  "PREVIEW + OUTPUT"};
+  EXPECT_EQ(lines[0], headings[0]);
+  int at = -1;
+  for (const char* heading : headings) {
+    SCOPED_TRACE(heading);
+    const int line = lines.indexOf(heading, false, at + 1);
+    EXPECT_GT(line, at);
+    // Every section is a heading, its text, and a blank line before the next heading.
+    if (line > 0) EXPECT_TRUE(lines[line - 1].isEmpty());
+    if (line >= 0) at = line;
+  }
+  for (const char* example :
+       {"rampDown(0.5,2s)", "CurveUp(.5,beats(2),-.5)", "sine(input,beats(1))*0.5",
+        "oscillate(0.5,beats(1))", "ENV(0.2,0.2,0.6,0.2,2s,rampDown(1))",
+        "2s, 250ms, seconds(2), ms(250)", "beats(1), beats(4/3), bars(2)", "key (MIDI note / 127)",
+        "random (-1..1)", "255 characters and 64 instructions"}) {
+    SCOPED_TRACE(example);
+    EXPECT_TRUE(help.contains(example));
+  }
+  // The attack of the worked example: 20% of two seconds.
+  EXPECT_TRUE(
+      help.contains("attacks for 0.4 s, decays for 0.4 s to 60% depth, holds for 0.8 s "
+                    "and releases for 0.4 s"));
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

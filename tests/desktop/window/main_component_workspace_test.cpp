@@ -172,3 +172,46 @@ TEST_F(MainComponentWorkspaceTest, ADialDragOnABoardOrTheWorkbenchRackIsOneUndoS
 
 }  // namespace
 }  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(MainComponentWorkspaceTest, TheSourceEditorAndTheSequencerFloatOverTheWindow) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  ButtonNamed(w, "PERFORM")->onClick();
+  ASSERT_FALSE(workspace.DesignMode());
+  EXPECT_EQ(workspace.backdrop.getParentComponent(), &w);
+
+  // MIX sizes its panel from the window's workspace viewport, not from the workspace alone.
+  juce::Component* scroll = w.findChildWithID("performance-scroll");
+  ASSERT_NE(scroll, nullptr);
+  synthetic::Click(workspace.shellTabs[1]);
+  ASSERT_EQ(workspace.Navigation().State().page, WorkspacePage::Mix);
+  EXPECT_TRUE(workspace.backdrop.isVisible());
+  const juce::Rectangle<int> mixArea = scroll->getBounds().reduced(12);
+  EXPECT_TRUE(mixArea.contains(workspace.backdrop.getBounds()));
+  EXPECT_EQ(workspace.backdrop.getHeight(), mixArea.getHeight());
+  EXPECT_EQ(workspace.backdrop.getBounds().getCentreX(), mixArea.getCentreX());
+  synthetic::Click(workspace.closeButton);
+  EXPECT_FALSE(workspace.backdrop.isVisible());
+
+  // In a short window the sequencer grows down over the status line, to at most 414 pixels,
+  // and never over the keyboard.
+  w.setSize(1600, 520);
+  const juce::Rectangle<int> viewport = scroll->getBounds();
+  ASSERT_LT(viewport.getHeight() + 18, 414);
+  ASSERT_TRUE(workspace.sequenceButton.isVisible());
+  synthetic::Click(workspace.sequenceButton);
+  ASSERT_TRUE(workspace.Navigation().State().sequence);
+  EXPECT_EQ(workspace.designOverlay.getParentComponent(), &w);
+  EXPECT_TRUE(workspace.designOverlay.isVisible());
+  EXPECT_EQ(workspace.designOverlay.getHeight(), viewport.getHeight() + 18 - 8);
+  EXPECT_LE(workspace.designOverlay.getBottom(), viewport.getBottom() + 18);
+  EXPECT_GT(workspace.designOverlay.getBottom(), viewport.getBottom());
+  synthetic::Click(workspace.sequenceButton);
+  EXPECT_FALSE(workspace.designOverlay.isVisible());
+}
+
+}  // namespace
+}  // namespace vantorel::desktop

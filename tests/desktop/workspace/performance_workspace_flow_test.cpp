@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "desktop/workspace/workspace_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/relative_macros.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -520,4 +522,155 @@ TEST_F(PerformanceWorkspaceTest, TheContextDialsFollowTheVisualSectionsFilterSco
   EXPECT_EQ(w->contextControls[0].id, layer[0]);
 }
 
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+TEST_F(PerformanceWorkspaceTest, ChoosingTheBusInTheVisualSectionRebindsTheContextDials) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  const std::size_t source = w->Navigation().State().source;
+  w->ShowArea(1);
+  ASSERT_EQ(w->contextControls[0].id, WorkspaceContextControls(source, 2, false)[0]);
+  const int saves = owner.layoutEdits;
+  // The musician picks FILTER BUS in the section's scope row; nothing else is pressed.
+  w->visualSection.scopeSelector.setSelectedId(kVisualBusScopeId, juce::sendNotificationSync);
+  const auto bus = WorkspaceContextControls(source, 2, true);
+  for (std::size_t i = 0; i < bus.size(); ++i) EXPECT_EQ(w->contextControls[i].id, bus[i]);
+  EXPECT_GT(owner.layoutEdits, saves) << "the choice is saved";
+}
+
+TEST_F(PerformanceWorkspaceTest, SelectingALayerOpensItsMaterialOnItsOwnFilter) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  dsp::Patch hybrid = w->Patch();
+  hybrid.architecture = Architecture::Hybrid;
+  hybrid.hybrid.subtractive = 0.5f;
+  hybrid.hybrid.fm = 0.5f;
+  w->SetPatch(hybrid);
+  // The subtractive filter on the bus, then the FM source chosen.
+  w->ShowArea(1);
+  w->visualSection.scopeSelector.setSelectedId(kVisualBusScopeId, juce::sendNotificationSync);
+  ASSERT_EQ(w->visualSection.area, 1);
+  w->SelectLayer(1);
+  EXPECT_EQ(w->Navigation().State().source, 1u);
+  EXPECT_EQ(w->visualSection.area, 0);
+  EXPECT_FALSE(w->visualSection.BusScope());
+  const auto material = WorkspaceContextControls(1, 1, false);
+  for (std::size_t i = 0; i < material.size(); ++i)
+    EXPECT_EQ(w->contextControls[i].id, material[i]);
+  // The sequencer's panel is protected from the arrangement only while it shows.
+  EXPECT_FALSE(w->designOverlay.getProperties()[layout_property::kProtected]);
+  synthetic::Click(w->sequenceButton);
+  EXPECT_TRUE(w->designOverlay.getProperties()[layout_property::kProtected]);
+}
+
+TEST_F(PerformanceWorkspaceTest, TheDesignViewsRequestsReachTheWorkspaceAndItsOwner) {
+  auto w = Make(900, 700);
+  PublishingOwner owner(*w);
+  int matrixShown = 0, layouts = 0;
+  std::vector<int> menus;
+  w->onMatrixShown = [&matrixShown] { ++matrixShown; };
+  w->onCanvasLayout = [&layouts] { ++layouts; };
+  w->onControlMenu = [&menus](dsp::ControlId id, juce::Component*) {
+    menus.push_back(static_cast<int>(id));
+  };
+  w->SetDesign(true);
+
+  // MATRIX opens the matrix over the canvas and tells the owner, which takes focus back; a
+  // second press closes it without another report.
+  synthetic::Click(w->designLaunchpad.MatrixButton());
+  EXPECT_TRUE(w->designLaunchpad.MatrixShown());
+  EXPECT_TRUE(w->designLaunchpad.Matrix().isVisible());
+  EXPECT_EQ(matrixShown, 1);
+  synthetic::Click(w->designLaunchpad.MatrixButton());
+  EXPECT_FALSE(w->designLaunchpad.MatrixShown());
+  EXPECT_EQ(matrixShown, 1);
+
+  // Folding the tools rail widens the canvas; the floating ARP panel follows at once.
+  w->designLaunchpad.onArp();
+  ASSERT_TRUE(w->designOverlay.isVisible());
+  const int before = w->designOverlay.getWidth();
+  layouts = 0;
+  synthetic::Click(w->designLaunchpad.ToolsToggle());
+  EXPECT_FALSE(w->designLaunchpad.ToolsExpanded());
+  EXPECT_EQ(w->designOverlay.getWidth(), before + 80);
+  EXPECT_GT(layouts, 0);
+  synthetic::Click(w->closeEditorButton);
+
+  // A control menu asked for in the design view is the owner's.
+  w->designLaunchpad.onControlMenu(dsp::ControlId{9}, &w->designLaunchpad);
+  EXPECT_EQ(menus, std::vector<int>{9});
+
+  // Your Controls from the design view: the board replaces the design view, and its button
+  // leads back. Nothing can be arranged there while the design view waits underneath.
+  w->designLaunchpad.onYourControls();
+  EXPECT_TRUE(w->Navigation().State().yourControls);
+  EXPECT_FALSE(w->designLaunchpad.isVisible());
+  EXPECT_TRUE(w->board.isVisible());
+  EXPECT_EQ(w->yourControlsButton.getButtonText(), "BACK TO DESIGN");
+  EXPECT_FALSE(w->arrangeButton.isVisible());
+  synthetic::Click(w->yourControlsButton);
+  EXPECT_FALSE(w->Navigation().State().yourControls);
+  EXPECT_TRUE(w->designLaunchpad.isVisible());
+
+  // On the playing surface the same board can be arranged.
+  w->SetDesign(false);
+  synthetic::Click(w->yourControlsButton);
+  EXPECT_TRUE(w->arrangeButton.isVisible());
+}
+
+TEST_F(PerformanceWorkspaceTest, AHostTempoLocksTheArpeggiatorsTempo) {
+  auto w = Make();
+  PublishingOwner owner(*w);
+  w->ShowRhythm(-1);
+  ASSERT_NE(w->rhythmEditor.Module(), nullptr);
+  auto& tempo = w->rhythmEditor.values[RhythmEditor::kTempoValue];
+  ASSERT_TRUE(tempo.slider.isEnabled());
+  const float patchTempo = w->Patch().performance.bpm;
+
+  w->SetHostTempo(133.0);
+  EXPECT_EQ(w->rhythmEditor.hostTempo, 133.0f);
+  EXPECT_FALSE(tempo.slider.isEnabled());
+  EXPECT_EQ(tempo.slider.getValue(), 133.0);
+  EXPECT_EQ(tempo.label.getText(), "HOST BPM");
+  // A new sound keeps the lock: the slider still shows the host's tempo.
+  w->SetPatch(w->Patch());
+  w->rhythmEditor.Select(w->rhythmEditor.selected);
+  EXPECT_FALSE(tempo.slider.isEnabled());
+  EXPECT_EQ(tempo.slider.getValue(), 133.0);
+
+  w->SetHostTempo(0.0);
+  EXPECT_TRUE(tempo.slider.isEnabled());
+  EXPECT_EQ(tempo.label.getText(), "BPM");
+  w->SetPatch(w->Patch());
+  EXPECT_EQ(tempo.slider.getValue(), static_cast<double>(patchTempo));
+  EXPECT_TRUE(w->sequenceCanvas.tempoSlider.isEnabled());
+}
+
+TEST_F(PerformanceWorkspaceTest, DisplayShiftMarksTheWovenCanvasAsSelectingARegion) {
+  test::PrepareBareDisplay();
+  auto w = Make();
+  w->addToDesktop(0);
+  w->setVisible(true);
+  ASSERT_TRUE(w->wovenCanvas.isShowing());
+  const std::array<float, 64> silence{};
+  const auto restore = juce::ModifierKeys::currentModifiers;
+  juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
+  w->SetScope(silence, silence);
+  EXPECT_TRUE(w->wovenCanvas.shiftHeld) << "the title reads SELECT A REGION";
+  juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+  w->SetScope(silence, silence);
+  EXPECT_FALSE(w->wovenCanvas.shiftHeld);
+  // A new layout starts without the mark until the next tick reads the key again.
+  juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
+  w->SetScope(silence, silence);
+  w->resized();
+  EXPECT_FALSE(w->wovenCanvas.shiftHeld);
+  juce::ModifierKeys::currentModifiers = restore;
+  w->removeFromDesktop();
+}
+
+}  // namespace
 }  // namespace vantorel::desktop

@@ -324,8 +324,11 @@ TEST_F(WorkspaceVisualSectionTest, EditsGoUpThroughTheOwnerAndComeBack) {
   EXPECT_FALSE(w->visualSection.editor.busFilter);
   EXPECT_EQ(w->visualSection.source, w->Navigation().State().source);
   EXPECT_EQ(w->visualSection.source, 1u);
+  // A newly opened source starts on its material.
+  EXPECT_EQ(w->visualSection.area, 0);
 
   // The area reaches the preferences file and comes back with the next workspace.
+  w->ShowArea(4);
   w.reset();
   PerformanceWorkspace reopened;
   EXPECT_EQ(reopened.visualSection.area, 4);
