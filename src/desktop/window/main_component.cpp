@@ -152,10 +152,12 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   WireBoard();
   WireLayoutHandles();
   WireDesignLaunchpad();
-  // Sizes left at an older version's untouched defaults move to the current defaults once.
-  workspace_.MigrateUnmodifiedDefault();
-  LoadLayoutPreferences();
   sendLookAndFeelChange();
+  LoadLayoutPreferences();
+  // Sizes left at an older version's untouched defaults move to the current defaults once; a
+  // layout file or any arrangement of the musician's keeps the sizes it was made with.
+  if (layout_file_ == juce::File() && layout_editor_.StoresNothing())
+    workspace_.MigrateUnmodifiedDefault();
 
   PreparePatchDocument(StartingSound());
   SetInspectorSurface(dsp::PerformanceSurface(patch_.architecture));
