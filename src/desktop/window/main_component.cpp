@@ -9,6 +9,7 @@
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "desktop/layout/fm_layout_policy.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -454,6 +455,8 @@ void MainComponent::ConfigureControlSlot(int index) {
   ControlSlot& s = control_slots_[static_cast<std::size_t>(index)];
   inspector_canvas_.addAndMakeVisible(s.slider);
   inspector_canvas_.addAndMakeVisible(s.label);
+  // In layout editing the caption moves with its knob.
+  LinkLayoutControl(s.slider, {&s.label});
   s.slider.setWantsKeyboardFocus(false);
   s.slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
   s.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 20);
@@ -487,6 +490,8 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
       modelling_shown_ = false;
       performance_shown_ = true;
     }
+    // The mixer and the bus live on the workspace's mix page, not in the inspector.
+    workspace_.ShowSharedArea(WorkspacePage::Mix);
     resized();
     RestoreKeyboardFocus();
     return;

@@ -207,6 +207,21 @@ TEST_F(MainComponentTest, MixerAndBusLeaveTheInspectorClosed) {
   EXPECT_EQ(w.InspectorSurface(), dsp::ControlSurface::Voice);
 }
 
+// MIX, MIXER and BUS show the mix page of the workspace in the inspector's place.
+TEST_F(MainComponentTest, MixerAndBusOpenTheWorkspacesMixPage) {
+  auto& w = Open();
+  for (const auto surface : {dsp::ControlSurface::Mixer, dsp::ControlSurface::Bus}) {
+    SCOPED_TRACE(static_cast<int>(surface));
+    w.Workspace().ShowArea(0);
+    ASSERT_EQ(w.Workspace().Navigation().State().page, WorkspacePage::Source);
+    w.ShowInspector(true);
+    w.SetInspectorSurface(surface);
+    EXPECT_FALSE(w.InspectorShown());
+    EXPECT_EQ(w.Workspace().Navigation().State().page, WorkspacePage::Mix);
+    EXPECT_TRUE(w.Workspace().isVisible());
+  }
+}
+
 TEST_F(MainComponentTest, IntegerKnobsSnapToWholeValuesAndClampAtTheEnds) {
   auto& w = Open();
   w.ShowInspector(true);
