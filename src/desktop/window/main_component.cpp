@@ -375,6 +375,8 @@ void MainComponent::timerCallback() {
     workspace_.SetReducedVisuals(visual_performance_.reduced);
   }
 
+  PollMidiLearn();
+
   // Status countdown: a message stays its ticks, then the idle summary takes over.
   if (status_ticks_ > 0) {
     --status_ticks_;

@@ -24,13 +24,13 @@
 #include "desktop/host/jobs.h"
 #include "desktop/host/vantorel_audio.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_handle.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/modulation/expression_window.h"
 #include "desktop/modulation/macro_mapping_selection.h"
 #include "desktop/panels/graph_view.h"
 #include "desktop/panels/routing_deck.h"
 #include "desktop/panels/sound_field.h"
-#include "desktop/layout/layout_handle.h"
 #include "desktop/session/edit_session.h"
 #include "desktop/session/hosted_bridge.h"
 #include "desktop/window/main_component_commands.h"
@@ -412,6 +412,8 @@ class MainComponent : public juce::Component,
   void HandleModulationMenu(const ModulationMenuContext& context, int choice);
   void AddModulationRoute(dsp::ControlId control, dsp::ModSourceKind kind);
   void ArmMidiLearn(dsp::ControlId control);
+  // Binds the controller the audio host captured since arming to the armed control.
+  void PollMidiLearn();
   void ClearModulation(dsp::ControlId control);
   void UpdateModulationBadges();
   void ShowRelativeMacroMenu(dsp::ControlId macro, juce::Component* clicked);
