@@ -175,6 +175,9 @@ class MainComponent : public juce::Component,
   void mouseDrag(const juce::MouseEvent& event) override;
   void paint(juce::Graphics& g) override;
   void resized() override;
+  void lookAndFeelChanged() override;
+  // The accent of the mode buttons, the A/B strip and the ARPS, SEQ and CHORDS buttons.
+  void ApplyAccentTints();
   // ---- juce::Timer, juce::AsyncUpdater ----
   void timerCallback() override;
   void handleAsyncUpdate() override;
