@@ -333,6 +333,8 @@ void MainComponent::ArmMidiLearn(dsp::ControlId control) {
   midi_learn_control_ = control;
   midi_learn_serial_ = audio_->learnCounter.load(std::memory_order_acquire);
   ShowStatusText(modulation::kMidiLearnPrompt + Name(descriptor->name));
+  // The answer is a controller moved on the hardware: the timer watches at its full rate.
+  WakeTimer();
 }
 
 void MainComponent::PollMidiLearn() {

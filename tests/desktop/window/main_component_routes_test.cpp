@@ -2,6 +2,7 @@
 // reaches the audio host as MIDI, the window's timer binds it, and moving it plays the control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "desktop/window/main_component_tools.h"
 #include "desktop/window/window_test_support.h"
 #include "io/patch_file.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -77,7 +79,14 @@ class WindowMidiLearnTest : public ::testing::Test {
   std::unique_ptr<MainComponent> window;
 };
 
-TEST_F(WindowMidiLearnTest, AControllerMovedAfterLearnMapsItAndThenPlaysTheControl) {
+// The settings pop-up is a call-out box, which needs a display to place itself.
+TEST_F(WindowMidiLearnTest, DisplayAControllerMovedAfterLearnCcMapsItAndThenPlaysTheControl) {
+  test::PrepareBareDisplay();
+  window->setSize(1280, 800);
+  window->addToDesktop(0);
+  window->setVisible(true);
+  // The basic patch holds a steady tone, so the level heard follows the gain alone.
+  ASSERT_TRUE(window->LoadPatchDocument(io::PatchDocument{}, juce::File()));
   LearnFromThePanel(dsp::kControlGain);
   Tick();
   EXPECT_TRUE(window->StatusText().startsWith(modulation::kMidiLearnPrompt))
@@ -90,11 +99,14 @@ TEST_F(WindowMidiLearnTest, AControllerMovedAfterLearnMapsItAndThenPlaysTheContr
   Tick();
   EXPECT_EQ(window->MidiLearnControl(), kNoControlArmed);
   EXPECT_EQ(window->StatusText(), "MIDI CC 21 > MAPPED");
-  EXPECT_EQ(window->StatusTicks(), 75);
+  // The tick that mapped the controller has already counted once.
+  EXPECT_EQ(window->StatusTicks(), 74);
   EXPECT_EQ(ControllerRoutesTo(window->Patch(), dsp::kControlGain, 21), 1);
   EXPECT_EQ(ControllerRoutesTo(HostPatch(), dsp::kControlGain, 21), 1) << "published to the host";
   window->CommitUndoCapture();
   EXPECT_EQ(LastUndoLabel(), "MIDI learn");
+
+  window->CloseSettings();
 
   // Another controller now changes nothing: the learn has ended.
   Send(juce::MidiMessage::controllerEvent(1, 22, 64));
@@ -109,15 +121,17 @@ TEST_F(WindowMidiLearnTest, AControllerMovedAfterLearnMapsItAndThenPlaysTheContr
   auto& audio = host.processor->Audio();
   Send(juce::MidiMessage::noteOn(1, 57, std::uint8_t(100)));
   Send(juce::MidiMessage::controllerEvent(1, 21, 127));
-  const double loud = Listen(8, 8);
+  const double loud = Listen(20, 20);
   audio.feedbackRequest.store(1);
   Block({});
   ASSERT_TRUE(audio.controlFeedback.Fetch());
   EXPECT_NEAR(audio.controlFeedback.Front().live[dsp::kControlGain], 1.0f, 1e-3f);
   Send(juce::MidiMessage::controllerEvent(1, 21, 0));
-  const double quiet = Listen(8, 8);
+  const double quiet = Listen(20, 20);
+  Send(juce::MidiMessage::controllerEvent(1, 21, 127));
+  const double again = Listen(20, 20);
   EXPECT_GT(loud, 1e-3);
-  EXPECT_LT(quiet, loud * 0.01);
+  EXPECT_LT(quiet, std::min(loud, again) * 0.01);
 
   // One undo takes the binding away again, in the window and in the host.
   window->UndoEdit(false);
@@ -142,7 +156,7 @@ TEST_F(WindowMidiLearnTest, AFullRouteTableRefusesTheControllerAndEndsTheLearn) 
   Tick();
   EXPECT_EQ(window->MidiLearnControl(), kNoControlArmed);
   EXPECT_EQ(window->StatusText(), "MIDI LEARN / ALL ROUTES IN USE. REMOVE AN ASSIGNMENT FIRST.");
-  EXPECT_EQ(window->StatusTicks(), 150);
+  EXPECT_EQ(window->StatusTicks(), 149);
   EXPECT_EQ(window->Patch(), before);
   EXPECT_EQ(HostPatch(), hostBefore) << "nothing is published";
 }
@@ -173,6 +187,7 @@ TEST_F(WindowMidiLearnTest, ChannelModeControllersNeitherMapNorDisarm) {
 // The draft prompt of an open expression edit stays as long as the edit; the idle summary
 // returns once it closes.
 TEST_F(WindowMidiLearnTest, AnOpenExpressionEditHoldsTheIdleSummaryBack) {
+  window->ShowStatus("READY", 0);
   window->AddExpressionRoute(dsp::kControlCutoff, -1, {});
   ASSERT_EQ(window->ExpressionEditState().control, dsp::kControlCutoff);
   const juce::String draft = window->StatusText();
