@@ -64,8 +64,9 @@ TEST_F(WindowBindingsTest, BackToSoundStopsARunningLearnAndUnlightsLearn) {
   auto& w = Open();
   w.SetLearnBudget(6);
   const juce::String name = w.PatchName();
+  test::Click(Button("LEARN"));
   w.BeginLearn(Recording("take.wav"));
-  ASSERT_TRUE(w.LearnBusy());
+  ASSERT_TRUE(w.LearnBusy()) << w.StatusText() << " / " << w.LearnText();
   ASSERT_TRUE(w.LearnMode());
   juce::TextButton& back = Button("BACK TO SOUND");
   ASSERT_TRUE(back.isVisible());
@@ -91,6 +92,13 @@ TEST_F(WindowBindingsTest, ClosingTheBrowserCancelsItsPendingLoad) {
 
   test::Click(w.BrowseButton());
   ASSERT_TRUE(w.Browser().isVisible());
+  // The browser's own folder scan finishes first.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (w.Browser().IsBusy() && std::chrono::steady_clock::now() < settled) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.Browser().timerCallback();
+  }
+  ASSERT_FALSE(w.Browser().IsBusy());
   w.Browser().LoadFile(file, false);
   ASSERT_TRUE(w.Browser().IsBusy());
   test::Click(w.BrowseButton());
@@ -168,7 +176,7 @@ TEST_F(WindowBindingsTest, ModeButtonsArpsSeqChordsAndTheMorphRailCarryTheAccent
                                                           : tools::kObsidianTheme);
   EXPECT_NE(Button("ARPS").findColour(juce::TextButton::buttonColourId), before);
   EXPECT_EQ(Button("ARPS").findColour(juce::TextButton::buttonOnColourId).getARGB(), kAccent);
-  visual_v2::SetActiveTheme(theme);
+  w.SetSurfaceTheme(theme);
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ TEST_F(MainComponentTest, DefaultSizesMigrateOnlyWithoutAnArrangement) {
     ASSERT_TRUE(folder.createDirectory().wasOk());
     ASSERT_TRUE(folder.getChildFile("woven-workspace-v1.txt")
                     .replaceWithText("3 0 0 0 0 184 320", false, false, "\n"));
-    if (c.file != nullptr)
+    if (c.file != nullptr) {
       ASSERT_TRUE(folder.getChildFile(c.file).replaceWithText(c.text, false, false, "\n"));
+    }
     auto& w = Open();
     EXPECT_EQ(w.Workspace().Sizes().wave, c.wave);
     window.reset();
