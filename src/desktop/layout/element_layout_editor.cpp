@@ -139,7 +139,7 @@ void ElementLayoutEditor::Save() const {
   LayoutPersistenceSnapshot snapshot = LayoutPersistence::Encode(document, adjustments);
   if (snapshot == lastSaved) return;
   if (onLayoutChanged) onLayoutChanged();
-  if (LayoutPersistence::Save(file, snapshot, lastSaved)) lastSaved = std::move(snapshot);
+  if (LayoutPersistence::Save(file, snapshot)) lastSaved = std::move(snapshot);
 }
 
 std::unique_ptr<juce::XmlElement> ElementLayoutEditor::CaptureLayout() const {

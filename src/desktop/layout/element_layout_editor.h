@@ -128,6 +128,12 @@ class ElementLayoutEditor : public juce::Component {
   void PruneSelection();
   void UpdateActions();
   juce::Rectangle<int> SelectedBounds() const;
+  // True while nothing of the musician's is stored: no adjustment, label, deleted element or
+  // group.
+  bool StoresNothing() const {
+    return adjustments.empty() && document.labels.empty() && document.deleted.empty() &&
+           document.groups.empty();
+  }
   // An unprotected element whose key is among the deleted elements.
   bool IsRemovedFromLayout(juce::Component& component) const;
 

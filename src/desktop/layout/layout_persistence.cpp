@@ -135,14 +135,10 @@ LayoutDocument ReadItemsFile(const juce::File& itemsFile) {
   return LayoutDocument::Read(in);
 }
 
-bool Save(const juce::File& file, const LayoutPersistenceSnapshot& snapshot,
-          const LayoutPersistenceSnapshot& saved) {
-  bool complete = true;
-  if (snapshot.itemsText != saved.itemsText)
-    complete = ReplaceWithBytes(ElementLayoutItemsFile(file), WithCrLf(snapshot.itemsText));
-  if (snapshot.adjustmentsText != saved.adjustmentsText)
-    complete = ReplaceWithBytes(file, snapshot.adjustmentsText) && complete;
-  return complete;
+bool Save(const juce::File& file, const LayoutPersistenceSnapshot& snapshot) {
+  const bool items = ReplaceWithBytes(ElementLayoutItemsFile(file), WithCrLf(snapshot.itemsText));
+  const bool adjustments = ReplaceWithBytes(file, snapshot.adjustmentsText);
+  return items && adjustments;
 }
 
 bool WriteBackup(const juce::File& file, const juce::String& name,

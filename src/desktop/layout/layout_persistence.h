@@ -75,13 +75,13 @@ LayoutAdjustments ReadAdjustments(std::istream& in);
 LayoutAdjustments ReadAdjustmentsFile(const juce::File& file);
 LayoutDocument ReadItemsFile(const juce::File& itemsFile);
 
-// Saves the texts of `snapshot` that differ from `saved` (what the files got last time): the
-// items text into the items file beside `file`, with CR LF line endings, and the adjustment
-// lines into `file` unchanged. Each file is replaced whole or not at all, so a crash or a full
-// disk never leaves half a file. True when every write that was needed succeeded; the caller
-// keeps `saved` otherwise, so that the next save tries again.
-bool Save(const juce::File& file, const LayoutPersistenceSnapshot& snapshot,
-          const LayoutPersistenceSnapshot& saved);
+// Saves both texts of `snapshot`: the items text into the items file beside `file`, with CR LF
+// line endings, and the adjustment lines into `file` unchanged. Both are written even when only
+// one changed, so that two editors open at once never leave one's items beside the other's
+// adjustments. Each file is replaced whole or not at all, so a crash or a full disk never leaves
+// half a file. True when both writes succeeded; the caller keeps what it saved last otherwise,
+// so that the next save tries again.
+bool Save(const juce::File& file, const LayoutPersistenceSnapshot& snapshot);
 
 // Copies adjustment lines into a backup beside `file` before an automatic change. A name that is
 // taken gets the first free numbered variant ("name(2).txt"), so no backup is overwritten. CR LF

@@ -9,6 +9,7 @@
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "desktop/layout/fm_layout_policy.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -152,10 +153,12 @@ MainComponent::MainComponent(VantorelAudio* audio, HostedBridge* bridge)
   WireBoard();
   WireLayoutHandles();
   WireDesignLaunchpad();
-  // Sizes left at an older version's untouched defaults move to the current defaults once.
-  workspace_.MigrateUnmodifiedDefault();
-  LoadLayoutPreferences();
   sendLookAndFeelChange();
+  LoadLayoutPreferences();
+  // Sizes left at an older version's untouched defaults move to the current defaults once; a
+  // layout file or any arrangement of the musician's keeps the sizes it was made with.
+  if (layout_file_ == juce::File() && layout_editor_.StoresNothing())
+    workspace_.MigrateUnmodifiedDefault();
 
   PreparePatchDocument(StartingSound());
   SetInspectorSurface(dsp::PerformanceSurface(patch_.architecture));
@@ -237,8 +240,6 @@ void MainComponent::ShowStatusText(const juce::String& text) {
 void MainComponent::timerCallback() {
   audio_->DispatchKeyboardFeedback();
   PollLearn();
-  // The sound body follows the output while it shows.
-  if (sound_field_.isShowing()) sound_field_.repaint();
 
   // Undo debounce: a capture waits for the mouse to let go and for the wheel gate.
   const double now = juce::Time::getMillisecondCounterHiRes();
@@ -284,9 +285,6 @@ void MainComponent::timerCallback() {
     workspace_.SetRhythmPlayheads(playheads);
     workspace_.sequenceCanvas.SetPlayhead(
         audio_->playheads[dsp::kSequenceClockIndex].load(std::memory_order_relaxed));
-    workspace_.FeedScope([this](std::span<float> left, std::span<float> right) {
-      audio_->CopyScopeStereo(left, right);
-    });
     workspace_.SetHostTempo(host_tempo_sync_ ? audio_->hostTempo.load(std::memory_order_relaxed)
                                              : 0.0);
   }
@@ -351,16 +349,6 @@ void MainComponent::timerCallback() {
 
   PollArpCapture();
 
-  // The learn page's scan line moves at the visual refresh rate while a job learns.
-  if (learn_busy_ && learn_drop_zone_.isShowing()) {
-    const bool reduced = visual_performance_.reduced;
-    if (now - last_scope_ms_ >= (reduced ? 2000.0 : 1000.0) / kTimerHz - 1.0) {
-      last_scope_ms_ = now;
-      learn_pulse_ += reduced ? 0.18f : 0.09f;
-      learn_drop_zone_.SetPulse(learn_pulse_);
-    }
-  }
-
   // Frame time and visual detail: heavy visuals step down under sustained load.
   const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
   const PerformanceStats stats = audio_->GetPerformanceStats();
@@ -372,10 +360,31 @@ void MainComponent::timerCallback() {
     workspace_.SetReducedVisuals(visual_performance_.reduced);
   }
 
+  // Scope and animation: the sound body, the scope and the learn page's scan line refresh at
+  // most 30 times a second, 15 with reduced visuals.
+  if (isShowing()) {
+    const bool reduced = visual_performance_.reduced;
+    if (now - last_scope_ms_ + 1.0 >= (reduced ? 2000.0 : 1000.0) / kTimerHz) {
+      last_scope_ms_ = now;
+      if (sound_field_.isShowing()) sound_field_.repaint();
+      if (workspace_.isShowing())
+        workspace_.FeedScope([this](std::span<float> left, std::span<float> right) {
+          audio_->CopyScopeStereo(left, right);
+        });
+      if (learn_busy_ && learn_drop_zone_.isShowing()) {
+        learn_pulse_ += reduced ? 0.18f : 0.09f;
+        learn_drop_zone_.SetPulse(learn_pulse_);
+      }
+    }
+  }
+
+  PollMidiLearn();
+
   // Status countdown: a message stays its ticks, then the idle summary takes over.
   if (status_ticks_ > 0) {
     --status_ticks_;
-  } else if (midi_learn_control_ == kNoControlArmed && !layout_editing_ && !learn_busy_) {
+  } else if (midi_learn_control_ == kNoControlArmed &&
+             expression_edit_.control == dsp::kNoControl && !layout_editing_ && !learn_busy_) {
     IdleSummaryInput summary;
     summary.hostTempoSync = host_tempo_sync_;
     summary.hostTempo = std::round(audio_->hostTempo.load(std::memory_order_relaxed) * 10.0) / 10.0;
@@ -452,6 +461,8 @@ void MainComponent::ConfigureControlSlot(int index) {
   ControlSlot& s = control_slots_[static_cast<std::size_t>(index)];
   inspector_canvas_.addAndMakeVisible(s.slider);
   inspector_canvas_.addAndMakeVisible(s.label);
+  // In layout editing the caption moves with its knob.
+  LinkLayoutControl(s.slider, {&s.label});
   s.slider.setWantsKeyboardFocus(false);
   s.slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
   s.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, 20);
@@ -485,6 +496,8 @@ void MainComponent::SetInspectorSurface(dsp::ControlSurface surface) {
       modelling_shown_ = false;
       performance_shown_ = true;
     }
+    // The mixer and the bus live on the workspace's mix page, not in the inspector.
+    workspace_.ShowSharedArea(WorkspacePage::Mix);
     resized();
     RestoreKeyboardFocus();
     return;

@@ -176,6 +176,9 @@ class MainComponent : public juce::Component,
   void mouseDrag(const juce::MouseEvent& event) override;
   void paint(juce::Graphics& g) override;
   void resized() override;
+  void lookAndFeelChanged() override;
+  // The accent of the mode buttons, the A/B strip and the ARPS, SEQ and CHORDS buttons.
+  void ApplyAccentTints();
   // ---- juce::Timer, juce::AsyncUpdater ----
   void timerCallback() override;
   void handleAsyncUpdate() override;
@@ -422,6 +425,8 @@ class MainComponent : public juce::Component,
   void HandleModulationMenu(const ModulationMenuContext& context, int choice);
   void AddModulationRoute(dsp::ControlId control, dsp::ModSourceKind kind);
   void ArmMidiLearn(dsp::ControlId control);
+  // Binds the controller the audio host captured since arming to the armed control.
+  void PollMidiLearn();
   void ClearModulation(dsp::ControlId control);
   void UpdateModulationBadges();
   void ShowRelativeMacroMenu(dsp::ControlId macro, juce::Component* clicked);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
+#include "desktop/layout/layout_element.h"
 #include "desktop/window/main_component.h"
 #include "dsp/patch_sanitize.h"
 
@@ -77,6 +79,7 @@ constexpr juce::uint32 kInkColour = 0xffeeede8;
 constexpr juce::uint32 kLabelColour = 0xffaaaeb7;
 constexpr juce::uint32 kTintColour = 0xff2f9bff;
 constexpr int kArchitectureRadioGroup = 31337;
+constexpr std::uint64_t kWavetableSource = 4;
 
 juce::uint32 SubtitleColour(SurfaceTheme theme) {
   return theme == SurfaceTheme::Silver     ? 0xff58626au
@@ -104,6 +107,18 @@ juce::String MorphText(double x, bool preview) {
   else if (x > 0.0)
     b = std::clamp(static_cast<int>(std::round(x * 100.0)), 1, 99);
   return "A " + juce::String(100 - b) + "%  /  B " + juce::String(b) + "%";
+}
+
+void MainComponent::ApplyAccentTints() {
+  for (juce::Component* tinted : std::initializer_list<juce::Component*>{
+           &design_button_, &performance_button_, &morph_a_button_, &morph_b_button_,
+           &morph_slider_, &arp_button_, &seq_button_, &chords_button_})
+    visual::Tint(*tinted, juce::Colour(kTintColour));
+}
+
+void MainComponent::lookAndFeelChanged() {
+  // The tints carry the surface theme's own button colour: a theme change re-derives them.
+  ApplyAccentTints();
 }
 
 void MainComponent::ConfigureUi() {
@@ -151,6 +166,8 @@ void MainComponent::ConfigureUi() {
   chords_button_.setTooltip(kChordsTooltip);
   browse_button_.onClick = [this] {
     browser_shown_ = !browser_shown_;
+    // A patch still loading in the closed browser must not replace the sound afterwards.
+    if (!browser_shown_) patch_browser_.CancelPendingLoad();
     resized();
     RestoreKeyboardFocus();
   };
@@ -171,13 +188,15 @@ void MainComponent::ConfigureUi() {
   details_button_.onClick = [this] {
     inspector_shown_ = false;
     routing_requested_ = false;
+    workspace_.ShowArea(0);
     resized();
     RestoreKeyboardFocus();
   };
   back_to_sound_button_.onClick = [this] {
     inspector_shown_ = false;
     routing_requested_ = false;
-    learn_mode_ = false;
+    // Leaving the learn page stops a running learn, which would otherwise replace the sound.
+    SetLearnMode(false);
     resized();
     repaint();
     RestoreKeyboardFocus();
@@ -301,8 +320,13 @@ void MainComponent::ConfigureUi() {
   add_control_button_.onClick = [this] { workspace_.ShowPicker(); };
   for (auto* b : {&filter_button_, &delay_send_button_, &reverb_send_button_})
     b->setClickingTogglesState(true);
+  // SOURCE opens the source the workspace has selected; the wavetable source has a surface of
+  // its own, outside the architectures' primary surfaces.
   source_button_.onClick = [this] {
-    SetInspectorSurface(dsp::PrimarySurface(patch_.architecture));
+    const std::uint64_t source = workspace_.Navigation().State().source;
+    SetInspectorSurface(source == kWavetableSource
+                            ? dsp::ControlSurface::Wavetable
+                            : dsp::PrimarySurface(static_cast<dsp::Architecture>(source)));
   };
   shape_button_.onClick = [this] {
     using S = dsp::ControlSurface;
@@ -432,6 +456,7 @@ void MainComponent::ConfigureUi() {
   morph_label_.setFont(typography::Font(9.5f, true));
   morph_label_.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
   morph_label_.setJustificationType(juce::Justification::centred);
+  LinkLayoutControl(morph_slider_, {&morph_label_});
 
   addChildComponent(layout_editor_);
   addChildComponent(expression_window_);
@@ -514,10 +539,7 @@ void MainComponent::ConfigureUi() {
   heritage_view_.setComponentID("heritage-view");
   ConfigureModelling();
 
-  for (juce::Component* tinted : std::initializer_list<juce::Component*>{
-           &design_button_, &performance_button_, &morph_a_button_, &morph_b_button_,
-           &morph_slider_, &arp_button_, &seq_button_, &chords_button_})
-    Tag(*tinted, "tint", static_cast<juce::int64>(kTintColour));
+  ApplyAccentTints();
   Tag(morph_slider_, "vantorelMorph", true);
 
   addAndMakeVisible(brand_icon_);

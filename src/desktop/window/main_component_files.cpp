@@ -325,7 +325,10 @@ void MainComponent::ConfigureFileCommands() {
   };
   open_button_.onClick = [this] { LoadPatch(); };
   save_button_.onClick = [this] { SavePatch(); };
-  learn_button_.onClick = [this] { SetLearnMode(learn_button_.getToggleState()); };
+  learn_button_.onClick = [this] {
+    SetLearnMode(learn_button_.getToggleState());
+    RestoreKeyboardFocus();
+  };
 }
 
 }  // namespace vantorel::desktop

@@ -40,6 +40,13 @@ inline constexpr int kRhythmFullTicks = 90;
 inline constexpr const char* kMidiLearnPrompt = "MIDI LEARN / MOVE A CC FOR ";
 inline constexpr const char* kNotLearnableStatus = "THIS CONTROL CANNOT BE MIDI-LEARNED";
 inline constexpr int kNotLearnableTicks = 90;
+// What a controller moved during MIDI learn leaves behind.
+inline constexpr const char* kMidiLearnUndoLabel = "MIDI learn";
+inline constexpr const char* kMidiCcPrefix = "MIDI CC ";
+inline constexpr int kMidiMappedTicks = 75;
+inline constexpr const char* kMidiLearnFullStatus =
+    "MIDI LEARN / ALL ROUTES IN USE. REMOVE AN ASSIGNMENT FIRST.";
+inline constexpr int kMidiLearnFullTicks = 150;
 // A refusal must outlive the next tick, or the idle summary replaces it before anyone reads it.
 inline constexpr const char* kMacroCapacityStatus = "MACRO CAPACITY REACHED";
 inline constexpr int kMacroCapacityTicks = 90;

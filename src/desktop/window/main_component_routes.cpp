@@ -4,6 +4,7 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
+#include "desktop/host/midi_learn.h"
 #include "desktop/window/main_component.h"
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"
@@ -335,6 +336,29 @@ void MainComponent::ArmMidiLearn(dsp::ControlId control) {
   midi_learn_control_ = control;
   midi_learn_serial_ = audio_->learnCounter.load(std::memory_order_acquire);
   ShowStatusText(modulation::kMidiLearnPrompt + Name(descriptor->name));
+  // The answer is a controller moved on the hardware: the timer watches at its full rate.
+  WakeTimer();
+}
+
+void MainComponent::PollMidiLearn() {
+  if (midi_learn_control_ == kNoControlArmed) return;
+  const std::uint64_t serial = audio_->learnCounter.load(std::memory_order_acquire);
+  if (serial == midi_learn_serial_) return;
+  midi_learn_serial_ = serial;
+  const int controller = audio_->learnController.load(std::memory_order_relaxed);
+  // Channel mode messages are never a knob: the control stays armed for the next controller.
+  if (controller < 0 || controller > midi_learn::kLastLearnableController) return;
+  BeginUndoAction(modulation::kMidiLearnUndoLabel);
+  const auto control = static_cast<dsp::ControlId>(midi_learn_control_);
+  midi_learn_control_ = kNoControlArmed;
+  if (!midi_learn::Assign(patch_, control, controller)) {
+    ShowStatus(modulation::kMidiLearnFullStatus, modulation::kMidiLearnFullTicks);
+    return;
+  }
+  ShowStatus(modulation::kMidiCcPrefix + juce::String(controller) + modulation::kMappedSuffix,
+             modulation::kMidiMappedTicks);
+  PublishPatch(true);
+  UpdateModulationBadges();
 }
 
 void MainComponent::ClearModulation(dsp::ControlId control) {

@@ -65,7 +65,8 @@ TEST_F(ElementLayoutEditorState, SaveWritesOnlyWhenSomethingChanged) {
   editor_->Save();
   EXPECT_EQ(changes, 2);
   EXPECT_TRUE(ItemsFile().exists());
-  EXPECT_FALSE(LayoutFile().exists()) << "the adjustments did not change";
+  // Both files are written whole, so that two editors' saves never mix.
+  EXPECT_TRUE(LayoutFile().exists());
 }
 
 TEST_F(ElementLayoutEditorState, AFailedSaveIsTriedAgainByTheNextOne) {

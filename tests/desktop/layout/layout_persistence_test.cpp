@@ -218,7 +218,7 @@ TEST_F(LayoutPreferenceFiles, MissingFilesReadAsNothing) {
 
 TEST_F(LayoutPreferenceFiles, SavedFilesReadBackAsTheEditorStarts) {
   const LayoutPersistenceSnapshot snapshot = Sample();
-  ASSERT_TRUE(LayoutPersistence::Save(File(), snapshot, LayoutPersistenceSnapshot{}));
+  ASSERT_TRUE(LayoutPersistence::Save(File(), snapshot));
   EXPECT_EQ(Items().getFileName(), "element-layout-v1-items.txt");
   EXPECT_EQ(Bytes(File()), snapshot.adjustmentsText);
   EXPECT_EQ(Bytes(Items()),
@@ -234,53 +234,50 @@ TEST_F(LayoutPreferenceFiles, SavedFilesReadBackAsTheEditorStarts) {
   EXPECT_EQ(PreferencesDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 2);
 }
 
-TEST_F(LayoutPreferenceFiles, OnlyAFileWhoseTextChangedIsWritten) {
-  const LayoutPersistenceSnapshot saved = Sample();
-  ASSERT_TRUE(LayoutPersistence::Save(File(), saved, LayoutPersistenceSnapshot{}));
+// Two editors open at once each save their whole state: had only the changed file been
+// written, one editor's items could end up beside the other's adjustments.
+TEST_F(LayoutPreferenceFiles, EverySaveWritesBothFilesSoTwoEditorsNeverMix) {
+  const LayoutPersistenceSnapshot first = Sample();
+  ASSERT_TRUE(LayoutPersistence::Save(File(), first));
 
-  // Unchanged: neither file is touched (removing them shows any write).
-  ASSERT_TRUE(File().deleteFile() && Items().deleteFile());
-  EXPECT_TRUE(LayoutPersistence::Save(File(), saved, saved));
-  EXPECT_FALSE(File().exists());
-  EXPECT_FALSE(Items().exists());
-
-  // Only the adjustments changed: only their file is written.
-  LayoutAdjustments moved = saved.adjustments;
-  moved["root/c"].x = 0.5f;
-  LayoutPersistenceSnapshot next = saved;
-  next.adjustments = moved;
-  next.adjustmentsText = LayoutPersistence::Encode(LayoutDocument{}, moved).adjustmentsText;
-  EXPECT_TRUE(LayoutPersistence::Save(File(), next, saved));
-  EXPECT_EQ(Bytes(File()), next.adjustmentsText);
-  EXPECT_FALSE(Items().exists());
-
-  // Only the items changed: only the items file is written.
-  ASSERT_TRUE(File().deleteFile());
-  LayoutPersistenceSnapshot relabelled = next;
+  // A second editor, started from the same files, moves an element and saves ...
+  LayoutPersistenceSnapshot moved = first;
+  moved.adjustments["root/c"].x = 0.5f;
+  moved.adjustmentsText =
+      LayoutPersistence::Encode(LayoutDocument{}, moved.adjustments).adjustmentsText;
+  ASSERT_NE(moved.adjustmentsText, first.adjustmentsText);
+  EXPECT_TRUE(LayoutPersistence::Save(File(), moved));
+  // ... then the first editor, which only relabelled, saves its whole state after it.
+  LayoutPersistenceSnapshot relabelled = first;
   relabelled.itemsText = "VANTOREL_LAYOUT_ITEMS 1 9\n";
-  EXPECT_TRUE(LayoutPersistence::Save(File(), relabelled, next));
+  EXPECT_TRUE(LayoutPersistence::Save(File(), relabelled));
+  EXPECT_EQ(Bytes(File()), first.adjustmentsText) << "the later save wins whole";
   EXPECT_EQ(Bytes(Items()), "VANTOREL_LAYOUT_ITEMS 1 9\r\n");
-  EXPECT_FALSE(File().exists());
+
+  // A save with nothing changed still rewrites both files whole.
+  ASSERT_TRUE(File().deleteFile() && Items().deleteFile());
+  EXPECT_TRUE(LayoutPersistence::Save(File(), relabelled));
+  EXPECT_EQ(Bytes(File()), first.adjustmentsText);
+  EXPECT_EQ(Bytes(Items()), "VANTOREL_LAYOUT_ITEMS 1 9\r\n");
 }
 
 TEST_F(LayoutPreferenceFiles, AFailedWriteReportsFalseAndLeavesTheOldFile) {
   const LayoutPersistenceSnapshot saved = Sample();
-  ASSERT_TRUE(LayoutPersistence::Save(File(), saved, LayoutPersistenceSnapshot{}));
+  ASSERT_TRUE(LayoutPersistence::Save(File(), saved));
   // The items file's place is taken by a folder: that write fails, the other still happens.
   ASSERT_TRUE(Items().deleteFile());
   ASSERT_TRUE(Items().createDirectory().wasOk());
   LayoutPersistenceSnapshot next = Sample();
   next.itemsText = "VANTOREL_LAYOUT_ITEMS 1 2\n";
   next.adjustmentsText = "\"root/c\" 0.75 0 1 1 0 0\n";
-  EXPECT_FALSE(LayoutPersistence::Save(File(), next, saved));
+  EXPECT_FALSE(LayoutPersistence::Save(File(), next));
   EXPECT_TRUE(Items().isDirectory());
   EXPECT_EQ(Bytes(File()), next.adjustmentsText);
 
   // A folder that cannot be made: nothing written, false.
   const juce::File blocked = folder_.getChildFile("plain-file");
   ASSERT_TRUE(blocked.replaceWithText("x"));
-  EXPECT_FALSE(LayoutPersistence::Save(blocked.getChildFile("element-layout-v1.txt"), next,
-                                       LayoutPersistenceSnapshot{}));
+  EXPECT_FALSE(LayoutPersistence::Save(blocked.getChildFile("element-layout-v1.txt"), next));
   EXPECT_EQ(Bytes(blocked), "x");
 }
 

@@ -166,9 +166,9 @@ TEST_F(WindowCommandsTest, TheWindowsKeysReachTheLayoutEditorWhileEditing) {
   const std::string sound = SoundText();
   auto& editor = w.LayoutEditor();
   editor.SelectElement(&w.MorphSlider(), false, false, false);
-  ASSERT_EQ(editor.selection.size(), 1u);
+  ASSERT_EQ(editor.selection.size(), 2u) << "the rail goes with its caption";
   EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
-  EXPECT_EQ(editor.document.deleted.size(), 1u);
+  EXPECT_EQ(editor.document.deleted.size(), 2u);
   EXPECT_FALSE(w.MorphSlider().isVisible());
   EXPECT_EQ(SoundText(), sound);
 

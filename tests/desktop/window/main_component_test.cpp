@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "desktop/host/preferences_directory.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -56,6 +57,45 @@ TEST_F(MainComponentTest, StartsFromTheHostsSessionWithItsDefaults) {
   // The undo history starts from the host's session, not from the starting sound.
   ASSERT_EQ(w.Session().undo.entries.size(), 1u);
   EXPECT_NE(w.Session().undo.entries[0].state.find("STORED SOUND"), std::string::npos);
+}
+
+// Workspace sizes left at an older version's untouched defaults move to the current ones, but
+// only while the musician has arranged nothing: a layout file, a moved element, a label, a
+// deleted element or a group keeps the sizes that arrangement was made with.
+TEST_F(MainComponentTest, DefaultSizesMigrateOnlyWithoutAnArrangement) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* text;
+    int wave;
+  };
+  const Case cases[] = {
+      {"nothing arranged", nullptr, nullptr, 224},
+      {"a layout file in use", "layout-file-v1.txt", "/tmp/stage.vantorel-layout", 360},
+      {"a moved element", "element-layout-v1.txt", "\"root/x\" 0.25 0 1 1 0 0\n", 360},
+      {"a deleted element", "element-layout-v1-items.txt",
+       "VANTOREL_LAYOUT_ITEMS 1 1\nD \"root/b\" \"B\"\n", 360},
+      {"a label", "element-layout-v1-items.txt",
+       "VANTOREL_LAYOUT_ITEMS 1 2\nL \"root/a/layout-label-1\" \"root/a\" \"Hi\" 0.1 0.1 0.2 "
+       "0.07\n",
+       360},
+      {"a group", "element-layout-v1-items.txt",
+       "VANTOREL_LAYOUT_ITEMS 1 1\nG 2 \"root/a\" \"root/b\"\n", 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const juce::File folder = PreferencesDirectory();
+    folder.deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    ASSERT_TRUE(folder.getChildFile("woven-workspace-v1.txt")
+                    .replaceWithText("3 0 0 0 0 184 320", false, false, "\n"));
+    if (c.file != nullptr) {
+      ASSERT_TRUE(folder.getChildFile(c.file).replaceWithText(c.text, false, false, "\n"));
+    }
+    auto& w = Open();
+    EXPECT_EQ(w.Workspace().Sizes().wave, c.wave);
+    window.reset();
+  }
 }
 
 // The host's own copy of the starting sound sits on endpoint A: no variation is auditioned, and
@@ -166,6 +206,21 @@ TEST_F(MainComponentTest, MixerAndBusLeaveTheInspectorClosed) {
   w.SetInspectorSurface(dsp::ControlSurface::Bus);
   EXPECT_FALSE(w.InspectorShown());
   EXPECT_EQ(w.InspectorSurface(), dsp::ControlSurface::Voice);
+}
+
+// MIX, MIXER and BUS show the mix page of the workspace in the inspector's place.
+TEST_F(MainComponentTest, MixerAndBusOpenTheWorkspacesMixPage) {
+  auto& w = Open();
+  for (const auto surface : {dsp::ControlSurface::Mixer, dsp::ControlSurface::Bus}) {
+    SCOPED_TRACE(static_cast<int>(surface));
+    w.Workspace().ShowArea(0);
+    ASSERT_EQ(w.Workspace().Navigation().State().page, WorkspacePage::Source);
+    w.ShowInspector(true);
+    w.SetInspectorSurface(surface);
+    EXPECT_FALSE(w.InspectorShown());
+    EXPECT_EQ(w.Workspace().Navigation().State().page, WorkspacePage::Mix);
+    EXPECT_TRUE(w.Workspace().isVisible());
+  }
 }
 
 TEST_F(MainComponentTest, IntegerKnobsSnapToWholeValuesAndClampAtTheEnds) {

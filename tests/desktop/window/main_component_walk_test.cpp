@@ -9,6 +9,7 @@
 
 #include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/host/midi_settings_panel.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"
 #include "dsp/rhythm_rules.h"
@@ -39,6 +40,14 @@ class WalkTest : public test::WindowCommandsTest {
     host.Block();
     const auto word = host.processor->Audio().noteMask[static_cast<std::size_t>(note / 64)].load();
     return ((word >> (note % 64)) & 1u) != 0;
+  }
+  // One block carrying a controller move on channel 1.
+  void ControllerBlock(int controller, int value) {
+    juce::AudioBuffer<float> buffer(2, test::HostedProcessor::kBlock);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
+    host.processor->processBlock(buffer, midi);
   }
   // The level of a held middle C: what a listener hears of the sound.
   float Level() {
@@ -145,6 +154,23 @@ TEST_F(WalkTest, DisplayAMusiciansSessionFromFactorySoundToSavedLayout) {
   int after = 0;
   for (const auto& r : w.Patch().mod.route) after += r.Assigned() ? 1 : 0;
   EXPECT_EQ(after, routes + 1);
+
+  // MIDI learn from the MIDI settings: the first controller moved is mapped and then plays the
+  // chosen control.
+  w.HandleToolsChoice(tools::kMidiSettings);
+  auto* midi = dynamic_cast<MidiSettingsPanel*>(w.SettingsContent());
+  ASSERT_NE(midi, nullptr);
+  test::Click(midi->mappingToggle);
+  midi->learnTarget.setSelectedId(dsp::kControlCutoff + 1, juce::sendNotificationSync);
+  test::Click(midi->learn);
+  ControllerBlock(23, 90);
+  Tick();
+  EXPECT_EQ(w.StatusText(), "MIDI CC 23 > MAPPED");
+  w.CloseSettings();
+  ControllerBlock(23, 127);
+  const float open = Level();
+  ControllerBlock(23, 0);
+  EXPECT_NE(Level(), open) << "the mapped controller moves the cutoff as heard";
 
   // A WAV dropped on the window is learned and loaded.
   w.SetLearnBudget(6);
