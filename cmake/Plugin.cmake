@@ -26,6 +26,9 @@ file(GLOB_RECURSE VANTOREL_SHELL_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/plugin/*.cpp
      ${CMAKE_SOURCE_DIR}/src/desktop/*.cpp
      ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
+# The rack arrangement has its own library (vantorel_rack_layout); linking it keeps those files
+# compiled once.
+list(REMOVE_ITEM VANTOREL_SHELL_SOURCES ${VANTOREL_RACK_LAYOUT_SOURCES})
 target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
 
 # Embedded resources, one set per kind. The bank's order is the order of this list, which is the
@@ -85,6 +88,7 @@ target_link_libraries(Vantorel
     juce::juce_gui_extra
   PUBLIC
     vantorel_model
+    vantorel_rack_layout
     juce::juce_recommended_config_flags)
 
 # Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
@@ -99,13 +103,13 @@ if(VANTOREL_BUILD_TESTS)
        ${CMAKE_SOURCE_DIR}/fuzz/user_presets_fuzz.cpp)
   foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
-    add_executable(${fuzz_name}_replay ${fuzz_source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_executable(${fuzz_name}_replay ${fuzz_source})
     target_include_directories(${fuzz_name}_replay PRIVATE
       $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${fuzz_name}_replay PRIVATE
       $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
     target_compile_options(${fuzz_name}_replay PRIVATE ${VANTOREL_WARNING_FLAGS})
-    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel)
+    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel vantorel_fuzz_replay_main)
     add_test(NAME ${fuzz_name}_replay
              COMMAND ${fuzz_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}_replay PROPERTIES LABELS "fast;fuzz")
