@@ -94,6 +94,51 @@ target_link_libraries(Vantorel
 # Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
 set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
+# Parsing the framework's headers is most of the compile time of every JUCE-side file, so the own
+# sources share one precompiled header of them. JUCE's module sources configure the framework
+# before including it and must keep reading the headers themselves.
+set(VANTOREL_JUCE_PCH_HEADERS
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_devices/juce_audio_devices.h>
+    <juce_gui_basics/juce_gui_basics.h>)
+if(VANTOREL_PRECOMPILED_HEADERS)
+  target_precompile_headers(Vantorel PRIVATE ${VANTOREL_JUCE_PCH_HEADERS})
+  file(GLOB VANTOREL_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
+  set_source_files_properties(${VANTOREL_JUCE_MODULE_SOURCES} PROPERTIES
+                              SKIP_PRECOMPILE_HEADERS ON)
+endif()
+
+# The JUCE-side test, gallery, benchmark and fuzz programs compile with the same flags as each
+# other; they reuse one precompiled header of the framework and GoogleTest, built once here.
+if(VANTOREL_PRECOMPILED_HEADERS)
+  # An (empty) program rather than a library, so that the header is compiled position-independent
+  # the way executables are (-fPIE): compilers refuse a precompiled header built otherwise.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantorel_juce_pch.cpp
+       CONTENT "int main() { return 0; }\n")
+  add_executable(vantorel_juce_pch ${CMAKE_BINARY_DIR}/vantorel_juce_pch.cpp)
+  target_include_directories(vantorel_juce_pch PRIVATE
+    $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(vantorel_juce_pch PRIVATE
+    $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+  target_compile_options(vantorel_juce_pch PRIVATE ${VANTOREL_WARNING_FLAGS}
+                                                   ${VANTOREL_NUMERIC_FLAGS})
+  target_link_libraries(vantorel_juce_pch PRIVATE juce::juce_recommended_config_flags)
+  set(VANTOREL_JUCE_PROGRAM_PCH_HEADERS ${VANTOREL_JUCE_PCH_HEADERS})
+  if(VANTOREL_BUILD_TESTS)
+    target_link_libraries(vantorel_juce_pch PRIVATE GTest::gtest GTest::gmock)
+    list(APPEND VANTOREL_JUCE_PROGRAM_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(vantorel_juce_pch PRIVATE ${VANTOREL_JUCE_PROGRAM_PCH_HEADERS})
+endif()
+
+# Gives a JUCE-side program the shared precompiled header (when it is on).
+function(vantorel_reuse_juce_pch target)
+  if(VANTOREL_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM vantorel_juce_pch)
+  endif()
+endfunction()
+
 if(VANTOREL_BUILD_TESTS)
   # Fuzz targets of readers on the JUCE side replay their corpus like the model's do, but link the
   # shared-code target, with its module headers and macros re-exported as for the tests.
@@ -110,6 +155,7 @@ if(VANTOREL_BUILD_TESTS)
       $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
     target_compile_options(${fuzz_name}_replay PRIVATE ${VANTOREL_WARNING_FLAGS})
     target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel vantorel_fuzz_replay_main)
+    vantorel_reuse_juce_pch(${fuzz_name}_replay)
     add_test(NAME ${fuzz_name}_replay
              COMMAND ${fuzz_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}_replay PROPERTIES LABELS "fast;fuzz")
@@ -136,6 +182,7 @@ if(VANTOREL_BUILD_TESTS)
   target_compile_options(vantorel_shell_tests PRIVATE -Wall -Wextra)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
+  vantorel_reuse_juce_pch(vantorel_shell_tests)
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
   add_test(NAME shell_tests
            COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*)
