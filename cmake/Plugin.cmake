@@ -184,12 +184,12 @@ if(VANTOREL_BUILD_TESTS)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
   vantorel_reuse_juce_pch(vantorel_shell_tests)
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
-  add_test(NAME shell_tests
-           COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*)
-  set_tests_properties(shell_tests PROPERTIES LABELS "fast")
-  add_test(NAME shell_tests_slow
-           COMMAND vantorel_shell_tests --gtest_filter=*Slow*:*.Slow*:-*Display*:*.Display*)
-  set_tests_properties(shell_tests_slow PROPERTIES LABELS "slow" TIMEOUT 600)
+  vantorel_add_gtest_shards(shell_tests 6 40
+    COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*
+    PROPERTIES LABELS "fast")
+  vantorel_add_gtest_shards(shell_tests_slow 3 60
+    COMMAND vantorel_shell_tests --gtest_filter=*Slow*:*.Slow*:-*Display*:*.Display*
+    PROPERTIES LABELS "slow" TIMEOUT 600)
   # Tests named "Display" open real windows: they run on a virtual display when xvfb-run is
   # there (as in CI), else on whatever display the session has.
   find_program(VANTOREL_XVFB_RUN xvfb-run)
@@ -199,6 +199,6 @@ if(VANTOREL_BUILD_TESTS)
   add_test(NAME shell_tests_display
            COMMAND ${VANTOREL_DISPLAY_LAUNCHER} $<TARGET_FILE:vantorel_shell_tests>
                    --gtest_filter=*Display*:*.Display*)
-  set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300)
+  set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300 COST 20)
 endif()
 
