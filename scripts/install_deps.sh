@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
   libxrender-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format ccache
+  clang clang-format ccache
   xvfb xauth
 )
 
