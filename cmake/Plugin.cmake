@@ -109,33 +109,44 @@ if(VANTOREL_PRECOMPILED_HEADERS)
                               SKIP_PRECOMPILE_HEADERS ON)
 endif()
 
-# The JUCE-side test, gallery, benchmark and fuzz programs compile with the same flags as each
-# other; they reuse one precompiled header of the framework and GoogleTest, built once here.
-if(VANTOREL_PRECOMPILED_HEADERS)
+# The JUCE-side programs (tests, gallery, editor benchmarks, idle floor, fuzz replays) compile with
+# the same flags as each other, so they reuse precompiled headers built once here: one of the
+# framework, and one of the framework and GoogleTest for the tests. A header counts as different
+# when a macro differs (GoogleTest's targets define GTEST_HAS_PTHREAD), hence two.
+function(vantorel_add_pch_holder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WITH_GTEST" "" "")
   # An (empty) program rather than a library, so that the header is compiled position-independent
   # the way executables are (-fPIE): compilers refuse a precompiled header built otherwise.
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/vantorel_juce_pch.cpp
-       CONTENT "int main() { return 0; }\n")
-  add_executable(vantorel_juce_pch ${CMAKE_BINARY_DIR}/vantorel_juce_pch.cpp)
-  target_include_directories(vantorel_juce_pch PRIVATE
-    $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
-  target_compile_definitions(vantorel_juce_pch PRIVATE
-    $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
-  target_compile_options(vantorel_juce_pch PRIVATE ${VANTOREL_WARNING_FLAGS}
-                                                   ${VANTOREL_NUMERIC_FLAGS})
-  target_link_libraries(vantorel_juce_pch PRIVATE juce::juce_recommended_config_flags)
-  set(VANTOREL_JUCE_PROGRAM_PCH_HEADERS ${VANTOREL_JUCE_PCH_HEADERS})
-  if(VANTOREL_BUILD_TESTS)
-    target_link_libraries(vantorel_juce_pch PRIVATE GTest::gtest GTest::gmock)
-    list(APPEND VANTOREL_JUCE_PROGRAM_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(${name} ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+  target_compile_options(${name} PRIVATE ${VANTOREL_WARNING_FLAGS} ${VANTOREL_NUMERIC_FLAGS})
+  target_link_libraries(${name} PRIVATE juce::juce_recommended_config_flags)
+  set(headers ${VANTOREL_JUCE_PCH_HEADERS})
+  if(arg_WITH_GTEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_precompile_headers(vantorel_juce_pch PRIVATE ${VANTOREL_JUCE_PROGRAM_PCH_HEADERS})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+if(VANTOREL_PRECOMPILED_HEADERS)
+  vantorel_add_pch_holder(vantorel_juce_pch)
+  if(VANTOREL_BUILD_TESTS)
+    vantorel_add_pch_holder(vantorel_juce_test_pch WITH_GTEST)
+  endif()
 endif()
 
-# Gives a JUCE-side program the shared precompiled header (when it is on).
+# Gives a JUCE-side program the shared precompiled header (when it is on); TESTS picks the one
+# with GoogleTest.
 function(vantorel_reuse_juce_pch target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS" "" "")
   if(VANTOREL_PRECOMPILED_HEADERS)
-    target_precompile_headers(${target} REUSE_FROM vantorel_juce_pch)
+    if(arg_TESTS)
+      target_precompile_headers(${target} REUSE_FROM vantorel_juce_test_pch)
+    else()
+      target_precompile_headers(${target} REUSE_FROM vantorel_juce_pch)
+    endif()
   endif()
 endfunction()
 
@@ -182,7 +193,7 @@ if(VANTOREL_BUILD_TESTS)
   target_compile_options(vantorel_shell_tests PRIVATE -Wall -Wextra)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
-  vantorel_reuse_juce_pch(vantorel_shell_tests)
+  vantorel_reuse_juce_pch(vantorel_shell_tests TESTS)
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
   vantorel_add_gtest_shards(shell_tests 6 40
     COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*
