@@ -115,10 +115,14 @@ endif()
 # when a macro differs (GoogleTest's targets define GTEST_HAS_PTHREAD), hence two.
 function(vantorel_add_pch_holder name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "WITH_GTEST" "" "")
-  # An (empty) program rather than a library, so that the header is compiled position-independent
-  # the way executables are (-fPIE): compilers refuse a precompiled header built otherwise.
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "int main() { return 0; }\n")
-  add_executable(${name} ${CMAKE_BINARY_DIR}/${name}.cpp)
+  # Compiled the way executables are (-fPIE, not -fPIC): compilers refuse a precompiled header
+  # built otherwise. An object library, never linked: the framework's headers define objects
+  # whose code lives in the shared target.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp
+       CONTENT "// Carries a precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
   target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNING_FLAGS} ${VANTOREL_NUMERIC_FLAGS})
