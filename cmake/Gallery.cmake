@@ -8,6 +8,7 @@ function(vantorel_link_shared_code target)
   target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
   target_compile_options(${target} PRIVATE ${VANTOREL_WARNING_FLAGS})
   target_link_libraries(${target} PRIVATE Vantorel)
+  vantorel_reuse_juce_pch(${target})
 endfunction()
 
 # The gallery is built with the tests and never shipped. It paints every registered view into

@@ -26,6 +26,9 @@ file(GLOB_RECURSE VANTOREL_SHELL_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/plugin/*.cpp
      ${CMAKE_SOURCE_DIR}/src/desktop/*.cpp
      ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
+# The rack arrangement has its own library (vantorel_rack_layout); linking it keeps those files
+# compiled once.
+list(REMOVE_ITEM VANTOREL_SHELL_SOURCES ${VANTOREL_RACK_LAYOUT_SOURCES})
 target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
 
 # Embedded resources, one set per kind. The bank's order is the order of this list, which is the
@@ -85,10 +88,71 @@ target_link_libraries(Vantorel
     juce::juce_gui_extra
   PUBLIC
     vantorel_model
+    vantorel_rack_layout
     juce::juce_recommended_config_flags)
 
 # Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
 set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+
+# Parsing the framework's headers is most of the compile time of every JUCE-side file, so the own
+# sources share one precompiled header of them. JUCE's module sources configure the framework
+# before including it and must keep reading the headers themselves.
+set(VANTOREL_JUCE_PCH_HEADERS
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_devices/juce_audio_devices.h>
+    <juce_gui_basics/juce_gui_basics.h>)
+if(VANTOREL_PRECOMPILED_HEADERS)
+  target_precompile_headers(Vantorel PRIVATE ${VANTOREL_JUCE_PCH_HEADERS})
+  file(GLOB VANTOREL_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
+  set_source_files_properties(${VANTOREL_JUCE_MODULE_SOURCES} PROPERTIES
+                              SKIP_PRECOMPILE_HEADERS ON)
+endif()
+
+# The JUCE-side programs (tests, gallery, editor benchmarks, idle floor, fuzz replays) compile with
+# the same flags as each other, so they reuse precompiled headers built once here: one of the
+# framework, and one of the framework and GoogleTest for the tests. A header counts as different
+# when a macro differs (GoogleTest's targets define GTEST_HAS_PTHREAD), hence two.
+function(vantorel_add_pch_holder name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WITH_GTEST" "" "")
+  # Compiled the way executables are (-fPIE, not -fPIC): compilers refuse a precompiled header
+  # built otherwise. An object library, never linked: the framework's headers define objects
+  # whose code lives in the shared target.
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp
+       CONTENT "// Carries a precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+  target_compile_options(${name} PRIVATE ${VANTOREL_WARNING_FLAGS} ${VANTOREL_NUMERIC_FLAGS})
+  target_link_libraries(${name} PRIVATE juce::juce_recommended_config_flags)
+  set(headers ${VANTOREL_JUCE_PCH_HEADERS})
+  if(arg_WITH_GTEST)
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+if(VANTOREL_PRECOMPILED_HEADERS)
+  vantorel_add_pch_holder(vantorel_juce_pch)
+  if(VANTOREL_BUILD_TESTS)
+    vantorel_add_pch_holder(vantorel_juce_test_pch WITH_GTEST)
+  endif()
+endif()
+
+# Gives a JUCE-side program the shared precompiled header (when it is on); TESTS picks the one
+# with GoogleTest.
+function(vantorel_reuse_juce_pch target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "TESTS" "" "")
+  if(VANTOREL_PRECOMPILED_HEADERS)
+    if(arg_TESTS)
+      target_precompile_headers(${target} REUSE_FROM vantorel_juce_test_pch)
+    else()
+      target_precompile_headers(${target} REUSE_FROM vantorel_juce_pch)
+    endif()
+  endif()
+endfunction()
 
 if(VANTOREL_BUILD_TESTS)
   # Fuzz targets of readers on the JUCE side replay their corpus like the model's do, but link the
@@ -99,13 +163,14 @@ if(VANTOREL_BUILD_TESTS)
        ${CMAKE_SOURCE_DIR}/fuzz/user_presets_fuzz.cpp)
   foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
-    add_executable(${fuzz_name}_replay ${fuzz_source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_executable(${fuzz_name}_replay ${fuzz_source})
     target_include_directories(${fuzz_name}_replay PRIVATE
       $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${fuzz_name}_replay PRIVATE
       $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
     target_compile_options(${fuzz_name}_replay PRIVATE ${VANTOREL_WARNING_FLAGS})
-    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel)
+    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel vantorel_fuzz_replay_main)
+    vantorel_reuse_juce_pch(${fuzz_name}_replay)
     add_test(NAME ${fuzz_name}_replay
              COMMAND ${fuzz_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}_replay PROPERTIES LABELS "fast;fuzz")
@@ -132,13 +197,14 @@ if(VANTOREL_BUILD_TESTS)
   target_compile_options(vantorel_shell_tests PRIVATE -Wall -Wextra)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
+  vantorel_reuse_juce_pch(vantorel_shell_tests TESTS)
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
-  add_test(NAME shell_tests
-           COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*)
-  set_tests_properties(shell_tests PROPERTIES LABELS "fast")
-  add_test(NAME shell_tests_slow
-           COMMAND vantorel_shell_tests --gtest_filter=*Slow*:*.Slow*:-*Display*:*.Display*)
-  set_tests_properties(shell_tests_slow PROPERTIES LABELS "slow" TIMEOUT 600)
+  vantorel_add_gtest_shards(shell_tests 6 40
+    COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*
+    PROPERTIES LABELS "fast")
+  vantorel_add_gtest_shards(shell_tests_slow 3 60
+    COMMAND vantorel_shell_tests --gtest_filter=*Slow*:*.Slow*:-*Display*:*.Display*
+    PROPERTIES LABELS "slow" TIMEOUT 600)
   # Tests named "Display" open real windows: they run on a virtual display when xvfb-run is
   # there (as in CI), else on whatever display the session has.
   find_program(VANTOREL_XVFB_RUN xvfb-run)
@@ -148,6 +214,6 @@ if(VANTOREL_BUILD_TESTS)
   add_test(NAME shell_tests_display
            COMMAND ${VANTOREL_DISPLAY_LAUNCHER} $<TARGET_FILE:vantorel_shell_tests>
                    --gtest_filter=*Display*:*.Display*)
-  set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300)
+  set_tests_properties(shell_tests_display PROPERTIES LABELS "fast;display" TIMEOUT 300 COST 20)
 endif()
 

@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake ninja-build pkg-config git
   juce-modules-source
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev
   libxrender-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format ccache
+  clang clang-format ccache
   xvfb xauth
 )
 

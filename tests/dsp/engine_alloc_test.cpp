@@ -69,7 +69,7 @@ TEST(EngineAllocation, RenderingNeverAllocatesAfterPrepare) {
       auto engine = std::make_unique<InstrumentEngine>();
       engine->Prepare(48000.0, 512, quality);
 
-      const std::size_t allocations = AllocationsDuring([&] {
+      const std::size_t allocations = AllocationsDuring([&, architecture = architecture] {
         engine->SetPatch(patch);
         engine->SetTempo(100.0f);
         engine->SetRhythmFrame(frame);

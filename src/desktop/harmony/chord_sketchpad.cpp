@@ -525,7 +525,7 @@ ChordSketchpad::ChordSketchpad() {
   presetsButton.onClick = [this] { ShowChordPresets(); };
 
   for (int i = 0; i < 12; ++i) {
-    const juce::String name(std::string(harmony::kRoots[static_cast<std::size_t>(i)]));
+    const auto name = juce::String(std::string(harmony::kRoots[static_cast<std::size_t>(i)]));
     keyBox.addItem("Key " + name, i + 1);
     rootBox.addItem("Root " + name, i + 1);
   }
@@ -869,10 +869,10 @@ std::size_t QualityIndex(const juce::ComboBox& box) {
 }  // namespace
 
 void ChordSketchpad::DescribeChoice(bool voicing) {
-  const juce::String voicingText(
-      std::string(harmony::kVoicingDescriptions[VoicingIndex(voicingBox)]));
-  const juce::String qualityText(
-      std::string(harmony::kQualityDefinitions[QualityIndex(qualityBox)].description));
+  const auto voicingText =
+      juce::String(std::string(harmony::kVoicingDescriptions[VoicingIndex(voicingBox)]));
+  const auto qualityText =
+      juce::String(std::string(harmony::kQualityDefinitions[QualityIndex(qualityBox)].description));
   guidanceLabel.setText(voicing ? voicingText : qualityText, juce::dontSendNotification);
   voicingBox.setTooltip(voicingText);
   qualityBox.setTooltip(qualityText);

@@ -32,7 +32,7 @@ void MainComponent::ConfigureDeckHandlers() {
       {&delay_send_button_, &dsp::EngineMix::delay_send_enabled},
       {&reverb_send_button_, &dsp::EngineMix::reverb_send_enabled}};
   for (const auto& [button, field] : layerSwitches)
-    button->onClick = [this, button, field] {
+    button->onClick = [this, button = button, field = field] {
       patch_.mix.engine[PerformanceEngineIndex()].*field = button->getToggleState();
       PublishPatch(true);
       RestoreKeyboardFocus();
