@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/design/design_graph.h"
+#include "desktop/window/hosted_window_test.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
@@ -22,20 +23,8 @@ using test::HostedProcessor;
 
 constexpr dsp::ControlId kResonance{10};
 
-class WindowMenuCommandsTest : public ::testing::Test {
+class WindowMenuCommandsTest : public test::HostedWindowTest {
  protected:
-  void SetUp() override {
-    window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
-  }
-  void Tick(int ticks = 1) {
-    for (int i = 0; i < ticks; ++i) window->timerCallback();
-  }
-  // The sound the processor runs now.
-  dsp::Patch HostPatch() const { return host.processor->GetHostedSnapshot().session.patch; }
-  std::string LastUndoLabel() const {
-    const auto& undo = window->Session().undo;
-    return undo.entries.empty() ? std::string() : undo.entries[undo.cursor].label;
-  }
   MainComponent::ModulationMenuContext MenuFor(dsp::ControlId control) {
     MainComponent::ModulationMenuContext context;
     window->BuildModulationMenu(control, context);
@@ -48,10 +37,6 @@ class WindowMenuCommandsTest : public ::testing::Test {
     Tick();
     EXPECT_EQ(window->StatusText(), text);
   }
-
-  juce::ScopedJuceInitialiser_GUI juce_;
-  HostedProcessor host;
-  std::unique_ptr<MainComponent> window;
 };
 
 std::vector<juce::String> TopLevelTexts(const juce::PopupMenu& menu) {
@@ -456,12 +441,7 @@ TEST_F(WindowMenuCommandsTest, ACaptureOverAnEmptySequenceAppliesAtOnce) {
   ASSERT_GE(arp, 0);
   ASSERT_TRUE(window->LoadPatchDocument(document, juce::File()));
   const auto module = static_cast<std::size_t>(arp);
-  dsp::ArpCapture capture;
-  capture.module_id = window->Patch().rhythm.modules[module].id;
-  capture.count = 2;
-  capture.cycle_length = 2;
-  capture.step[0] = {true, 60, 100};
-  capture.step[1] = {true, 64, 90};
+  dsp::ArpCapture capture = test::TwoStepCapture(window->Patch().rhythm.modules[module].id, 64);
 
   dsp::ArpCapture empty = capture;
   empty.step[0] = {};

@@ -158,12 +158,7 @@ TEST_F(WindowExploreTest, ConvertToSequenceShowsTheSequence) {
   ASSERT_GE(arp, 0);
   ASSERT_TRUE(w.LoadPatchDocument(document, juce::File()));
   const auto module = static_cast<std::size_t>(arp);
-  dsp::ArpCapture capture;
-  capture.module_id = w.Patch().rhythm.modules[module].id;
-  capture.count = 2;
-  capture.cycle_length = 2;
-  capture.step[0] = {true, 60, 100};
-  capture.step[1] = {true, 64, 90};
+  dsp::ArpCapture capture = test::TwoStepCapture(w.Patch().rhythm.modules[module].id, 64);
   ASSERT_FALSE(w.Workspace().Navigation().State().sequence);
   w.FinishArpConversion(module, capture, false);
   EXPECT_EQ(HostPatch().performance.mode, dsp::PerformanceMode::Sequence);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/host/midi_settings_panel.h"
+#include "desktop/window/hosted_window_test.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_modulation.h"
 #include "desktop/window/main_component_tools.h"
@@ -21,19 +22,8 @@ using test::HostedProcessor;
 
 constexpr dsp::ControlId kResonance{10};
 
-class WindowMidiLearnTest : public ::testing::Test {
+class WindowMidiLearnTest : public test::HostedWindowTest {
  protected:
-  void SetUp() override {
-    window = std::make_unique<MainComponent>(&host.processor->Audio(), host.processor.get());
-  }
-  void Tick(int ticks = 1) {
-    for (int i = 0; i < ticks; ++i) window->timerCallback();
-  }
-  dsp::Patch HostPatch() const { return host.processor->GetHostedSnapshot().session.patch; }
-  std::string LastUndoLabel() const {
-    const auto& undo = window->Session().undo;
-    return undo.entries.empty() ? std::string() : undo.entries[undo.cursor].label;
-  }
   // One block through the processor with `midi` at its start; returns the block's RMS.
   double Block(const juce::MidiBuffer& midi) {
     juce::AudioBuffer<float> buffer(2, HostedProcessor::kBlock);
@@ -73,10 +63,6 @@ class WindowMidiLearnTest : public ::testing::Test {
         ++found;
     return found;
   }
-
-  juce::ScopedJuceInitialiser_GUI juce_;
-  HostedProcessor host;
-  std::unique_ptr<MainComponent> window;
 };
 
 // The settings pop-up is a call-out box, which needs a display to place itself.

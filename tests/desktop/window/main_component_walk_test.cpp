@@ -276,12 +276,7 @@ TEST_F(WalkTest, DisplayAMusicianMutatesPlaysChordsDrivesAControlAndConvertsAnAr
   ASSERT_GE(arp, 0);
   w.Workspace().Submit(arpeggiated);
   const auto module = static_cast<std::size_t>(arp);
-  dsp::ArpCapture capture;
-  capture.module_id = w.Patch().rhythm.modules[module].id;
-  capture.count = 2;
-  capture.cycle_length = 2;
-  capture.step[0] = {true, 60, 100};
-  capture.step[1] = {true, 67, 90};
+  dsp::ArpCapture capture = test::TwoStepCapture(w.Patch().rhythm.modules[module].id, 67);
   w.FinishArpConversion(module, capture, true);
   EXPECT_TRUE(w.Workspace().Navigation().State().sequence);
   EXPECT_TRUE(w.Workspace().sequenceCanvas.isShowing());

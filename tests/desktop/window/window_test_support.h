@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "desktop/foundation/preferences_directory.h"
+#include "dsp/arpeggio_capture.h"
 #include "plugin/plugin_processor.h"
 
 namespace juce {
@@ -21,6 +22,17 @@ inline void PumpMessages(int milliseconds) {
   const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
   while (juce::Time::getMillisecondCounter() < end)
     if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
+}
+
+// A played arpeggio of two steps, C4 then `second`, captured from the module with `moduleId`.
+inline dsp::ArpCapture TwoStepCapture(std::uint32_t moduleId, int second) {
+  dsp::ArpCapture capture;
+  capture.module_id = moduleId;
+  capture.count = 2;
+  capture.cycle_length = 2;
+  capture.step[0] = {true, 60, 100};
+  capture.step[1] = {true, static_cast<std::uint8_t>(second), 90};
+  return capture;
 }
 
 // A prepared processor, as a host holds it while the editor opens and closes. The preferences
