@@ -171,12 +171,21 @@ namespace {
 void BM_WovenCanvasMovingFrame(benchmark::State& state) {
   const bool dragging = state.range(0) == 1;
   vantorel::desktop::WovenCanvas canvas;
+  // As on screen: drafts are painted small by the canvas's worker while frames scale them up.
+  canvas.SetExactRendering(vantorel::desktop::WovenCanvas::ExactRendering::kBackground);
   ShowThreeSourceHybrid(canvas);
   canvas.SetReducedVisuals(state.range(1) != 0);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   {
     juce::Graphics first(frame);
     canvas.paintEntireComponent(first, true);
+  }
+  // The still picture is exact before anything moves.
+  while (canvas.AwaitingExactPicture() && !canvas.CollectExactPicture())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    juce::Graphics exact(frame);
+    canvas.paintEntireComponent(exact, true);
   }
   if (dragging) {
     canvas.activeHandle = 1;
