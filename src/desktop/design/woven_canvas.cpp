@@ -1018,8 +1018,8 @@ void WovenCanvas::paint(juce::Graphics& g) {
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
   // A drag or a run of patch changes from elsewhere reshapes the material on every frame; a
   // changed picture whose exact material a worker renders shows the draft until it arrives.
-  const bool drafted =
-      (activeHandle >= 0 && moved) || draftingChanges_ || AwaitExactMaterial(scale);
+  const bool gesture = (activeHandle >= 0 && moved) || draftingChanges_;
+  const bool drafted = gesture || AwaitExactMaterial(scale);
   const bool live = scopePeak > 0.0001f && activeHandle < 0;
   const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
   const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
@@ -1064,7 +1064,9 @@ void WovenCanvas::paint(juce::Graphics& g) {
     DrawLayer(g, frame_, scale);
   }
   paintedSinceChange_ = true;
-  if (!drafted) {
+  // A frame that waits for the worker is what the screen shows after a change and is counted;
+  // the drafts of a gesture are not.
+  if (!gesture) {
     paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
     ++paintCount;
   }
