@@ -5,8 +5,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/design/design_graph.h"
@@ -207,12 +210,21 @@ namespace {
 void BM_WovenCanvasMovingFrame(benchmark::State& state) {
   const bool dragging = state.range(0) == 1;
   vantorel::desktop::WovenCanvas canvas;
+  // As on screen: drafts are painted small by the canvas's worker while frames scale them up.
+  canvas.SetExactRendering(vantorel::desktop::WovenCanvas::ExactRendering::kBackground);
   ShowThreeSourceHybrid(canvas);
   canvas.SetReducedVisuals(state.range(1) != 0);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
   {
     juce::Graphics first(frame);
     canvas.paintEntireComponent(first, true);
+  }
+  // The still picture is exact before anything moves.
+  while (canvas.AwaitingExactPicture() && !canvas.CollectExactPicture())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  {
+    juce::Graphics exact(frame);
+    canvas.paintEntireComponent(exact, true);
   }
   if (dragging) {
     canvas.activeHandle = 1;
@@ -247,11 +259,14 @@ BENCHMARK(BM_WovenCanvasMovingFrame)
 namespace {
 
 // A frame of the woven canvas right after a patch change from elsewhere, at the largest editor
-// size: during a run of changes (a knob dragged on the board, automation) the material is a
-// draft; a change on its own (arg 1: the pause has passed before each change) renders it exactly.
+// size, as the user sees it on screen: during a run of changes (a knob dragged on the board,
+// automation) the material is a draft; after a change on its own (arg 1: the pause has passed
+// before each change) a worker renders the exact material and the frame shows the draft until it
+// arrives (BM_WovenCanvasExactPictureArrives measures that).
 void BM_WovenCanvasPatchChangeFrame(benchmark::State& state) {
   const bool alone = state.range(0) == 1;
   vantorel::desktop::WovenCanvas canvas;
+  canvas.SetExactRendering(vantorel::desktop::WovenCanvas::ExactRendering::kBackground);
   canvas.setVisible(true);
   vantorel::dsp::Patch patch = ShowThreeSourceHybrid(canvas);
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
@@ -262,6 +277,7 @@ void BM_WovenCanvasPatchChangeFrame(benchmark::State& state) {
   const auto body =
       static_cast<vantorel::dsp::ControlId>(vantorel::desktop::performance::kAmpStarts[1] + 2);
   float level = 0.3f;
+  int awaiting = 0;
   for (auto _ : state) {
     if (alone) canvas.SettleChanges();
     level = level > 0.9f ? 0.3f : level + 0.001f;
@@ -270,15 +286,72 @@ void BM_WovenCanvasPatchChangeFrame(benchmark::State& state) {
     canvas.SetPatch(patch, 1, true);
     juce::Graphics g(frame);
     canvas.paintEntireComponent(g, true);
+    awaiting += canvas.AwaitingExactPicture() ? 1 : 0;
     benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
   }
   state.counters["drafted"] = canvas.DraftingChanges() ? 1.0 : 0.0;
+  state.counters["awaiting_worker"] =
+      static_cast<double>(awaiting) /
+      static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_WovenCanvasPatchChangeFrame)
     ->ArgName("alone")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// A sound loaded on the Perform screen at the largest size, as far as the exact picture: the
+// frame that draws the worker's exact material once it arrives (timed), after the draft frame and
+// the wait for the worker (not timed; the wait is the counter worker_ms). The counter
+// exact_differs counts the pixels in which the last arrived frame differs from the same picture
+// painted at once, off screen: 0 when the worker's picture equals it.
+void BM_WovenCanvasExactPictureArrives(benchmark::State& state) {
+  using vantorel::desktop::WovenCanvas;
+  WovenCanvas canvas;
+  canvas.SetExactRendering(WovenCanvas::ExactRendering::kBackground);
+  vantorel::dsp::Patch patch = ShowThreeSourceHybrid(canvas);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  const auto body =
+      static_cast<vantorel::dsp::ControlId>(vantorel::desktop::performance::kAmpStarts[1] + 2);
+  float level = 0.3f;
+  double waited = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    level = level > 0.9f ? 0.3f : level + 0.05f;
+    vantorel::dsp::WriteControlUnchecked(patch, body,
+                                         vantorel::dsp::ControlFromNormalized(body, level));
+    canvas.SetPatch(patch, 1, true);
+    {
+      juce::Graphics draft(frame);
+      canvas.paintEntireComponent(draft, true);
+    }
+    const double asked = juce::Time::getMillisecondCounterHiRes();
+    while (!canvas.CollectExactPicture())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waited += juce::Time::getMillisecondCounterHiRes() - asked;
+    frame.clear(frame.getBounds());
+    state.ResumeTiming();
+    juce::Graphics g(frame);
+    canvas.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+  state.counters["worker_ms"] =
+      waited / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+  WovenCanvas reference;
+  ShowThreeSourceHybrid(reference);
+  reference.SetExactRendering(WovenCanvas::ExactRendering::kAtOnce);
+  reference.SetPatch(patch, 1, true);
+  juce::Image atOnce(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics g(atOnce);
+    reference.paintEntireComponent(g, true);
+  }
+  int differs = 0;
+  for (int y = 0; y < 1600; ++y)
+    for (int x = 0; x < 2400; ++x) differs += frame.getPixelAt(x, y) != atOnce.getPixelAt(x, y);
+  state.counters["exact_differs"] = differs;
+}
+BENCHMARK(BM_WovenCanvasExactPictureArrives)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "desktop/design/design_graph.h"
 #include "desktop/foundation/child_bounds.h"
@@ -129,7 +132,117 @@ bool SwitchedOn(const dsp::Patch& patch, std::size_t source) {
   return patch.mix.engine[source].enabled;
 }
 
+// Outside the design view the surface fades out at its sides: clips to that fade.
+void ClipToFade(juce::Graphics& g, juce::Rectangle<float> field, float height) {
+  g.reduceClipRegion(WeaveEdgeAlpha(),
+                     juce::AffineTransform::scale(field.getWidth() / 256.0f, height / 2.0f)
+                         .translated(field.getX(), 0.0f));
+}
+
+float Depth(std::size_t source, float position) {
+  const auto s = static_cast<float>(source);
+  return 0.12f + 0.18f * s +
+         0.032f * std::sin(13.0f * position + 0.8f * s) * std::sin(kPi * position);
+}
+
+// The soft glow around the selected source's strand, in seven bands.
+void PaintStrandGlow(juce::Graphics& g, std::span<const ui::Point> outline,
+                     juce::Rectangle<float> field, std::size_t s, juce::Colour colour) {
+  const std::size_t half = outline.size() / 2;
+  const auto strandAt = [&](std::size_t i, float offset) {
+    const ui::Point upper = outline[i];
+    const ui::Point lower = outline[outline.size() - 1 - i];
+    const float depth = Depth(s, upper.x) + offset;
+    return juce::Point<float>(
+        field.getX() + upper.x * field.getWidth(),
+        field.getY() + (upper.y + (lower.y - upper.y) * depth) * field.getHeight());
+  };
+  for (int l = 0; l <= 6; ++l) {
+    const float q = static_cast<float>(l) / 6.0f;
+    const float w = 0.094f - 0.079f * q;
+    juce::Path glow;
+    for (std::size_t i = 0; i < half; ++i) {
+      if (i == 0)
+        glow.startNewSubPath(strandAt(i, -w));
+      else
+        glow.lineTo(strandAt(i, -w));
+    }
+    for (std::size_t i = half; i-- > 0;) glow.lineTo(strandAt(i, w));
+    glow.closeSubPath();
+    g.setColour(colour.withAlpha(0.055f + 0.24f * q * q));
+    g.fillPath(glow);
+  }
+}
+
 }  // namespace
+
+// Everything the draft of the material shows, held by value so that a worker can paint it.
+struct WovenCanvas::DraftScene {
+  struct Body {
+    std::vector<ui::Point> outline;
+    float glow = 0.0f;
+    float opacity = 1.0f;
+    bool reduced = false;
+  };
+  std::vector<Body> bodies;
+  std::vector<ui::Point> outline;
+  juce::Rectangle<float> field;
+  float height = 0.0f;
+  bool fade = false;
+  ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+  float focus = 0.0f;
+  bool dragging = false;
+  int strand = -1;  // the source whose strand glows, if any
+
+  std::uint64_t Key(juce::Rectangle<int> bounds, float scale) const {
+    std::uint64_t key = 1469598103934665603ull;
+    const auto fold = [&key](const void* data, std::size_t size) {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      for (std::size_t i = 0; i < size; ++i) key = (key ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const Body& body : bodies) {
+      fold(body.outline.data(), body.outline.size() * sizeof(ui::Point));
+      const std::array<float, 3> style = {body.glow, body.opacity, body.reduced ? 1.0f : 0.0f};
+      fold(style.data(), sizeof style);
+    }
+    fold(outline.data(), outline.size() * sizeof(ui::Point));
+    const std::array<float, 14> numbers = {
+        field.getX(),
+        field.getY(),
+        field.getWidth(),
+        field.getHeight(),
+        height,
+        fade ? 1.0f : 0.0f,
+        static_cast<float>(theme),
+        focus,
+        dragging ? 1.0f : 0.0f,
+        static_cast<float>(strand),
+        static_cast<float>(bounds.getX()),
+        static_cast<float>(bounds.getY()),
+        static_cast<float>(bounds.getWidth()) * 4096.0f + static_cast<float>(bounds.getHeight()),
+        scale};
+    fold(numbers.data(), sizeof numbers);
+    return key;
+  }
+
+  // The material's layers as a draft, then the selected strand's glow.
+  void Paint(juce::Graphics& g, std::array<visual_v2::VolumeCache, 3>& caches) const {
+    {
+      juce::Graphics::ScopedSaveState state(g);
+      if (fade) ClipToFade(g, field, height);
+      for (std::size_t i = 0; i < bodies.size() && i < caches.size(); ++i)
+        visual_v2::PaintVolumetricMaterial(
+            g, bodies[i].outline, field, theme, ui::material::Kind::kPlain, bodies[i].glow, focus,
+            caches[i], true, bodies[i].reduced, bodies[i].opacity, dragging, std::nullopt, true);
+    }
+    if (strand < 0) return;
+    juce::Graphics::ScopedSaveState state(g);
+    if (fade) ClipToFade(g, field, height);
+    PaintStrandGlow(g, outline, field, static_cast<std::size_t>(strand), Accent());
+  }
+};
+
+namespace {}  // namespace
 
 // ---- rail buttons ---------------------------------------------------------------------------
 
@@ -171,9 +284,29 @@ WovenCanvas::WovenCanvas() {
     addAndMakeVisible(openButtons[s]);
   }
   SetPatch(patch, 0, false);
+  arrivalPoll_.onTick = [this] {
+    CollectExactPicture();
+    if (CollectDraft()) repaint();
+  };
+  // The workers that render the exact material and the draft are started here, never while
+  // painting. Without them (the system refused a thread) the pictures are painted at once.
+  try {
+    worker_ = std::make_unique<jobs::Executor>();
+    draftWorker_ = std::make_unique<jobs::Executor>();
+  } catch (const std::system_error&) {
+    worker_.reset();
+    draftWorker_.reset();
+  }
 }
 
-WovenCanvas::~WovenCanvas() = default;
+WovenCanvas::~WovenCanvas() {
+  // No render of this canvas's material outlives it: the workers are stopped and joined here.
+  StopMaterialRender();
+  draftJob_ = {};
+  arrivalPoll_.stopTimer();
+  worker_.reset();
+  draftWorker_.reset();
+}
 
 bool WovenCanvas::Compact() const {
   return !design && getHeight() < 260;
@@ -259,9 +392,7 @@ int WovenCanvas::HitHandle(juce::Point<float> point) const {
 }
 
 float WovenCanvas::StrandDepth(std::size_t source, float position) {
-  const auto s = static_cast<float>(source);
-  return 0.12f + 0.18f * s +
-         0.032f * std::sin(13.0f * position + 0.8f * s) * std::sin(kPi * position);
+  return Depth(source, position);
 }
 
 woven::RibbonHit WovenCanvas::HitRibbon(juce::Point<float> point) const {
@@ -671,11 +802,7 @@ void WovenCanvas::PaintClippedStrands(juce::Graphics& g, std::span<const ui::Poi
 
 void WovenCanvas::ClipToFadingEdges(juce::Graphics& g) const {
   if (design) return;
-  const juce::Rectangle<float> field = Field();
-  g.reduceClipRegion(WeaveEdgeAlpha(),
-                     juce::AffineTransform::scale(field.getWidth() / 256.0f,
-                                                  static_cast<float>(getHeight()) / 2.0f)
-                         .translated(field.getX(), 0.0f));
+  ClipToFade(g, Field(), static_cast<float>(getHeight()));
 }
 
 void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline,
@@ -711,21 +838,7 @@ void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> out
       g.strokePath(strand, juce::PathStrokeType(0.8f));
       continue;
     }
-    for (int l = 0; l <= 6 && glows; ++l) {
-      const float q = static_cast<float>(l) / 6.0f;
-      const float w = 0.094f - 0.079f * q;
-      juce::Path glow;
-      for (std::size_t i = 0; i < half; ++i) {
-        if (i == 0)
-          glow.startNewSubPath(strandAt(i, -w));
-        else
-          glow.lineTo(strandAt(i, -w));
-      }
-      for (std::size_t i = half; i-- > 0;) glow.lineTo(strandAt(i, w));
-      glow.closeSubPath();
-      g.setColour(colour.withAlpha(0.055f + 0.24f * q * q));
-      g.fillPath(glow);
-    }
+    if (glows) PaintStrandGlow(g, outline, field, s, colour);
     if (!lines) continue;
     juce::ColourGradient gradient(colour, field.getX(), 0.0f, colour, field.getRight(), 0.0f,
                                   false);
@@ -848,7 +961,12 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
   if (layer.image.isValid() && layer.key == key && layer.image.getWidth() == width &&
       layer.image.getHeight() == height)
     return;
-  layer.image = juce::Image(juce::Image::ARGB, width, height, true);
+  // The image is reused when its size fits: clearing it costs less than fresh pages.
+  if (layer.image.isValid() && layer.image.getWidth() == width &&
+      layer.image.getHeight() == height && layer.image.getReferenceCount() == 1)
+    layer.image.clear(layer.image.getBounds());
+  else
+    layer.image = juce::Image(juce::Image::ARGB, width, height, true);
   {
     juce::Graphics target(layer.image);
     target.addTransform(juce::AffineTransform::scale(scale));
@@ -858,16 +976,28 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
   layer.tiles.clear();
   constexpr int kTile = 96;
   const juce::Image::BitmapData pixels(layer.image, juce::Image::BitmapData::readOnly);
+  // Rows are scanned once, left to right, marking the tiles whose alpha is not zero anywhere.
+  const int across = (width + kTile - 1) / kTile;
+  std::vector<char> painted(static_cast<std::size_t>(across));
   for (int ty = 0; ty < height; ty += kTile) {
-    for (int tx = 0; tx < width; tx += kTile) {
-      const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
-                                      std::min(kTile, height - ty));
-      bool painted = false;
-      for (int y = tile.getY(); y < tile.getBottom() && !painted; ++y)
-        for (int x = tile.getX(); x < tile.getRight() && !painted; ++x)
-          painted = pixels.getPixelColour(x, y).getAlpha() != 0;
-      if (painted) layer.tiles.push_back(tile);
+    std::fill(painted.begin(), painted.end(), 0);
+    for (int y = ty; y < std::min(ty + kTile, height); ++y) {
+      const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
+      for (int t = 0; t < across; ++t) {
+        if (painted[static_cast<std::size_t>(t)] != 0) continue;
+        const int end = std::min((t + 1) * kTile, width);
+        for (int x = t * kTile; x < end; ++x) {
+          if (row[x * pixels.pixelStride] != 0) {
+            painted[static_cast<std::size_t>(t)] = 1;
+            break;
+          }
+        }
+      }
     }
+    for (int t = 0; t < across; ++t)
+      if (painted[static_cast<std::size_t>(t)] != 0)
+        layer.tiles.emplace_back(t * kTile, ty, std::min(kTile, width - t * kTile),
+                                 std::min(kTile, height - ty));
   }
 }
 
@@ -884,11 +1014,13 @@ void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float s
 
 void WovenCanvas::paint(juce::Graphics& g) {
   const double started = juce::Time::getMillisecondCounterHiRes();
-  // A drag or a run of patch changes from elsewhere reshapes the material on every frame.
-  const bool drafted = (activeHandle >= 0 && moved) || draftingChanges_;
-  const bool live = scopePeak > 0.0001f && activeHandle < 0;
   const float scale =
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
+  // A drag or a run of patch changes from elsewhere reshapes the material on every frame; a
+  // changed picture whose exact material a worker renders shows the draft until it arrives.
+  const bool gesture = (activeHandle >= 0 && moved) || draftingChanges_;
+  const bool drafted = gesture || AwaitExactMaterial(scale);
+  const bool live = scopePeak > 0.0001f && activeHandle < 0;
   const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
   const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
   if (drafted) {
@@ -932,7 +1064,9 @@ void WovenCanvas::paint(juce::Graphics& g) {
     DrawLayer(g, frame_, scale);
   }
   paintedSinceChange_ = true;
-  if (!drafted) {
+  // A frame that waits for the worker is what the screen shows after a change and is counted;
+  // the drafts of a gesture are not.
+  if (!gesture) {
     paintMsTotal += juce::Time::getMillisecondCounterHiRes() - started;
     ++paintCount;
   }
@@ -946,22 +1080,91 @@ void WovenCanvas::PaintFrame(juce::Graphics& g) {
   PaintAbove(g, anchors, outline);
 }
 
+WovenCanvas::DraftScene WovenCanvas::MakeDraftScene(const std::vector<ui::Point>& outline,
+                                                    double seconds) {
+  const Motion motion = MaterialMotion(seconds);
+  DraftScene scene;
+  for (MaterialLayer& layer : MaterialLayers(outline))
+    scene.bodies.push_back({std::move(layer.outline), motion.intensity * layer.glowShare,
+                            layer.opacity, layer.reduced});
+  scene.outline = outline;
+  scene.field = Field();
+  scene.height = static_cast<float>(getHeight());
+  scene.fade = !design;
+  scene.theme = visual_v2::ThemeStorage();
+  scene.focus = motion.focus;
+  scene.dragging = motion.dragging;
+  if (!wholeSound && selectedSource != 3 && woven::Present(patch, selectedSource))
+    scene.strand = static_cast<int>(selectedSource);
+  return scene;
+}
+
 void WovenCanvas::PaintDragFrame(juce::Graphics& g) {
   PaintBelow(g);
   const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
   const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-  draft_.Paint(g, getLocalBounds(), kDraftDivisor, [&](juce::Graphics& target) {
-    PaintMaterial(target, outline, seconds, true, true);
-    PaintClippedStrands(target, outline, StrandParts::kGlows);
-  });
+  DraftScene scene = MakeDraftScene(outline, seconds);
+  const juce::Rectangle<int> bounds = getLocalBounds();
+  if (RendersInBackground() && draftWorker_ != nullptr) {
+    // On screen the draft's small picture of the newest state is painted by a worker while this
+    // frame scales up the newest one ready: a frame then costs the scaling and what lies under
+    // and over the material, and the draft follows at most a frame or two behind.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const std::uint64_t key = scene.Key(bounds, scale);
+    CollectDraft();
+    const juce::Point<int> size = visual_v2::DraftPicture::SmallSize(bounds, scale, kDraftDivisor);
+    if (!draftSmall_.isValid() || draftSmall_.getWidth() != size.x ||
+        draftSmall_.getHeight() != size.y) {
+      // Nothing of this size to show yet: this frame paints its draft itself.
+      draftSmall_ = visual_v2::DraftPicture::PaintSmall(
+          bounds, scale, kDraftDivisor,
+          [&](juce::Graphics& target) { scene.Paint(target, draftCaches_); });
+      draftSmallKey_ = key;
+    } else if (key != draftSmallKey_ && draftJob_.Empty()) {
+      draftJob_ = draftWorker_->Submit<DraftSmall>(
+          [scene = std::move(scene), bounds, scale, key](std::stop_token) {
+            std::array<visual_v2::VolumeCache, 3> caches;
+            return DraftSmall{visual_v2::DraftPicture::PaintSmall(
+                                  bounds, scale, kDraftDivisor,
+                                  [&](juce::Graphics& target) { scene.Paint(target, caches); }),
+                              key};
+          });
+      UpdateArrivalPoll();
+    }
+    draft_.Draw(g, bounds, kDraftDivisor, draftSmall_);
+  } else {
+    draft_.Paint(g, bounds, kDraftDivisor,
+                 [&](juce::Graphics& target) { scene.Paint(target, draftCaches_); });
+  }
   PaintAbove(g, anchors, outline, true);
+}
+
+bool WovenCanvas::CollectDraft() {
+  std::optional<jobs::Outcome<DraftSmall>> outcome = draftJob_.Take();
+  if (!outcome.has_value()) return false;
+  draftJob_ = {};
+  UpdateArrivalPoll();
+  if (!outcome->value.has_value()) return false;
+  draftSmall_ = std::move(outcome->value->small);
+  draftSmallKey_ = outcome->value->key;
+  return true;
+}
+
+void WovenCanvas::UpdateArrivalPoll() {
+  if (materialJob_.Empty() && draftJob_.Empty())
+    arrivalPoll_.stopTimer();
+  else if (!arrivalPoll_.isTimerRunning())
+    arrivalPoll_.startTimer(15);
 }
 
 void WovenCanvas::ReleaseDraft() {
   draft_.Release();
-  for (visual_v2::VolumeCache* cache : {&draftBackCache_, &draftMainCache_, &draftFrontCache_})
-    *cache = {};
+  draftJob_ = {};
+  draftSmall_ = {};
+  draftSmallKey_ = 0;
+  UpdateArrivalPoll();
+  for (visual_v2::VolumeCache& cache : draftCaches_) cache = {};
 }
 
 void WovenCanvas::SettleChanges() {
@@ -1103,34 +1306,137 @@ juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& out
   return area;
 }
 
+std::vector<WovenCanvas::MaterialLayer> WovenCanvas::MaterialLayers(
+    const std::vector<ui::Point>& outline) {
+  std::vector<MaterialLayer> layers;
+  layers.reserve(3);
+  if (!reducedVisuals)
+    layers.push_back({ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f), 0.12f, 0.28f, false,
+                      &backCache_, &draftCaches_[0]});
+  layers.push_back({outline, 0.6f, 0.72f, reducedVisuals, &mainCache_, &draftCaches_[1]});
+  if (!reducedVisuals)
+    layers.push_back({ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f), 0.18f, 0.38f, false,
+                      &frontCache_, &draftCaches_[2]});
+  return layers;
+}
+
 void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
                                 double seconds, bool glows, bool draft) {
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const juce::Rectangle<float> field = Field();
   const Motion motion = MaterialMotion(seconds);
-  const float focus = motion.focus;
-  const bool dragging = motion.dragging;
   const float glow = glows ? motion.intensity : 0.0f;
-  {
-    juce::Graphics::ScopedSaveState state(g);
-    ClipToFadingEdges(g);
-    const auto kind = ui::material::Kind::kPlain;
-    if (!reducedVisuals) {
-      const std::vector<ui::Point> back = ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f);
-      visual_v2::PaintVolumetricMaterial(g, back, field, theme, kind, glow * 0.12f, focus,
-                                         draft ? draftBackCache_ : backCache_, true, false, 0.28f,
-                                         dragging, std::nullopt, draft);
-    }
-    visual_v2::PaintVolumetricMaterial(g, outline, field, theme, kind, glow * 0.6f, focus,
-                                       draft ? draftMainCache_ : mainCache_, true, reducedVisuals,
-                                       0.72f, dragging, std::nullopt, draft);
-    if (!reducedVisuals) {
-      const std::vector<ui::Point> front = ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f);
-      visual_v2::PaintVolumetricMaterial(g, front, field, theme, kind, glow * 0.18f, focus,
-                                         draft ? draftFrontCache_ : frontCache_, true, false, 0.38f,
-                                         dragging, std::nullopt, draft);
-    }
+  juce::Graphics::ScopedSaveState state(g);
+  ClipToFadingEdges(g);
+  for (const MaterialLayer& layer : MaterialLayers(outline))
+    visual_v2::PaintVolumetricMaterial(
+        g, layer.outline, field, theme, ui::material::Kind::kPlain, glow * layer.glowShare,
+        motion.focus, draft ? *layer.draftCache : *layer.cache, true, layer.reduced, layer.opacity,
+        motion.dragging, std::nullopt, draft);
+}
+
+namespace {
+
+std::atomic<int> materialRendersRunning{0};
+
+}  // namespace
+
+int WovenCanvas::MaterialRendersRunning() {
+  return materialRendersRunning.load();
+}
+
+void WovenCanvas::SetExactRendering(ExactRendering rendering) {
+  exactRendering_ = rendering;
+  if (!RendersInBackground()) StopMaterialRender();
+  repaint();
+}
+
+bool WovenCanvas::RendersInBackground() const {
+  return exactRendering_ == ExactRendering::kBackground ||
+         (exactRendering_ == ExactRendering::kBackgroundOnScreen && getPeer() != nullptr);
+}
+
+void WovenCanvas::StopMaterialRender() {
+  materialJob_ = {};
+  materialJobKey_ = 0;
+  UpdateArrivalPoll();
+}
+
+bool WovenCanvas::AwaitExactMaterial(float scale) {
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(Anchors(true), 220);
+  std::vector<MaterialLayer> layers = MaterialLayers(outline);
+  const juce::Rectangle<float> field = Field();
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const auto kind = ui::material::Kind::kPlain;
+  const bool ready = std::all_of(layers.begin(), layers.end(), [&](const MaterialLayer& layer) {
+    return visual_v2::HoldsStillMaterial(layer.outline, field, theme, kind, *layer.cache, true,
+                                         layer.reduced, layer.opacity, scale);
+  });
+  if (ready || !RendersInBackground() || worker_ == nullptr) {
+    // A render still under way was asked for a picture this one replaced.
+    if (!materialJob_.Empty()) StopMaterialRender();
+    return false;
   }
+  // What the worker is asked for, folded into one number: a newer picture replaces the request,
+  // which cancels the render of the older one.
+  std::uint64_t key = 1469598103934665603ull;
+  const auto fold = [&key](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) key = (key ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const MaterialLayer& layer : layers) {
+    fold(layer.outline.data(), layer.outline.size() * sizeof(ui::Point));
+    const std::array<float, 2> style = {layer.opacity, layer.reduced ? 1.0f : 0.0f};
+    fold(style.data(), sizeof style);
+  }
+  const std::array<float, 6> frame = {field.getX(),      field.getY(), field.getWidth(),
+                                      field.getHeight(), scale,        static_cast<float>(theme)};
+  fold(frame.data(), sizeof frame);
+  if (!materialJob_.Empty() && key == materialJobKey_) return true;
+  struct Order {
+    std::vector<ui::Point> outline;
+    float opacity;
+    bool reduced;
+  };
+  std::vector<Order> orders;
+  for (MaterialLayer& layer : layers)
+    orders.push_back({std::move(layer.outline), layer.opacity, layer.reduced});
+  materialJob_ = worker_->Submit<StillCaches>(
+      [orders = std::move(orders), field, theme, scale](std::stop_token stop) {
+        struct Running {
+          Running() { ++materialRendersRunning; }
+          ~Running() { --materialRendersRunning; }
+        } running;
+        StillCaches caches;
+        for (std::size_t i = 0; i < orders.size() && !stop.stop_requested(); ++i)
+          visual_v2::PrepareStillMaterial(orders[i].outline, field, theme,
+                                          ui::material::Kind::kPlain, caches.layers[i], true,
+                                          orders[i].reduced, orders[i].opacity, scale);
+        return caches;
+      });
+  materialJobKey_ = key;
+  UpdateArrivalPoll();
+  return true;
+}
+
+bool WovenCanvas::CollectExactPicture() {
+  std::optional<jobs::Outcome<StillCaches>> outcome = materialJob_.Take();
+  if (!outcome.has_value()) return false;
+  StopMaterialRender();
+  if (!outcome->value.has_value()) return false;
+  // The caches are placed as the layers stand now; a paint checks them against the picture it
+  // needs and asks again should they no longer fit.
+  std::array<visual_v2::VolumeCache, 3>& rendered = outcome->value->layers;
+  if (reducedVisuals) {
+    mainCache_ = std::move(rendered[0]);
+  } else {
+    backCache_ = std::move(rendered[0]);
+    mainCache_ = std::move(rendered[1]);
+    frontCache_ = std::move(rendered[2]);
+  }
+  if (!draftingChanges_ && !(activeHandle >= 0 && moved)) ReleaseDraft();
+  repaint();
+  return true;
 }
 
 void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,

@@ -3,8 +3,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/volume_cache.h"
+#include "desktop/host/jobs.h"
 #include "dsp/patch.h"
 #include "ui/material_geometry.h"
 
@@ -140,6 +144,26 @@ class WovenCanvas : public juce::Component,
   // one-shot timer once no change arrived for the pause.
   void SettleChanges();
 
+  // Where the exact material of a changed picture is rendered. On screen every frame must stay
+  // within the editor's budget, and rendering the material at the largest size takes far longer:
+  // a worker renders it while frames show the draft, and the frame after it arrives is exact.
+  // Off screen (a snapshot, the gallery) no frame is watched, so the exact picture is painted at
+  // once. The two ways paint the same exact picture.
+  enum class ExactRendering {
+    kBackgroundOnScreen,  // in the background while the canvas sits in a window on the desktop
+    kBackground,          // always in the background
+    kAtOnce,              // always within the frame that needs it
+  };
+  void SetExactRendering(ExactRendering rendering);
+  // True while a worker renders the exact material and frames show the draft meanwhile.
+  bool AwaitingExactPicture() const { return !materialJob_.Empty(); }
+  // Takes the material the worker finished, if it has, and asks for the exact frame; true when
+  // it did. The canvas polls this itself while it waits.
+  bool CollectExactPicture();
+  // How many renders of an exact material are running on workers at this moment, over all
+  // canvases: a canvas that is destroyed or given a newer picture leaves none of its own behind.
+  static int MaterialRendersRunning();
+
  private:
   std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
   void RefreshButtons();
@@ -184,6 +208,29 @@ class WovenCanvas : public juce::Component,
   void timerCallback() override;
   // Lets go of the draft's images and textures once exact frames follow again.
   void ReleaseDraft();
+  // The three layers of material (behind, the surface, in front) for an outline, each with its
+  // share of the glow, its opacity, whether it is drawn with reduced detail and its cache.
+  struct MaterialLayer {
+    std::vector<ui::Point> outline;
+    float glowShare = 0.0f;
+    float opacity = 1.0f;
+    bool reduced = false;
+    visual_v2::VolumeCache* cache = nullptr;
+    visual_v2::VolumeCache* draftCache = nullptr;
+  };
+  std::vector<MaterialLayer> MaterialLayers(const std::vector<ui::Point>& outline);
+  // True when a frame at this physical pixel scale must show the draft because a worker renders
+  // the exact material: some still layer is not in its cache as it stands and the exact picture
+  // is rendered in the background. Asks the worker for it, once per picture.
+  bool AwaitExactMaterial(float scale);
+  bool RendersInBackground() const;
+  void StopMaterialRender();
+  struct DraftScene;
+  DraftScene MakeDraftScene(const std::vector<ui::Point>& outline, double seconds);
+  // Takes the draft's small picture a worker finished, if it has; true when it did.
+  bool CollectDraft();
+  // Keeps the poll running while a worker renders for the canvas.
+  void UpdateArrivalPoll();
   // A layer rendered once per frame key and drawn by its painted tiles only.
   struct CachedLayer {
     juce::Image image;
@@ -201,10 +248,33 @@ class WovenCanvas : public juce::Component,
   visual_v2::VolumeCache backCache_;
   visual_v2::VolumeCache mainCache_;
   visual_v2::VolumeCache frontCache_;
+  // The exact material rendered on a worker: its three caches, filled as the paint would fill
+  // them, and the key of the picture they were asked for.
+  struct StillCaches {
+    std::array<visual_v2::VolumeCache, 3> layers;
+  };
+  ExactRendering exactRendering_ = ExactRendering::kBackgroundOnScreen;
+  std::unique_ptr<jobs::Executor> worker_;
+  jobs::Request<StillCaches> materialJob_;
+  std::uint64_t materialJobKey_ = 0;
+  // Polls the worker while it renders: the result is taken on the message thread.
+  struct ArrivalPoll : juce::Timer {
+    std::function<void()> onTick;
+    void timerCallback() override { onTick(); }
+  };
+  ArrivalPoll arrivalPoll_;
+  // The draft's small picture of the newest state, painted by a second worker while frames
+  // scale up the newest one ready, with the key of the state it shows.
+  struct DraftSmall {
+    juce::Image small;
+    std::uint64_t key = 0;
+  };
+  std::unique_ptr<jobs::Executor> draftWorker_;
+  jobs::Request<DraftSmall> draftJob_;
+  juce::Image draftSmall_;
+  std::uint64_t draftSmallKey_ = 0;
   // The draft's own textures, so a drag leaves the still bodies' caches as they were.
-  visual_v2::VolumeCache draftBackCache_;
-  visual_v2::VolumeCache draftMainCache_;
-  visual_v2::VolumeCache draftFrontCache_;
+  std::array<visual_v2::VolumeCache, 3> draftCaches_;
   visual_v2::DraftPicture draft_;
   bool draftingChanges_ = false;
   bool paintedSinceChange_ = false;

@@ -106,17 +106,34 @@ void UpscaleBilinear(const juce::Image& source, juce::Image& target, int factor,
   }
 }
 
+juce::Point<int> DraftPicture::SmallSize(juce::Rectangle<int> bounds, float scale, int divisor) {
+  const int width = juce::roundToInt(static_cast<float>(bounds.getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(bounds.getHeight()) * scale);
+  if (!(scale > 0.0f) || width <= 0 || height <= 0 || divisor < 1) return {};
+  return {(width + divisor - 1) / divisor, (height + divisor - 1) / divisor};
+}
+
+juce::Image DraftPicture::PaintSmall(juce::Rectangle<int> bounds, float scale, int divisor,
+                                     const std::function<void(juce::Graphics&)>& painter) {
+  const juce::Point<int> size = SmallSize(bounds, scale, divisor);
+  if (size.x <= 0 || size.y <= 0) return {};
+  juce::Image small(juce::Image::ARGB, size.x, size.y, true);
+  juce::Graphics target(small);
+  target.addTransform(juce::AffineTransform::translation(static_cast<float>(-bounds.getX()),
+                                                         static_cast<float>(-bounds.getY()))
+                          .scaled(scale / static_cast<float>(divisor)));
+  painter(target);
+  return small;
+}
+
 void DraftPicture::Paint(juce::Graphics& g, juce::Rectangle<int> bounds, int divisor,
                          const std::function<void(juce::Graphics&)>& painter) {
   tiles_.clear();
   const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-  const int width = juce::roundToInt(static_cast<float>(bounds.getWidth()) * scale);
-  const int height = juce::roundToInt(static_cast<float>(bounds.getHeight()) * scale);
-  if (!(scale > 0.0f) || width <= 0 || height <= 0 || divisor < 1) return;
-  const int smallWidth = (width + divisor - 1) / divisor;
-  const int smallHeight = (height + divisor - 1) / divisor;
-  if (small_.getWidth() != smallWidth || small_.getHeight() != smallHeight)
-    small_ = juce::Image(juce::Image::ARGB, smallWidth, smallHeight, true);
+  const juce::Point<int> size = SmallSize(bounds, scale, divisor);
+  if (size.x <= 0 || size.y <= 0) return;
+  if (small_.getWidth() != size.x || small_.getHeight() != size.y || small_.getReferenceCount() > 1)
+    small_ = juce::Image(juce::Image::ARGB, size.x, size.y, true);
   else
     small_.clear(small_.getBounds());
   {
@@ -126,11 +143,25 @@ void DraftPicture::Paint(juce::Graphics& g, juce::Rectangle<int> bounds, int div
                             .scaled(scale / static_cast<float>(divisor)));
     painter(target);
   }
+  Draw(g, bounds, divisor, small_);
+}
+
+void DraftPicture::Draw(juce::Graphics& g, juce::Rectangle<int> bounds, int divisor,
+                        const juce::Image& small) {
+  tiles_.clear();
+  const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+  const int width = juce::roundToInt(static_cast<float>(bounds.getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(bounds.getHeight()) * scale);
+  const juce::Point<int> size = SmallSize(bounds, scale, divisor);
+  if (size.x <= 0 || size.y <= 0 || !small.isValid() || small.getWidth() != size.x ||
+      small.getHeight() != size.y)
+    return;
+  small_ = small;
   // Every tile drawn is written whole: the large image needs no clearing.
   if (large_.getWidth() != width || large_.getHeight() != height)
     large_ = juce::Image(juce::Image::ARGB, width, height, false);
   {
-    const juce::Image::BitmapData small(small_, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pixels(small_, juce::Image::BitmapData::readOnly);
     for (int ty = 0; ty < height; ty += kTile) {
       for (int tx = 0; tx < width; tx += kTile) {
         const juce::Rectangle<int> tile(tx, ty, std::min(kTile, width - tx),
@@ -141,7 +172,7 @@ void DraftPicture::Paint(juce::Graphics& g, juce::Rectangle<int> bounds, int div
                                                (tile.getRight() + divisor - 1) / divisor + 1,
                                                (tile.getBottom() + divisor - 1) / divisor + 1)
                                                .getIntersection(small_.getBounds());
-        if (HoldsPaint(small, reach)) tiles_.push_back(tile);
+        if (HoldsPaint(pixels, reach)) tiles_.push_back(tile);
       }
     }
   }

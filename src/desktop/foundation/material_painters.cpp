@@ -590,7 +590,16 @@ void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce
 // opacity, area or outline change. The image covers the outline's bounds with room for the
 // shadow and the strokes, never more than the area with a generous margin, so an outline far
 // outside its area cannot ask for a huge image.
-void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
+struct CachedBodyPlan {
+  juce::Rectangle<int> region;  // empty: nothing to draw
+  int pw = 0;
+  int ph = 0;
+  std::uint64_t styleKey = 0;
+  std::uint64_t renderKey = 0;
+};
+
+CachedBodyPlan PlanCachedBody(const Body& body, float pixelScale) {
+  CachedBodyPlan plan;
   const juce::Rectangle<float>& area = body.area;
   constexpr int kMargin = 18;
   const int mx = std::max(static_cast<int>(std::ceil(0.025f * area.getWidth())), kMargin);
@@ -608,17 +617,18 @@ void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
                  static_cast<int>(std::ceil(shape.getBottom())) + kMargin)
                  .getIntersection(limit);
   }
-  if (region.isEmpty()) return;
+  if (region.isEmpty()) return plan;
 
-  const float scale = std::clamp(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f, 3.0f);
+  const float scale = std::clamp(pixelScale, 1.0f, 3.0f);
   const int W = region.getWidth();
   const int H = region.getHeight();
-  const int pw = std::max(static_cast<int>(std::ceil(static_cast<float>(W) * scale)), 1);
-  const int ph = std::max(static_cast<int>(std::ceil(static_cast<float>(H) * scale)), 1);
+  plan.region = region;
+  plan.pw = std::max(static_cast<int>(std::ceil(static_cast<float>(W) * scale)), 1);
+  plan.ph = std::max(static_cast<int>(std::ceil(static_cast<float>(H) * scale)), 1);
 
   KeyHash key;
-  key.Add(static_cast<std::uint64_t>(pw));
-  key.Add(static_cast<std::uint64_t>(ph));
+  key.Add(static_cast<std::uint64_t>(plan.pw));
+  key.Add(static_cast<std::uint64_t>(plan.ph));
   key.Add(static_cast<std::uint64_t>(body.theme));
   key.Add(static_cast<std::uint64_t>(body.kind));
   key.Add(body.reduced ? 1u : 0u);
@@ -627,46 +637,47 @@ void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
   key.AddQuantised(area.getY(), kAreaSteps);
   key.AddQuantised(area.getWidth(), kAreaSteps);
   key.AddQuantised(area.getHeight(), kAreaSteps);
-  const std::uint64_t styleKey = key.Value();
+  plan.styleKey = key.Value();
   key.AddPoints(body.outline);
-  const std::uint64_t renderKey = key.Value();
+  plan.renderKey = key.Value();
+  return plan;
+}
 
-  const bool usable = cache.render.isValid() && cache.render.getWidth() == pw &&
-                      cache.render.getHeight() == ph && cache.renderKey == renderKey &&
-                      cache.styleKey == styleKey;
-  if (!usable) {
-    cache.render = juce::Image(juce::Image::ARGB, pw, ph, true);
-    juce::Graphics target(cache.render);
-    target.addTransform(juce::AffineTransform::translation(static_cast<float>(-region.getX()),
-                                                           static_cast<float>(-region.getY()))
-                            .scaled(static_cast<float>(pw) / static_cast<float>(W),
-                                    static_cast<float>(ph) / static_cast<float>(H)));
-    RenderBody(target, body, cache);
-    cache.renderKey = renderKey;
-    cache.styleKey = styleKey;
-    cache.renderWidth = pw;
-    cache.renderHeight = ph;
-  }
+bool HoldsCachedBody(const CachedBodyPlan& plan, const VolumeCache& cache) {
+  return cache.render.isValid() && cache.render.getWidth() == plan.pw &&
+         cache.render.getHeight() == plan.ph && cache.renderKey == plan.renderKey &&
+         cache.styleKey == plan.styleKey;
+}
+
+void RenderCachedBody(const CachedBodyPlan& plan, const Body& body, VolumeCache& cache) {
+  const juce::Rectangle<int>& region = plan.region;
+  cache.render = juce::Image(juce::Image::ARGB, plan.pw, plan.ph, true);
+  juce::Graphics target(cache.render);
+  target.addTransform(
+      juce::AffineTransform::translation(static_cast<float>(-region.getX()),
+                                         static_cast<float>(-region.getY()))
+          .scaled(static_cast<float>(plan.pw) / static_cast<float>(region.getWidth()),
+                  static_cast<float>(plan.ph) / static_cast<float>(region.getHeight())));
+  RenderBody(target, body, cache);
+  cache.renderKey = plan.renderKey;
+  cache.styleKey = plan.styleKey;
+  cache.renderWidth = plan.pw;
+  cache.renderHeight = plan.ph;
+}
+
+void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
+  const CachedBodyPlan plan =
+      PlanCachedBody(body, g.getInternalContext().getPhysicalPixelScaleFactor());
+  if (plan.region.isEmpty()) return;
+  if (!HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
   g.setColour(juce::Colours::black);
-  g.drawImage(cache.render, region.toFloat());
+  g.drawImage(cache.render, plan.region.toFloat());
 }
 
-}  // namespace
-
-juce::Point<int> MaterialTextureSize(int width, int height, Kind kind, bool reduced) {
-  if ((width <= kFullTextureWidth && height <= kFullTextureHeight) ||
-      (kind == Kind::kPlain && reduced))
-    return {width, height};
-  return {std::max((width + 1) / 2, 1), std::max((height + 1) / 2, 1)};
-}
-
-void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outline,
-                             juce::Rectangle<float> area, ui::SurfaceTheme theme, Kind kind,
-                             float glow, float glowX, VolumeCache& cache, bool enabled,
-                             bool reduced, float opacity, bool live,
-                             std::optional<juce::Colour> accent, bool draft) {
-  if (outline.size() < 32 || !(area.getWidth() >= 4.0f) || !(area.getHeight() >= 4.0f)) return;
-
+// The body as the painters see it: its outline placed in the area, with its paths.
+Body MakeBody(std::span<const ui::Point> outline, juce::Rectangle<float> area,
+              ui::SurfaceTheme theme, Kind kind, bool enabled, bool reduced, float opacity,
+              bool draft) {
   Body body;
   body.outline = outline;
   body.topCount = outline.size() / 2;
@@ -690,6 +701,29 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
       body.topPath.lineTo(p);
   }
   body.outlinePath.closeSubPath();
+  return body;
+}
+
+bool Paintable(std::span<const ui::Point> outline, juce::Rectangle<float> area) {
+  return outline.size() >= 32 && area.getWidth() >= 4.0f && area.getHeight() >= 4.0f;
+}
+
+}  // namespace
+
+juce::Point<int> MaterialTextureSize(int width, int height, Kind kind, bool reduced) {
+  if ((width <= kFullTextureWidth && height <= kFullTextureHeight) ||
+      (kind == Kind::kPlain && reduced))
+    return {width, height};
+  return {std::max((width + 1) / 2, 1), std::max((height + 1) / 2, 1)};
+}
+
+void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outline,
+                             juce::Rectangle<float> area, ui::SurfaceTheme theme, Kind kind,
+                             float glow, float glowX, VolumeCache& cache, bool enabled,
+                             bool reduced, float opacity, bool live,
+                             std::optional<juce::Colour> accent, bool draft) {
+  if (!Paintable(outline, area)) return;
+  const Body body = MakeBody(outline, area, theme, kind, enabled, reduced, opacity, draft);
 
   // The sculpted body is the elastic control's, reshaped on every frame of a drag: it is always
   // drawn directly.
@@ -698,6 +732,24 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
   else
     DrawCachedBody(g, body, cache);
   DrawGlow(g, body, glow, glowX, accent.value_or(juce::Colour(ui::kAccentArgb)));
+}
+
+bool HoldsStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<float> area,
+                        ui::SurfaceTheme theme, Kind kind, const VolumeCache& cache, bool enabled,
+                        bool reduced, float opacity, float pixelScale) {
+  if (!Paintable(outline, area) || kind == Kind::kSculpted) return true;
+  const Body body = MakeBody(outline, area, theme, kind, enabled, reduced, opacity, false);
+  const CachedBodyPlan plan = PlanCachedBody(body, pixelScale);
+  return plan.region.isEmpty() || HoldsCachedBody(plan, cache);
+}
+
+void PrepareStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<float> area,
+                          ui::SurfaceTheme theme, Kind kind, VolumeCache& cache, bool enabled,
+                          bool reduced, float opacity, float pixelScale) {
+  if (!Paintable(outline, area) || kind == Kind::kSculpted) return;
+  const Body body = MakeBody(outline, area, theme, kind, enabled, reduced, opacity, false);
+  const CachedBodyPlan plan = PlanCachedBody(body, pixelScale);
+  if (!plan.region.isEmpty() && !HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
 }
 
 juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,

@@ -34,6 +34,21 @@ void PaintVolumetricMaterial(juce::Graphics& g, std::span<const ui::Point> outli
                              bool enabled, bool reduced, float opacity, bool live,
                              std::optional<juce::Colour> accent = std::nullopt, bool draft = false);
 
+// Whether a still body (not live, not a draft) painted by `PaintVolumetricMaterial` with these
+// inputs, on a graphics context of this physical pixel scale, would be drawn from `cache` as it
+// stands, without rendering anything.
+bool HoldsStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<float> area,
+                        ui::SurfaceTheme theme, ui::material::Kind kind, const VolumeCache& cache,
+                        bool enabled, bool reduced, float opacity, float pixelScale);
+
+// Renders into `cache` what `PaintVolumetricMaterial` renders for a still body with these inputs
+// at this physical pixel scale, so that the paint only draws it (the glow is drawn by the paint).
+// It touches nothing but its arguments and the painters' constant tables: it may run on a worker
+// thread, given a cache that no other thread uses meanwhile.
+void PrepareStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<float> area,
+                          ui::SurfaceTheme theme, ui::material::Kind kind, VolumeCache& cache,
+                          bool enabled, bool reduced, float opacity, float pixelScale);
+
 // The area the accent glow of `PaintVolumetricMaterial` can reach for the same outline, area,
 // kind and `glowX`: beyond it the glow leaves every pixel as it was.
 juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,

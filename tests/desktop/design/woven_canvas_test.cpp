@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "desktop/foundation/paint_probe.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -303,6 +307,137 @@ TEST_F(WovenFixture, ScopeIsIgnoredWhileHidden) {
   canvas.SetScope(loud, loud);
   EXPECT_EQ(canvas.scopePeak, 0.0f);
   EXPECT_EQ(canvas.scopeLeft[10], 0.0f);
+}
+
+// ---- the exact picture rendered in the background --------------------------------------------
+
+juce::Image Frame(WovenCanvas& canvas) {
+  juce::Image image(juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+  juce::Graphics g(image);
+  canvas.paintEntireComponent(g, true);
+  return image;
+}
+
+int DifferingPixels(const juce::Image& a, const juce::Image& b) {
+  int count = 0;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x) count += a.getPixelAt(x, y) != b.getPixelAt(x, y);
+  return count;
+}
+
+// Polls as the canvas's own timer would, until the worker's picture arrives.
+bool AwaitArrival(WovenCanvas& canvas) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (canvas.CollectExactPicture()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+struct BackgroundCase {
+  const char* name;
+  bool design;
+  bool reduced;
+};
+
+std::unique_ptr<WovenCanvas> Canvas(const dsp::Patch& patch, const BackgroundCase& c,
+                                    WovenCanvas::ExactRendering rendering) {
+  auto canvas = std::make_unique<WovenCanvas>();
+  canvas->SetExactRendering(rendering);
+  canvas->setBounds(0, 0, 1000, 560);
+  canvas->SetPatch(patch, 1, c.design);
+  canvas->SetReducedVisuals(c.reduced);
+  return canvas;
+}
+
+dsp::Patch WithSustain(dsp::Patch patch, float level) {
+  const auto id = Id(performance::kAmpStarts[1] + 2);
+  dsp::WriteControlUnchecked(patch, id, dsp::ControlFromNormalized(id, level));
+  return patch;
+}
+
+TEST(WovenCanvasBackground, ShowsTheDraftUntilTheExactPictureArrivesEqualToTheOneAtOnce) {
+  using Rendering = WovenCanvas::ExactRendering;
+  const BackgroundCase cases[] = {
+      {"design", true, false}, {"perform", false, false}, {"design, reduced", true, true}};
+  for (const BackgroundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const dsp::Patch start = Hybrid({0, 1, 2});
+    auto canvas = Canvas(start, c, Rendering::kBackground);
+    for (const dsp::Patch& patch : {start, WithSustain(start, 0.9f)}) {
+      // A sound loaded: the frame that follows is a draft, painted without waiting.
+      canvas->SetPatch(patch, 1, c.design);
+      const juce::Image drafted = Frame(*canvas);
+      EXPECT_TRUE(canvas->AwaitingExactPicture());
+      EXPECT_TRUE(canvas->Draft().Small().isValid());
+      const juce::Image atOnce = Frame(*Canvas(patch, c, Rendering::kAtOnce));
+      EXPECT_GT(DifferingPixels(drafted, atOnce), 0) << "a draft, not the exact picture";
+      EXPECT_LE(paint_probe::BlockDifference(drafted, atOnce, true), 30);
+
+      ASSERT_TRUE(AwaitArrival(*canvas));
+      EXPECT_FALSE(canvas->AwaitingExactPicture());
+      EXPECT_FALSE(canvas->Draft().Small().isValid()) << "the draft is let go";
+      EXPECT_EQ(DifferingPixels(Frame(*canvas), atOnce), 0) << "exact once it arrives";
+      EXPECT_FALSE(canvas->AwaitingExactPicture()) << "an exact frame asks for nothing more";
+    }
+  }
+}
+
+TEST(WovenCanvasBackground, ANewerPictureReplacesTheRenderOfTheOlderOne) {
+  using Rendering = WovenCanvas::ExactRendering;
+  const BackgroundCase c{"design", true, false};
+  const dsp::Patch start = Hybrid({0, 1, 2});
+  auto canvas = Canvas(start, c, Rendering::kBackground);
+  Frame(*canvas);
+  ASSERT_TRUE(canvas->AwaitingExactPicture());
+  const dsp::Patch later = WithSustain(start, 0.25f);
+  canvas->SetPatch(later, 1, true);
+  Frame(*canvas);
+  ASSERT_TRUE(AwaitArrival(*canvas));
+  // What arrived is the newer picture: the older one's render never reaches the screen.
+  EXPECT_EQ(DifferingPixels(Frame(*canvas), Frame(*Canvas(later, c, Rendering::kAtOnce))), 0);
+  EXPECT_FALSE(canvas->AwaitingExactPicture());
+
+  // Changing the way back to painting at once drops the render under way.
+  canvas->SetPatch(start, 1, true);
+  Frame(*canvas);
+  ASSERT_TRUE(canvas->AwaitingExactPicture());
+  canvas->SetExactRendering(Rendering::kAtOnce);
+  EXPECT_FALSE(canvas->AwaitingExactPicture());
+  EXPECT_EQ(DifferingPixels(Frame(*canvas), Frame(*Canvas(start, c, Rendering::kAtOnce))), 0);
+}
+
+TEST(WovenCanvasBackground, OffScreenTheExactPictureIsPaintedAtOnce) {
+  // A canvas in no window (a snapshot, the gallery) has no frames to keep smooth.
+  auto canvas = std::make_unique<WovenCanvas>();
+  canvas->setBounds(0, 0, 1000, 560);
+  canvas->SetPatch(Hybrid({0, 1, 2}), 1, true);
+  const juce::Image first = Frame(*canvas);
+  EXPECT_FALSE(canvas->AwaitingExactPicture());
+  EXPECT_FALSE(canvas->Draft().Small().isValid());
+  const BackgroundCase c{"design", true, false};
+  EXPECT_EQ(DifferingPixels(
+                first, Frame(*Canvas(Hybrid({0, 1, 2}), c, WovenCanvas::ExactRendering::kAtOnce))),
+            0);
+}
+
+TEST(WovenCanvasBackground, DestroyingTheCanvasLeavesNoRenderRunning) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto canvas = Canvas(Hybrid({0, 1, 2}), {"design", true, false},
+                         WovenCanvas::ExactRendering::kBackground);
+    canvas->setSize(2400, 1600);
+    Frame(*canvas);
+    ASSERT_TRUE(canvas->AwaitingExactPicture());
+    // Wait until the worker is inside the render, then take the canvas away under it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WovenCanvas::MaterialRendersRunning() == 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+    ASSERT_EQ(WovenCanvas::MaterialRendersRunning(), 1);
+    canvas.reset();
+    EXPECT_EQ(WovenCanvas::MaterialRendersRunning(), 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "desktop/foundation/draft_picture.h"
@@ -566,6 +567,58 @@ TEST(PaintVolumetricMaterial, AStillBodyAfterADraftIsExactAgain) {
     VolumeCache cache;
     PaintDraft(outline, cache, o);
     EXPECT_TRUE(SamePixels(Paint(outline, cache, o), fresh));
+  }
+}
+
+TEST(PrepareStillMaterial, RendersOnAnotherThreadWhatThePaintWouldAndThePaintOnlyDrawsIt) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool reduced;
+    float scale;
+  };
+  const Case cases[] = {{"plain", Kind::kPlain, false, 1.0f},
+                        {"plain, reduced", Kind::kPlain, true, 1.0f},
+                        {"fm at twice the pixels", Kind::kFm, false, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ui::Point> outline = Elastic(0.7f);
+    Options o;
+    o.kind = c.kind;
+    o.reduced = c.reduced;
+    o.opacity = 0.72f;
+    const auto paint = [&](VolumeCache& cache) {
+      return PaintInto([&](juce::Graphics& g) {
+        g.addTransform(juce::AffineTransform::scale(c.scale));
+        PaintVolumetricMaterial(g, outline, o.area, o.theme, o.kind, 0.4f, 0.3f, cache, true,
+                                o.reduced, o.opacity, false);
+      });
+    };
+    VolumeCache prepared;
+    EXPECT_FALSE(HoldsStillMaterial(outline, o.area, o.theme, o.kind, prepared, true, o.reduced,
+                                    o.opacity, c.scale));
+    std::thread worker([&] {
+      PrepareStillMaterial(outline, o.area, o.theme, o.kind, prepared, true, o.reduced, o.opacity,
+                           c.scale);
+    });
+    worker.join();
+    ASSERT_TRUE(prepared.render.isValid());
+    EXPECT_TRUE(HoldsStillMaterial(outline, o.area, o.theme, o.kind, prepared, true, o.reduced,
+                                   o.opacity, c.scale));
+    // Another outline, opacity or scale needs a render of its own.
+    EXPECT_FALSE(HoldsStillMaterial(Elastic(0.4f), o.area, o.theme, o.kind, prepared, true,
+                                    o.reduced, o.opacity, c.scale));
+    EXPECT_FALSE(HoldsStillMaterial(outline, o.area, o.theme, o.kind, prepared, true, o.reduced,
+                                    0.5f, c.scale));
+    EXPECT_FALSE(HoldsStillMaterial(outline, o.area, o.theme, o.kind, prepared, true, o.reduced,
+                                    o.opacity, c.scale + 1.0f));
+
+    const juce::Image render = prepared.render;
+    VolumeCache direct;
+    const juce::Image expected = paint(direct);
+    const juce::Image drawn = paint(prepared);
+    EXPECT_TRUE(SameImageData(prepared.render, render)) << "the paint only draws it";
+    EXPECT_TRUE(SamePixels(drawn, expected));
   }
 }
 
