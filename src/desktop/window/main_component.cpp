@@ -6,10 +6,10 @@
 
 #include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/control_texts.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/host/factory_bank.h"
 #include "desktop/layout/fm_layout_policy.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/modulation/modulation_feedback.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
-#include "desktop/layout/layout_element.h"
 #include "desktop/window/main_component.h"
 #include "dsp/patch_sanitize.h"
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "desktop/host/preferences_directory.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/foundation/layer_edit_helpers.h"
-#include "desktop/layout/layout_element.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "desktop/workspace/workspace_test_support.h"
