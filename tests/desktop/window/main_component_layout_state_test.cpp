@@ -166,9 +166,11 @@ TEST_F(WindowCommandsTest, TheWindowsKeysReachTheLayoutEditorWhileEditing) {
   const std::string sound = SoundText();
   auto& editor = w.LayoutEditor();
   editor.SelectElement(&w.MorphSlider(), false, false, false);
-  ASSERT_EQ(editor.selection.size(), 2u) << "the rail goes with its caption";
+  // The rail's caption is linked to it but hidden (the rail names A and B itself), and only
+  // visible elements are picked: the rail goes alone.
+  ASSERT_EQ(editor.selection.size(), 1u);
   EXPECT_TRUE(w.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
-  EXPECT_EQ(editor.document.deleted.size(), 2u);
+  EXPECT_EQ(editor.document.deleted.size(), 1u);
   EXPECT_FALSE(w.MorphSlider().isVisible());
   EXPECT_EQ(SoundText(), sound);
 

@@ -282,41 +282,42 @@ TEST_F(WalkTest, DisplayAMusicianMutatesPlaysChordsDrivesAControlAndConvertsAnAr
   EXPECT_TRUE(w.Workspace().sequenceCanvas.isShowing());
   EXPECT_EQ(host.processor->GetHostedSnapshot().session.patch.performance.mode,
             dsp::PerformanceMode::Sequence);
+}
 
-  TEST_F(WalkTest, DisplayTheDesignMatrixAndTheMixerLeaveTheKeysPlaying) {
-    auto& w = OpenOnDisplay();
-    w.setSize(1280, 800);
-    PerformanceWorkspace& workspace = w.Workspace();
+TEST_F(WalkTest, DisplayTheDesignMatrixAndTheMixerLeaveTheKeysPlaying) {
+  auto& w = OpenOnDisplay();
+  w.setSize(1280, 800);
+  PerformanceWorkspace& workspace = w.Workspace();
 
-    // DESIGN, then MATRIX while another control holds the keyboard focus: the window takes it
-    // back, so the computer keys still play.
-    juce::Button& design = const_cast<juce::TextButton&>(w.DesignButton());
-    test::Click(design);
-    ASSERT_TRUE(workspace.DesignMode());
-    w.MorphButton(false).grabKeyboardFocus();
-    ASSERT_FALSE(w.hasKeyboardFocus(false));
-    synthetic::Click(workspace.designLaunchpad.MatrixButton());
-    test::PumpMessages(60);
-    EXPECT_TRUE(workspace.designLaunchpad.Matrix().isShowing());
-    EXPECT_TRUE(w.hasKeyboardFocus(false));
-    down = {'A'};
-    w.keyStateChanged(true);
-    EXPECT_TRUE(Sounding(48));
-    down.clear();
-    w.keyStateChanged(false);
-    for (int i = 0; i < 40; ++i) host.Block();
+  // DESIGN, then MATRIX while another control holds the keyboard focus: the window takes it
+  // back, so the computer keys still play.
+  juce::Button& design = const_cast<juce::TextButton&>(w.DesignButton());
+  test::Click(design);
+  ASSERT_TRUE(workspace.DesignMode());
+  w.MorphButton(false).grabKeyboardFocus();
+  ASSERT_FALSE(w.hasKeyboardFocus(false));
+  synthetic::Click(workspace.designLaunchpad.MatrixButton());
+  test::PumpMessages(60);
+  EXPECT_TRUE(workspace.designLaunchpad.Matrix().isShowing());
+  EXPECT_TRUE(w.hasKeyboardFocus(false));
+  down = {'A'};
+  w.keyStateChanged(true);
+  EXPECT_TRUE(Sounding(48));
+  down.clear();
+  w.keyStateChanged(false);
+  for (int i = 0; i < 40; ++i) host.Block();
 
-    // The mixer opens over the window's workspace area, above the design view's canvas.
-    synthetic::Click(workspace.designLaunchpad.MixButton());
-    ASSERT_EQ(workspace.Navigation().State().page, WorkspacePage::Mix);
-    EXPECT_EQ(workspace.backdrop.getParentComponent(), &w);
-    EXPECT_TRUE(workspace.backdrop.isShowing());
-    EXPECT_TRUE(w.findChildWithID("performance-scroll")
-                    ->getBounds()
-                    .contains(workspace.backdrop.getBounds()));
-    synthetic::Click(workspace.closeButton);
-    EXPECT_FALSE(workspace.backdrop.isShowing());
-  }
+  // The mixer opens over the window's workspace area, above the design view's canvas.
+  synthetic::Click(workspace.designLaunchpad.MixButton());
+  ASSERT_EQ(workspace.Navigation().State().page, WorkspacePage::Mix);
+  EXPECT_EQ(workspace.backdrop.getParentComponent(), &w);
+  EXPECT_TRUE(workspace.backdrop.isShowing());
+  EXPECT_TRUE(w.findChildWithID("performance-scroll")
+                  ->getBounds()
+                  .contains(workspace.backdrop.getBounds()));
+  synthetic::Click(workspace.closeButton);
+  EXPECT_FALSE(workspace.backdrop.isShowing());
+}
 
 }  // namespace
 }  // namespace vantorel::desktop
