@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "desktop/foundation/control_test_support.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
@@ -17,6 +18,14 @@ juce::TextButton* ButtonNamed(juce::Component& root, const juce::String& text) {
     if (auto* b = dynamic_cast<juce::TextButton*>(root.getChildComponent(i)))
       if (b->getButtonText() == text) return b;
   return nullptr;
+}
+
+// Visible itself and through every parent up to the window, with a size.
+bool ShownIn(const juce::Component& component, const juce::Component& window) {
+  if (component.getWidth() <= 0 || component.getHeight() <= 0) return false;
+  for (const juce::Component* c = &component; c != &window; c = c->getParentComponent())
+    if (c == nullptr || !c->isVisible()) return false;
+  return true;
 }
 
 class MainComponentWorkspaceTest : public ::testing::Test {
@@ -168,6 +177,74 @@ TEST_F(MainComponentWorkspaceTest, ADialDragOnABoardOrTheWorkbenchRackIsOneUndoS
     EXPECT_FLOAT_EQ(dsp::ReadControl(host.processor->GetHostedSnapshot().session.patch, c.control),
                     before);
   }
+}
+
+// A drag on the FILTER picture is one gesture of the musician: it switches the layer's filter on,
+// moves its cutoff in the sound the host plays, and one undo takes all of it back.
+TEST_F(MainComponentWorkspaceTest, AFilterPictureDragShapesTheHostedSoundAsOneUndoStep) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  ButtonNamed(w, "PERFORM")->onClick();
+  workspace.ShowArea(1);
+  VisualEditor& editor = workspace.visualSection.editor;
+  ASSERT_EQ(editor.area, 1);
+  ASSERT_FALSE(editor.busFilter);
+  ASSERT_EQ(editor.source, 0u);
+  constexpr dsp::ControlId kLayerCutoff{89};
+  const auto hosted = [this] { return host.processor->GetHostedSnapshot().session.patch; };
+  if (w.Patch().mix.engine[0].filter_enabled) test::Click(workspace.visualSection.filterSwitch);
+  w.CommitUndoCapture();
+  ASSERT_FALSE(hosted().mix.engine[0].filter_enabled);
+  const std::size_t cursor = w.Session().undo.cursor;
+  const float before = dsp::ReadControl(w.Patch(), kLayerCutoff);
+
+  const juce::Rectangle<float> plot = editor.Plot(false);
+  ASSERT_GT(plot.getWidth(), 20.0f);
+  const juce::Point<float> from{plot.getX() + 2.0f, plot.getCentreY()};
+  control_test::Press(editor, from);
+  for (int step = 1; step <= 8; ++step)
+    control_test::Drag(editor, from,
+                       {from.x + plot.getWidth() * static_cast<float>(step) / 8.0f, from.y});
+  control_test::Release(editor, from, {plot.getRight(), from.y});
+  w.CommitUndoCapture();
+
+  const float after = dsp::ReadControl(w.Patch(), kLayerCutoff);
+  ASSERT_NE(after, before);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(hosted(), kLayerCutoff), after);
+  EXPECT_TRUE(hosted().mix.engine[0].filter_enabled);
+  EXPECT_TRUE(workspace.Patch() == w.Patch());
+  EXPECT_EQ(w.Session().undo.cursor, cursor + 1);
+
+  w.UndoEdit(false);
+  EXPECT_FLOAT_EQ(dsp::ReadControl(hosted(), kLayerCutoff), before);
+  EXPECT_FALSE(hosted().mix.engine[0].filter_enabled);
+}
+
+// Each motion preview opens its full editor in the window.
+TEST_F(MainComponentWorkspaceTest, MotionPreviewsOpenTheirEditors) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  ButtonNamed(w, "PERFORM")->onClick();
+  ASSERT_TRUE(workspace.motionRack.isVisible());
+  auto& previews = workspace.motionRack.previews;
+
+  synthetic::Click(*previews[0]);
+  EXPECT_EQ(workspace.visualSection.area, 2);
+  EXPECT_EQ(workspace.visualSection.editor.area, 2);
+
+  const bool routing = w.RoutingRequested();
+  synthetic::Click(*previews[1]);
+  EXPECT_NE(w.RoutingRequested(), routing);
+  synthetic::Click(*previews[1]);
+  EXPECT_EQ(w.RoutingRequested(), routing);
+
+  synthetic::Click(*previews[2]);
+  EXPECT_TRUE(workspace.Navigation().State().sequence);
+  EXPECT_TRUE(ShownIn(workspace.sequenceCanvas, w));
+
+  synthetic::Click(*previews[3]);
+  EXPECT_TRUE(workspace.Navigation().State().rhythm);
+  EXPECT_TRUE(ShownIn(workspace.rhythmEditor, w));
 }
 
 }  // namespace
