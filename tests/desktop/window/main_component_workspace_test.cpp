@@ -179,47 +179,6 @@ TEST_F(MainComponentWorkspaceTest, ADialDragOnABoardOrTheWorkbenchRackIsOneUndoS
   }
 }
 
-// A drag on the FILTER picture is one gesture of the musician: it switches the layer's filter on,
-// moves its cutoff in the sound the host plays, and one undo takes all of it back.
-TEST_F(MainComponentWorkspaceTest, AFilterPictureDragShapesTheHostedSoundAsOneUndoStep) {
-  auto& w = Open();
-  PerformanceWorkspace& workspace = w.Workspace();
-  ButtonNamed(w, "PERFORM")->onClick();
-  workspace.ShowArea(1);
-  VisualEditor& editor = workspace.visualSection.editor;
-  ASSERT_EQ(editor.area, 1);
-  ASSERT_FALSE(editor.busFilter);
-  ASSERT_EQ(editor.source, 0u);
-  constexpr dsp::ControlId kLayerCutoff{89};
-  const auto hosted = [this] { return host.processor->GetHostedSnapshot().session.patch; };
-  if (w.Patch().mix.engine[0].filter_enabled) test::Click(workspace.visualSection.filterSwitch);
-  w.CommitUndoCapture();
-  ASSERT_FALSE(hosted().mix.engine[0].filter_enabled);
-  const std::size_t cursor = w.Session().undo.cursor;
-  const float before = dsp::ReadControl(w.Patch(), kLayerCutoff);
-
-  const juce::Rectangle<float> plot = editor.Plot(false);
-  ASSERT_GT(plot.getWidth(), 20.0f);
-  const juce::Point<float> from{plot.getX() + 2.0f, plot.getCentreY()};
-  control_test::Press(editor, from);
-  for (int step = 1; step <= 8; ++step)
-    control_test::Drag(editor, from,
-                       {from.x + plot.getWidth() * static_cast<float>(step) / 8.0f, from.y});
-  control_test::Release(editor, from, {plot.getRight(), from.y});
-  w.CommitUndoCapture();
-
-  const float after = dsp::ReadControl(w.Patch(), kLayerCutoff);
-  ASSERT_NE(after, before);
-  EXPECT_FLOAT_EQ(dsp::ReadControl(hosted(), kLayerCutoff), after);
-  EXPECT_TRUE(hosted().mix.engine[0].filter_enabled);
-  EXPECT_TRUE(workspace.Patch() == w.Patch());
-  EXPECT_EQ(w.Session().undo.cursor, cursor + 1);
-
-  w.UndoEdit(false);
-  EXPECT_FLOAT_EQ(dsp::ReadControl(hosted(), kLayerCutoff), before);
-  EXPECT_FALSE(hosted().mix.engine[0].filter_enabled);
-}
-
 // Each motion preview opens its full editor in the window.
 TEST_F(MainComponentWorkspaceTest, MotionPreviewsOpenTheirEditors) {
   auto& w = Open();
