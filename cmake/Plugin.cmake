@@ -198,6 +198,12 @@ if(VANTOREL_BUILD_TESTS)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
   vantorel_reuse_juce_pch(vantorel_shell_tests TESTS)
+  if(VANTOREL_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports libstdc++'s own inlined string copies as out of bounds once <string> comes
+    # from the precompiled header (its system-header exemption is lost there); the same test
+    # files compile without the warning when the header is parsed normally.
+    target_compile_options(vantorel_shell_tests PRIVATE -Wno-array-bounds)
+  endif()
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
   vantorel_add_gtest_shards(shell_tests 6 40
     COMMAND vantorel_shell_tests --gtest_filter=-*Slow*:*.Slow*:*Display*:*.Display*
