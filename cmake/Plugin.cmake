@@ -202,7 +202,8 @@ if(VANTOREL_BUILD_TESTS)
     # GCC 12 reports libstdc++'s own inlined string copies as out of bounds once <string> comes
     # from the precompiled header (its system-header exemption is lost there); the same test
     # files compile without the warning when the header is parsed normally.
-    target_compile_options(vantorel_shell_tests PRIVATE -Wno-array-bounds)
+    target_compile_options(vantorel_shell_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread)
   endif()
   add_dependencies(vantorel_shell_tests Vantorel_VST3)
   vantorel_add_gtest_shards(shell_tests 6 40
