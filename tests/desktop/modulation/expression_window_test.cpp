@@ -408,7 +408,9 @@ TEST(ExpressionHelp, SevenSectionsInOrderWithTheirExamples) {
     const int line = lines.indexOf(heading, false, at + 1);
     EXPECT_GT(line, at);
     // Every section is a heading, its text, and a blank line before the next heading.
-    if (line > 0) EXPECT_TRUE(lines[line - 1].isEmpty());
+    if (line > 0) {
+      EXPECT_TRUE(lines[line - 1].isEmpty());
+    }
     if (line >= 0) at = line;
   }
   for (const char* example :

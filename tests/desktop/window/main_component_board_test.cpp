@@ -234,8 +234,9 @@ TEST_F(WindowBoardTest, MovingALayersCutoffOrResonanceSwitchesOnThatLayersFilter
     for (auto& layer : document.patch.mix.engine) layer.filter_enabled = false;
     ASSERT_TRUE(window->LoadPatchDocument(document, juce::File()));
     const dsp::Patch loaded = HostPatch();
-    if (c.layer >= 0)
+    if (c.layer >= 0) {
       ASSERT_FALSE(loaded.mix.engine[static_cast<std::size_t>(c.layer)].filter_enabled);
+    }
     const auto id = static_cast<dsp::ControlId>(c.control);
     const auto* descriptor = dsp::DescriptorFor(id);
     ASSERT_NE(descriptor, nullptr);
