@@ -39,12 +39,16 @@ StereoAudio Renderer::RenderStereo(const Patch& patch, double sample_rate, doubl
   audio.left.assign(frames, 0.0f);
   audio.right.assign(frames, 0.0f);
   if (!(sample_rate > 1.0)) return audio;
+  // Filling a long buffer and preparing the engine take a while on a busy machine; a stop asked
+  // for meanwhile is honoured before any sound is rendered.
+  renderer_detail::ThrowIfStopped(stop);
 
   // The engine is far too large for a worker thread's stack, and a private one per render keeps
   // parallel renders from sharing any state.
   const auto engine = std::make_unique<InstrumentEngine>();
   engine->Prepare(sample_rate, kRenderBlockFrames, patch.quality);
   engine->SetPatch(patch);
+  renderer_detail::ThrowIfStopped(stop);
 
   if (!(note_seconds > 0.0)) {
     // Release early enough for the tail to ring out inside the buffer.

@@ -258,11 +258,15 @@ void ExpectLongRenderStopsSoon(bool mono) {
   // What "soon" means depends on how fast this machine renders right now (CI runs tests in
   // parallel on two cores): time a short render of the same patch and allow a small fraction of
   // what the whole render would take at that pace.
+  // The pace is timed again after the stop, and the slower of the two counts, so a burst of
+  // load from the other tests during the stopped render does not read as a late stop.
   const double probe_seconds = 2.0;
-  const auto probe_start = std::chrono::steady_clock::now();
-  renderer.RenderStereo(p, 48000.0, probe_seconds, -1.0, {});
-  const auto whole_render =
-      (std::chrono::steady_clock::now() - probe_start) * (seconds / probe_seconds);
+  const auto time_whole_render = [&] {
+    const auto probe_start = std::chrono::steady_clock::now();
+    renderer.RenderStereo(p, 48000.0, probe_seconds, -1.0, {});
+    return (std::chrono::steady_clock::now() - probe_start) * (seconds / probe_seconds);
+  };
+  const auto pace_before = time_whole_render();
   std::stop_source stop;
   std::latch started(1);
   bool cancelled = false;
@@ -284,6 +288,7 @@ void ExpectLongRenderStopsSoon(bool mono) {
   const auto requested = std::chrono::steady_clock::now();
   stop.request_stop();
   worker.join();
+  const auto whole_render = std::max(pace_before, time_whole_render());
   EXPECT_TRUE(cancelled);
   EXPECT_LT(ended - requested, whole_render / 4);
 }
