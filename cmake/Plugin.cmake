@@ -198,6 +198,11 @@ if(VANTOREL_BUILD_TESTS)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
   vantorel_reuse_juce_pch(vantorel_shell_tests TESTS)
+  vantorel_unity_tests(vantorel_shell_tests 8)
+  # The bare display test talks to X11 itself, whose macros (KeyPress, Status, None) would rename
+  # the framework's and the editor's own names in the files batched after it.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/plugin/bare_display.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   if(VANTOREL_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports libstdc++'s own inlined string copies as out of bounds once <string> comes
     # from the precompiled header (its system-header exemption is lost there); the same test

@@ -8,6 +8,7 @@
 
 #include "analysis/test_signals.h"
 #include "core/operation_cancelled.h"
+#include "test_numbers.h"
 
 namespace vantorel::analysis {
 namespace {
@@ -16,7 +17,7 @@ using testing::Noise;
 using testing::PluckedTone;
 using testing::Sine;
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 
 Features Analyze(const std::vector<float>& x, double rate = kRate) {
   return Analyzer{}.Analyze(x, rate, {});

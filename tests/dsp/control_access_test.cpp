@@ -1,4 +1,5 @@
 #include "dsp/control_access.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 bool Described(int id) {
   return DescriptorFor(ControlId(id)) != nullptr;

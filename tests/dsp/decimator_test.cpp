@@ -1,4 +1,5 @@
 #include "dsp/decimator.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using test::kPi;
 
 using Frames = FrameDecimator<6>;
 constexpr std::size_t kLanes = Frames::kLanes;

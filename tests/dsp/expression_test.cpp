@@ -1,4 +1,5 @@
 #include "dsp/expression.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 using Op = ExprOpcode;
 using Var = ExprVariable;

@@ -1,5 +1,6 @@
 #include "dsp/filters.h"
 #include "dsp/voice_math.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 48000.0;
+using test::kPi;
+using test::kRate;
 
 // Steady-state gain of a filter for a sine at `hz`: settle for a second, then project one more
 // second onto the input's sine and cosine.

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "dsp/decimator.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using test::kPi;
 
 // Amplitude of the component at `hz` in a signal that holds a whole number of its periods.
 double Amplitude(const std::vector<float>& x, double hz, double rate) {

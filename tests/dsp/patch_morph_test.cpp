@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "dsp/patch_sanitize.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 // Two sanitised endpoints that differ in continuous values and in discrete choices.
 struct Endpoints {

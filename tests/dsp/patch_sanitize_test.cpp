@@ -12,12 +12,13 @@
 #include "../../fuzz/patch_bytes.h"
 #include "dsp/control_access.h"
 #include "dsp/tempo_sync.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 Patch Sanitized(Patch patch) {
   SanitizePatch(patch);

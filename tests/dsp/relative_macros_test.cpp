@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "dsp/control_access.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kNaN;
 
 // A patch whose macro 0 (or another) moves one control.
 Patch WithMacro(std::size_t m, float amount, RelativeTarget target) {

@@ -18,6 +18,7 @@
 #include "dsp/engine_render.h"
 #include "dsp/instrument_engine.h"
 #include "dsp/patch_sanitize.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
@@ -27,7 +28,7 @@ using testing::DefaultPatch;
 using testing::Fundamental;
 using testing::PeakOf;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kNeverReleased = std::numeric_limits<std::size_t>::max();
 

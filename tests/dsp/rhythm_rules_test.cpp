@@ -1,4 +1,5 @@
 #include "dsp/rhythm_rules.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 RhythmModule Present(std::uint32_t id) {
   RhythmModule m;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "dsp/xorshift32.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 
 EffectsParams AllOff() {
   EffectsParams p;

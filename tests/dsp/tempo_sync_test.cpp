@@ -6,11 +6,12 @@
 #include <limits>
 
 #include "dsp/control_access.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kNaN;
 constexpr ControlId kDelayTime = ControlId(147);
 constexpr ControlId kChorusRate = ControlId(144);
 constexpr ControlId kChorusDepth = ControlId(145);
@@ -98,7 +99,7 @@ TEST(TempoSync, DivisionValuesRoundTripAtOddTempi) {
     for (ControlId id : {kDelayTime, kChorusRate, kChorusDepth, kLfo1Rate, ControlId(17)}) {
       for (std::uint8_t i = 1; i <= 33; ++i) {
         if (!TempoDivisionFits(id, i, bpm)) continue;
-        SCOPED_TRACE(testing::Message() << bpm << " BPM, id " << id << ", division " << int(i));
+        SCOPED_TRACE(::testing::Message() << bpm << " BPM, id " << id << ", division " << int(i));
         const std::uint8_t nearest = NearestTempoDivision(id, TempoControlValue(id, i, bpm), bpm);
         EXPECT_EQ(nearest, i);
       }

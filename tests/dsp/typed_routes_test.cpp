@@ -161,7 +161,7 @@ TEST(AdapterRegistry, PlansTheShortestEarliestChainForEveryPairOfKinds) {
   };
   const AdapterRegistry registry;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << static_cast<int>(c.from) << " -> " << static_cast<int>(c.to));
     const auto plan = registry.Plan(c.from, c.to);
     ASSERT_EQ(plan.has_value(), c.chain.has_value());
@@ -275,7 +275,7 @@ TEST(PlanTypedRoute, ResolvesTheAutoAdapter) {
   };
   const AdapterRegistry registry;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.source << "/" << c.target << "/" << c.adapter);
+    SCOPED_TRACE(::testing::Message() << c.source << "/" << c.target << "/" << c.adapter);
     const TypedRoutePlan plan =
         PlanTypedRoute(Route(c.source, c.target, c.control, c.adapter), registry);
     EXPECT_EQ(plan.ok, c.ok);
@@ -289,7 +289,7 @@ TEST(PlanTypedRoute, OnlyAudioMayFeedTheFilterBusOrMasterAudio) {
   const AdapterRegistry registry;
   for (int source : {4, 5, 6, 7, 8, 10}) {
     for (int target : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << source << " -> " << target);
+      SCOPED_TRACE(::testing::Message() << source << " -> " << target);
       const TypedRoutePlan plan = PlanTypedRoute(Route(source, target, 9, 0), registry);
       EXPECT_FALSE(plan.ok);
       EXPECT_EQ(plan.target, K::Audio);  // the kinds are filled before the refusal
@@ -337,7 +337,7 @@ TEST(ValidRealtimeRoute, AcceptsOnlyRoutesTheEngineCanRun) {
       {5, 2, 9, 0, false},  {6, 0, 226, 0, false}, {6, 0, 60000, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << c.source << "/" << c.target << "/" << c.control << "/" << c.adapter);
     EXPECT_EQ(ValidRealtimeRoute(Route(c.source, c.target, c.control, c.adapter)), c.valid);
   }

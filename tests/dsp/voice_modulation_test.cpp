@@ -8,11 +8,12 @@
 #include "dsp/control_access.h"
 #include "dsp/engine_render.h"
 #include "dsp/voice.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 constexpr ControlId kResonance = static_cast<ControlId>(10);
 constexpr int kSamples = 4800;
 

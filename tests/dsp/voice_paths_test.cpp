@@ -13,12 +13,13 @@
 #include "dsp/every_route_patch.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/voice.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kRate = 48000.0;
-constexpr int kSamples = 9600;
+using test::kRate;
+constexpr int kPathSamples = 9600;
 
 // A patch of one architecture whose filter is linear (no drive), with typed route 0 as given
 // and typed route 1 a route that changes nothing, so the routed path runs even when route 0 is
@@ -51,7 +52,7 @@ double RenderedRms(const Patch& p) {
   RhythmControls rhythm;
   RouteValues engine_values{};
   std::vector<float> left;
-  for (int i = 0; i < kSamples; ++i) {
+  for (int i = 0; i < kPathSamples; ++i) {
     StereoFrame frame{};
     switch (p.architecture) {
       case Architecture::Subtractive:
@@ -72,7 +73,7 @@ double RenderedRms(const Patch& p) {
     }
     left.push_back(frame.left);
   }
-  return testing::Rms(left, static_cast<std::size_t>(kSamples / 4));
+  return testing::Rms(left, static_cast<std::size_t>(kPathSamples / 4));
 }
 
 TEST(RoutedSignalPath, FilterBusAndMasterAudioRoutesSetTheLevelOfTheirSource) {

@@ -10,13 +10,14 @@
 #include "dsp/engine_render.h"
 #include "dsp/expression.h"
 #include "dsp/patch_sanitize.h"
+#include "test_numbers.h"
 
 namespace vantorel::dsp {
 namespace {
 
 using testing::DefaultPatch;
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 
 // A voice on the heap (it carries a whole patch), prepared at 2x like the plug-in's voices.
 std::unique_ptr<Voice> PreparedVoice() {

@@ -1,4 +1,5 @@
 #include "dsp/wavetables.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace vantorel::dsp {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using test::kPi;
 using Bank = WavetableBank;
 
 // Amplitude of harmonic k in one stored cycle.

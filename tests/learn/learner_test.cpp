@@ -16,6 +16,7 @@
 #include "dsp/renderer.h"
 #include "io/wav_file.h"
 #include "learn/patch_randomiser.h"
+#include "test_numbers.h"
 
 namespace vantorel::learn {
 namespace {
@@ -24,7 +25,7 @@ using analysis::Features;
 using dsp::Architecture;
 using dsp::Patch;
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 
 Candidate At(double distance) {
   Candidate c;

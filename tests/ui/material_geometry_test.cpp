@@ -1,4 +1,5 @@
 #include "ui/material_geometry.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace vantorel::ui {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 constexpr float kMax = std::numeric_limits<float>::max();
 
 // Inputs a broken caller could hand over: every one must still give a drawable outline.

@@ -1,4 +1,5 @@
 #include "ui/material_shade.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 namespace vantorel::ui::material {
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 const Kind kKinds[] = {Kind::kPlain,    Kind::kSubtractive, Kind::kFm,
                        Kind::kAdditive, Kind::kSculpted,    static_cast<Kind>(9)};

@@ -10,6 +10,7 @@
 
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "dsp/tempo_sync.h"
+#include "test_numbers.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -18,8 +19,8 @@ using dsp::ControlId;
 using visual_v2::ParseReadout;
 using visual_v2::Readout;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 // Ids by kind, from the catalogue.
 constexpr auto kGain = static_cast<ControlId>(0);           // 0..1, no unit

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/foundation/paint_probe.h"
+#include "test_numbers.h"
 
 namespace vantorel::desktop::visual {
 namespace {
@@ -17,8 +18,8 @@ using paint_probe::PaintInto;
 using paint_probe::SamePixels;
 using visual_data::PathCommand;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 // ---- path data
 // -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/paint_probe.h"
+#include "test_numbers.h"
 
 namespace vantorel::desktop::visual_v2 {
 namespace {
@@ -20,8 +21,8 @@ using paint_probe::PaintInto;
 using paint_probe::SamePixels;
 using ui::material::Kind;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 const Kind kKinds[] = {Kind::kPlain, Kind::kSubtractive, Kind::kFm, Kind::kAdditive,
                        Kind::kSculpted};

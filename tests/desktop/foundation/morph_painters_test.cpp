@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "desktop/foundation/paint_probe.h"
+#include "test_numbers.h"
 
 namespace vantorel::desktop::visual_v2 {
 namespace {
@@ -13,8 +14,8 @@ using paint_probe::InkedPixels;
 using paint_probe::PaintInto;
 using paint_probe::SamePixels;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test::kInf;
+using test::kNaN;
 
 // ---- morph rail
 // ----------------------------------------------------------------------------------

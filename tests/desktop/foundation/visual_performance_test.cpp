@@ -1,4 +1,5 @@
 #include "desktop/foundation/visual_performance.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr double kTick = 1.0 / 30.0;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::kNaN;
 
 // `count` identical updates; each expects `changed` only on the last one and never before.
 struct Run {

@@ -19,8 +19,8 @@ using synthetic::Click;
 using synthetic::DeliverPendingMessages;
 using synthetic::Press;
 
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
+constexpr double kHostRate = 48000.0;
+constexpr int kHostBlock = 512;
 constexpr std::uint32_t kMonitorColour = 0xffd69aaa;
 
 std::uint32_t Word(std::uint8_t status, std::uint8_t first, std::uint8_t second = 0) {
@@ -57,7 +57,7 @@ class MidiPanel : public ::testing::Test {
  protected:
   void MakeHost(bool hosted) {
     audio = std::make_unique<VantorelAudio>(keyboard, hosted);
-    audio->PrepareHosted(kRate, kBlock);
+    audio->PrepareHosted(kHostRate, kHostBlock);
     audio->SetHostedPatch(patch);
   }
 
@@ -79,8 +79,8 @@ class MidiPanel : public ::testing::Test {
   double RmsOver(double seconds) {
     double sum = 0.0;
     std::size_t count = 0;
-    for (int b = 0; b < int(seconds * kRate / kBlock); ++b) {
-      for (const float s : Render(kBlock)) {
+    for (int b = 0; b < int(seconds * kHostRate / kHostBlock); ++b) {
+      for (const float s : Render(kHostBlock)) {
         sum += double(s) * s;
         ++count;
       }
@@ -91,7 +91,7 @@ class MidiPanel : public ::testing::Test {
   void Play(const juce::MidiMessage& message) {
     juce::MidiBuffer midi;
     midi.addEvent(message, 0);
-    Render(kBlock, midi);
+    Render(kHostBlock, midi);
   }
 
   static juce::TextButton* FindTextButton(juce::Component& parent, const juce::String& text) {
@@ -311,7 +311,7 @@ TEST_F(MidiPanel, AllNotesOffStopsSoundingNotes) {
   ASSERT_GT(RmsOver(0.1), 1e-3);
 
   Click(panel->panic);
-  Render(kBlock);
+  Render(kHostBlock);
   EXPECT_EQ(audio->held[0][57], 0);
   RmsOver(4.0);
   EXPECT_LT(RmsOver(0.25), 1e-5);
@@ -336,7 +336,7 @@ TEST_F(MidiPanel, ChannelAndBendRangeReachTheHostAndOutliveARestart) {
 
   // The host stops and restarts its audio: the settings stay and the new block applies them.
   audio->ReleaseHosted();
-  audio->PrepareHosted(kRate, kBlock);
+  audio->PrepareHosted(kHostRate, kHostBlock);
   EXPECT_EQ(audio->MidiChannel(), 3);
   EXPECT_EQ(audio->MidiBendRange(), 12);
   for (const auto& pitch : audio->pitch) EXPECT_EQ(pitch.semitones, 12);

@@ -1,4 +1,5 @@
 #include "desktop/host/vantorel_audio.h"
+#include "test_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr double kRate = 48000.0;
+using test::kRate;
 constexpr int kBlock = 512;
 
 struct Stereo {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "desktop/synthetic_events.h"
+#include "desktop/test_control_ids.h"
 #include "dsp/control_access.h"
 
 namespace vantorel::desktop {
 namespace {
 
-constexpr dsp::ControlId kResonance{10};
+using test::kResonance;
 
 dsp::ModRoute RouteIn(dsp::ModMode mode, float depth, float bias = 0.0f) {
   dsp::ModRoute route;

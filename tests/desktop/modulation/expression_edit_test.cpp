@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "desktop/test_control_ids.h"
 #include "dsp/expression.h"
 
 namespace vantorel::desktop {
@@ -11,8 +12,8 @@ namespace {
 
 using dsp::ControlId;
 
-constexpr ControlId kCutoff{9};
-constexpr ControlId kResonance{10};
+using test::kCutoff;
+using test::kResonance;
 
 dsp::ModRoute ExpressionRoute(ControlId target, const char* text, dsp::ModMode mode) {
   dsp::ModRoute route;

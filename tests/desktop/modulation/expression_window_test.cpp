@@ -8,6 +8,7 @@
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/modulation/expression_edit.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/test_control_ids.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
 #include "dsp/renderer.h"
@@ -15,7 +16,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr dsp::ControlId kCutoff{9};
+using test::kCutoff;
 constexpr dsp::ControlId kWholeSound{185};
 
 dsp::ModRoute ExpressionRoute(const char* text) {

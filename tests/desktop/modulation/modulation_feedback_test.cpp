@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "desktop/foundation/layout_element.h"
+#include "desktop/test_control_ids.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -12,12 +13,12 @@ namespace {
 using dsp::ControlId;
 using dsp::ModSourceKind;
 
-constexpr ControlId kCutoff{9};
-constexpr ControlId kResonance{10};
+using test::kCutoff;
+using test::kResonance;
 constexpr ControlId kAttack{14};
 constexpr ControlId kUnison{137};
 
-dsp::ModRoute Route(ControlId target, ModSourceKind source, bool enabled = true) {
+dsp::ModRoute FeedbackRoute(ControlId target, ModSourceKind source, bool enabled = true) {
   dsp::ModRoute route;
   route.enabled = enabled;
   route.bypassed = !enabled;
@@ -46,12 +47,12 @@ TEST(ActualControlText, ChoosesDecimalsByMagnitudeAndAddsTheUnit) {
 
 TEST(ModulationSources, ListsEachModulatorOnceInItsOrder) {
   dsp::Patch patch;
-  patch.mod.route[0] = Route(kCutoff, ModSourceKind::Lfo1);
-  patch.mod.route[1] = Route(kCutoff, ModSourceKind::Lfo1);
-  patch.mod.route[2] = Route(kCutoff, ModSourceKind::Envelope, false);  // bypassed
-  patch.mod.route[3] = Route(kCutoff, ModSourceKind::MidiCc);
+  patch.mod.route[0] = FeedbackRoute(kCutoff, ModSourceKind::Lfo1);
+  patch.mod.route[1] = FeedbackRoute(kCutoff, ModSourceKind::Lfo1);
+  patch.mod.route[2] = FeedbackRoute(kCutoff, ModSourceKind::Envelope, false);  // bypassed
+  patch.mod.route[3] = FeedbackRoute(kCutoff, ModSourceKind::MidiCc);
   patch.mod.route[3].cc = 1;
-  patch.mod.route[4] = Route(kCutoff, ModSourceKind::MidiCc);
+  patch.mod.route[4] = FeedbackRoute(kCutoff, ModSourceKind::MidiCc);
   patch.mod.route[4].cc = 2;
   patch.route.engine[0].enabled = true;
   patch.route.engine[0].target = dsp::EngineRouteTarget::Control;
@@ -79,8 +80,8 @@ TEST(ModulationSources, ListsEachModulatorOnceInItsOrder) {
 TEST(ModulationSources, BuildAgreesWithOneControlAtATimeOnARichPatch) {
   dsp::Patch patch;
   for (std::size_t s = 0; s < dsp::kModRouteCount; ++s)
-    patch.mod.route[s] =
-        Route(static_cast<ControlId>(9 + s % 5), static_cast<ModSourceKind>(s % 10), s % 3 != 0);
+    patch.mod.route[s] = FeedbackRoute(static_cast<ControlId>(9 + s % 5),
+                                       static_cast<ModSourceKind>(s % 10), s % 3 != 0);
   patch.tempo.control[kAttack] = 1;
   patch.macro[0].present = true;
   patch.macro[0].target[0].control = kResonance;

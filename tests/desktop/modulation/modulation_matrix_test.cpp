@@ -6,6 +6,7 @@
 
 #include "desktop/foundation/control_texts.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/test_control_ids.h"
 #include "dsp/expression.h"
 
 namespace vantorel::desktop {
@@ -14,8 +15,8 @@ namespace {
 using dsp::ControlId;
 using dsp::ModSourceKind;
 
-constexpr ControlId kCutoff{9};
-constexpr ControlId kResonance{10};
+using test::kCutoff;
+using test::kResonance;
 constexpr ControlId kMacro1{177};
 
 dsp::ModRoute Route(ControlId target, ModSourceKind source, float depth = 0.25f) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/design/design_graph.h"
+#include "desktop/test_control_ids.h"
 #include "desktop/window/hosted_window_test.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
@@ -21,7 +22,7 @@ namespace {
 
 using test::HostedProcessor;
 
-constexpr dsp::ControlId kResonance{10};
+using test::kResonance;
 
 class WindowMenuCommandsTest : public test::HostedWindowTest {
  protected:

@@ -7,6 +7,7 @@
 
 #include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/control_texts.h"
+#include "desktop/test_control_ids.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using test::HostedProcessor;
 
-constexpr dsp::ControlId kResonance{10};
+using test::kResonance;
 constexpr int kConnectionsItem = 13;
 constexpr int kLfo1Item = 2;
 constexpr int kVelocityItem = 4;

@@ -3,6 +3,7 @@
 #include "desktop/foundation/layout_element.h"
 #include "desktop/modulation/relative_macro_editor.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/test_control_ids.h"
 #include "desktop/window/window_commands_support.h"
 #include "dsp/expression.h"
 
@@ -10,7 +11,7 @@ namespace vantorel::test {
 namespace {
 
 using dsp::ControlId;
-constexpr ControlId kCutoff{9};
+using test::kCutoff;
 
 class WindowExpressionTest : public WindowCommandsTest {
  protected:

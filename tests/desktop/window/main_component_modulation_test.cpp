@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desktop/test_control_ids.h"
 #include "dsp/relative_macros.h"
 #include "dsp/rhythm_rules.h"
 
@@ -14,7 +15,7 @@ namespace {
 using dsp::ControlId;
 using dsp::ModSourceKind;
 
-constexpr ControlId kResonance{10};
+using test::kResonance;
 constexpr ControlId kSharedRelease{17};
 constexpr ControlId kSubLevel{69};
 

@@ -11,6 +11,7 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/synthetic_events.h"
+#include "desktop/test_control_ids.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "plugin/bare_display.h"
@@ -18,7 +19,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr dsp::ControlId kResonance{10};
+using test::kResonance;
 
 TEST(ExpressionPicker, OffersEveryLearnableControlOnceUnderItsComponent) {
   const dsp::Patch patch{};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/host/midi_settings_panel.h"
+#include "desktop/test_control_ids.h"
 #include "desktop/window/hosted_window_test.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_modulation.h"
@@ -20,7 +21,7 @@ namespace {
 
 using test::HostedProcessor;
 
-constexpr dsp::ControlId kResonance{10};
+using test::kResonance;
 
 class WindowMidiLearnTest : public test::HostedWindowTest {
  protected:
