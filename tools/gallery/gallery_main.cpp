@@ -55,6 +55,10 @@ bool Paint(const GalleryView& view, const GallerySize& size, const Sound& sound,
     std::fprintf(stderr, "%s has no size\n", view.name);
     return false;
   }
+  // In the editor every view sits inside the window and draws with its look and feel; a view
+  // painted alone would fall back to JUCE's own buttons, boxes and icons.
+  if (&component->getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel())
+    component->setLookAndFeel(&desktop::SharedLookAndFeel());
   component->setSize(width, height);
   juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
   {

@@ -729,7 +729,6 @@ class MainComponent : public juce::Component,
   std::uint64_t arp_capture_request_ = 0;
   std::uint64_t arp_capture_module_ = 0;
   int arp_capture_ticks_ = 0;
-  std::unique_ptr<juce::FileChooser> file_chooser_;
 
   // The idle summary as last shown, so that a tick rebuilds the text only when it changes.
   IdleSummaryInput shown_summary_{};
