@@ -17,7 +17,7 @@ if(VANTOREL_BUILD_TESTS)
   file(GLOB VANTOREL_GALLERY_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gallery/*.cpp)
   add_executable(vantorel_gallery ${VANTOREL_GALLERY_SOURCES})
   vantorel_link_shared_code(vantorel_gallery)
-  vantorel_unity_tests(vantorel_gallery 5)
+  vantorel_unity_build(vantorel_gallery 5)
   target_compile_definitions(vantorel_gallery PRIVATE
     VANTOREL_GALLERY_DIR="${CMAKE_BINARY_DIR}/gallery")
   add_test(NAME gallery COMMAND vantorel_gallery ${CMAKE_BINARY_DIR}/gallery)

@@ -2,6 +2,8 @@
 # and audio host sources. The VST3 and Standalone wrappers and the JUCE-side tests all link that
 # one target, so JUCE compiles once per build.
 find_package(JUCE CONFIG REQUIRED)
+# The framework's module files, which the shared-code target compiles.
+file(GLOB VANTOREL_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
 
 set(VANTOREL_ICON ${CMAKE_SOURCE_DIR}/resources/vantorel-icon.png)
 
@@ -30,6 +32,13 @@ file(GLOB_RECURSE VANTOREL_SHELL_SOURCES CONFIGURE_DEPENDS
 # compiled once.
 list(REMOVE_ITEM VANTOREL_SHELL_SOURCES ${VANTOREL_RACK_LAYOUT_SOURCES})
 target_sources(Vantorel PRIVATE ${VANTOREL_SHELL_SOURCES})
+# The editor's files share large headers (the window, the workspace, the framework): compiled a
+# few at a time, those parse once per batch. The framework's own module files are batches already.
+if(VANTOREL_UNITY_BUILD)
+  set_target_properties(Vantorel PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_source_files_properties(${VANTOREL_JUCE_MODULE_SOURCES} PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
 
 # Embedded resources, one set per kind. The bank's order is the order of this list, which is the
 # order in which the sounds appear everywhere in the instrument.
@@ -91,8 +100,10 @@ target_link_libraries(Vantorel
     vantorel_rack_layout
     juce::juce_recommended_config_flags)
 
-# Own sources are warning-clean; JUCE's module sources get JUCE's own settings.
-set_source_files_properties(${VANTOREL_SHELL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+# Own sources are warning-clean; JUCE's module sources are not ours to mend and stay quiet. (The
+# warnings are target options, not per-file ones, so that the own sources can be batched.)
+target_compile_options(Vantorel PRIVATE ${VANTOREL_WARNING_FLAGS})
+set_source_files_properties(${VANTOREL_JUCE_MODULE_SOURCES} PROPERTIES COMPILE_OPTIONS "-w")
 
 # Parsing the framework's headers is most of the compile time of every JUCE-side file, so the own
 # sources share one precompiled header of them. JUCE's module sources configure the framework
@@ -104,7 +115,6 @@ set(VANTOREL_JUCE_PCH_HEADERS
     <juce_gui_basics/juce_gui_basics.h>)
 if(VANTOREL_PRECOMPILED_HEADERS)
   target_precompile_headers(Vantorel PRIVATE ${VANTOREL_JUCE_PCH_HEADERS})
-  file(GLOB VANTOREL_JUCE_MODULE_SOURCES ${JUCE_MODULES_DIR}/*/*.cpp)
   set_source_files_properties(${VANTOREL_JUCE_MODULE_SOURCES} PROPERTIES
                               SKIP_PRECOMPILE_HEADERS ON)
 endif()
@@ -198,7 +208,7 @@ if(VANTOREL_BUILD_TESTS)
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_shell_tests PRIVATE Vantorel GTest::gtest GTest::gmock X11::X11)
   vantorel_reuse_juce_pch(vantorel_shell_tests TESTS)
-  vantorel_unity_tests(vantorel_shell_tests 8)
+  vantorel_unity_build(vantorel_shell_tests 8)
   # The bare display test talks to X11 itself, whose macros (KeyPress, Status, None) would rename
   # the framework's and the editor's own names in the files batched after it.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/plugin/bare_display.cpp

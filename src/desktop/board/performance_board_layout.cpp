@@ -17,7 +17,7 @@ namespace {
 
 namespace prop = layout_property;
 
-constexpr const char* kSilverGutters = "sourceEditorSilverGutters";
+constexpr const char* kPerformanceBoardLayoutSilverGutters = "sourceEditorSilverGutters";
 constexpr const char* kPanelIdPrefix = "rack-component-";
 constexpr const char* kFmRack = "FM";
 // The main board's FM band: its header and the margin above the compact rack.
@@ -282,7 +282,7 @@ void PerformanceBoard::resized() {
       panelSlot = std::make_unique<ModulePanel>();
       panelSlot->setComponentID(HeaderId(kPanelIdPrefix, name));
       panelSlot->setName(SourceCaption(RackOf(name)) + kGroupSeparator + ModuleOf(name));
-      panelSlot->getProperties().set(kSilverGutters, sourceIndex >= 0);
+      panelSlot->getProperties().set(kPerformanceBoardLayoutSilverGutters, sourceIndex >= 0);
       canvas.addChildComponent(*panelSlot);
     }
     ModulePanel& panel = *panelSlot;

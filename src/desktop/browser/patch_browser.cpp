@@ -23,7 +23,7 @@ constexpr int kFactoryId = 2;
 constexpr int kAllTagsId = 1;
 constexpr unsigned kSavePresetAccent = 3;
 
-std::filesystem::path PathOf(const juce::File& file) {
+std::filesystem::path PatchBrowserPathOf(const juce::File& file) {
   return std::filesystem::path(
       std::u8string(reinterpret_cast<const char8_t*>(file.getFullPathName().toRawUTF8())));
 }
@@ -47,7 +47,7 @@ bool IsPatchFile(const juce::File& file) {
 PatchBrowser::TagChange SaveTagsJob(const juce::File& file, const std::vector<std::string>& tags,
                                     const std::vector<std::string>& expected,
                                     const std::stop_token& stop) {
-  const std::filesystem::path path = PathOf(file);
+  const std::filesystem::path path = PatchBrowserPathOf(file);
   io::PatchDocument document = io::PatchFile::Read(path);
   if (document.tags != expected) throw std::runtime_error(kTagsChangedMessage);
   PatchBrowser::TagChange change{file, document.tags, tags};
@@ -312,7 +312,7 @@ void PatchBrowser::LoadFile(const juce::File& file, bool forTags) {
   loading = true;
   SetStatus(kBrowserReadingPrefix + file.getFileName());
   loadRequest = jobs::FileExecutor().Submit<io::PatchDocument>([file](std::stop_token stop) {
-    io::PatchDocument document = io::PatchFile::Read(PathOf(file));
+    io::PatchDocument document = io::PatchFile::Read(PatchBrowserPathOf(file));
     core::ThrowIfStopped(stop);
     return document;
   });

@@ -12,7 +12,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr float kPressMargin = 6.0f;
+constexpr float kFilterControlPressMargin = 6.0f;
 // The output filter fully open passes everything: its guide is a flat line.
 constexpr float kOpenHeight = 0.35f;
 constexpr float kFullyOpenHz = 24000.0f;
@@ -20,7 +20,7 @@ constexpr dsp::ControlId kBusCutoff = dsp::kControlCutoff;
 constexpr dsp::ControlId kOutputCutoff = dsp::kControlBright;
 constexpr int kCurvePoints = 97;
 
-float Normalized(const dsp::Patch& patch, dsp::ControlId id) {
+float FilterControlNormalized(const dsp::Patch& patch, dsp::ControlId id) {
   return dsp::ControlToNormalized(id, dsp::ReadControl(patch, id));
 }
 
@@ -86,15 +86,16 @@ bool FilterControl::Bypassed() const {
 float FilterControl::CurveY(float x) const {
   if (FullyOpen()) return kOpenHeight;
   const float resonance =
-      resonanceControl != dsp::kNoControl ? Normalized(patch, resonanceControl) : 0.0f;
-  return performance::FilterCurveY(GetFilterType(), Normalized(patch, cutoffControl), resonance, x);
+      resonanceControl != dsp::kNoControl ? FilterControlNormalized(patch, resonanceControl) : 0.0f;
+  return performance::FilterCurveY(GetFilterType(), FilterControlNormalized(patch, cutoffControl),
+                                   resonance, x);
 }
 
 juce::Point<float> FilterControl::HandlePoint() const {
-  const float c = Normalized(patch, cutoffControl);
+  const float c = FilterControlNormalized(patch, cutoffControl);
   float y = 0.0f;
   if (resonanceControl != dsp::kNoControl)
-    y = 1.0f - Normalized(patch, resonanceControl);
+    y = 1.0f - FilterControlNormalized(patch, resonanceControl);
   else if (FullyOpen())
     y = kOpenHeight;
   else
@@ -124,7 +125,7 @@ void FilterControl::TypeChosen() {
 
 void FilterControl::mouseDown(const juce::MouseEvent& event) {
   dragging = false;
-  if (OutsideGraph(event.position, kPressMargin)) return;
+  if (OutsideGraph(event.position, kFilterControlPressMargin)) return;
   if (IsContextClick(event.mods)) {
     AskControlMenu(cutoffControl);
     return;

@@ -66,7 +66,7 @@ constexpr RoleOfControl kControlRoles[] = {
     {197, ui::ElasticRole::kWidth},
 };
 
-juce::Colour Role(ui::SurfaceTheme theme, PaletteRole role) {
+juce::Colour MorphPaintersRole(ui::SurfaceTheme theme, PaletteRole role) {
   return PaletteColour(theme, role);
 }
 
@@ -111,14 +111,14 @@ void PaintMorphRail(juce::Graphics& g, juce::Rectangle<float> track, float thumb
   const juce::Colour light(kRailLightArgb);
   const juce::Colour dark(kRailDarkArgb);
   const juce::Colour accent(ui::kAccentArgb);
-  const juce::Colour ink = Role(theme, PaletteRole::Ink);
+  const juce::Colour ink = MorphPaintersRole(theme, PaletteRole::Ink);
 
   g.setColour(juce::Colours::black.withAlpha(0.23f * o));
   g.fillRoundedRectangle(rx - 1.0f, ry + 2.0f, std::max(rw + 2.0f, 0.0f), 18.0f, 10.0f);
 
-  g.setGradientFill(juce::ColourGradient(dark.withAlpha(o), rx, ry,
-                                         Role(theme, PaletteRole::Surface).withAlpha(o), rx,
-                                         ry + 16.0f, false));
+  g.setGradientFill(juce::ColourGradient(
+      dark.withAlpha(o), rx, ry, MorphPaintersRole(theme, PaletteRole::Surface).withAlpha(o), rx,
+      ry + 16.0f, false));
   g.fillRoundedRectangle(rx, ry, rw, 16.0f, 8.0f);
   g.setColour(light.withAlpha(0.16f * o));
   g.drawRoundedRectangle(rx + 0.5f, ry + 0.5f, std::max(rw - 1.0f, 0.0f), 15.0f, 8.0f, 1.0f);
@@ -186,15 +186,15 @@ void PaintMorphEndpoint(juce::Graphics& g, juce::Rectangle<float> bounds, bool s
                                     std::max(bounds.getHeight() - 2.0f, 0.0f));
   const float corner = std::min(0.3f * body.getHeight(), 13.0f);
   const juce::Colour accent(ui::kAccentArgb);
-  const juce::Colour ink = Role(theme, PaletteRole::Ink);
+  const juce::Colour ink = MorphPaintersRole(theme, PaletteRole::Ink);
 
   g.setColour(juce::Colours::black.withAlpha(0.2f * l));
   g.fillRoundedRectangle(body.translated(0.0f, 2.0f), corner);
 
   const float lift = down ? 0.02f : (highlighted ? 0.2f : 0.1f);
   g.setGradientFill(juce::ColourGradient(
-      Role(theme, PaletteRole::Surface).brighter(lift).withAlpha(l), body.getTopLeft(),
-      Role(theme, PaletteRole::Field).withAlpha(l), body.getBottomRight(), false));
+      MorphPaintersRole(theme, PaletteRole::Surface).brighter(lift).withAlpha(l), body.getTopLeft(),
+      MorphPaintersRole(theme, PaletteRole::Field).withAlpha(l), body.getBottomRight(), false));
   g.fillRoundedRectangle(body, corner);
 
   g.setColour((selected || focused ? accent : ink).withAlpha((selected ? 0.65f : 0.22f) * l));

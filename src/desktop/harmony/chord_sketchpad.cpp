@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kRow = 28;
 
-juce::Colour Accent() {
+juce::Colour ChordSketchpadAccent() {
   return juce::Colour(ui::kAccentArgb);
 }
 
@@ -43,16 +43,16 @@ juce::String Utf8(const std::string& value) {
   return juce::String::fromUTF8(value.c_str());
 }
 
-bool SameChord(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b) {
+bool ChordSketchpadSameChord(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b) {
   return a.note == b.note && a.count == b.count;
 }
 
 bool SamePad(const dsp::ChordKeyboard& a, const dsp::ChordKeyboard& b, std::size_t pad) {
-  return SameChord(a.chord[pad], b.chord[pad]) &&
+  return ChordSketchpadSameChord(a.chord[pad], b.chord[pad]) &&
          std::memcmp(a.label[pad], b.label[pad], dsp::kChordLabelBytes) == 0;
 }
 
-harmony::PlayStyle StyleOfItem(int id) {
+harmony::PlayStyle ChordSketchpadStyleOfItem(int id) {
   if (id <= 1) return harmony::PlayStyle::Block;
   return id == 2 ? harmony::PlayStyle::StrumUp : harmony::PlayStyle::StrumDown;
 }
@@ -316,13 +316,13 @@ void ChordSketchpad::Card::Draw(juce::Graphics& g) const {
   const int w = getWidth();
   const int h = getHeight();
   const auto frame = Box(2, 2, w - 4, h - 4).toFloat();
-  visual::Panel(g, frame, Accent());
+  visual::Panel(g, frame, ChordSketchpadAccent());
   if (held) {
-    g.setColour(Accent().withAlpha(0.18f));
+    g.setColour(ChordSketchpadAccent().withAlpha(0.18f));
     g.fillRoundedRectangle(frame, 8.0f);
   }
   if (index == owner.selected) {
-    g.setColour(Accent());
+    g.setColour(ChordSketchpadAccent());
     g.drawRoundedRectangle(frame.reduced(1.0f), 8.0f, 2.0f);
   } else {
     g.setColour(PaletteColour(PaletteRole::Line));
@@ -345,7 +345,7 @@ void ChordSketchpad::Card::Draw(juce::Graphics& g) const {
   g.drawFittedText(Utf8(harmony::Name(owner.bank, index)), Box(10, 6 + h1, textWidth, h2),
                    juce::Justification::centredLeft, 1);
   g.setFont(MakeUiFont(10.0f, false));
-  g.setColour(Accent());
+  g.setColour(ChordSketchpadAccent());
   g.drawFittedText(juce::String(dsp::KeyboardChordText(owner.bank.chord[index])),
                    Box(10, 6 + h1 + h2, textWidth, hh - h1 - h2), juce::Justification::centredLeft,
                    2);
@@ -371,7 +371,7 @@ void ChordSketchpad::Card::Draw(juce::Graphics& g) const {
            static_cast<float>(note - marks.low) / span * static_cast<float>(bh - 6);
   };
   if (!marks.motion) {
-    g.setColour(Accent().withAlpha(0.8f));
+    g.setColour(ChordSketchpadAccent().withAlpha(0.8f));
     for (std::size_t i = 0; i < count; ++i)
       g.fillEllipse(static_cast<float>(bx) + static_cast<float>(bw) / 2.0f - 2.0f,
                     yOf(current.note[i]) - 2.0f, 4.0f, 4.0f);
@@ -382,14 +382,14 @@ void ChordSketchpad::Card::Draw(juce::Graphics& g) const {
     g.fillEllipse(static_cast<float>(bx + 6), yOf(previous.note[i]) - 2.0f, 4.0f, 4.0f);
   const float xl = static_cast<float>(bx + 8);
   const float xr = static_cast<float>(bx + bw - 10);
-  g.setColour(Accent().withAlpha(0.75f));
+  g.setColour(ChordSketchpadAccent().withAlpha(0.75f));
   for (const auto& [from, to] : marks.arrows) {
     g.drawLine(xl, yOf(from), xr, yOf(to), 1.2f);
     juce::Path head;
     head.addTriangle(xr, yOf(to), xr - 5.0f, yOf(to) - 3.0f, xr - 5.0f, yOf(to) + 3.0f);
     g.fillPath(head);
   }
-  g.setColour(Accent());
+  g.setColour(ChordSketchpadAccent());
   for (std::size_t i = 0; i < count; ++i)
     g.fillEllipse(xr - 2.0f, yOf(current.note[i]) - 2.5f, 5.0f, 5.0f);
 }
@@ -401,7 +401,7 @@ ChordSketchpad::RotateButton::~RotateButton() = default;
 
 void ChordSketchpad::RotateButton::paintButton(juce::Graphics& g, bool highlighted, bool down) {
   const juce::Colour content =
-      highlighted || getToggleState() ? Accent() : PaletteColour(PaletteRole::Ink);
+      highlighted || getToggleState() ? ChordSketchpadAccent() : PaletteColour(PaletteRole::Ink);
   const auto box = Box(1, 1, getWidth() - 2, getHeight() - 2).toFloat();
   g.setColour(PaletteColour(PaletteRole::Surface).withAlpha(down ? 0.55f : 0.35f));
   g.fillRoundedRectangle(box, 6.0f);
@@ -562,7 +562,7 @@ ChordSketchpad::ChordSketchpad() {
   bassBox.setTooltip(kBassTooltip);
   smoothToggle.setToggleState(true, juce::dontSendNotification);
   playStyleBox.onChange = [this] {
-    if (onPlayStyle) onPlayStyle(StyleOfItem(playStyleBox.getSelectedId()));
+    if (onPlayStyle) onPlayStyle(ChordSketchpadStyleOfItem(playStyleBox.getSelectedId()));
   };
   qualityBox.onChange = [this] { DescribeChoice(false); };
   voicingBox.onChange = [this] { DescribeChoice(true); };
@@ -674,7 +674,7 @@ ChordSketchpad::~ChordSketchpad() {
 }
 
 void ChordSketchpad::lookAndFeelChanged() {
-  visual::Tint(*this, Accent());
+  visual::Tint(*this, ChordSketchpadAccent());
   const juce::Colour muted = PaletteColour(PaletteRole::MutedInk);
   for (juce::Label* label : {&progressionHeading, &voicingHeading, &selectedHeading,
                              &transformsHeading, &guidanceLabel, &statusLabel})
@@ -694,7 +694,7 @@ void ChordSketchpad::paint(juce::Graphics& g) {
   housing_.Paint(
       g, getWidth(), getHeight(),
       harmony_paint::Fold(harmony_paint::kKeySeed, visual_v2::ThemeStorage()),
-      [&](juce::Graphics& layer) { visual::Panel(layer, bounds, Accent()); },
+      [&](juce::Graphics& layer) { visual::Panel(layer, bounds, ChordSketchpadAccent()); },
       getLocalBounds().reduced(2, 14));
 }
 
@@ -1052,6 +1052,9 @@ void ChordSketchpad::TransposeBy(int semitones) {
 }
 
 void ChordSketchpad::ClearPad() {
+  // `Select` keeps the index in range; said again here because GCC, inlining this with its
+  // neighbours, cannot see that and warns of an out-of-range pad.
+  if (selected >= dsp::kChordPadCount) return;
   dsp::ChordKeyboard copy = bank;
   const std::size_t s = selected;
   RememberMotion(s, copy.chord[s], dsp::KeyboardChord{});

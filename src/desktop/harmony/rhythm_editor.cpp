@@ -20,15 +20,13 @@
 
 namespace vantorel::desktop {
 
-namespace text = rhythm_editor_text;
-
 namespace {
 
-juce::Colour Accent() {
+juce::Colour RhythmEditorAccent() {
   return juce::Colour(ui::kAccentArgb);
 }
 
-juce::Rectangle<int> Box(int x, int y, int w, int h) {
+juce::Rectangle<int> RhythmEditorBox(int x, int y, int w, int h) {
   return {x, y, std::max(w, 0), std::max(h, 0)};
 }
 
@@ -126,20 +124,20 @@ RhythmEditorLayout LayoutRhythmEditor(int width, int height, bool advanced) {
   const int innerBottom = std::max(height - 12, 12);
   const int right = left + iw;
   const auto button = [](int cellRight, int cell) {
-    return Box(cellRight - cell + 2, 14, cell - 4, 32);
+    return RhythmEditorBox(cellRight - cell + 2, 14, cell - 4, 32);
   };
   l.more = button(right, 124);
   l.notes = button(right - 124, 76);
   l.on = button(right - 200, 74);
   l.add = button(right - 274, 82);
-  l.moduleBox = Box(left + 2, 14, l.add.getX() - 4 - (left + 2), 32);
+  l.moduleBox = RhythmEditorBox(left + 2, 14, l.add.getX() - 4 - (left + 2), 32);
 
-  l.rate = Box(left + 4, 54 + 16, 132, 36);
+  l.rate = RhythmEditorBox(left + 4, 54 + 16, 132, 36);
   const int column = std::max((iw - 140) / 3, 0);
   for (std::size_t i = 0; i < 3; ++i) {
     const int x = left + 148 + static_cast<int>(i) * column;
-    l.captions[i] = Box(x, 54, column - 16, 22);
-    l.sliders[i] = Box(x, 54 + 22, column - 16, 46);
+    l.captions[i] = RhythmEditorBox(x, 54, column - 16, 22);
+    l.sliders[i] = RhythmEditorBox(x, 54 + 22, column - 16, 46);
   }
 
   const int restTop = 122;
@@ -149,14 +147,14 @@ RhythmEditorLayout LayoutRhythmEditor(int width, int height, bool advanced) {
     const int remaining = rest < 259 ? 130 : rest - 128;
     const int content = LayoutRhythmMore(iw, iw > 799).height;
     const int h = std::min(remaining, content);
-    l.advanced = Box(left, innerBottom - h, iw, h);
+    l.advanced = RhythmEditorBox(left, innerBottom - h, iw, h);
     footerBottom = l.advanced.getY() - 8;
   }
   const int footerTop = footerBottom - 28;
-  l.hint = Box(left, footerTop, iw - 72, 28);
-  l.previous = Box(right - 72, footerTop, 36, 28);
-  l.next = Box(right - 36, footerTop, 36, 28);
-  l.grid = Box(left + 2, restTop + 6, iw - 4, footerTop - 6 - (restTop + 6));
+  l.hint = RhythmEditorBox(left, footerTop, iw - 72, 28);
+  l.previous = RhythmEditorBox(right - 72, footerTop, 36, 28);
+  l.next = RhythmEditorBox(right - 36, footerTop, 36, 28);
+  l.grid = RhythmEditorBox(left + 2, restTop + 6, iw - 4, footerTop - 6 - (restTop + 6));
   return l;
 }
 
@@ -164,18 +162,18 @@ RhythmMoreLayout LayoutRhythmMore(int w, bool wide) {
   RhythmMoreLayout l;
   l.height = wide ? 236 : 304;
   const int shared = std::max((w - 86) / 2, 0);
-  l.pattern = Box(3, 3, shared - 6, 28);
-  l.noteDirection = Box(shared + 3, 3, shared - 6, 28);
-  l.octaves = Box(w - 86 + 3, 3, 80, 28);
+  l.pattern = RhythmEditorBox(3, 3, shared - 6, 28);
+  l.noteDirection = RhythmEditorBox(shared + 3, 3, shared - 6, 28);
+  l.octaves = RhythmEditorBox(w - 86 + 3, 3, 80, 28);
   const int third = w / 3;
   for (std::size_t i = 0; i < 3; ++i) {
-    l.captions[i] = Box(static_cast<int>(i) * third + 6, 36, third - 12, 22);
-    l.sliders[i] = Box(static_cast<int>(i) * third + 6, 58, third - 12, 42);
+    l.captions[i] = RhythmEditorBox(static_cast<int>(i) * third + 6, 36, third - 12, 22);
+    l.sliders[i] = RhythmEditorBox(static_cast<int>(i) * third + 6, 58, third - 12, 42);
   }
   const int freeWidth = std::min(72, l.captions[2].getWidth());
-  l.free = Box(l.captions[2].getRight() - freeWidth, 36, freeWidth, 22);
+  l.free = RhythmEditorBox(l.captions[2].getRight() - freeWidth, 36, freeWidth, 22);
   l.captions[2].setWidth(l.captions[2].getWidth() - freeWidth);
-  l.outputs = Box(4, 102, w - 8, 24);
+  l.outputs = RhythmEditorBox(4, 102, w - 8, 24);
   const int columnWidth = wide ? w / 2 : w;
   for (std::size_t row = 0; row < dsp::kRhythmRouteCount; ++row) {
     const int columnX = wide ? static_cast<int>(row % 2) * columnWidth : 0;
@@ -183,15 +181,15 @@ RhythmMoreLayout LayoutRhythmMore(int w, bool wide) {
     const int c = columnWidth - 4;
     const int s = std::max(std::min(c, wide ? 108 : 140), 0);
     const int m = std::max(std::min(c - s, 78), 0);
-    l.depth[row] = Box(columnX + c - s + 2, y + 1, s, 28);
-    l.mode[row] = Box(columnX + c - s - m + 5, y + 1, m - 6, 28);
-    l.destination[row] = Box(columnX + 5, y + 1, c - s - m - 6, 28);
+    l.depth[row] = RhythmEditorBox(columnX + c - s + 2, y + 1, s, 28);
+    l.mode[row] = RhythmEditorBox(columnX + c - s - m + 5, y + 1, m - 6, 28);
+    l.destination[row] = RhythmEditorBox(columnX + 5, y + 1, c - s - m - 6, 28);
   }
   const int bottom = wide ? 205 : 273;
-  l.duplicate = Box(5, bottom, 94, 24);
-  l.remove = Box(105, bottom, 74, 24);
-  l.convert = Box(185, bottom, std::min(188, w - 2 - 90 - 4 - 185), 24);
-  l.actions = Box(w - 2 - 90, bottom, 90, 24);
+  l.duplicate = RhythmEditorBox(5, bottom, 94, 24);
+  l.remove = RhythmEditorBox(105, bottom, 74, 24);
+  l.convert = RhythmEditorBox(185, bottom, std::min(188, w - 2 - 90 - 4 - 185), 24);
+  l.actions = RhythmEditorBox(w - 2 - 90, bottom, 90, 24);
   return l;
 }
 
@@ -249,7 +247,8 @@ void RhythmEditor::Steps::Draw(juce::Graphics& g) const {
   if (module == nullptr) {
     g.setFont(MakeUiFont(16.0f, false));
     g.setColour(PaletteColour(PaletteRole::MutedInk));
-    g.drawText(text::kEmptyGrid, getLocalBounds(), juce::Justification::centred, true);
+    g.drawText(rhythm_editor_text::kEmptyGrid, getLocalBounds(), juce::Justification::centred,
+               true);
     return;
   }
   const float w = static_cast<float>(getWidth());
@@ -269,7 +268,7 @@ void RhythmEditor::Steps::Draw(juce::Graphics& g) const {
     g.setColour(PaletteColour(PaletteRole::Surface).withAlpha(0.7f));
     g.fillRoundedRectangle(barBox, 6.0f);
     const float alpha = s.enabled && module->enabled ? 1.0f : 0.14f;
-    const juce::Colour base = head ? Accent() : plain;
+    const juce::Colour base = head ? RhythmEditorAccent() : plain;
     const float top = kBarTop + (h - 40.0f) * (1.0f - s.value);
     const juce::Rectangle<float> bar(barBox.getX(), top, barBox.getWidth(),
                                      std::max(barBox.getBottom() - top, 0.0f));
@@ -283,13 +282,14 @@ void RhythmEditor::Steps::Draw(juce::Graphics& g) const {
                  1.0f);
     }
     if (head) {
-      g.setColour(Accent().withAlpha(0.8f));
+      g.setColour(RhythmEditorAccent().withAlpha(0.8f));
       g.drawRoundedRectangle(barBox.expanded(1.0f), 6.0f, 1.5f);
     }
-    g.setColour(s.enabled ? Accent() : PaletteColour(PaletteRole::MutedInk).withAlpha(0.4f));
+    g.setColour(s.enabled ? RhythmEditorAccent()
+                          : PaletteColour(PaletteRole::MutedInk).withAlpha(0.4f));
     g.fillEllipse(static_cast<float>(i) * c + c / 2.0f - 4.0f, h - 31.0f, 8.0f, 8.0f);
     g.setFont(MakeUiFont(11.0f, false));
-    g.setColour(head ? Accent() : PaletteColour(PaletteRole::MutedInk));
+    g.setColour(head ? RhythmEditorAccent() : PaletteColour(PaletteRole::MutedInk));
     g.drawText(juce::String(step + 1),
                juce::Rectangle<float>(static_cast<float>(i) * c, h - 20.0f, c, 18.0f),
                juce::Justification::centred, false);
@@ -312,18 +312,18 @@ RhythmEditor::RhythmEditor() {
   advancedView.setScrollBarsShown(true, false);
   advancedView.setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
   moreButton.setComponentID("rhythm-advanced");
-  moreButton.setTooltip(text::kMoreTip);
-  freeButton.setTooltip(text::kFreeTip);
-  notesButton.setTooltip(text::kNotesTip);
+  moreButton.setTooltip(rhythm_editor_text::kMoreTip);
+  freeButton.setTooltip(rhythm_editor_text::kFreeTip);
+  notesButton.setTooltip(rhythm_editor_text::kNotesTip);
   rateBox.setComponentID("rhythm-rate");
   noteDirectionBox.setComponentID("rhythm-note-direction");
   convertButton.setComponentID("rhythm-convert");
-  moduleBox.setTextWhenNothingSelected(text::kNoModule);
+  moduleBox.setTextWhenNothingSelected(rhythm_editor_text::kNoModule);
   for (int i = 0; i < 4; ++i) rateBox.addItem(kRates[i], i + 1);
   for (int i = 0; i < 4; ++i) patternBox.addItem(kPatterns[i], i + 1);
   for (int i = 0; i < 6; ++i) noteDirectionBox.addItem(kNoteDirections[i], i + 1);
   for (int i = 0; i < 4; ++i) octavesBox.addItem(kOctaves[i], i + 1);
-  outputsLabel.setText(text::kOutputs, juce::dontSendNotification);
+  outputsLabel.setText(rhythm_editor_text::kOutputs, juce::dontSendNotification);
   outputsLabel.setFont(MakeUiFont(11.0f, false));
   hintLabel.setFont(MakeUiFont(11.0f, false));
 
@@ -348,7 +348,7 @@ RhythmEditor::RhythmEditor() {
     auto& route = routes[row];
     route.destinationBox.setComponentID("rhythm-route-destination-" +
                                         juce::String(static_cast<int>(row)));
-    route.destinationBox.addItem(text::kNoOutput, 1);
+    route.destinationBox.addItem(rhythm_editor_text::kNoOutput, 1);
     for (int id = 0; id < dsp::kControlCount; ++id) {
       const auto* descriptor = dsp::DescriptorFor(static_cast<dsp::ControlId>(id));
       if (descriptor == nullptr || !descriptor->learnable) continue;
@@ -364,7 +364,7 @@ RhythmEditor::RhythmEditor() {
     route.depthSlider.setRange(-1.0, 1.0, 0.01);
     route.depthSlider.setLookAndFeel(&SharedLookAndFeel());
     route.depthSlider.setScrollWheelEnabled(false);
-    route.depthSlider.setTooltip(text::kDepthTip);
+    route.depthSlider.setTooltip(rhythm_editor_text::kDepthTip);
     route.destinationBox.onChange = [this, row] { EditRoute(row, 0); };
     route.modeBox.onChange = [this, row] { EditRoute(row, 1); };
     route.depthSlider.onValueChange = [this, row] { EditRoute(row, 2); };
@@ -459,7 +459,7 @@ RhythmEditor::~RhythmEditor() {
 }
 
 void RhythmEditor::lookAndFeelChanged() {
-  visual::Tint(*this, Accent());
+  visual::Tint(*this, RhythmEditorAccent());
   const juce::Colour muted = PaletteColour(PaletteRole::MutedInk);
   for (auto& value : values) value.label.setColour(juce::Label::textColourId, muted);
   hintLabel.setColour(juce::Label::textColourId, muted);
@@ -741,10 +741,11 @@ void RhythmEditor::Sync() {
     values[kSmoothing].slider.setEnabled(module->smooth_division == 0);
   }
   freeButton.setButtonText(has ? juce::String(std::string(dsp::TempoLabel(module->smooth_division)))
-                               : juce::String(text::kFree));
+                               : juce::String(rhythm_editor_text::kFree));
   const bool chordRepeat = has && module->note_direction == dsp::NoteDirection::ChordRepeat;
   convertButton.setEnabled(has && module->notes && !chordRepeat);
-  convertButton.setTooltip(chordRepeat ? text::kChordRepeatTip : text::kConvertTip);
+  convertButton.setTooltip(chordRepeat ? rhythm_editor_text::kChordRepeatTip
+                                       : rhythm_editor_text::kConvertTip);
 
   if (has) {
     page = std::clamp(page, 0, LastPage(*module));
@@ -788,7 +789,8 @@ void RhythmEditor::Sync() {
   juce::String more = advanced ? "LESS" : "MORE";
   if (has && EnabledRoutes(*module) > 0) more << " / " << EnabledRoutes(*module) << " OUT";
   moreButton.setButtonText(more);
-  hintLabel.setText(has ? text::kHintModule : text::kHintEmpty, juce::dontSendNotification);
+  hintLabel.setText(has ? rhythm_editor_text::kHintModule : rhythm_editor_text::kHintEmpty,
+                    juce::dontSendNotification);
   previousButton.setEnabled(has && page > 0);
   nextButton.setEnabled(has && (page + 1) * kStepsPerPage < module->length);
   syncing = false;

@@ -16,13 +16,15 @@ namespace vantorel::desktop {
 
 namespace {
 
-constexpr const char* kComponentId = "relative-macro-editor";
+constexpr const char* kRelativeMacroEditorComponentId = "relative-macro-editor";
 constexpr const char* kNamePlaceholder = "Macro name";
-constexpr const char* kDetailsTooltip = "Choose scale or offset mapping for each target.";
+constexpr const char* kRelativeMacroEditorDetailsTooltip =
+    "Choose scale or offset mapping for each target.";
 constexpr const char* kDescription =
     "At neutral, targets keep their starting values. Choose each target's direction and amount "
     "as the macro rises.";
-constexpr const char* kDepthTooltip = "Mapping amount; direction is selected separately.";
+constexpr const char* kRelativeMacroEditorDepthTooltip =
+    "Mapping amount; direction is selected separately.";
 constexpr const char* kCreateCaption = "CREATE + REPLACE";
 constexpr const char* kApplyCaption = "APPLY MAPPINGS";
 constexpr const char* kHideDetails = "HIDE DETAILS";
@@ -32,7 +34,7 @@ constexpr const char* kEditTitle = "Relative macro / mappings";
 constexpr const char* kBlankName = "MACRO";
 constexpr const char* kBasePrefix = "BASE  ";
 constexpr std::size_t kMaxNameBytes = dsp::kMacroNameBytes - 1;
-constexpr int kRowHeight = 70;
+constexpr int kRelativeMacroEditorRowHeight = 70;
 
 void SetScale(juce::Slider& slider, double magnitude) {
   slider.setRange(0.0, 8.0, 0.01);
@@ -60,13 +62,14 @@ std::string MacroNameBytes(const juce::String& typed) {
 
 int RelativeMacroEditorHeight(int rows) {
   if (rows < 2) return 310;
-  return kRowHeight * rows < 469 ? 170 + kRowHeight * rows : 640;
+  return kRelativeMacroEditorRowHeight * rows < 469 ? 170 + kRelativeMacroEditorRowHeight * rows
+                                                    : 640;
 }
 
 RelativeMacroEditor::RelativeMacroEditor(const dsp::Patch& patch, const dsp::RelativeMacro& macro,
                                          bool isNew, Callback onApply)
     : macro_(macro), on_apply_(std::move(onApply)) {
-  setComponentID(kComponentId);
+  setComponentID(kRelativeMacroEditorComponentId);
   setSize(650, 640);
   const juce::Colour caption = PaletteColour(PaletteRole::MutedInk);
 
@@ -78,7 +81,7 @@ RelativeMacroEditor::RelativeMacroEditor(const dsp::Patch& patch, const dsp::Rel
   addAndMakeVisible(name_);
 
   details_button_.setComponentID("relative-macro-details");
-  details_button_.setTooltip(kDetailsTooltip);
+  details_button_.setTooltip(kRelativeMacroEditorDetailsTooltip);
   details_button_.onClick = [this] {
     details_ = !details_;
     details_button_.setToggleState(details_, juce::dontSendNotification);
@@ -124,7 +127,7 @@ RelativeMacroEditor::RelativeMacroEditor(const dsp::Patch& patch, const dsp::Rel
     depth.setScrollWheelEnabled(false);
     depth.setSliderStyle(juce::Slider::LinearHorizontal);
     depth.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 24);
-    depth.setTooltip(kDepthTooltip);
+    depth.setTooltip(kRelativeMacroEditorDepthTooltip);
     const double magnitude = std::abs(static_cast<double>(target.depth));
     if (offset)
       SetOffset(depth, 100.0 * magnitude);
@@ -226,14 +229,14 @@ void RelativeMacroEditor::resized() {
   viewport_.setBounds(x + 16, y + 16 + h + n, D, std::max(E - h - n - b, 0));
 
   const int w = W - 32 > 116 ? W - 48 : 100;
-  content_.setSize(w, kRowHeight * static_cast<int>(rows_.size()));
+  content_.setSize(w, kRelativeMacroEditorRowHeight * static_cast<int>(rows_.size()));
   const int d1 = std::min(w, 112);
   const int r = w - d1;
   const int d2 = std::min(r, 142);
   const int third = (2 * w) / 3;
   for (std::size_t k = 0; k < rows_.size(); ++k) {
     Row& row = *rows_[k];
-    const int t = kRowHeight * static_cast<int>(k);
+    const int t = kRelativeMacroEditorRowHeight * static_cast<int>(k);
     row.name.setBounds(0, t, third, 26);
     row.base.setBounds(third, t, w - third, 26);
     row.direction.setBounds(2, t + 28, d1 - 4, 38);

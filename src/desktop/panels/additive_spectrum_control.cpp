@@ -10,7 +10,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr const char* kTitle = "Harmonic spectrum";
+constexpr const char* kAdditiveSpectrumControlTitle = "Harmonic spectrum";
 constexpr const char* kTooltip =
     "Partial amplitudes and frequency ratios from the current harmonic settings. Shaded tips show "
     "the shimmer range. The waveform uses a fixed new-voice reference phase; it is a timbre "
@@ -112,7 +112,8 @@ void AdditiveSpectrumControl::WavePreview::paint(juce::Graphics& g) {
 
 // ---- spectrum -----------------------------------------------------------------------------
 
-AdditiveSpectrumControl::AdditiveSpectrumControl() : GraphControl(kTitle), preview(this) {
+AdditiveSpectrumControl::AdditiveSpectrumControl()
+    : GraphControl(kAdditiveSpectrumControlTitle), preview(this) {
   setTooltip(kTooltip);
   const std::pair<int, const char*> fields[] = {
       {58, "PARTIALS"}, {59, "SLOPE"}, {60, "ODD / EVEN"}, {61, "STRETCH"}, {62, "SHIMMER"}};

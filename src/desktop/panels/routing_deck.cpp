@@ -15,7 +15,7 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr const char* kActionsId = "routing";
-constexpr const char* kTitle = "PATCH BAY / TYPED ROUTING";
+constexpr const char* kRoutingDeckTitle = "PATCH BAY / TYPED ROUTING";
 constexpr const char* kHint = "Click to edit / scroll for more / empty space: new route";
 constexpr const char* kEmpty =
     "No engine routes yet. Patch a source into FILTER, MASTER, or any control.";
@@ -358,7 +358,8 @@ void RoutingDeck::paint(juce::Graphics& g) {
     const int band = std::max(0, std::min(H - 16, 18));
     hg.setFont(typography::Font(9.5f, true));
     hg.setColour(PaletteColour(theme, PaletteRole::Ink).withAlpha(0.82f));
-    hg.drawText(kTitle, 12, 8, W - 24 <= 100 ? 0 : W - 124, band, juce::Justification::centredLeft);
+    hg.drawText(kRoutingDeckTitle, 12, 8, W - 24 <= 100 ? 0 : W - 124, band,
+                juce::Justification::centredLeft);
     hg.setFont(typography::Font(8.5f, false));
     hg.setColour(PaletteColour(theme, PaletteRole::MutedInk));
     hg.drawText(kHint, 12, 27, std::max(0, W - 24), band, juce::Justification::centredLeft);

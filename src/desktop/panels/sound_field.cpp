@@ -11,7 +11,7 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr const char* kReady = "READY";
-constexpr const char* kTitle = "SOUND BODY";
+constexpr const char* kSoundFieldTitle = "SOUND BODY";
 constexpr const char* kSubtitle = "DRAG TOWARD A QUALITY";
 constexpr std::array<const char*, 8> kLabels = {"BRIGHT", "WILD",  "WIDE",    "DEEP",
                                                 "DARK",   "CLEAN", "FOCUSED", "DRY"};
@@ -116,7 +116,7 @@ void SoundField::paint(juce::Graphics& g) {
   };
   g.setFont(typography::Font(10.0f, true));
   g.setColour(ink.withAlpha(0.82f));
-  text(kTitle, x1 + 20.0f, y1 + 12.0f, w1 - 40.0f, std::min(h1 - 24.0f, 20.0f),
+  text(kSoundFieldTitle, x1 + 20.0f, y1 + 12.0f, w1 - 40.0f, std::min(h1 - 24.0f, 20.0f),
        juce::Justification::centredLeft);
   g.setFont(typography::Font(8.5f, false));
   g.setColour(caption);

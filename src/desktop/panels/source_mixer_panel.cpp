@@ -32,7 +32,8 @@ constexpr const char* kFxReturnsText = "FX RETURNS";
 constexpr const char* kSourceTitleTip = "Open this source's detailed settings";
 constexpr const char* kMasterTitleTip =
     "Master level, shared effect returns and final output cutoff";
-constexpr const char* kDetailsTip = "Show this source's drive, tone and randomization controls.";
+constexpr const char* kSourceMixerPanelDetailsTip =
+    "Show this source's drive, tone and randomization controls.";
 constexpr const char* kFilterTip =
     "Enable or bypass this source's existing filter. Its shape and envelope stay unchanged.";
 constexpr const char* kMuteTip = "Mute this source without removing it or changing its level";
@@ -558,7 +559,7 @@ SourceMixerPanel::Strip::Strip(SourceMixerPanel& owner, std::size_t index)
   title.setInterceptsMouseClicks(!master, false);
   details.setComponentID(prefix + "mixer-details-" + n);
   details.setButtonText(kDetailsText);
-  details.setTooltip(kDetailsTip);
+  details.setTooltip(kSourceMixerPanelDetailsTip);
   filter.setComponentID(prefix + "mixer-filter-enable-" + n);
   filter.setTooltip(kFilterTip);
   mute.setComponentID(prefix + (master ? juce::String("mixer-fx-details") : "mixer-mute-" + n));

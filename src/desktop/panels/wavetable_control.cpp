@@ -11,7 +11,7 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr const char* kTitle = "Wavetable";
+constexpr const char* kWavetableControlTitle = "Wavetable";
 constexpr const char* kTooltip =
     "Drag horizontally across the waveform to move through the wavetable. Choose a built-in "
     "table above.";
@@ -45,7 +45,7 @@ float WavetablePositionAt(float x, float left, float width) {
   return std::clamp((x - left) / std::max(width, 1.0f), 0.0f, 1.0f);
 }
 
-WavetableControl::WavetableControl() : GraphControl(kTitle) {
+WavetableControl::WavetableControl() : GraphControl(kWavetableControlTitle) {
   setComponentID(kWavetableControlId);
   setTooltip(kTooltip);
   addAndMakeVisible(table);

@@ -15,9 +15,9 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr const char* kTitle = "MASTER OUT";
+constexpr const char* kWholeSoundStripTitle = "MASTER OUT";
 constexpr const char* kElementName = "Whole sound";
-constexpr const char* kActionsId = "whole-sound";
+constexpr const char* kWholeSoundStripActionsId = "whole-sound";
 constexpr const char* kTooltipSuffix = ". Drag or type a value. Right-click for modulation.";
 constexpr std::array<const char*, 6> kNames = {"GAIN", "FILTER", "RESONANCE",
                                                "TONE", "WARMTH", "WIDTH"};
@@ -96,7 +96,7 @@ WholeSoundStrip::WholeSoundStrip() {
     caption.setJustificationType(juce::Justification::centred);
     caption.setInterceptsMouseClicks(false, false);
   }
-  actions.Identify(kActionsId);
+  actions.Identify(kWholeSoundStripActionsId);
   actions.onChange = [this](const dsp::Patch& next) { Submit(next); };
   setComponentID(kWholeSoundStripId);
   getProperties().set("layoutBackgroundOwner", true);
@@ -147,7 +147,8 @@ void WholeSoundStrip::paint(juce::Graphics& g) {
   g.drawHorizontalLine(27, 12.0f, static_cast<float>(std::max(w - 12, 12)));
   g.setColour(PaletteColour(PaletteRole::Ink));
   g.setFont(typography::Font(13.0f, true));
-  g.drawText(kTitle, 12, 3, w < 122 ? 1 : w - 120, 24, juce::Justification::centredLeft, true);
+  g.drawText(kWholeSoundStripTitle, 12, 3, w < 122 ? 1 : w - 120, 24,
+             juce::Justification::centredLeft, true);
 }
 
 }  // namespace vantorel::desktop

@@ -11,11 +11,11 @@ namespace vantorel::desktop {
 
 namespace {
 
-constexpr const char* kOpenStatus = "OPEN / ";
-constexpr const char* kOpenErrorStatus = "OPEN ERROR / ";
+constexpr const char* kMainComponentKeyboardOpenStatus = "OPEN / ";
+constexpr const char* kMainComponentKeyboardOpenErrorStatus = "OPEN ERROR / ";
 constexpr const char* kDropRefusedStatus =
     "DROP / ONLY .vantorel PATCHES, .vantorel-layout FILES AND .wav RECORDINGS";
-constexpr int kOpenTicks = 90;
+constexpr int kMainComponentKeyboardOpenTicks = 90;
 constexpr int kOpenErrorTicks = 120;
 constexpr int kDropRefusedTicks = 120;
 constexpr double kWheelRestMs = 350.0;
@@ -269,10 +269,13 @@ void MainComponent::OpenPatchFile(const juce::File& file) {
   try {
     io::PatchDocument document = io::PatchFile::Read(file.getFullPathName().toStdString());
     if (document.name.empty()) document.name = file.getFileNameWithoutExtension().toStdString();
-    if (LoadPatchDocument(document, file)) ShowStatus(kOpenStatus + file.getFileName(), kOpenTicks);
+    if (LoadPatchDocument(document, file))
+      ShowStatus(kMainComponentKeyboardOpenStatus + file.getFileName(),
+                 kMainComponentKeyboardOpenTicks);
   } catch (const std::exception& error) {
-    ShowStatus(juce::String(kOpenErrorStatus) + juce::String::fromUTF8(error.what()),
-               kOpenErrorTicks);
+    ShowStatus(
+        juce::String(kMainComponentKeyboardOpenErrorStatus) + juce::String::fromUTF8(error.what()),
+        kOpenErrorTicks);
   }
   RestoreKeyboardFocus();
 }

@@ -15,9 +15,9 @@ namespace vantorel::desktop {
 namespace {
 
 constexpr const char* kLayoutPattern = "*.vantorel-layout";
-constexpr const char* kSaveTitle = "Save Vantorel layout";
+constexpr const char* kMainComponentLayoutFilesSaveTitle = "Save Vantorel layout";
 constexpr const char* kCopyTitle = "Save a separate layout copy to edit";
-constexpr const char* kOpenTitle = "Load Vantorel layout";
+constexpr const char* kMainComponentLayoutFilesOpenTitle = "Load Vantorel layout";
 constexpr const char* kDefaultLayoutName = "My Layout";
 constexpr const char* kCopySuffix = " Copy";
 
@@ -161,11 +161,12 @@ void MainComponent::SaveLayoutFile(bool copy) {
       layout_file_, copy, juce::File::getSpecialLocation(juce::File::userDocumentsDirectory));
   juce::Component::SafePointer<MainComponent> window(this);
   const juce::File source = layout_file_;
-  file_dialogs_->Choose({copy ? kCopyTitle : kSaveTitle, proposed, kLayoutPattern, true},
-                        [window, source, copy](const juce::File& chosen) {
-                          if (window == nullptr || chosen == juce::File()) return;
-                          window->WriteLayoutFile(chosen, source, copy);
-                        });
+  file_dialogs_->Choose(
+      {copy ? kCopyTitle : kMainComponentLayoutFilesSaveTitle, proposed, kLayoutPattern, true},
+      [window, source, copy](const juce::File& chosen) {
+        if (window == nullptr || chosen == juce::File()) return;
+        window->WriteLayoutFile(chosen, source, copy);
+      });
 }
 
 void MainComponent::WriteLayoutFile(const juce::File& chosen, const juce::File& source, bool copy) {
@@ -204,7 +205,7 @@ void MainComponent::WriteLayoutFile(const juce::File& chosen, const juce::File& 
 
 void MainComponent::LoadLayoutFile() {
   juce::Component::SafePointer<MainComponent> window(this);
-  file_dialogs_->Choose({kOpenTitle, layout_file_, kLayoutPattern, false},
+  file_dialogs_->Choose({kMainComponentLayoutFilesOpenTitle, layout_file_, kLayoutPattern, false},
                         [window](const juce::File& file) {
                           if (window == nullptr || file == juce::File()) return;
                           window->ApplyLayoutFile(file);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr float kAudible = 0.00001f;
 constexpr std::string_view kSubtractiveComponent = "SUBTRACTIVE";
-constexpr dsp::ControlId kFirstMacro{177};
+constexpr dsp::ControlId kPerformanceWorkspaceFlowFirstMacro{177};
 
 // Whether a dial-strip part shows as the user arranged it: the layout editor may have removed it.
 bool KeptVisible(const std::function<bool(juce::Component&)>& removed, juce::Component& c) {
@@ -161,7 +161,7 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
     Control& c = macroControls[k];
     const bool used = patch.macro[k].present;
     if (!mismatch) mismatch = differs(c, strip && used);
-    const auto id = static_cast<dsp::ControlId>(kFirstMacro + k);
+    const auto id = static_cast<dsp::ControlId>(kPerformanceWorkspaceFlowFirstMacro + k);
     c.caption.setText(ControlName(patch, id), juce::dontSendNotification);
     c.detail.setText(juce::String(std::string(creative::MacroComponent(patch, id))) +
                          workspace_text::kMacroSuffix,
