@@ -695,7 +695,7 @@ void SourceMixerPanel::Strip::Refresh() {
     control.slider.setValue(dsp::ReadControl(patch, control.id), juce::dontSendNotification);
     control.slider.updateText();
   };
-  const auto sendTip = [this, &patch](const char* word, bool returnOn) {
+  const auto sendTip = [this](const char* word, bool returnOn) {
     const juce::String e(word);
     if (master) return "Shared " + e + " return amount.";
     juce::String text = "Post-fader send from this source to the shared " + e + ".";
