@@ -206,12 +206,6 @@ TEST_F(MainComponentWorkspaceTest, MotionPreviewsOpenTheirEditors) {
   EXPECT_TRUE(ShownIn(workspace.rhythmEditor, w));
 }
 
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
-
 TEST_F(MainComponentWorkspaceTest, TheSourceEditorAndTheSequencerFloatOverTheWindow) {
   auto& w = Open();
   PerformanceWorkspace& workspace = w.Workspace();

@@ -569,12 +569,6 @@ TEST_F(WorkbenchTest, HostTempoReachesTheEffectEditors) {
   for (const EffectControls* editor : bench.EffectEditors()) EXPECT_EQ(editor->hostTempo, 140.0);
 }
 
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
-
 // Random sounds at random sizes: the workbench never reports an edit for a patch it is handed,
 // keeps its groups inside its content and shows no value that is not a number.
 TEST_F(WorkbenchTest, RandomPatchesAndSizesStayQuietAndInside) {
@@ -607,12 +601,6 @@ TEST_F(WorkbenchTest, RandomPatchesAndSizesStayQuietAndInside) {
       EXPECT_TRUE(std::isfinite(numeric->slider.getValue())) << numeric->control;
   }
 }
-
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
 
 TEST_F(WorkbenchTest, LayoutEditingShowsHandlesAndSavesWhenItEnds) {
   SourceWorkbench& bench = Make();
@@ -666,12 +654,6 @@ TEST_F(WorkbenchTest, LocksFromAboveDisableTheGroupsLockAndDice) {
   EXPECT_EQ(op.lock.getButtonText(), "LOCKED");
 }
 
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
-
 TEST_F(WorkbenchTest, WheelFromAnotherPanelScrollsTheWorkbench) {
   SourceWorkbench& bench = Make(1400, 500);
   bench.SetPatch(PatchFor(dsp::Architecture::Fm), 1);
@@ -684,12 +666,6 @@ TEST_F(WorkbenchTest, WheelFromAnotherPanelScrollsTheWorkbench) {
   bench.ScrollFromPanel(synthetic::MouseAt(panel, {50.0f, 50.0f}, {}), wheel);
   EXPECT_GT(bench.View().getViewPositionY(), 0);
 }
-
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
 
 TEST_F(WorkbenchTest, ALayoutRestoredFromAnEditHandlerWaitsForTheHandler) {
   SourceWorkbench& bench = Make();
@@ -716,12 +692,6 @@ TEST_F(WorkbenchTest, ALayoutRestoredFromAnEditHandlerWaitsForTheHandler) {
   EXPECT_EQ(bench.ShownSource(), 1u);
   EXPECT_FLOAT_EQ(dsp::ReadControl(bench.PatchCopy(), dsp::ControlId{19}), 0.5f);
 }
-
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
 
 // Shared rows hold k numbers while the group's tile width is at least (minimum + 6) x k - 6.
 TEST_F(WorkbenchTest, SharedNumberRowsBreakAtTheirMinimumWidths) {
@@ -756,12 +726,6 @@ TEST_F(WorkbenchTest, SharedNumberRowsBreakAtTheirMinimumWidths) {
     }
   }
 }
-
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
 
 TEST_F(WorkbenchTest, OpensOnTheRackAndTheToggleSwitchesToTheGroups) {
   SourceWorkbench& bench = Make(1400, 900);
@@ -931,12 +895,6 @@ TEST_F(WorkbenchTest, TheStripSculptureHasNoReadoutBoxesToGrab) {
   EXPECT_LT(dsp::ReadControl(edits.back().patch, dsp::ControlId{89}),
             dsp::ReadControl(PatchFor(dsp::Architecture::Subtractive), dsp::ControlId{89}));
 }
-
-}  // namespace
-}  // namespace vantorel::desktop
-
-namespace vantorel::desktop {
-namespace {
 
 TEST_F(WorkbenchTest, SignalPeaksLightTheShownSourcesSculpture) {
   SourceWorkbench& bench = Make();
