@@ -974,7 +974,9 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
   }
   layer.key = key;
   layer.tiles.clear();
-  constexpr int kTile = 96;
+  // Small tiles leave out more of the empty space between the surface, the rail and the texts;
+  // neighbouring painted tiles of a row are drawn as one run.
+  constexpr int kTile = 32;
   const juce::Image::BitmapData pixels(layer.image, juce::Image::BitmapData::readOnly);
   // Rows are scanned once, left to right, marking the tiles whose alpha is not zero anywhere.
   const int across = (width + kTile - 1) / kTile;
@@ -994,10 +996,17 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
         }
       }
     }
-    for (int t = 0; t < across; ++t)
-      if (painted[static_cast<std::size_t>(t)] != 0)
-        layer.tiles.emplace_back(t * kTile, ty, std::min(kTile, width - t * kTile),
-                                 std::min(kTile, height - ty));
+    for (int t = 0; t < across;) {
+      if (painted[static_cast<std::size_t>(t)] == 0) {
+        ++t;
+        continue;
+      }
+      int end = t + 1;
+      while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
+      layer.tiles.emplace_back(t * kTile, ty, std::min(end * kTile, width) - t * kTile,
+                               std::min(kTile, height - ty));
+      t = end;
+    }
   }
 }
 
@@ -1054,7 +1063,7 @@ void WovenCanvas::paint(juce::Graphics& g) {
       juce::Graphics::ScopedSaveState state(g);
       g.reduceClipRegion(glowPixels);
       DrawLayer(g, liveBelow_, scale);
-      PaintMaterial(g, outline, seconds);
+      PaintLiveMaterial(g, outline, seconds);
       DrawLayer(g, liveAbove_, scale);
     }
   } else {
@@ -1333,6 +1342,24 @@ void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>&
         g, layer.outline, field, theme, ui::material::Kind::kPlain, glow * layer.glowShare,
         motion.focus, draft ? *layer.draftCache : *layer.cache, true, layer.reduced, layer.opacity,
         motion.dragging, std::nullopt, draft);
+}
+
+void WovenCanvas::PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
+                                    double seconds) {
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+  const Motion motion = MaterialMotion(seconds);
+  const auto kind = ui::material::Kind::kPlain;
+  juce::Graphics::ScopedSaveState state(g);
+  ClipToFadingEdges(g);
+  for (const MaterialLayer& layer : MaterialLayers(outline)) {
+    visual_v2::PaintVolumetricMaterial(g, layer.outline, field, theme, kind, 0.0f, motion.focus,
+                                       *layer.cache, true, layer.reduced, layer.opacity,
+                                       motion.dragging);
+    visual_v2::PaintVolumetricGlow(g, layer.outline, field, kind,
+                                   motion.intensity * layer.glowShare, motion.focus, true,
+                                   layer.opacity, liveGlow_);
+  }
 }
 
 namespace {

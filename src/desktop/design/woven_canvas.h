@@ -14,6 +14,7 @@
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/volume_cache.h"
 #include "desktop/host/jobs.h"
 #include "dsp/patch.h"
@@ -196,6 +197,9 @@ class WovenCanvas : public juce::Component,
   // draft (for a graphics context at a fraction of the resolution) while a drag goes on.
   void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
                      bool glows = true, bool draft = false);
+  // The same while sound plays, the glows drawn from a kept picture of their light: they move
+  // on every frame while the bodies hold still.
+  void PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds);
   // The area the material's glows reach at the given time.
   juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
   juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
@@ -285,6 +289,8 @@ class WovenCanvas : public juce::Component,
   // While sound plays: the whole frame with the material's glows left out.
   CachedLayer liveStill_;
   CachedLayer liveAbove_;
+  // While sound plays: the light of the material's glows.
+  visual_v2::GlowPicture liveGlow_;
 };
 
 }  // namespace vantorel::desktop

@@ -585,6 +585,20 @@ void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce
   g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
 }
 
+// The light of a glow's fill at full strength, centred in a square picture at the display's
+// pixel scale; its colour goes from the accent at the centre to nothing at the radius.
+void RenderGlowDisc(GlowPicture& picture, float radius, juce::Colour accent, float scale) {
+  const float pixels = radius * scale;
+  const int half = static_cast<int>(std::ceil(pixels)) + 1;
+  picture.disc = juce::Image(juce::Image::ARGB, 2 * half, 2 * half, true);
+  juce::Graphics target(picture.disc);
+  const juce::Point<float> centre(static_cast<float>(half), static_cast<float>(half));
+  target.setGradientFill(juce::ColourGradient(accent.withAlpha(1.0f), centre,
+                                              accent.withAlpha(0.0f),
+                                              centre.translated(pixels, 0.0f), true));
+  target.fillEllipse(centre.x - pixels, centre.y - pixels, 2.0f * pixels, 2.0f * pixels);
+}
+
 // A body that does not change is drawn from one image of its shadow, texture, contours, fibres
 // and rims at the display's pixel scale, made again only when its size, theme, kind, detail,
 // opacity, area or outline change. The image covers the outline's bounds with room for the
@@ -750,6 +764,51 @@ void PrepareStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<fl
   const Body body = MakeBody(outline, area, theme, kind, enabled, reduced, opacity, false);
   const CachedBodyPlan plan = PlanCachedBody(body, pixelScale);
   if (!plan.region.isEmpty() && !HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
+}
+
+void PaintVolumetricGlow(juce::Graphics& g, std::span<const ui::Point> outline,
+                         juce::Rectangle<float> area, Kind kind, float glow, float glowX,
+                         bool enabled, float opacity, GlowPicture& picture,
+                         std::optional<juce::Colour> accent) {
+  if (!Paintable(outline, area)) return;
+  const float e = ui::ClampShape(glow, 0.0f, 1.0f);
+  if (!(e > 0.005f)) return;
+  const Body body =
+      MakeBody(outline, area, ui::SurfaceTheme::Graphite, kind, enabled, false, opacity, false);
+  const juce::Colour tint = accent.value_or(juce::Colour(ui::kAccentArgb));
+  const auto [centre, radius] = GlowCircle(body.outline, body.area, body.kind, glowX);
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !(radius > 0.0f) || radius > 8192.0f)
+    return;
+  const float scale = std::clamp(
+      static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f, 3.0f);
+  KeyHash key;
+  key.AddQuantised(radius * scale, kAreaSteps);
+  key.Add(tint.getARGB());
+  if (!picture.disc.isValid() || picture.key != key.Value()) {
+    RenderGlowDisc(picture, radius, tint, scale);
+    picture.key = key.Value();
+  }
+
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(
+      juce::Rectangle<float>(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
+          .getSmallestIntegerContainer()
+          .expanded(1));
+  {
+    juce::Graphics::ScopedSaveState fill(g);
+    g.reduceClipRegion(body.outlinePath);
+    // Placed on whole display pixels, the picture is copied without resampling.
+    const int half = picture.disc.getWidth() / 2;
+    const float x = std::round(centre.x * scale) - static_cast<float>(half);
+    const float y = std::round(centre.y * scale) - static_cast<float>(half);
+    g.setOpacity(std::clamp(0.68f * e * body.alpha, 0.0f, 1.0f));
+    g.drawImageTransformed(picture.disc,
+                           juce::AffineTransform::translation(x, y).scaled(1.0f / scale));
+  }
+  g.setGradientFill(juce::ColourGradient(tint.withAlpha(0.94f * e * body.alpha), centre,
+                                         tint.withAlpha(0.0f),
+                                         centre.translated(0.8f * radius, 0.0f), true));
+  g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
 }
 
 juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,
