@@ -693,11 +693,13 @@ TEST(PaintVolumetricGlow, LooksLikeThePaintedGlowFromOnePictureOfItsLight) {
     const juce::Rectangle<float> bounds = VolumetricGlowBounds(outline, area, c.kind, c.glowX);
     for (int y = 0; y < bare.getHeight(); ++y)
       for (int x = 0; x < bare.getWidth(); ++x)
-        if (!bounds.contains(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
+        if (!bounds.contains(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) {
           ASSERT_EQ(bare.getPixelAt(x, y), fromPicture.getPixelAt(x, y)) << x << ", " << y;
+        }
     // The sculpted body's glow is twice as wide: its own picture; the others share one.
-    if (c.kind != Kind::kSculpted && disc.isValid())
+    if (c.kind != Kind::kSculpted && disc.isValid()) {
       EXPECT_EQ(picture.disc.getPixelData(), disc.getPixelData()) << "the picture is kept";
+    }
     if (c.kind != Kind::kSculpted) disc = picture.disc;
   }
   // A faint glow draws nothing, and another accent makes the picture again.
