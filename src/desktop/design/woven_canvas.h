@@ -235,13 +235,15 @@ class WovenCanvas : public juce::Component,
   bool CollectDraft();
   // Keeps the poll running while a worker renders for the canvas.
   void UpdateArrivalPoll();
-  // A layer rendered once per frame key and drawn by its painted tiles only.
+  // A layer rendered once per frame key and drawn by its painted tiles only; it covers the
+  // canvas or a part of it, whose top left corner is at `origin` in display pixels.
   struct CachedLayer {
     juce::Image image;
     std::vector<juce::Rectangle<int>> tiles;
     std::uint64_t key = 0;
+    juce::Point<int> origin;
   };
-  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, int width, int height,
+  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, juce::Rectangle<int> area,
                    const std::function<void(juce::Graphics&)>& painter);
   static void DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale);
   float GripRadius(woven::Handle handle) const;
@@ -284,7 +286,8 @@ class WovenCanvas : public juce::Component,
   bool paintedSinceChange_ = false;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
   CachedLayer frame_;
-  // While sound plays: the layers under and over the moving material.
+  // While sound plays: the layers under and over the moving material, over the strip its glows
+  // sway in.
   CachedLayer liveBelow_;
   // While sound plays: the whole frame with the material's glows left out.
   CachedLayer liveStill_;
