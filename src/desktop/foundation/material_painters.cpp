@@ -663,6 +663,52 @@ bool HoldsCachedBody(const CachedBodyPlan& plan, const VolumeCache& cache) {
          cache.styleKey == plan.styleKey;
 }
 
+// Most of a body's picture is the empty space around its band. The runs of 32-pixel tiles that
+// hold any painted pixel are found once, when the picture is made, and kept with it: the paint
+// draws those alone, which leaves every pixel as drawing the whole picture would (a pixel with
+// nothing in it leaves what is under it as it was).
+const juce::Identifier kPaintedRuns("paintedRuns");
+
+void KeepPaintedRuns(juce::Image& image) {
+  constexpr int kTile = 32;
+  const int width = image.getWidth();
+  const int height = image.getHeight();
+  const int across = (width + kTile - 1) / kTile;
+  std::vector<char> painted(static_cast<std::size_t>(across));
+  std::vector<int> runs;
+  {
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int ty = 0; ty < height; ty += kTile) {
+      std::fill(painted.begin(), painted.end(), 0);
+      for (int y = ty; y < std::min(ty + kTile, height); ++y) {
+        const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
+        for (int t = 0; t < across; ++t) {
+          if (painted[static_cast<std::size_t>(t)] != 0) continue;
+          const int end = std::min((t + 1) * kTile, width);
+          for (int x = t * kTile; x < end; ++x)
+            if (row[x * pixels.pixelStride] != 0) {
+              painted[static_cast<std::size_t>(t)] = 1;
+              break;
+            }
+        }
+      }
+      for (int t = 0; t < across;) {
+        if (painted[static_cast<std::size_t>(t)] == 0) {
+          ++t;
+          continue;
+        }
+        int end = t + 1;
+        while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
+        runs.insert(runs.end(), {t * kTile, ty, std::min(end * kTile, width) - t * kTile,
+                                 std::min(kTile, height - ty)});
+        t = end;
+      }
+    }
+  }
+  image.getProperties()->set(kPaintedRuns,
+                             juce::var(juce::MemoryBlock(runs.data(), runs.size() * sizeof(int))));
+}
+
 void RenderCachedBody(const CachedBodyPlan& plan, const Body& body, VolumeCache& cache) {
   const juce::Rectangle<int>& region = plan.region;
   cache.render = juce::Image(juce::Image::ARGB, plan.pw, plan.ph, true);
@@ -673,6 +719,7 @@ void RenderCachedBody(const CachedBodyPlan& plan, const Body& body, VolumeCache&
           .scaled(static_cast<float>(plan.pw) / static_cast<float>(region.getWidth()),
                   static_cast<float>(plan.ph) / static_cast<float>(region.getHeight())));
   RenderBody(target, body, cache);
+  KeepPaintedRuns(cache.render);
   cache.renderKey = plan.renderKey;
   cache.styleKey = plan.styleKey;
   cache.renderWidth = plan.pw;
@@ -685,7 +732,28 @@ void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
   if (plan.region.isEmpty()) return;
   if (!HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
   g.setColour(juce::Colours::black);
-  g.drawImage(cache.render, plan.region.toFloat());
+  // The runs are drawn alone only where the picture lands on whole display pixels, one pixel of
+  // it to one of the display: otherwise resampling at their borders would differ.
+  const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+  const juce::var* runs = cache.render.getProperties()->getVarPointer(kPaintedRuns);
+  const juce::MemoryBlock* block = runs != nullptr ? runs->getBinaryData() : nullptr;
+  const bool whole = scale == std::round(scale) &&
+                     plan.pw == plan.region.getWidth() * static_cast<int>(scale) &&
+                     plan.ph == plan.region.getHeight() * static_cast<int>(scale);
+  if (block == nullptr || !whole) {
+    g.drawImage(cache.render, plan.region.toFloat());
+    return;
+  }
+  const auto* run = static_cast<const int*>(block->getData());
+  const std::size_t count = block->getSize() / (4 * sizeof(int));
+  const juce::AffineTransform place = juce::AffineTransform::scale(1.0f / scale)
+                                          .translated(static_cast<float>(plan.region.getX()),
+                                                      static_cast<float>(plan.region.getY()));
+  for (std::size_t i = 0; i < count; ++i, run += 4)
+    g.drawImageTransformed(
+        cache.render.getClippedImage({run[0], run[1], run[2], run[3]}),
+        juce::AffineTransform::translation(static_cast<float>(run[0]), static_cast<float>(run[1]))
+            .followedBy(place));
 }
 
 // The body as the painters see it: its outline placed in the area, with its paths.
