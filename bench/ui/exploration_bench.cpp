@@ -78,7 +78,8 @@ void BM_DesignLaunchpadFrame128Nodes(benchmark::State& state) {
 BENCHMARK(BM_DesignLaunchpadFrame128Nodes)->Unit(benchmark::kMillisecond);
 
 // A frame while panning a zoomed-in view: every movement rebuilds the waves, but only the
-// visible ones are painted.
+// visible ones are painted. The view has been shown before the pan starts, as on screen: its
+// housing is painted once when it first shows, not while panning.
 void BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes(benchmark::State& state) {
   DesignHistory history = FullHistory();
   vantorel::desktop::DesignLaunchpad launchpad;
@@ -86,6 +87,10 @@ void BM_DesignLaunchpadFrameWhilePanningZoomed128Nodes(benchmark::State& state) 
   launchpad.SetHistory(history);
   for (int i = 0; i < 5; ++i) launchpad.ZoomInButton().onClick();
   juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  {
+    juce::Graphics first(frame);
+    launchpad.paintEntireComponent(first, true);
+  }
   float pan = 0.0f;
   for (auto _ : state) {
     pan = pan >= 1.0f ? 0.0f : pan + 0.01f;

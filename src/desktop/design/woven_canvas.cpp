@@ -956,10 +956,18 @@ std::uint64_t WovenCanvas::FrameKey(float scale) const {
   return key;
 }
 
-void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, int width,
-                              int height, const std::function<void(juce::Graphics&)>& painter) {
-  if (layer.image.isValid() && layer.key == key && layer.image.getWidth() == width &&
-      layer.image.getHeight() == height)
+void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale,
+                              juce::Rectangle<int> area,
+                              const std::function<void(juce::Graphics&)>& painter) {
+  // The layer's pixels are the frame's own, shifted by whole display pixels: a layer of part of
+  // the canvas holds what the whole canvas would hold there.
+  const juce::Point<int> origin(juce::roundToInt(static_cast<float>(area.getX()) * scale),
+                                juce::roundToInt(static_cast<float>(area.getY()) * scale));
+  const int width = juce::roundToInt(static_cast<float>(area.getRight()) * scale) - origin.x;
+  const int height = juce::roundToInt(static_cast<float>(area.getBottom()) * scale) - origin.y;
+  if (width <= 0 || height <= 0) return;
+  if (layer.image.isValid() && layer.key == key && layer.origin == origin &&
+      layer.image.getWidth() == width && layer.image.getHeight() == height)
     return;
   // The image is reused when its size fits: clearing it costs less than fresh pages.
   if (layer.image.isValid() && layer.image.getWidth() == width &&
@@ -969,12 +977,16 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
     layer.image = juce::Image(juce::Image::ARGB, width, height, true);
   {
     juce::Graphics target(layer.image);
-    target.addTransform(juce::AffineTransform::scale(scale));
+    target.addTransform(juce::AffineTransform::scale(scale).translated(
+        static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
     painter(target);
   }
   layer.key = key;
+  layer.origin = origin;
   layer.tiles.clear();
-  constexpr int kTile = 96;
+  // Small tiles leave out more of the empty space between the surface, the rail and the texts;
+  // neighbouring painted tiles of a row are drawn as one run.
+  constexpr int kTile = 32;
   const juce::Image::BitmapData pixels(layer.image, juce::Image::BitmapData::readOnly);
   // Rows are scanned once, left to right, marking the tiles whose alpha is not zero anywhere.
   const int across = (width + kTile - 1) / kTile;
@@ -994,10 +1006,17 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
         }
       }
     }
-    for (int t = 0; t < across; ++t)
-      if (painted[static_cast<std::size_t>(t)] != 0)
-        layer.tiles.emplace_back(t * kTile, ty, std::min(kTile, width - t * kTile),
-                                 std::min(kTile, height - ty));
+    for (int t = 0; t < across;) {
+      if (painted[static_cast<std::size_t>(t)] == 0) {
+        ++t;
+        continue;
+      }
+      int end = t + 1;
+      while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
+      layer.tiles.emplace_back(t * kTile, ty, std::min(end * kTile, width) - t * kTile,
+                               std::min(kTile, height - ty));
+      t = end;
+    }
   }
 }
 
@@ -1005,10 +1024,11 @@ void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float s
   // Most of a large canvas is empty space around the surface: only painted tiles are drawn.
   g.setOpacity(1.0f);
   for (const juce::Rectangle<int>& tile : layer.tiles) {
-    g.drawImageTransformed(layer.image.getClippedImage(tile),
-                           juce::AffineTransform::translation(static_cast<float>(tile.getX()),
-                                                              static_cast<float>(tile.getY()))
-                               .scaled(1.0f / scale));
+    g.drawImageTransformed(
+        layer.image.getClippedImage(tile),
+        juce::AffineTransform::translation(static_cast<float>(tile.getX() + layer.origin.x),
+                                           static_cast<float>(tile.getY() + layer.origin.y))
+            .scaled(1.0f / scale));
   }
 }
 
@@ -1021,30 +1041,40 @@ void WovenCanvas::paint(juce::Graphics& g) {
   const bool gesture = (activeHandle >= 0 && moved) || draftingChanges_;
   const bool drafted = gesture || AwaitExactMaterial(scale);
   const bool live = scopePeak > 0.0001f && activeHandle < 0;
-  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
-  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  const juce::Rectangle<int> bounds = getLocalBounds();
   if (drafted) {
     PaintDragFrame(g);
   } else if (live) {
-    if (width <= 0 || height <= 0) return;
-    // Sound moves only the material: what lies under and over it is kept between frames.
+    if (bounds.isEmpty()) return;
+    // Sound moves only the material's glows, within a strip of the canvas: what lies under and
+    // over the material there is kept between frames, and the rest of the frame is the one
+    // without the glows, drawn back whole.
     const std::uint64_t key = FrameKey(scale);
     const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
     const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
-    RenderLayer(liveBelow_, key, scale, width, height,
-                [this](juce::Graphics& target) { PaintBelow(target); });
-    RenderLayer(liveAbove_, key, scale, width, height,
-                [&](juce::Graphics& target) { PaintAbove(target, anchors, outline); });
-    // The bodies hold still; only their glows move. Outside the glows' reach the frame is the
-    // one without them, drawn back whole; inside it the layers are painted in their order.
     const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-    RenderLayer(liveStill_, key, scale, width, height, [&](juce::Graphics& target) {
-      DrawLayer(target, liveBelow_, scale);
-      PaintMaterial(target, outline, seconds, false);
-      DrawLayer(target, liveAbove_, scale);
-    });
     const juce::Rectangle<int> glowPixels =
         GlowArea(outline, seconds).getSmallestIntegerContainer();
+    juce::Rectangle<int> strip = LiveArea();
+    // The strip holds every place the glows sway to; should one reach past it, it grows.
+    if (!strip.contains(glowPixels.getIntersection(bounds)))
+      strip = strip.getUnion(glowPixels).getIntersection(bounds);
+    RenderLayer(liveBelow_, key, scale, strip,
+                [this](juce::Graphics& target) { PaintBelow(target); });
+    RenderLayer(liveAbove_, key, scale, strip,
+                [&](juce::Graphics& target) { PaintAbove(target, anchors, outline); });
+    // The still frame is not shown while sound plays: its pixels take the frame without glows
+    // (fresh pages for a canvas this large cost more than painting it).
+    if (!liveStill_.image.isValid() && frame_.image.isValid() &&
+        frame_.image.getReferenceCount() == 1) {
+      liveStill_.image = std::move(frame_.image);
+      frame_ = {};
+    }
+    RenderLayer(liveStill_, key, scale, bounds, [&](juce::Graphics& target) {
+      PaintBelow(target);
+      PaintMaterial(target, outline, seconds, false);
+      PaintAbove(target, anchors, outline);
+    });
     {
       juce::Graphics::ScopedSaveState state(g);
       g.excludeClipRegion(glowPixels);
@@ -1054,12 +1084,18 @@ void WovenCanvas::paint(juce::Graphics& g) {
       juce::Graphics::ScopedSaveState state(g);
       g.reduceClipRegion(glowPixels);
       DrawLayer(g, liveBelow_, scale);
-      PaintMaterial(g, outline, seconds);
+      PaintLiveMaterial(g, outline, seconds);
       DrawLayer(g, liveAbove_, scale);
     }
   } else {
-    if (width <= 0 || height <= 0) return;
-    RenderLayer(frame_, FrameKey(scale), scale, width, height,
+    if (bounds.isEmpty()) return;
+    // And the other way when the sound stops.
+    if (!frame_.image.isValid() && liveStill_.image.isValid() &&
+        liveStill_.image.getReferenceCount() == 1) {
+      frame_.image = std::move(liveStill_.image);
+      liveStill_ = {};
+    }
+    RenderLayer(frame_, FrameKey(scale), scale, bounds,
                 [this](juce::Graphics& target) { PaintFrame(target); });
     DrawLayer(g, frame_, scale);
   }
@@ -1333,6 +1369,24 @@ void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>&
         g, layer.outline, field, theme, ui::material::Kind::kPlain, glow * layer.glowShare,
         motion.focus, draft ? *layer.draftCache : *layer.cache, true, layer.reduced, layer.opacity,
         motion.dragging, std::nullopt, draft);
+}
+
+void WovenCanvas::PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
+                                    double seconds) {
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const juce::Rectangle<float> field = Field();
+  const Motion motion = MaterialMotion(seconds);
+  const auto kind = ui::material::Kind::kPlain;
+  juce::Graphics::ScopedSaveState state(g);
+  ClipToFadingEdges(g);
+  for (const MaterialLayer& layer : MaterialLayers(outline)) {
+    visual_v2::PaintVolumetricMaterial(g, layer.outline, field, theme, kind, 0.0f, motion.focus,
+                                       *layer.cache, true, layer.reduced, layer.opacity,
+                                       motion.dragging);
+    visual_v2::PaintVolumetricGlow(g, layer.outline, field, kind,
+                                   motion.intensity * layer.glowShare, motion.focus, true,
+                                   layer.opacity, liveGlow_);
+  }
 }
 
 namespace {

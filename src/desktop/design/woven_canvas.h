@@ -14,6 +14,7 @@
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/volume_cache.h"
 #include "desktop/host/jobs.h"
 #include "dsp/patch.h"
@@ -196,6 +197,9 @@ class WovenCanvas : public juce::Component,
   // draft (for a graphics context at a fraction of the resolution) while a drag goes on.
   void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
                      bool glows = true, bool draft = false);
+  // The same while sound plays, the glows drawn from a kept picture of their light: they move
+  // on every frame while the bodies hold still.
+  void PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds);
   // The area the material's glows reach at the given time.
   juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
   juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
@@ -231,13 +235,15 @@ class WovenCanvas : public juce::Component,
   bool CollectDraft();
   // Keeps the poll running while a worker renders for the canvas.
   void UpdateArrivalPoll();
-  // A layer rendered once per frame key and drawn by its painted tiles only.
+  // A layer rendered once per frame key and drawn by its painted tiles only; it covers the
+  // canvas or a part of it, whose top left corner is at `origin` in display pixels.
   struct CachedLayer {
     juce::Image image;
     std::vector<juce::Rectangle<int>> tiles;
     std::uint64_t key = 0;
+    juce::Point<int> origin;
   };
-  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, int width, int height,
+  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, juce::Rectangle<int> area,
                    const std::function<void(juce::Graphics&)>& painter);
   static void DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale);
   float GripRadius(woven::Handle handle) const;
@@ -280,11 +286,14 @@ class WovenCanvas : public juce::Component,
   bool paintedSinceChange_ = false;
   // A still frame (no live sound, no drag) is painted once and drawn back until its key changes.
   CachedLayer frame_;
-  // While sound plays: the layers under and over the moving material.
+  // While sound plays: the layers under and over the moving material, over the strip its glows
+  // sway in.
   CachedLayer liveBelow_;
   // While sound plays: the whole frame with the material's glows left out.
   CachedLayer liveStill_;
   CachedLayer liveAbove_;
+  // While sound plays: the light of the material's glows.
+  visual_v2::GlowPicture liveGlow_;
 };
 
 }  // namespace vantorel::desktop

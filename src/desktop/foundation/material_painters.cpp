@@ -585,6 +585,20 @@ void DrawGlow(juce::Graphics& g, const Body& body, float glow, float glowX, juce
   g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
 }
 
+// The light of a glow's fill at full strength, centred in a square picture at the display's
+// pixel scale; its colour goes from the accent at the centre to nothing at the radius.
+void RenderGlowDisc(GlowPicture& picture, float radius, juce::Colour accent, float scale) {
+  const float pixels = radius * scale;
+  const int half = static_cast<int>(std::ceil(pixels)) + 1;
+  picture.disc = juce::Image(juce::Image::ARGB, 2 * half, 2 * half, true);
+  juce::Graphics target(picture.disc);
+  const juce::Point<float> centre(static_cast<float>(half), static_cast<float>(half));
+  target.setGradientFill(juce::ColourGradient(accent.withAlpha(1.0f), centre,
+                                              accent.withAlpha(0.0f),
+                                              centre.translated(pixels, 0.0f), true));
+  target.fillEllipse(centre.x - pixels, centre.y - pixels, 2.0f * pixels, 2.0f * pixels);
+}
+
 // A body that does not change is drawn from one image of its shadow, texture, contours, fibres
 // and rims at the display's pixel scale, made again only when its size, theme, kind, detail,
 // opacity, area or outline change. The image covers the outline's bounds with room for the
@@ -649,6 +663,52 @@ bool HoldsCachedBody(const CachedBodyPlan& plan, const VolumeCache& cache) {
          cache.styleKey == plan.styleKey;
 }
 
+// Most of a body's picture is the empty space around its band. The runs of 32-pixel tiles that
+// hold any painted pixel are found once, when the picture is made, and kept with it: the paint
+// draws those alone, which leaves every pixel as drawing the whole picture would (a pixel with
+// nothing in it leaves what is under it as it was).
+const juce::Identifier kPaintedRuns("paintedRuns");
+
+void KeepPaintedRuns(juce::Image& image) {
+  constexpr int kTile = 32;
+  const int width = image.getWidth();
+  const int height = image.getHeight();
+  const int across = (width + kTile - 1) / kTile;
+  std::vector<char> painted(static_cast<std::size_t>(across));
+  std::vector<int> runs;
+  {
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    for (int ty = 0; ty < height; ty += kTile) {
+      std::fill(painted.begin(), painted.end(), 0);
+      for (int y = ty; y < std::min(ty + kTile, height); ++y) {
+        const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
+        for (int t = 0; t < across; ++t) {
+          if (painted[static_cast<std::size_t>(t)] != 0) continue;
+          const int end = std::min((t + 1) * kTile, width);
+          for (int x = t * kTile; x < end; ++x)
+            if (row[x * pixels.pixelStride] != 0) {
+              painted[static_cast<std::size_t>(t)] = 1;
+              break;
+            }
+        }
+      }
+      for (int t = 0; t < across;) {
+        if (painted[static_cast<std::size_t>(t)] == 0) {
+          ++t;
+          continue;
+        }
+        int end = t + 1;
+        while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
+        runs.insert(runs.end(), {t * kTile, ty, std::min(end * kTile, width) - t * kTile,
+                                 std::min(kTile, height - ty)});
+        t = end;
+      }
+    }
+  }
+  image.getProperties()->set(kPaintedRuns,
+                             juce::var(juce::MemoryBlock(runs.data(), runs.size() * sizeof(int))));
+}
+
 void RenderCachedBody(const CachedBodyPlan& plan, const Body& body, VolumeCache& cache) {
   const juce::Rectangle<int>& region = plan.region;
   cache.render = juce::Image(juce::Image::ARGB, plan.pw, plan.ph, true);
@@ -659,6 +719,7 @@ void RenderCachedBody(const CachedBodyPlan& plan, const Body& body, VolumeCache&
           .scaled(static_cast<float>(plan.pw) / static_cast<float>(region.getWidth()),
                   static_cast<float>(plan.ph) / static_cast<float>(region.getHeight())));
   RenderBody(target, body, cache);
+  KeepPaintedRuns(cache.render);
   cache.renderKey = plan.renderKey;
   cache.styleKey = plan.styleKey;
   cache.renderWidth = plan.pw;
@@ -671,7 +732,28 @@ void DrawCachedBody(juce::Graphics& g, const Body& body, VolumeCache& cache) {
   if (plan.region.isEmpty()) return;
   if (!HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
   g.setColour(juce::Colours::black);
-  g.drawImage(cache.render, plan.region.toFloat());
+  // The runs are drawn alone only where the picture lands on whole display pixels, one pixel of
+  // it to one of the display: otherwise resampling at their borders would differ.
+  const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+  const juce::var* runs = cache.render.getProperties()->getVarPointer(kPaintedRuns);
+  const juce::MemoryBlock* block = runs != nullptr ? runs->getBinaryData() : nullptr;
+  const bool whole = scale == std::round(scale) &&
+                     plan.pw == plan.region.getWidth() * static_cast<int>(scale) &&
+                     plan.ph == plan.region.getHeight() * static_cast<int>(scale);
+  if (block == nullptr || !whole) {
+    g.drawImage(cache.render, plan.region.toFloat());
+    return;
+  }
+  const auto* run = static_cast<const int*>(block->getData());
+  const std::size_t count = block->getSize() / (4 * sizeof(int));
+  const juce::AffineTransform place = juce::AffineTransform::scale(1.0f / scale)
+                                          .translated(static_cast<float>(plan.region.getX()),
+                                                      static_cast<float>(plan.region.getY()));
+  for (std::size_t i = 0; i < count; ++i, run += 4)
+    g.drawImageTransformed(
+        cache.render.getClippedImage({run[0], run[1], run[2], run[3]}),
+        juce::AffineTransform::translation(static_cast<float>(run[0]), static_cast<float>(run[1]))
+            .followedBy(place));
 }
 
 // The body as the painters see it: its outline placed in the area, with its paths.
@@ -750,6 +832,51 @@ void PrepareStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<fl
   const Body body = MakeBody(outline, area, theme, kind, enabled, reduced, opacity, false);
   const CachedBodyPlan plan = PlanCachedBody(body, pixelScale);
   if (!plan.region.isEmpty() && !HoldsCachedBody(plan, cache)) RenderCachedBody(plan, body, cache);
+}
+
+void PaintVolumetricGlow(juce::Graphics& g, std::span<const ui::Point> outline,
+                         juce::Rectangle<float> area, Kind kind, float glow, float glowX,
+                         bool enabled, float opacity, GlowPicture& picture,
+                         std::optional<juce::Colour> accent) {
+  if (!Paintable(outline, area)) return;
+  const float e = ui::ClampShape(glow, 0.0f, 1.0f);
+  if (!(e > 0.005f)) return;
+  const Body body =
+      MakeBody(outline, area, ui::SurfaceTheme::Graphite, kind, enabled, false, opacity, false);
+  const juce::Colour tint = accent.value_or(juce::Colour(ui::kAccentArgb));
+  const auto [centre, radius] = GlowCircle(body.outline, body.area, body.kind, glowX);
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !(radius > 0.0f) || radius > 8192.0f)
+    return;
+  const float scale = std::clamp(
+      static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f, 3.0f);
+  KeyHash key;
+  key.AddQuantised(radius * scale, kAreaSteps);
+  key.Add(tint.getARGB());
+  if (!picture.disc.isValid() || picture.key != key.Value()) {
+    RenderGlowDisc(picture, radius, tint, scale);
+    picture.key = key.Value();
+  }
+
+  juce::Graphics::ScopedSaveState state(g);
+  g.reduceClipRegion(
+      juce::Rectangle<float>(centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius)
+          .getSmallestIntegerContainer()
+          .expanded(1));
+  {
+    juce::Graphics::ScopedSaveState fill(g);
+    g.reduceClipRegion(body.outlinePath);
+    // Placed on whole display pixels, the picture is copied without resampling.
+    const int half = picture.disc.getWidth() / 2;
+    const float x = std::round(centre.x * scale) - static_cast<float>(half);
+    const float y = std::round(centre.y * scale) - static_cast<float>(half);
+    g.setOpacity(std::clamp(0.68f * e * body.alpha, 0.0f, 1.0f));
+    g.drawImageTransformed(picture.disc,
+                           juce::AffineTransform::translation(x, y).scaled(1.0f / scale));
+  }
+  g.setGradientFill(juce::ColourGradient(tint.withAlpha(0.94f * e * body.alpha), centre,
+                                         tint.withAlpha(0.0f),
+                                         centre.translated(0.8f * radius, 0.0f), true));
+  g.strokePath(body.topPath, juce::PathStrokeType(1.3f));
 }
 
 juce::Rectangle<float> VolumetricGlowBounds(std::span<const ui::Point> outline,

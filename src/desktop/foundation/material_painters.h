@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -48,6 +49,23 @@ bool HoldsStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<floa
 void PrepareStillMaterial(std::span<const ui::Point> outline, juce::Rectangle<float> area,
                           ui::SurfaceTheme theme, ui::material::Kind kind, VolumeCache& cache,
                           bool enabled, bool reduced, float opacity, float pixelScale);
+
+// The disc of light behind the accent glow, rendered once and kept: `PaintVolumetricGlow` draws
+// it at the glow's strength instead of filling a radial gradient on every frame.
+struct GlowPicture {
+  juce::Image disc;
+  std::uint64_t key = 0;
+};
+
+// The accent glow that `PaintVolumetricMaterial` paints over a body with the same inputs (paint
+// the body with no glow first), for frames that move the glow while the body holds still: the
+// light is drawn from `picture` (made again only when the glow's radius, colour or the display's
+// pixel scale change) at whole display pixels. It differs from the painted glow by at most half
+// a pixel in place and a step or two of each channel.
+void PaintVolumetricGlow(juce::Graphics& g, std::span<const ui::Point> outline,
+                         juce::Rectangle<float> area, ui::material::Kind kind, float glow,
+                         float glowX, bool enabled, float opacity, GlowPicture& picture,
+                         std::optional<juce::Colour> accent = std::nullopt);
 
 // The area the accent glow of `PaintVolumetricMaterial` can reach for the same outline, area,
 // kind and `glowX`: beyond it the glow leaves every pixel as it was.

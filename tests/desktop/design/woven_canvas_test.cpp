@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -333,6 +335,44 @@ bool AwaitArrival(WovenCanvas& canvas) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+// The largest difference of any channel between two frames of one size above the status line
+// at their foot, which says whether sound plays.
+int LargestAboveStatus(const juce::Image& a, const juce::Image& b) {
+  int largest = 0;
+  for (int y = 0; y < a.getHeight() - 26; ++y)
+    for (int x = 0; x < a.getWidth(); ++x) {
+      const juce::PixelARGB p = a.getPixelAt(x, y).getPixelARGB();
+      const juce::PixelARGB q = b.getPixelAt(x, y).getPixelARGB();
+      largest = std::max({largest, std::abs(p.getAlpha() - q.getAlpha()),
+                          std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue())});
+    }
+  return largest;
+}
+
+// While sound plays a frame is drawn from kept layers: the frame without the material's glows,
+// and the layers under and over the material in the strip the glows sway in, with the glows
+// painted between them. A faint sound barely moves or brightens the glows, so the first live
+// frame and the ones after it, drawn from the kept layers, look like the still frame.
+TEST_F(WovenFixture, WhileSoundPlaysTheFramesFromKeptLayersLookLikeTheStillOne) {
+  for (const bool design : {false, true})
+    for (const bool reduced : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "design " << design << " reduced " << reduced);
+      canvas.SetPatch(canvas.patch, 0, design);
+      canvas.SetReducedVisuals(reduced);
+      canvas.scopePeak = 0.0f;
+      const juce::Image still = Frame(canvas);
+      canvas.scopePeak = 0.0002f;
+      const juce::Rectangle<int> strip = canvas.LiveArea();
+      ASSERT_FALSE(strip.isEmpty());
+      ASSERT_LT(strip.getWidth(), canvas.getWidth() / 2) << "the glows sway in a strip";
+      // Live glows are drawn from a kept picture of their light, up to half a pixel off: a few
+      // steps where they are steepest.
+      for (int frame = 0; frame < 3; ++frame)
+        EXPECT_LE(LargestAboveStatus(Frame(canvas), still), 6);
+    }
 }
 
 struct BackgroundCase {

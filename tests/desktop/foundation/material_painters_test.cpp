@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <span>
 #include <thread>
@@ -621,6 +624,98 @@ TEST(PrepareStillMaterial, RendersOnAnotherThreadWhatThePaintWouldAndThePaintOnl
     EXPECT_TRUE(SameImageData(prepared.render, render)) << "the paint only draws it";
     EXPECT_TRUE(SamePixels(drawn, expected));
   }
+}
+
+// The largest difference of any channel between two pictures of one size, and how many pixels
+// differ at all.
+struct ChannelDifference {
+  int largest = 0;
+  int pixels = 0;
+};
+ChannelDifference Channels(const juce::Image& a, const juce::Image& b) {
+  ChannelDifference difference;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x) {
+      const juce::PixelARGB p = a.getPixelAt(x, y).getPixelARGB();
+      const juce::PixelARGB q = b.getPixelAt(x, y).getPixelARGB();
+      const int most =
+          std::max({std::abs(p.getAlpha() - q.getAlpha()), std::abs(p.getRed() - q.getRed()),
+                    std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue())});
+      difference.largest = std::max(difference.largest, most);
+      difference.pixels += most > 0 ? 1 : 0;
+    }
+  return difference;
+}
+
+// While sound plays the glow moves over a still body on every frame and is drawn from a kept
+// picture of its light: it looks like the glow painted with the body, and the picture is made
+// once for any strength, place and opacity.
+TEST(PaintVolumetricGlow, LooksLikeThePaintedGlowFromOnePictureOfItsLight) {
+  const std::vector<ui::Point> outline = Lump();
+  const juce::Rectangle<float> area(10.5f, 12.25f, 236.0f, 130.0f);
+  struct Case {
+    Kind kind;
+    float glow;
+    float glowX;
+    float opacity;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {Kind::kPlain, 0.5f, 0.54f, 0.72f, true},  {Kind::kPlain, 1.0f, 0.2f, 0.28f, true},
+      {Kind::kPlain, 0.8f, 0.537f, 1.0f, false}, {Kind::kSubtractive, 0.6f, 0.85f, 0.38f, true},
+      {Kind::kFm, 0.3f, -2.0f, 1.0f, true},      {Kind::kSculpted, 1.0f, 0.4f, 1.0f, true},
+  };
+  GlowPicture picture;
+  juce::Image disc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << " glow " << c.glow << " at "
+                                    << c.glowX << " opacity " << c.opacity);
+    VolumeCache painted;
+    VolumeCache kept;
+    const juce::Image direct = PaintInto([&](juce::Graphics& g) {
+      PaintVolumetricMaterial(g, outline, area, ui::SurfaceTheme::Graphite, c.kind, c.glow, c.glowX,
+                              painted, c.enabled, false, c.opacity, false);
+    });
+    const juce::Image bare = PaintInto([&](juce::Graphics& g) {
+      PaintVolumetricMaterial(g, outline, area, ui::SurfaceTheme::Graphite, c.kind, 0.0f, c.glowX,
+                              kept, c.enabled, false, c.opacity, false);
+    });
+    const juce::Image fromPicture = PaintInto([&](juce::Graphics& g) {
+      PaintVolumetricMaterial(g, outline, area, ui::SurfaceTheme::Graphite, c.kind, 0.0f, c.glowX,
+                              kept, c.enabled, false, c.opacity, false);
+      PaintVolumetricGlow(g, outline, area, c.kind, c.glow, c.glowX, c.enabled, c.opacity, picture);
+    });
+    ASSERT_GT(Channels(direct, bare).pixels, 100) << "the glow shows";
+    const ChannelDifference difference = Channels(fromPicture, direct);
+    // Half a pixel of place over a glow this small is a few steps where it is steepest.
+    EXPECT_LE(difference.largest, 8);
+    EXPECT_LE(BlockDifference(fromPicture, direct), 1);
+    // Nothing lands outside the glow's bounds.
+    const juce::Rectangle<float> bounds = VolumetricGlowBounds(outline, area, c.kind, c.glowX);
+    for (int y = 0; y < bare.getHeight(); ++y)
+      for (int x = 0; x < bare.getWidth(); ++x)
+        if (!bounds.contains(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) {
+          ASSERT_EQ(bare.getPixelAt(x, y), fromPicture.getPixelAt(x, y)) << x << ", " << y;
+        }
+    // The sculpted body's glow is twice as wide: its own picture; the others share one.
+    if (c.kind != Kind::kSculpted && disc.isValid()) {
+      EXPECT_EQ(picture.disc.getPixelData(), disc.getPixelData()) << "the picture is kept";
+    }
+    if (c.kind != Kind::kSculpted) disc = picture.disc;
+  }
+  // A faint glow draws nothing, and another accent makes the picture again.
+  const juce::Image bare = PaintInto([&](juce::Graphics&) {});
+  EXPECT_TRUE(SamePixels(PaintInto([&](juce::Graphics& g) {
+                           PaintVolumetricGlow(g, outline, area, Kind::kPlain, 0.004f, 0.5f, true,
+                                               1.0f, picture);
+                         }),
+                         bare));
+  const std::uint64_t key = picture.key;
+  PaintInto([&](juce::Graphics& g) {
+    PaintVolumetricGlow(g, outline, area, Kind::kPlain, 1.0f, 0.5f, true, 1.0f, picture,
+                        juce::Colours::orange);
+  });
+  EXPECT_NE(picture.key, key);
 }
 
 }  // namespace
