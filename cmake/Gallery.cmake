@@ -21,7 +21,8 @@ if(VANTOREL_BUILD_TESTS)
   target_compile_definitions(vantorel_gallery PRIVATE
     VANTOREL_GALLERY_DIR="${CMAKE_BINARY_DIR}/gallery")
   add_test(NAME gallery COMMAND vantorel_gallery ${CMAKE_BINARY_DIR}/gallery)
-  set_tests_properties(gallery PROPERTIES LABELS "fast")
+  # The longest single entry: started first, it runs beside the sharded tests instead of after.
+  set_tests_properties(gallery PROPERTIES LABELS "fast" COST 100)
 endif()
 
 if(VANTOREL_BUILD_BENCHMARKS)
