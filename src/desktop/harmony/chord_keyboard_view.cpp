@@ -22,15 +22,6 @@ juce::Colour Accent() {
   return juce::Colour(ui::kAccentArgb);
 }
 
-harmony::PlayStyle StyleOfItem(int id) {
-  if (id <= 1) return harmony::PlayStyle::Block;
-  return id == 2 ? harmony::PlayStyle::StrumUp : harmony::PlayStyle::StrumDown;
-}
-
-bool SameChord(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b) {
-  return a.note == b.note && a.count == b.count;
-}
-
 }  // namespace
 
 ChordKeyboardLayout LayoutChordKeyboard(int width, int height, bool editorOpen) {
@@ -185,7 +176,9 @@ ChordKeyboardView::ChordKeyboardView() {
   };
   playStyleBox.setSelectedId(1, juce::dontSendNotification);
   playStyleBox.setTooltip(chord_keyboard_text::kPlayStyleTooltip);
-  playStyleBox.onChange = [this] { ChangePlayStyle(StyleOfItem(playStyleBox.getSelectedId())); };
+  playStyleBox.onChange = [this] {
+    ChangePlayStyle(harmony::PlayStyleOfItem(playStyleBox.getSelectedId()));
+  };
   editPadBox.onChange = [this] {
     const int id = editPadBox.getSelectedId();
     if (id > 0) Select(static_cast<std::size_t>(id - 1), true);
@@ -265,7 +258,7 @@ void ChordKeyboardView::RepaintPads() {
 }
 
 void ChordKeyboardView::PublishChord(const dsp::KeyboardChord& chord) {
-  if (SameChord(chord, sounding)) return;
+  if (harmony::SameNotes(chord, sounding)) return;
   sounding = chord;
   if (onChord) onChord(chord);
 }
@@ -378,7 +371,7 @@ void ChordKeyboardView::Stop() {
 
 void ChordKeyboardView::SetBank(const dsp::ChordKeyboard& newBank) {
   const bool changed = !(newBank == bank);
-  const bool editedSame = SameChord(newBank.chord[editPad], bank.chord[editPad]);
+  const bool editedSame = harmony::SameNotes(newBank.chord[editPad], bank.chord[editPad]);
   const bool wasEnabled = bank.enabled;
   bank = newBank;
   if ((wasEnabled && !bank.enabled) || (changed && strumPad >= 0)) Stop();

@@ -43,18 +43,9 @@ juce::String Utf8(const std::string& value) {
   return juce::String::fromUTF8(value.c_str());
 }
 
-bool ChordSketchpadSameChord(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b) {
-  return a.note == b.note && a.count == b.count;
-}
-
 bool SamePad(const dsp::ChordKeyboard& a, const dsp::ChordKeyboard& b, std::size_t pad) {
-  return ChordSketchpadSameChord(a.chord[pad], b.chord[pad]) &&
+  return harmony::SameNotes(a.chord[pad], b.chord[pad]) &&
          std::memcmp(a.label[pad], b.label[pad], dsp::kChordLabelBytes) == 0;
-}
-
-harmony::PlayStyle ChordSketchpadStyleOfItem(int id) {
-  if (id <= 1) return harmony::PlayStyle::Block;
-  return id == 2 ? harmony::PlayStyle::StrumUp : harmony::PlayStyle::StrumDown;
 }
 
 juce::String NoExtension(const juce::File& file) {
@@ -562,7 +553,7 @@ ChordSketchpad::ChordSketchpad() {
   bassBox.setTooltip(kBassTooltip);
   smoothToggle.setToggleState(true, juce::dontSendNotification);
   playStyleBox.onChange = [this] {
-    if (onPlayStyle) onPlayStyle(ChordSketchpadStyleOfItem(playStyleBox.getSelectedId()));
+    if (onPlayStyle) onPlayStyle(harmony::PlayStyleOfItem(playStyleBox.getSelectedId()));
   };
   qualityBox.onChange = [this] { DescribeChoice(false); };
   voicingBox.onChange = [this] { DescribeChoice(true); };

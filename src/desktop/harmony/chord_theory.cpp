@@ -813,4 +813,13 @@ dsp::KeyboardChord FromNotes(std::span<const int> notes) {
   return chord;
 }
 
+PlayStyle PlayStyleOfItem(int id) {
+  if (id <= 1) return PlayStyle::Block;
+  return id == 2 ? PlayStyle::StrumUp : PlayStyle::StrumDown;
+}
+
+bool SameNotes(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b) {
+  return a.note == b.note && a.count == b.count;
+}
+
 }  // namespace vantorel::desktop::harmony

@@ -82,6 +82,12 @@ struct VoicingOptions {
 // How a chord pad is auditioned; values of 3 and above are treated as Block.
 enum class PlayStyle : int { Block = 0, StrumUp = 1, StrumDown = 2 };
 
+// The style of item `id` (from 1) of a play-style menu: Block, Strum up, Strum down.
+PlayStyle PlayStyleOfItem(int id);
+
+// Whether two chords hold the same notes.
+bool SameNotes(const dsp::KeyboardChord& a, const dsp::KeyboardChord& b);
+
 // A chord symbol read back: pitch classes 0..11, bass -1 when there is no slash bass.
 struct ParsedChord {
   int root = 0;

@@ -28,15 +28,12 @@ constexpr const char* kNewPatchLabel = "New patch";
 constexpr const char* kReplaceRefusal = "Choose the .vantorel filename to confirm replacement";
 
 constexpr const char* kNewStatus = "NEW / BASIC PATCH";
-constexpr const char* kOpenStatus = "OPEN / ";
-constexpr const char* kOpenErrorStatus = "OPEN ERROR / ";
 constexpr const char* kSavedStatus = "SAVED / ";
 constexpr const char* kSaveErrorStatus = "SAVE ERROR / ";
 constexpr const char* kCopySavedStatus = "NEW SOUND SAVED / ";
 constexpr const char* kSpawnedStatus = "SPAWNED SOUND / ";
 constexpr const char* kContinuingStatus = "SOUND SAVED / CONTINUING THIS EXPLORATION";
 constexpr int kNewTicks = 60;
-constexpr int kOpenTicks = 90;
 constexpr int kSavedTicks = 90;
 constexpr int kErrorTicks = 120;
 constexpr int kCopyTicks = 120;

@@ -9,6 +9,11 @@
 
 namespace vantorel::desktop {
 
+// The status line after opening a sound, from OPEN or from a file dropped on the window.
+inline constexpr const char* kOpenStatus = "OPEN / ";
+inline constexpr const char* kOpenErrorStatus = "OPEN ERROR / ";
+inline constexpr int kOpenTicks = 90;
+
 // A file chooser the window wants shown.
 struct FileChoice {
   juce::String title;

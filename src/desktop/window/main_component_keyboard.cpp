@@ -5,17 +5,15 @@
 #include <cstring>
 
 #include "desktop/window/main_component.h"
+#include "desktop/window/main_component_files.h"
 #include "io/patch_file.h"
 
 namespace vantorel::desktop {
 
 namespace {
 
-constexpr const char* kMainComponentKeyboardOpenStatus = "OPEN / ";
-constexpr const char* kMainComponentKeyboardOpenErrorStatus = "OPEN ERROR / ";
 constexpr const char* kDropRefusedStatus =
     "DROP / ONLY .vantorel PATCHES, .vantorel-layout FILES AND .wav RECORDINGS";
-constexpr int kMainComponentKeyboardOpenTicks = 90;
 constexpr int kOpenErrorTicks = 120;
 constexpr int kDropRefusedTicks = 120;
 constexpr double kWheelRestMs = 350.0;
@@ -269,13 +267,10 @@ void MainComponent::OpenPatchFile(const juce::File& file) {
   try {
     io::PatchDocument document = io::PatchFile::Read(file.getFullPathName().toStdString());
     if (document.name.empty()) document.name = file.getFileNameWithoutExtension().toStdString();
-    if (LoadPatchDocument(document, file))
-      ShowStatus(kMainComponentKeyboardOpenStatus + file.getFileName(),
-                 kMainComponentKeyboardOpenTicks);
+    if (LoadPatchDocument(document, file)) ShowStatus(kOpenStatus + file.getFileName(), kOpenTicks);
   } catch (const std::exception& error) {
-    ShowStatus(
-        juce::String(kMainComponentKeyboardOpenErrorStatus) + juce::String::fromUTF8(error.what()),
-        kOpenErrorTicks);
+    ShowStatus(juce::String(kOpenErrorStatus) + juce::String::fromUTF8(error.what()),
+               kOpenErrorTicks);
   }
   RestoreKeyboardFocus();
 }
