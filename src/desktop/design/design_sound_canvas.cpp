@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "desktop/design/design_labels.h"
 #include "desktop/design/weave_model.h"
+#include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/surface_palette.h"
 
 namespace vantorel::desktop {
@@ -80,9 +82,11 @@ class DesignSoundCanvas::WaveWorker {
     return taken;
   }
 
+  // Whether waves are queued or being rendered (a still picture on its way does not count).
   bool Busy() const {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return !queue_.empty() || running_ > 0;
+    return runningWaves_ > 0 || std::any_of(queue_.begin(), queue_.end(),
+                                            [](const WaveTask& t) { return t.still == nullptr; });
   }
 
   void Wait() {
@@ -99,14 +103,21 @@ class DesignSoundCanvas::WaveWorker {
       WaveTask task = std::move(queue_.front());
       queue_.pop_front();
       ++running_;
+      const bool wave = task.still == nullptr;
+      if (wave) ++runningWaves_;
       lock.unlock();
-      RenderedWave rendered{task.generation, task.index, task.tail, {}};
-      design::WaveGeometry geometry;
-      geometry.Build(task.from, task.to, task.preview, task.amplitude, true);
-      RenderWave(geometry, task.colour, task.alpha, task.text, task.ground, task.scale, task.offset,
-                 rendered.sprite);
+      RenderedWave rendered{task.generation, task.index, task.tail, {}, task.stamp, {}};
+      if (task.still != nullptr) {
+        rendered.still = PaintStillImage(*task.still);
+      } else {
+        design::WaveGeometry geometry;
+        geometry.Build(task.from, task.to, task.preview, task.amplitude, true);
+        RenderWave(geometry, task.colour, task.alpha, task.text, task.ground, task.scale,
+                   task.offset, rendered.sprite);
+      }
       lock.lock();
       --running_;
+      if (wave) --runningWaves_;
       if (task.generation == current_) done_.push_back(std::move(rendered));
       // The canvas takes a batch in when the queue runs dry, or at least every few frames
       // while a long one is rendered.
@@ -128,6 +139,7 @@ class DesignSoundCanvas::WaveWorker {
   std::vector<RenderedWave> done_;
   std::uint64_t current_ = 0;
   int running_ = 0;
+  int runningWaves_ = 0;
   bool stop_ = false;
   std::chrono::steady_clock::time_point lastNotice_;
   std::vector<std::thread> threads_;
@@ -500,7 +512,7 @@ bool WholePixels(juce::Point<float> from, juce::Point<float> to) {
 
 }  // namespace
 
-void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
+bool DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
   const SpriteKey key{zoom_, getWidth(), getHeight(), scale, visual_v2::ThemeStorage()};
   if (!(key == spriteKey_) || edgeSprites_.size() != cached_.size() ||
       tailSprites_.size() != cached_.size()) {
@@ -522,6 +534,7 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
   const juce::Colour text = design::RoleColour(design::Role::Text);
   const juce::Colour ground = design::RoleColour(design::Role::Ground);
   std::vector<WaveTask> tasks;
+  bool changed = false;
   for (std::size_t i = 0; i < cached_.size(); ++i) {
     CachedNode& node = cached_[i];
     const bool current = node.id == history_->current;
@@ -537,7 +550,7 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
       if (drafting) {
         sprite.queued = true;
         tasks.push_back({spriteGeneration_, i, tail, from, to, node.preview, amplitude, colour,
-                         alpha, text, ground, scale, offset});
+                         alpha, text, ground, scale, offset, nullptr, 0});
         continue;
       }
       design::WaveGeometry& geometry = tail ? node.tail : node.edge;
@@ -545,18 +558,21 @@ void DesignSoundCanvas::PrepareSprites(float scale, bool exact) {
       if (geometry.valid) {
         RenderWave(geometry, colour, alpha, text, ground, scale, offset, sprite);
         sprite.queued = false;
+        changed = true;
       }
     }
   }
   // Once a frame is exact, zooms and pans may draft again.
   if (!drafting) renderExactly_ = false;
-  if (tasks.empty()) return;
+  if (tasks.empty()) return changed;
   if (worker_ == nullptr) worker_ = std::make_unique<WaveWorker>([this] { triggerAsyncUpdate(); });
   worker_->Forget(spriteGeneration_);
   worker_->Submit(std::move(tasks));
+  return true;
 }
 
 void DesignSoundCanvas::ResetSprites(bool exactly) {
+  InvalidateStill();
   if (exactly) renderExactly_ = true;
   edgeSprites_.assign(cached_.size(), Sprite{});
   tailSprites_.assign(cached_.size(), Sprite{});
@@ -581,21 +597,76 @@ bool DesignSoundCanvas::Drafting() const {
 bool DesignSoundCanvas::TakeRenderedWaves() {
   if (worker_ == nullptr) return false;
   bool taken = false;
+  std::optional<RenderedWave> still;
   for (RenderedWave& rendered : worker_->Take()) {
     if (rendered.generation != spriteGeneration_) continue;
+    if (rendered.stamp != 0) {
+      still = std::move(rendered);
+      continue;
+    }
     std::vector<Sprite>& sprites = rendered.tail ? tailSprites_ : edgeSprites_;
     if (rendered.index >= sprites.size()) continue;
     sprites[rendered.index] = std::move(rendered.sprite);
     taken = true;
   }
+  // New waves outdate a still picture composed without them.
+  if (taken) InvalidateStill();
+  if (still.has_value() && still->stamp == stillStamp_ && composing_ == stillStamp_ &&
+      still->still.isValid()) {
+    layer_.image = std::move(still->still);
+    layer_.scale = composedScale_;
+    layer_.theme = composedTheme_;
+    layer_.valid = true;
+    composing_ = 0;
+    stillArrived_ = true;
+  }
   return taken;
 }
 
+void DesignSoundCanvas::InvalidateStill() {
+  layer_.valid = false;
+  ++stillStamp_;
+  composing_ = 0;
+}
+
+bool DesignSoundCanvas::StillComposing() const {
+  return composing_ != 0 && composing_ == stillStamp_;
+}
+
+bool DesignSoundCanvas::ComposeStill() {
+  if (history_ == nullptr || history_->nodes.empty() || dirty_ || HistoryChanged() ||
+      GraphBounds().getHeight() < 1.0f)
+    return false;
+  if (StillComposing()) return true;
+  if (edgeSprites_.size() != cached_.size() || tailSprites_.size() != cached_.size() ||
+      WavesMissing())
+    return false;
+  // Only a picture at rest: every wave in view on its own pixels, none still on its way.
+  const juce::Point<float> offset = PanOffset() * paintScale_;
+  for (std::size_t i = 0; i < cached_.size(); ++i)
+    for (const Sprite* sprite : {&edgeSprites_[i], &tailSprites_[i]})
+      if (sprite->queued || (sprite->ready && !WholePixels(sprite->offset, offset))) return false;
+  WaveTask task;
+  task.generation = spriteGeneration_;
+  task.stamp = stillStamp_;
+  task.still = std::make_shared<const StillScene>(MakeStill(paintScale_));
+  composedScale_ = paintScale_;
+  composedTheme_ = visual_v2::ThemeStorage();
+  composing_ = stillStamp_;
+  if (worker_ == nullptr) worker_ = std::make_unique<WaveWorker>([this] { triggerAsyncUpdate(); });
+  worker_->Forget(spriteGeneration_);
+  std::vector<WaveTask> tasks;
+  tasks.push_back(std::move(task));
+  worker_->Submit(std::move(tasks));
+  return true;
+}
+
 void DesignSoundCanvas::handleAsyncUpdate() {
-  if (TakeRenderedWaves()) {
-    layer_.valid = false;
-    repaint();
-  }
+  stillArrived_ = false;
+  const bool taken = TakeRenderedWaves();
+  // With every wave in, the worker paints the still picture and its arrival repaints; the frame
+  // then blits it instead of painting every wave and dot again.
+  if (stillArrived_ || (taken && !(isVisible() && ComposeStill()))) repaint();
 }
 
 bool DesignSoundCanvas::PicturesPending() const {
@@ -615,7 +686,12 @@ void DesignSoundCanvas::SettlePictures() {
   // Whatever is still missing (nothing, unless the view moved meanwhile) renders here.
   renderExactly_ = true;
   PrepareSprites(paintScale_, true);
-  layer_.valid = false;
+  InvalidateStill();
+  // A shown canvas gets its still picture from the worker, as the window does.
+  if (isVisible() && ComposeStill() && worker_ != nullptr) {
+    worker_->Wait();
+    TakeRenderedWaves();
+  }
   repaint();
 }
 
@@ -660,11 +736,12 @@ void DesignSoundCanvas::RenderWave(const design::WaveGeometry& geometry, juce::C
   }
 }
 
-void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
+void DesignSoundCanvas::PaintSpriteAt(juce::Graphics& g, const Sprite& sprite, float scale,
+                                      juce::Point<float> panOffset) {
   if (!sprite.ready) return;
   // Whole physical pixels keep the blit exact. While a pan is in motion a wave may land up to
   // half a pixel off; the frame after the pan rests renders such waves again.
-  const juce::Point<float> moved = sprite.offset - PanOffset() * scale;
+  const juce::Point<float> moved = sprite.offset - panOffset;
   const float dx = std::round(moved.x);
   const float dy = std::round(moved.y);
   const juce::Rectangle<float> clip = g.getClipBounds().toFloat();
@@ -683,9 +760,13 @@ void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, flo
   }
 }
 
-void DesignSoundCanvas::PaintDraftWave(juce::Graphics& g, std::size_t index, bool tail) const {
+void DesignSoundCanvas::PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const {
+  PaintSpriteAt(g, sprite, scale, PanOffset() * scale);
+}
+
+void DesignSoundCanvas::PaintDraftWaveOf(juce::Graphics& g, const StillScene& scene,
+                                         const StillNode& node, bool tail) {
   // The spine alone, as the finished wave draws it last: a fraction of the wave's strokes.
-  const CachedNode& node = cached_[index];
   const juce::Point<float> from = tail ? node.position : node.edgeFrom;
   const juce::Point<float> to = tail ? node.tailEnd : node.position;
   const float w = to.x - from.x;
@@ -694,10 +775,9 @@ void DesignSoundCanvas::PaintDraftWave(juce::Graphics& g, std::size_t index, boo
   spine.startNewSubPath(from);
   spine.cubicTo({from.x + w / 3.0f, from.y}, {to.x - w / 3.0f, to.y}, to);
   if (!g.getClipBounds().toFloat().intersects(spine.getBounds().expanded(2.0f))) return;
-  const bool current = node.id == history_->current;
-  const float alpha = tail ? 0.42f : (current ? 1.0f : 0.78f);
-  g.setColour(NodeColour(current)
-                  .interpolatedWith(design::RoleColour(design::Role::Text), 0.18f)
+  const float alpha = tail ? 0.42f : (node.current ? 1.0f : 0.78f);
+  g.setColour(scene.nodeColour[node.current ? 1 : 0]
+                  .interpolatedWith(scene.text, 0.18f)
                   .withMultipliedAlpha(alpha * 0.88f));
   g.strokePath(spine, juce::PathStrokeType(1.3f));
 }
@@ -734,15 +814,17 @@ void DesignSoundCanvas::PaintDraftDot(juce::Graphics& g, juce::Point<float> at, 
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
-  const juce::Rectangle<float> graph = GraphBounds();
-  const juce::Point<float> world = WorldSize();
-  const float L = Generations();
+  PaintRulerView(g, StillStyle(paintScale_).ruler);
+}
+
+void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view) {
+  const juce::Rectangle<float> graph = view.graph;
+  const juce::Point<float> world = view.world;
+  const float L = view.generations;
   const float S = world.x / L;
-  const float offset = panX_ * std::max(world.x - graph.getWidth(), 0.0f);
+  const float offset = view.panX * std::max(world.x - graph.getWidth(), 0.0f);
   const int last = static_cast<int>(std::ceil(4.0f * L));
   const int every = std::max(1, static_cast<int>(std::ceil(40.0f / S)));
-  const juce::Colour outline = design::RoleColour(design::Role::Outline);
-  const juce::Colour muted = design::RoleColour(design::Role::Muted);
   g.setFont(design::Font(11.0f, false));
   for (int i = 0; i <= last; ++i) {
     const float x = graph.getX() + world.x * static_cast<float>(i) / (4.0f * L) - offset;
@@ -750,16 +832,16 @@ void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
     const bool generation = i % 4 == 0;
     if (!generation && S < 45.0f) continue;
     if (generation) {
-      g.setColour(outline.withAlpha(0.38f));
+      g.setColour(view.outline.withAlpha(0.38f));
       g.drawLine(x, 26.0f, x, graph.getBottom() + 12.0f);
       if ((i / 4) % every == 0) {
-        g.setColour(muted);
+        g.setColour(view.muted);
         g.drawText(juce::String(i / 4).paddedLeft('0', 2),
                    juce::Rectangle<float>(x - 4.0f, 4.0f, 40.0f, 18.0f),
                    juce::Justification::centredLeft, false);
       }
     } else {
-      g.setColour(outline.withAlpha(0.25f));
+      g.setColour(view.outline.withAlpha(0.25f));
       g.drawLine(x, 26.0f, x, 30.0f);
     }
   }
@@ -791,75 +873,177 @@ void DesignSoundCanvas::PaintCached(juce::Graphics& g, Layer& layer, bool rebuil
   g.drawImageTransformed(layer.image, juce::AffineTransform::scale(1.0f / scale));
 }
 
-void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
+DesignSoundCanvas::StillScene DesignSoundCanvas::StillStyle(float scale) const {
+  StillScene scene;
+  scene.bounds = getLocalBounds();
+  scene.scale = scale;
+  scene.panOffset = PanOffset() * scale;
+  scene.ruler = {GraphBounds(),
+                 WorldSize(),
+                 Generations(),
+                 panX_,
+                 design::RoleColour(design::Role::Outline),
+                 design::RoleColour(design::Role::Muted)};
+  scene.theme = visual_v2::ThemeStorage();
+  scene.nodeColour = {NodeColour(false), NodeColour(true)};
+  scene.text = design::RoleColour(design::Role::Text);
+  scene.muted = design::RoleColour(design::Role::Muted);
+  scene.plate = design::RoleColour(design::Role::Plate);
+  return scene;
+}
+
+DesignSoundCanvas::StillNode DesignSoundCanvas::MakeStillNode(const CachedNode& node,
+                                                              float spacing) const {
+  StillNode still;
+  still.position = node.position;
+  still.edgeFrom = node.edgeFrom;
+  still.tailEnd = node.tailEnd;
+  still.current = history_ != nullptr && node.id == history_->current;
+  still.hasEdge = node.hasEdge;
+  still.hasTail = node.hasTail;
+  still.edgeInView = node.edgeInView;
+  still.tailInView = node.tailInView;
   const juce::Point<float> at = node.position;
   const auto w = static_cast<float>(getWidth());
   const auto h = static_cast<float>(getHeight());
-  if (at.x < 8.0f || at.x > w - 18.0f || at.y < kRulerBottom || at.y > h) return;
-  const bool current = node.id == history_->current;
+  still.dotShown = !(at.x < 8.0f || at.x > w - 18.0f || at.y < kRulerBottom || at.y > h);
+  if (!still.dotShown) return still;
   const design::GraphLayout::Entry* entry = layout_.Find(node.id);
   const bool root = entry != nullptr && entry->depth == 0;
-  const float radius = std::min(std::max(0.2f * GenerationSpacing(), 2.5f), root ? 10.0f : 7.5f);
-  if (draftFrame_)
+  still.radius = std::min(std::max(0.2f * spacing, 2.5f), root ? 10.0f : 7.5f);
+  still.label = LabelBoundsAt(node.id, at);
+  if (!still.label.isEmpty()) {
+    still.name = juce::String::fromUTF8(node.label.c_str());
+    still.sources = node.sourcesText;
+    still.notes = !node.notes.empty();
+  }
+  return still;
+}
+
+DesignSoundCanvas::StillScene DesignSoundCanvas::MakeStill(float scale) {
+  StillScene scene = StillStyle(scale);
+  if (history_ == nullptr) return scene;
+  if (paintBackground) scene.background = Background(scale);
+  scene.hint = history_->nodes.size() == 1;
+  const float spacing = GenerationSpacing();
+  scene.nodes.reserve(cached_.size());
+  for (const CachedNode& node : cached_) scene.nodes.push_back(MakeStillNode(node, spacing));
+  scene.edges = edgeSprites_;
+  scene.tails = tailSprites_;
+  return scene;
+}
+
+DesignSoundCanvas::DotPainter DesignSoundCanvas::DraftDots() {
+  if (!draftFrame_) return nullptr;
+  return [this](juce::Graphics& g, juce::Point<float> at, bool current, float radius) {
     PaintDraftDot(g, at, current, radius);
+  };
+}
+
+const juce::Image& DesignSoundCanvas::Background(float scale) {
+  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const int width = juce::roundToInt(static_cast<float>(getWidth()) * scale);
+  const int height = juce::roundToInt(static_cast<float>(getHeight()) * scale);
+  if (background_.isValid() && background_.getWidth() == width &&
+      background_.getHeight() == height && backgroundScale_ == scale &&
+      backgroundBounds_ == getBounds() && backgroundTheme_ == theme)
+    return background_;
+  background_ = {};
+  if (width <= 0 || height <= 0 || !paintBackground) return background_;
+  background_ = juce::Image(juce::Image::RGB, width, height, true);
+  {
+    juce::Graphics target(background_);
+    target.addTransform(juce::AffineTransform::scale(scale));
+    paintBackground(target);
+  }
+  backgroundScale_ = scale;
+  backgroundBounds_ = getBounds();
+  backgroundTheme_ = theme;
+  return background_;
+}
+
+void DesignSoundCanvas::PaintStillNode(juce::Graphics& g, const StillScene& scene,
+                                       const StillNode& node, const DotPainter& draftDot) {
+  if (!node.dotShown) return;
+  const juce::Point<float> at = node.position;
+  if (draftDot)
+    draftDot(g, at, node.current, node.radius);
   else
-    design::Dot(g, at, NodeColour(current), current, radius);
-  const juce::Rectangle<float> label = LabelBoundsAt(node.id, at);
+    visual_v2::PaintMaterialGrip(g, at, node.radius, scene.theme, node.current ? 0.8f : 0.05f, true,
+                                 0.0f);
+  const juce::Rectangle<float> label = node.label;
   if (label.isEmpty()) return;
-  g.setColour(design::RoleColour(design::Role::Plate).withAlpha(0.92f));
+  g.setColour(scene.plate.withAlpha(0.92f));
   g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f, 35.0f,
                          4.0f);
-  g.setColour(design::RoleColour(design::Role::Text));
-  g.setFont(design::Font(12.0f, current));
-  g.drawText(juce::String::fromUTF8(node.label.c_str()), label.withHeight(17.0f),
-             juce::Justification::centredLeft, true);
-  const juce::Colour muted = design::RoleColour(design::Role::Muted);
-  g.setColour(muted);
+  g.setColour(scene.text);
+  g.setFont(design::Font(12.0f, node.current));
+  g.drawText(node.name, label.withHeight(17.0f), juce::Justification::centredLeft, true);
+  g.setColour(scene.muted);
   g.setFont(design::Font(11.0f, false));
   // The sources line keeps its place under the name when the label is shifted in at an edge.
-  g.drawText(node.sourcesText,
+  g.drawText(node.sources,
              juce::Rectangle<float>(label.getX(), label.getY() + 17.0f, label.getWidth(), 16.0f),
              juce::Justification::centredLeft, true);
-  if (!node.notes.empty()) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+  if (node.notes) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+}
+
+void DesignSoundCanvas::PaintStill(juce::Graphics& g, const StillScene& scene,
+                                   const DotPainter& draftDot) {
+  if (scene.background.isValid())
+    g.drawImageTransformed(scene.background, juce::AffineTransform::scale(1.0f / scene.scale));
+  PaintRulerView(g, scene.ruler);
+  {
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(scene.bounds.withTrimmedTop(static_cast<int>(kRulerBottom)));
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+      const StillNode& node = scene.nodes[i];
+      if (node.hasEdge) {
+        if (i < scene.edges.size() && scene.edges[i].ready)
+          PaintSpriteAt(g, scene.edges[i], scene.scale, scene.panOffset);
+        else if (node.edgeInView)
+          PaintDraftWaveOf(g, scene, node, false);
+      }
+      if (!node.hasTail) continue;
+      if (!node.current) {
+        if (i < scene.tails.size() && scene.tails[i].ready)
+          PaintSpriteAt(g, scene.tails[i], scene.scale, scene.panOffset);
+        else if (node.tailInView)
+          PaintDraftWaveOf(g, scene, node, true);
+      }
+      g.setColour(scene.nodeColour[node.current ? 1 : 0].withAlpha(0.7f));
+      g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
+    }
+    for (const StillNode& node : scene.nodes)
+      if (!node.current) PaintStillNode(g, scene, node, draftDot);
+  }
+  if (scene.hint) {
+    g.setColour(scene.muted);
+    g.setFont(design::Font(11.0f, false));
+    juce::Rectangle<int> bounds = scene.bounds;
+    g.drawText(kDesignCanvasHint, bounds.removeFromBottom(std::min(25, bounds.getHeight())),
+               juce::Justification::centred, true);
+  }
+}
+
+juce::Image DesignSoundCanvas::PaintStillImage(const StillScene& scene) {
+  const int width = juce::roundToInt(static_cast<float>(scene.bounds.getWidth()) * scene.scale);
+  const int height = juce::roundToInt(static_cast<float>(scene.bounds.getHeight()) * scene.scale);
+  if (width <= 0 || height <= 0) return {};
+  juce::Image image(scene.background.isValid() ? juce::Image::RGB : juce::Image::ARGB, width,
+                    height, true, juce::SoftwareImageType());
+  juce::Graphics target(image);
+  target.addTransform(juce::AffineTransform::scale(scene.scale));
+  PaintStill(target, scene, nullptr);
+  return image;
+}
+
+void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {
+  PaintStillNode(g, StillStyle(paintScale_), MakeStillNode(node, GenerationSpacing()), DraftDots());
 }
 
 void DesignSoundCanvas::PaintStatic(juce::Graphics& g) {
-  const float scale =
-      std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
-  if (paintBackground) paintBackground(g);
-  PaintRuler(g);
-  {
-    juce::Graphics::ScopedSaveState state(g);
-    g.reduceClipRegion(getLocalBounds().withTrimmedTop(static_cast<int>(kRulerBottom)));
-    for (std::size_t i = 0; i < cached_.size(); ++i) {
-      const CachedNode& node = cached_[i];
-      const bool current = node.id == history_->current;
-      const juce::Colour colour = NodeColour(current);
-      if (node.hasEdge) {
-        if (edgeSprites_[i].ready)
-          PaintSprite(g, edgeSprites_[i], scale);
-        else if (node.edgeInView)
-          PaintDraftWave(g, i, false);
-      }
-      if (!node.hasTail) continue;
-      if (!current) {
-        if (tailSprites_[i].ready)
-          PaintSprite(g, tailSprites_[i], scale);
-        else if (node.tailInView)
-          PaintDraftWave(g, i, true);
-      }
-      g.setColour(colour.withAlpha(0.7f));
-      g.fillEllipse(node.tailEnd.x - 2.0f, node.tailEnd.y - 2.0f, 4.0f, 4.0f);
-    }
-    for (const CachedNode& node : cached_)
-      if (node.id != history_->current) PaintNode(g, node);
-  }
-  if (history_->nodes.size() == 1) {
-    g.setColour(design::RoleColour(design::Role::Muted));
-    g.setFont(design::Font(11.0f, false));
-    g.drawText(kDesignCanvasHint, getLocalBounds().removeFromBottom(std::min(25, getHeight())),
-               juce::Justification::centred, true);
-  }
+  PaintStill(g, MakeStill(paintScale_), DraftDots());
 }
 
 void DesignSoundCanvas::PaintCurrent(juce::Graphics& g) {
@@ -894,7 +1078,7 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
   if (history_ == nullptr || history_->nodes.empty()) {
     if (paintBackground) paintBackground(g);
     PaintRuler(g);
-    layer_.valid = false;
+    InvalidateStill();
     return;
   }
   paintScale_ =
@@ -902,6 +1086,7 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
   // Waves the worker finished since the last frame replace their drafts.
   const bool taken = TakeRenderedWaves();
   const bool rebuilt = EnsureGeometry();
+  if (rebuilt) InvalidateStill();
   const bool moving = rebuilt && changedLastFrame_;
   // Only a zoom or a pan of a shown canvas drafts; a frame after any other change is exact.
   const SpriteKey key{zoom_, getWidth(), getHeight(), paintScale_, visual_v2::ThemeStorage()};
@@ -910,7 +1095,7 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
                         key.theme == spriteKey_.theme;
   // While the view moves a wave that moved by a fraction of a pixel keeps its picture; once it
   // rests such waves are rendered again on their own pixels.
-  PrepareSprites(paintScale_, !moving);
+  if (PrepareSprites(paintScale_, !moving)) InvalidateStill();
   const bool missing = WavesMissing();
   draftFrame_ = (moving && drafting) || missing;
   if (moving || missing) {
@@ -918,7 +1103,11 @@ void DesignSoundCanvas::paint(juce::Graphics& g) {
     // would be thrown away at once: paint straight into the frame and cache once it is exact.
     PaintStatic(g);
     draftFrame_ = false;
-    layer_.valid = false;
+    InvalidateStill();
+  } else if (!layer_.valid && isVisible() && (StillComposing() || ComposeStill())) {
+    // A shown canvas has its still picture painted by the worker: until it is back, frames
+    // paint straight into the window (only what they repaint) and then blit it.
+    PaintStatic(g);
   } else {
     PaintCached(g, layer_, rebuilt || taken, &DesignSoundCanvas::PaintStatic);
   }

@@ -180,6 +180,78 @@ class DesignSoundCanvas : public juce::Component,
     bool ready = false;
     bool queued = false;  // handed to the worker and not back yet
   };
+  // What the ruler is drawn from.
+  struct RulerView {
+    juce::Rectangle<float> graph;
+    juce::Point<float> world;
+    float generations = 3.0f;
+    float panX = 0.0f;
+    juce::Colour outline;
+    juce::Colour muted;
+  };
+  // A variation as the still picture shows it, resolved on the message thread.
+  struct StillNode {
+    juce::Point<float> position;
+    juce::Point<float> edgeFrom;
+    juce::Point<float> tailEnd;
+    bool current = false;
+    bool hasEdge = false;
+    bool hasTail = false;
+    bool edgeInView = false;
+    bool tailInView = false;
+    bool dotShown = false;
+    bool notes = false;
+    float radius = 0.0f;
+    juce::Rectangle<float> label;
+    juce::String name;
+    juce::String sources;
+  };
+  // Everything the still picture is painted from, copied out of the canvas: the frame paints it
+  // at once and a worker paints the same into an image of its own. Images are only read.
+  struct StillScene {
+    juce::Image background;  // physical pixels of the whole canvas, or invalid
+    juce::Rectangle<int> bounds;
+    float scale = 1.0f;
+    juce::Point<float> panOffset;  // physical pixels
+    RulerView ruler;
+    ui::SurfaceTheme theme = ui::SurfaceTheme::Graphite;
+    std::array<juce::Colour, 2> nodeColour;  // other, current
+    juce::Colour text;
+    juce::Colour muted;
+    juce::Colour plate;
+    std::vector<StillNode> nodes;
+    std::vector<Sprite> edges;
+    std::vector<Sprite> tails;
+    bool hint = false;
+  };
+  // Draws a node's dot; a frame that drafts puts its kept pictures instead.
+  using DotPainter = std::function<void(juce::Graphics&, juce::Point<float>, bool, float)>;
+  StillScene MakeStill(float scale);
+  // The scene's colours, theme and ruler, without nodes or pictures.
+  StillScene StillStyle(float scale) const;
+  StillNode MakeStillNode(const CachedNode& node, float spacing) const;
+  // The dot painter of this frame: the kept pictures while drafting, none (exact) otherwise.
+  DotPainter DraftDots();
+  // The still picture in an image of its own, as the cached layer holds it.
+  static juce::Image PaintStillImage(const StillScene& scene);
+  static void PaintStill(juce::Graphics& g, const StillScene& scene, const DotPainter& draftDot);
+  static void PaintRulerView(juce::Graphics& g, const RulerView& view);
+  static void PaintSpriteAt(juce::Graphics& g, const Sprite& sprite, float scale,
+                            juce::Point<float> panOffset);
+  // A wave whose picture for this view is not rendered yet: the line of its spine.
+  static void PaintDraftWaveOf(juce::Graphics& g, const StillScene& scene, const StillNode& node,
+                               bool tail);
+  static void PaintStillNode(juce::Graphics& g, const StillScene& scene, const StillNode& node,
+                             const DotPainter& draftDot);
+  // The background the owner paints, kept as an image of the whole canvas for the still picture.
+  const juce::Image& Background(float scale);
+  // Hands the still picture of the state shown to the worker (the frame blits it once back);
+  // false when the state is not at rest and no picture was asked for.
+  bool ComposeStill();
+  // Whether the worker is painting the still picture of the state shown.
+  bool StillComposing() const;
+  // The still picture no longer shows the state: paint it again (and forget what is composed).
+  void InvalidateStill();
   // What a worker needs to render one wave: copies only, nothing it shares with the canvas.
   struct WaveTask {
     std::uint64_t generation = 0;
@@ -195,12 +267,17 @@ class DesignSoundCanvas : public juce::Component,
     juce::Colour ground;
     float scale = 1.0f;
     juce::Point<float> offset;
+    // When set, the task paints this still picture instead of a wave.
+    std::shared_ptr<const StillScene> still;
+    std::uint64_t stamp = 0;
   };
   struct RenderedWave {
     std::uint64_t generation = 0;
     std::size_t index = 0;
     bool tail = false;
     Sprite sprite;
+    std::uint64_t stamp = 0;
+    juce::Image still;  // the composed still picture, when the task was one
   };
   class WaveWorker;
   // What the sprites were rendered for; any difference renders them again.
@@ -217,13 +294,12 @@ class DesignSoundCanvas : public juce::Component,
   // Renders every visible wave that has no sprite yet. When exact, also renders again every
   // sprite whose pan moved it by a fraction of a pixel. While drafting the worker renders them
   // and the frame paints drafts in their place.
-  void PrepareSprites(float scale, bool exact);
+  // True when any picture changed or was handed to the worker.
+  bool PrepareSprites(float scale, bool exact);
   static void RenderWave(const design::WaveGeometry& geometry, juce::Colour colour, float alpha,
                          juce::Colour text, juce::Colour ground, float scale,
                          juce::Point<float> offset, Sprite& sprite);
   void PaintSprite(juce::Graphics& g, const Sprite& sprite, float scale) const;
-  // A wave whose picture for this view is not rendered yet: the line of its spine.
-  void PaintDraftWave(juce::Graphics& g, std::size_t index, bool tail) const;
   // Drops every rendered wave. After anything but a zoom the next frame renders them exactly.
   void ResetSprites(bool exactly);
   // Whether a wave the canvas shows has no picture yet.
@@ -271,6 +347,17 @@ class DesignSoundCanvas : public juce::Component,
   bool draftFrame_ = false;
   std::vector<DotPicture> dots_;
   float paintScale_ = 1.0f;
+  // Counts every change of what the still picture shows; a composed picture of an older count is
+  // dropped. composing_ holds the count handed to the worker, 0 when none.
+  std::uint64_t stillStamp_ = 1;
+  std::uint64_t composing_ = 0;
+  float composedScale_ = 1.0f;
+  ui::SurfaceTheme composedTheme_ = ui::SurfaceTheme::Graphite;
+  bool stillArrived_ = false;
+  juce::Image background_;
+  float backgroundScale_ = 0.0f;
+  juce::Rectangle<int> backgroundBounds_;
+  ui::SurfaceTheme backgroundTheme_ = ui::SurfaceTheme::Graphite;
   std::unique_ptr<WaveWorker> worker_;
   double paintMilliseconds_ = 0.0;
   std::uint32_t paintCount_ = 0;
