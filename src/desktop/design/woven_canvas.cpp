@@ -983,41 +983,9 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
   }
   layer.key = key;
   layer.origin = origin;
-  layer.tiles.clear();
   // Small tiles leave out more of the empty space between the surface, the rail and the texts;
   // neighbouring painted tiles of a row are drawn as one run.
-  constexpr int kTile = 32;
-  const juce::Image::BitmapData pixels(layer.image, juce::Image::BitmapData::readOnly);
-  // Rows are scanned once, left to right, marking the tiles whose alpha is not zero anywhere.
-  const int across = (width + kTile - 1) / kTile;
-  std::vector<char> painted(static_cast<std::size_t>(across));
-  for (int ty = 0; ty < height; ty += kTile) {
-    std::fill(painted.begin(), painted.end(), 0);
-    for (int y = ty; y < std::min(ty + kTile, height); ++y) {
-      const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
-      for (int t = 0; t < across; ++t) {
-        if (painted[static_cast<std::size_t>(t)] != 0) continue;
-        const int end = std::min((t + 1) * kTile, width);
-        for (int x = t * kTile; x < end; ++x) {
-          if (row[x * pixels.pixelStride] != 0) {
-            painted[static_cast<std::size_t>(t)] = 1;
-            break;
-          }
-        }
-      }
-    }
-    for (int t = 0; t < across;) {
-      if (painted[static_cast<std::size_t>(t)] == 0) {
-        ++t;
-        continue;
-      }
-      int end = t + 1;
-      while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
-      layer.tiles.emplace_back(t * kTile, ty, std::min(end * kTile, width) - t * kTile,
-                               std::min(kTile, height - ty));
-      t = end;
-    }
-  }
+  layer.tiles = visual_v2::FindPaintedTileRuns(layer.image);
 }
 
 void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale) {

@@ -670,41 +670,9 @@ bool HoldsCachedBody(const CachedBodyPlan& plan, const VolumeCache& cache) {
 const juce::Identifier kPaintedRuns("paintedRuns");
 
 void KeepPaintedRuns(juce::Image& image) {
-  constexpr int kTile = 32;
-  const int width = image.getWidth();
-  const int height = image.getHeight();
-  const int across = (width + kTile - 1) / kTile;
-  std::vector<char> painted(static_cast<std::size_t>(across));
   std::vector<int> runs;
-  {
-    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
-    for (int ty = 0; ty < height; ty += kTile) {
-      std::fill(painted.begin(), painted.end(), 0);
-      for (int y = ty; y < std::min(ty + kTile, height); ++y) {
-        const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
-        for (int t = 0; t < across; ++t) {
-          if (painted[static_cast<std::size_t>(t)] != 0) continue;
-          const int end = std::min((t + 1) * kTile, width);
-          for (int x = t * kTile; x < end; ++x)
-            if (row[x * pixels.pixelStride] != 0) {
-              painted[static_cast<std::size_t>(t)] = 1;
-              break;
-            }
-        }
-      }
-      for (int t = 0; t < across;) {
-        if (painted[static_cast<std::size_t>(t)] == 0) {
-          ++t;
-          continue;
-        }
-        int end = t + 1;
-        while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
-        runs.insert(runs.end(), {t * kTile, ty, std::min(end * kTile, width) - t * kTile,
-                                 std::min(kTile, height - ty)});
-        t = end;
-      }
-    }
-  }
+  for (const juce::Rectangle<int>& run : FindPaintedTileRuns(image))
+    runs.insert(runs.end(), {run.getX(), run.getY(), run.getWidth(), run.getHeight()});
   image.getProperties()->set(kPaintedRuns,
                              juce::var(juce::MemoryBlock(runs.data(), runs.size() * sizeof(int))));
 }
@@ -791,6 +759,44 @@ bool Paintable(std::span<const ui::Point> outline, juce::Rectangle<float> area) 
 }
 
 }  // namespace
+
+std::vector<juce::Rectangle<int>> FindPaintedTileRuns(const juce::Image& image, int tile) {
+  const int width = image.getWidth();
+  const int height = image.getHeight();
+  std::vector<juce::Rectangle<int>> runs;
+  if (!image.isValid() || tile <= 0) return runs;
+  const int across = (width + tile - 1) / tile;
+  std::vector<char> painted(static_cast<std::size_t>(across));
+  const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+  // Rows are scanned once, left to right, marking the tiles whose alpha is not zero anywhere.
+  for (int ty = 0; ty < height; ty += tile) {
+    std::fill(painted.begin(), painted.end(), 0);
+    for (int y = ty; y < std::min(ty + tile, height); ++y) {
+      const juce::uint8* row = pixels.getLinePointer(y) + juce::PixelARGB::indexA;
+      for (int t = 0; t < across; ++t) {
+        if (painted[static_cast<std::size_t>(t)] != 0) continue;
+        const int end = std::min((t + 1) * tile, width);
+        for (int x = t * tile; x < end; ++x)
+          if (row[x * pixels.pixelStride] != 0) {
+            painted[static_cast<std::size_t>(t)] = 1;
+            break;
+          }
+      }
+    }
+    for (int t = 0; t < across;) {
+      if (painted[static_cast<std::size_t>(t)] == 0) {
+        ++t;
+        continue;
+      }
+      int end = t + 1;
+      while (end < across && painted[static_cast<std::size_t>(end)] != 0) ++end;
+      runs.emplace_back(t * tile, ty, std::min(end * tile, width) - t * tile,
+                        std::min(tile, height - ty));
+      t = end;
+    }
+  }
+  return runs;
+}
 
 juce::Point<int> MaterialTextureSize(int width, int height, Kind kind, bool reduced) {
   if ((width <= kFullTextureWidth && height <= kFullTextureHeight) ||

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "desktop/foundation/volume_cache.h"
 #include "ui/material_geometry.h"
@@ -90,5 +91,11 @@ float GripHaloRadius(float size, float emphasis, float glowLimit);
 // The size of the texture a body of this integer size gets: full size up to 320 x 240 (and for
 // the plain body with reduced detail), half size beyond.
 juce::Point<int> MaterialTextureSize(int width, int height, ui::material::Kind kind, bool reduced);
+
+// The runs of square tiles of an image that hold any pixel whose alpha is not zero, row of tiles
+// by row, left to right; neighbouring painted tiles of a row are one run. Drawing these alone
+// leaves every pixel as drawing the whole image would. Tiles at the right and bottom edges are
+// cut to the image.
+std::vector<juce::Rectangle<int>> FindPaintedTileRuns(const juce::Image& image, int tile = 32);
 
 }  // namespace vantorel::desktop::visual_v2
