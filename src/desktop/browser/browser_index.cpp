@@ -29,11 +29,6 @@ juce::File FileOf(const fs::path& path) {
                                            static_cast<int>(text.size())));
 }
 
-fs::path PathOf(const juce::File& file) {
-  return fs::path(
-      std::u8string(reinterpret_cast<const char8_t*>(file.getFullPathName().toRawUTF8())));
-}
-
 bool LessIgnoringCase(const juce::String& a, const juce::String& b) {
   return a.compareIgnoreCase(b) < 0;
 }
@@ -205,6 +200,11 @@ BrowserIndex ReadBrowserIndex(const juce::File& baseFolder, const juce::File& fo
 }
 
 // ---- the tree -----------------------------------------------------------------------------
+
+std::filesystem::path PathOf(const juce::File& file) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(file.getFullPathName().toRawUTF8())));
+}
 
 namespace detail {
 BrowserTreeEmptyList::BrowserTreeEmptyList()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
@@ -63,6 +65,9 @@ using BrowserIndexReader =
 // error when `stop` is set. Any thread; it touches only the file system.
 BrowserIndex ReadBrowserIndex(const juce::File& baseFolder, const juce::File& folder, bool remember,
                               std::stop_token stop);
+
+// A file's path for the standard library, its UTF-8 name kept whole.
+std::filesystem::path PathOf(const juce::File& file);
 
 // The tags of a patch file read from its first lines only (empty when it has none there).
 std::vector<std::string> QuickReadTags(const juce::File& file, const std::stop_token& stop);

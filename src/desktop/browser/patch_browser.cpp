@@ -23,11 +23,6 @@ constexpr int kFactoryId = 2;
 constexpr int kAllTagsId = 1;
 constexpr unsigned kSavePresetAccent = 3;
 
-std::filesystem::path PatchBrowserPathOf(const juce::File& file) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(file.getFullPathName().toRawUTF8())));
-}
-
 juce::String ErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -47,7 +42,7 @@ bool IsPatchFile(const juce::File& file) {
 PatchBrowser::TagChange SaveTagsJob(const juce::File& file, const std::vector<std::string>& tags,
                                     const std::vector<std::string>& expected,
                                     const std::stop_token& stop) {
-  const std::filesystem::path path = PatchBrowserPathOf(file);
+  const std::filesystem::path path = PathOf(file);
   io::PatchDocument document = io::PatchFile::Read(path);
   if (document.tags != expected) throw std::runtime_error(kTagsChangedMessage);
   PatchBrowser::TagChange change{file, document.tags, tags};
@@ -312,7 +307,7 @@ void PatchBrowser::LoadFile(const juce::File& file, bool forTags) {
   loading = true;
   SetStatus(kBrowserReadingPrefix + file.getFileName());
   loadRequest = jobs::FileExecutor().Submit<io::PatchDocument>([file](std::stop_token stop) {
-    io::PatchDocument document = io::PatchFile::Read(PatchBrowserPathOf(file));
+    io::PatchDocument document = io::PatchFile::Read(PathOf(file));
     core::ThrowIfStopped(stop);
     return document;
   });

@@ -77,8 +77,6 @@ constexpr std::array<const char*, 5> kArchitectureNames = {"subtractive", "fm", 
 // retired source and has no button.
 constexpr std::array<int, kReleaseStageButtonCount> kReleaseStageBytes = {0, 1, 2, 3, 5};
 
-constexpr juce::uint32 kLabelColour = 0xffaaaeb7;
-
 bool IsRelativeMacro(std::uint32_t id) {
   return id >= dsp::kControlMacro1 && id <= dsp::kControlMacro8;
 }
@@ -482,7 +480,7 @@ void MainComponent::ConfigureControlSlot(int index) {
     LayoutDrag(static_cast<std::size_t>(index), position);
   };
   s.label.setFont(typography::Font(11.5f, true));
-  s.label.setColour(juce::Label::textColourId, juce::Colour(kLabelColour));
+  s.label.setColour(juce::Label::textColourId, juce::Colour(kWindowLabelColour));
   s.label.setJustificationType(juce::Justification::centred);
 }
 

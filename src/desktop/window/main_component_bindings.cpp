@@ -76,7 +76,6 @@ constexpr std::array<const char*, 5> kFilterTypes = {
     "LOW PASS / 12 dB", "BAND PASS", "HIGH PASS / 12 dB", "NOTCH", "LADDER / 24 dB"};
 
 constexpr juce::uint32 kInkColour = 0xffeeede8;
-constexpr juce::uint32 kMainComponentBindingsLabelColour = 0xffaaaeb7;
 constexpr juce::uint32 kTintColour = 0xff2f9bff;
 constexpr int kArchitectureRadioGroup = 31337;
 constexpr std::uint64_t kWavetableSource = 4;
@@ -258,7 +257,7 @@ void MainComponent::ConfigureUi() {
       {&brand_title_label_, kBrandTitle, 21.0f, false, kInkColour},
       {&subtitle_label_, kSubtitle, 9.5f, true, SubtitleColour(visual_v2::ThemeStorage())},
       {&patch_name_label_, nullptr, 15.0f, true, kInkColour},
-      {&status_label_, nullptr, 10.0f, false, kMainComponentBindingsLabelColour},
+      {&status_label_, nullptr, 10.0f, false, kWindowLabelColour},
   };
   for (const auto& style : labels) {
     addAndMakeVisible(*style.label);
@@ -454,8 +453,7 @@ void MainComponent::ConfigureUi() {
   addAndMakeVisible(morph_label_);
   morph_label_.setText(kMorphCaption, juce::dontSendNotification);
   morph_label_.setFont(typography::Font(9.5f, true));
-  morph_label_.setColour(juce::Label::textColourId,
-                         juce::Colour(kMainComponentBindingsLabelColour));
+  morph_label_.setColour(juce::Label::textColourId, juce::Colour(kWindowLabelColour));
   morph_label_.setJustificationType(juce::Justification::centred);
   LinkLayoutControl(morph_slider_, {&morph_label_});
 
@@ -469,8 +467,7 @@ void MainComponent::ConfigureUi() {
   };
   addAndMakeVisible(octave_label_);
   octave_label_.setFont(typography::Font(10.0f, true));
-  octave_label_.setColour(juce::Label::textColourId,
-                          juce::Colour(kMainComponentBindingsLabelColour));
+  octave_label_.setColour(juce::Label::textColourId, juce::Colour(kWindowLabelColour));
   octave_label_.setJustificationType(juce::Justification::centred);
 
   addAndMakeVisible(keyboard_);

@@ -9,6 +9,9 @@
 
 namespace vantorel::desktop {
 
+// The muted ink of the window's own captions and status line.
+inline constexpr juce::uint32 kWindowLabelColour = 0xffaaaeb7;
+
 // A popup-menu click: the right button or a ctrl-click.
 bool IsPopupClick(const juce::MouseEvent& event);
 
