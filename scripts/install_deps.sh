@@ -11,6 +11,7 @@ packages=(
   libxrender-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format ccache
+  libexpat1-dev
   xvfb xauth
 )
 
