@@ -6,6 +6,7 @@
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
 #include "desktop/design/source_presence.h"
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/graph_control.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -101,7 +102,7 @@ PerformanceBoard::Dial::Dial() = default;
 PerformanceBoard::Dial::~Dial() = default;
 
 void PerformanceBoard::Dial::mouseDown(const juce::MouseEvent& e) {
-  if (e.mods.isPopupMenu() || e.mods.isCtrlDown()) {
+  if (IsContextClick(e.mods)) {
     if (onPopup) onPopup();
     return;
   }

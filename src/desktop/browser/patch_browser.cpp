@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/operation_cancelled.h"
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
@@ -417,7 +418,7 @@ void PatchBrowser::timerCallback() {
 void PatchBrowser::fileClicked(const juce::File& file, const juce::MouseEvent& event) {
   selectedFile = file;
   tagsButton.setEnabled(!savingTags && IsPatchFile(file));
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     if (tagsButton.isEnabled()) LoadFile(file, true);
     return;
   }
@@ -449,7 +450,7 @@ void PatchBrowser::listBoxItemClicked(int row, const juce::MouseEvent& event) {
   const bool fileRow = entry.index < 0;
   selectedFile = entry.file;
   tagsButton.setEnabled(!savingTags && fileRow);
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     if (fileRow && !savingTags && IsPatchFile(entry.file)) LoadFile(entry.file, true);
     return;
   }

@@ -11,6 +11,7 @@
 
 #include "desktop/design/design_labels.h"
 #include "desktop/design/weave_model.h"
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/surface_palette.h"
 
@@ -1132,7 +1133,7 @@ void DesignSoundCanvas::mouseDown(const juce::MouseEvent& event) {
   panning_ = false;
   shaping_ = false;
   const std::uint64_t hit = Hit(event.position);
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     if (onMenu) onMenu(hit, this);
     return;
   }

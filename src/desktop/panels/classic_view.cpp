@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layout_element.h"
@@ -269,7 +270,7 @@ void ClassicView::Cables::mouseDown(const juce::MouseEvent& event) {
   for (int j = 0; j < 6; ++j) {
     if (Destination(j).getDistanceFrom(p) >= kJackReach) continue;
     const dsp::ControlId target = kDestinations[static_cast<std::size_t>(j)];
-    if (event.mods.isPopupMenu() || armed < 0) {
+    if (IsContextClick(event.mods) || armed < 0) {
       if (owner->onControlMenu) owner->onControlMenu(target, this);
       return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 
@@ -51,7 +52,7 @@ juce::Rectangle<int> FmRoutingCellBounds(int width, int height, int row, int col
 // ---- cell ---------------------------------------------------------------------------------
 
 void FmRoutingControl::Cell::mouseDown(const juce::MouseEvent& event) {
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     if (onContextMenu) onContextMenu();
     return;
   }
@@ -61,7 +62,7 @@ void FmRoutingControl::Cell::mouseDown(const juce::MouseEvent& event) {
 }
 
 void FmRoutingControl::Cell::mouseDrag(const juce::MouseEvent& event) {
-  if (event.mods.isPopupMenu()) return;
+  if (IsContextClick(event.mods)) return;
   const auto offset = event.getOffsetFromDragStart();
   setValue(dragStart + kDragPerPixel * static_cast<double>(offset.x - offset.y),
            juce::sendNotificationSync);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/value_field.h"
@@ -124,7 +125,7 @@ void WavetableControl::paint(juce::Graphics& g) {
 }
 
 void WavetableControl::mouseDown(const juce::MouseEvent& event) {
-  if (event.mods.isPopupMenu()) {
+  if (IsContextClick(event.mods)) {
     if (onControlMenu) onControlMenu(kPosition, this);
     return;
   }

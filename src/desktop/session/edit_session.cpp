@@ -150,6 +150,10 @@ void EditSession::Begin(std::string label) {
   pendingLabel = std::move(label);
 }
 
+void EditSession::EndAction() {
+  if (!capturePending) pendingLabel.clear();
+}
+
 void EditSession::Commit() {
   if (!historyEnabled || !capturePending || restoring) return;
   current = client.CaptureSession();

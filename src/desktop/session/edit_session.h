@@ -90,6 +90,9 @@ class EditSession {
 
   // ---- labelled actions and undo ----
   void Begin(std::string label);
+  // Closes a begun action. One that requested no capture changed nothing: its label is dropped,
+  // so the next edit, which may begin no action of its own, is not named after it.
+  void EndAction();
   void Commit();
   void SetPendingLabel(std::string label);
   void ClearPending();

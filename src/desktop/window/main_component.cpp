@@ -473,6 +473,7 @@ void MainComponent::ConfigureControlSlot(int index) {
     if (bridge_ != nullptr) bridge_->BeginUiGesture();
   };
   s.slider.onDragEnd = [this] {
+    edit_session_.EndAction();
     if (bridge_ != nullptr) bridge_->EndUiGesture();
   };
   // While layout editing is on, a drag on the slot moves it within the reorder grid.

@@ -43,7 +43,10 @@ void MainComponent::WireBoard() {
     if (box != nullptr) layout_editor_.SelectElement(box, false, false, false);
   };
   workspace_.onGesture = [this](bool begin) {
-    if (begin) BeginUndoAction(kSoundEditLabel);
+    if (begin)
+      BeginUndoAction(kSoundEditLabel);
+    else
+      edit_session_.EndAction();
     if (bridge_ != nullptr) {
       if (begin)
         bridge_->BeginUiGesture();
@@ -146,8 +149,7 @@ void MainComponent::AddAllControlsToBoard() {
     ShowStatus(kControlsAddedPrefix + juce::String(added) + kControlsAddedSuffix,
                kAddAllStatusTicks);
   } else {
-    // Nothing changed: the opened step is dropped rather than kept empty.
-    edit_session_.SetPendingLabel({});
+    edit_session_.EndAction();
     ShowStatus(kAllControlsAvailableStatus, kAddAllStatusTicks);
   }
   resized();

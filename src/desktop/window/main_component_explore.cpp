@@ -69,6 +69,7 @@ void MainComponent::ConfigureCommands() {
     BeginUndoAction(kMorphLabel);
     if (edit_session_.morphPreview) ApplyMorph();
   };
+  morph_slider_.onDragEnd = [this] { edit_session_.EndAction(); };
 
   poly_button_.onClick = [this] {
     SetVoiceMode(patch_.performance.voice_mode == dsp::VoiceMode::Poly ? dsp::VoiceMode::Solo

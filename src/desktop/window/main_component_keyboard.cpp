@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_files.h"
 #include "io/patch_file.h"
@@ -103,7 +104,7 @@ void MainComponent::mouseDrag(const juce::MouseEvent&) {
 
 void MainComponent::mouseDown(const juce::MouseEvent& event) {
   NoteInput();
-  if (event.mods.isPopupMenu() || event.getNumberOfClicks() > 1) return;
+  if (IsContextClick(event.mods) || event.getNumberOfClicks() > 1) return;
   if (InsideTextEditor(event.eventComponent)) return;
   if (auto* label = dynamic_cast<juce::Label*>(event.eventComponent))
     if (label->isEditableOnSingleClick() || label->isEditableOnDoubleClick()) return;

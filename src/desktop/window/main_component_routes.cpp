@@ -352,6 +352,7 @@ void MainComponent::PollMidiLearn() {
   const auto control = static_cast<dsp::ControlId>(midi_learn_control_);
   midi_learn_control_ = kNoControlArmed;
   if (!midi_learn::Assign(patch_, control, controller)) {
+    edit_session_.EndAction();
     ShowStatus(modulation::kMidiLearnFullStatus, modulation::kMidiLearnFullTicks);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/foundation/context_click.h"
 
 namespace vantorel::desktop {
 
@@ -11,10 +12,6 @@ constexpr juce::uint32 kSoundingMarkerColour = 0xff2597ff;
 constexpr float kBlackKeyLength = 0.64f;
 constexpr float kBlackKeyWidth = 0.62f;
 }  // namespace
-
-bool IsPopupClick(const juce::MouseEvent& event) {
-  return event.mods.isPopupMenu();
-}
 
 float PerformanceKeyWidth(int componentWidth) {
   const float width = static_cast<float>(componentWidth) / 35.0f;
@@ -72,7 +69,7 @@ void PerformanceKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g,
 }
 
 bool PerformanceKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent& e) {
-  if (IsPopupClick(e)) return false;
+  if (IsContextClick(e.mods)) return false;
   if (!onNoteClick) return true;
   return !onNoteClick(midiNoteNumber);
 }
@@ -88,7 +85,7 @@ bool PerformanceKeyboard::mouseDraggedToKey(int midiNoteNumber, const juce::Mous
 VantorelContextButton::~VantorelContextButton() = default;
 
 void VantorelContextButton::mouseDown(const juce::MouseEvent& event) {
-  if (IsPopupClick(event)) {
+  if (IsContextClick(event.mods)) {
     if (onContextClick) onContextClick();
     return;
   }
@@ -105,7 +102,7 @@ VantorelSlider::~VantorelSlider() = default;
 
 void VantorelSlider::mouseDown(const juce::MouseEvent& event) {
   if (layoutDragging) return;
-  if (IsPopupClick(event)) {
+  if (IsContextClick(event.mods)) {
     if (onContextClick) onContextClick(event);
     return;
   }

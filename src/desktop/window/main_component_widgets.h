@@ -12,9 +12,6 @@ namespace vantorel::desktop {
 // The muted ink of the window's own captions and status line.
 inline constexpr juce::uint32 kWindowLabelColour = 0xffaaaeb7;
 
-// A popup-menu click: the right button or a ctrl-click.
-bool IsPopupClick(const juce::MouseEvent& event);
-
 // Key width of the on-screen keyboard: wide windows get wider keys, never narrower than 19.2
 // nor wider than 30 pixels.
 float PerformanceKeyWidth(int componentWidth);
@@ -29,7 +26,7 @@ class PerformanceKeyboard : public juce::MidiKeyboardComponent, public juce::Set
   explicit PerformanceKeyboard(juce::MidiKeyboardState& state);
   ~PerformanceKeyboard() override;
 
-  // Asked on every key press that is not a popup click: true consumes the click.
+  // Asked on every key press that is not a context click: true consumes the click.
   std::function<bool(int)> onNoteClick;
   NoteMarks held_marks{};
   NoteMarks sounding_marks{};
@@ -56,7 +53,7 @@ class PerformanceKeyboard : public juce::MidiKeyboardComponent, public juce::Set
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformanceKeyboard)
 };
 
-// A button whose popup click goes to its own callback instead of pressing it.
+// A button whose context click goes to its own callback instead of pressing it.
 class VantorelContextButton : public juce::TextButton {
  public:
   using juce::TextButton::TextButton;
@@ -70,7 +67,7 @@ class VantorelContextButton : public juce::TextButton {
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VantorelContextButton)
 };
 
-// A slider with a popup-click callback and a layout-drag mode in which drags move the control's
+// A slider with a context-click callback and a layout-drag mode in which drags move the control's
 // place instead of its value.
 class VantorelSlider : public juce::Slider {
  public:

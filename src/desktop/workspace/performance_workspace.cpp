@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
@@ -83,7 +84,7 @@ void PerformanceWorkspace::Backdrop::resized() {
 }
 
 void PerformanceWorkspace::Dial::mouseDown(const juce::MouseEvent& e) {
-  if (e.mods.isPopupMenu() || e.mods.isCtrlDown()) {
+  if (IsContextClick(e.mods)) {
     if (onPopup) onPopup();
     return;
   }

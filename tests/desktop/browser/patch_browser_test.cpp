@@ -25,12 +25,15 @@ void PumpMessages(int milliseconds) {
     if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
 }
 
-juce::MouseEvent Click(juce::Component& component, bool popup) {
-  const juce::ModifierKeys mods =
-      popup ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys();
+juce::MouseEvent Click(juce::Component& component, juce::ModifierKeys mods) {
   return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0.0f, 0.0f,
                           0.0f, 0.0f, 0.0f, &component, &component, juce::Time(), {}, juce::Time(),
                           1, false);
+}
+
+juce::MouseEvent Click(juce::Component& component, bool popup) {
+  return Click(component, popup ? juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)
+                                : juce::ModifierKeys());
 }
 
 // Holds the file executor's worker until released, so a test can see a job while it is pending.
@@ -166,6 +169,11 @@ TEST_F(PatchBrowserTest, FactorySoundsListEveryEntryAndAskTheOwnerToSelectOne) {
   EXPECT_FALSE(browser.FolderLabel().isVisible());
 
   browser.listBoxItemClicked(2, Click(browser.List(), true));
+  EXPECT_EQ(selected, -1);
+  // A click with the control key is a pop-up click too, on every platform.
+  browser.listBoxItemClicked(
+      2, Click(browser.List(), juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                                  juce::ModifierKeys::ctrlModifier)));
   EXPECT_EQ(selected, -1);
   EXPECT_FALSE(browser.TagsButton().isEnabled());
   browser.listBoxItemClicked(2, Click(browser.List(), false));

@@ -217,6 +217,17 @@ TEST_F(CanvasFixture, EmptySpacePansMenusAndWheel) {
   canvas.mouseDown(MouseAt(canvas, canvas.NodePosition(node), right));
   EXPECT_EQ(*menu, node);
   EXPECT_TRUE(selected.empty());
+  // A left click with the control key held is a pop-up menu click as well, and pans nothing.
+  menu.reset();
+  view.reset();
+  canvas.mouseDown(MouseAt(canvas, empty,
+                           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                              juce::ModifierKeys::ctrlModifier)));
+  canvas.mouseDrag(MouseAt(canvas, empty.translated(40.0f, 0.0f), left));
+  canvas.mouseUp(MouseAt(canvas, empty, {}));
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(*menu, 0u);
+  EXPECT_FALSE(view.has_value());
 
   // Without vertical room, a vertical wheel turn pans horizontally; it never zooms.
   canvas.SetView(2.0f, 0.5f, 0.0f);

@@ -318,6 +318,14 @@ TEST_F(ClassicTest, PatchBayMenusAndClicksOnEmptySpace) {
   Destination(4, true);  // a right-click on RES
   EXPECT_EQ(menus, std::vector<dsp::ControlId>{dsp::ControlId{90}});
   EXPECT_EQ(view.cables.armed, 3);
+  // A ctrl-click is a pop-up click as well: it patches nothing either.
+  const std::size_t edited = edits.size();
+  view.cables.mouseDown(synthetic::MouseAt(
+      view.cables, view.cables.Destination(4),
+      juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+  EXPECT_EQ(menus, (std::vector<dsp::ControlId>{dsp::ControlId{90}, dsp::ControlId{90}}));
+  EXPECT_EQ(view.cables.armed, 3);
+  EXPECT_EQ(edits.size(), edited);
 
   // A click near the cable's middle asks for its target's actions and keeps the armed source.
   juce::Path cable = view.cables.Cable(3, 5);

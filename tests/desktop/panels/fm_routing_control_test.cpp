@@ -14,14 +14,14 @@ namespace vantorel::desktop {
 namespace {
 
 // Drags a cell by (dx, dy) pixels from its centre.
-void DragCell(juce::Component& cell, float dx, float dy) {
+void DragCell(juce::Component& cell, float dx, float dy,
+              juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) {
   auto source = juce::Desktop::getInstance().getMainMouseSource();
   const auto start = cell.getLocalBounds().getCentre().toFloat();
   const auto now = juce::Time::getCurrentTime();
   const auto event = [&](juce::Point<float> at, bool dragged) {
-    return juce::MouseEvent(source, at, juce::ModifierKeys::leftButtonModifier,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &cell,
-                            &cell, now, start, now, 1, dragged);
+    return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
+                            0.0f, 0.0f, &cell, &cell, now, start, now, 1, dragged);
   };
   cell.mouseDown(event(start, false));
   cell.mouseDrag(event(start.translated(dx, dy), true));
@@ -99,6 +99,22 @@ TEST_F(FmRoutingGridTest, DragsAndKeysReportAmountsAndPatchesReportNothing) {
   EXPECT_EQ(cell.getTextFromValue(2.345), "2.35");
   EXPECT_EQ(grid.CellFor(2, 2), nullptr);
   EXPECT_EQ(cell.getName(), "Operator 2 to operator 3");
+}
+
+TEST_F(FmRoutingGridTest, AContextClickAsksForTheCellsOptionsAndDragsNothing) {
+  dsp::Patch patch;
+  for (float& cell : patch.fm.matrix) cell = 0.0f;
+  grid.SetPatch(patch);
+  std::vector<dsp::ControlId> menus;
+  grid.onControlMenu = [&menus](dsp::ControlId id, juce::Component*) { menus.push_back(id); };
+  const juce::ModifierKeys contextClicks[] = {
+      juce::ModifierKeys::rightButtonModifier,
+      juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier};
+  for (const juce::ModifierKeys mods : contextClicks) {
+    DragCell(*grid.CellFor(2, 3), 100.0f, 0.0f, mods);
+    EXPECT_TRUE(changes.empty());
+  }
+  EXPECT_EQ(menus, (std::vector<dsp::ControlId>{dsp::ControlId{53}, dsp::ControlId{53}}));
 }
 
 TEST(FmRoutingGridSound, RaisingAModulationAmountBrightensTheSound) {

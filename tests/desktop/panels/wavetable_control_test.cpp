@@ -68,11 +68,17 @@ TEST_F(WavetableControlTest, ScrubbingWritesThePositionOnlyFromInsideTheGraph) {
   control.mouseUp(At(control, {0.0f, 0.0f}));
   EXPECT_FALSE(control.scrubbing);
 
-  // A pop-up click asks for POSITION's options and moves nothing.
+  // A pop-up click, right or with the control key, asks for POSITION's options and moves nothing.
   const std::size_t before = edits.size();
   control.mouseDown(At(control, {graph.getCentreX(), graph.getCentreY()}, true));
   EXPECT_EQ(menus, std::vector<dsp::ControlId>{kPosition});
   EXPECT_EQ(edits.size(), before);
+  control.mouseDown(synthetic::MouseAt(
+      control, {graph.getX() + 10.0f, graph.getCentreY()},
+      juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
+  EXPECT_EQ(menus, (std::vector<dsp::ControlId>{kPosition, kPosition}));
+  EXPECT_EQ(edits.size(), before);
+  EXPECT_FALSE(control.scrubbing);
 }
 
 TEST_F(WavetableControlTest, TablesRefreshesAndThePreviewCache) {

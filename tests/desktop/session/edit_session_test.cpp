@@ -636,6 +636,29 @@ TEST_F(EditSessionTest, RequestCaptureKeepsTheLabelOfTheRunningAction) {
   EXPECT_FALSE(edit->RequestCapture("Sound edit"));
 }
 
+TEST_F(EditSessionTest, EndingAnActionDropsOnlyALabelThatCapturedNothing) {
+  Start(nullptr);
+  // Begun, nothing changed: the label goes, and no step is taken.
+  edit->Begin("MIDI learn");
+  edit->EndAction();
+  EXPECT_TRUE(edit->pendingLabel.empty());
+  EXPECT_EQ(edit->undo.Count(), 1u);
+
+  // Begun with an edit still to be captured: the label stays for that capture.
+  edit->Begin("Morph A/B");
+  ASSERT_TRUE(EditGain(0.4f));
+  edit->EndAction();
+  EXPECT_EQ(edit->pendingLabel, "Morph A/B");
+  edit->Commit();
+  EXPECT_EQ(edit->undo.entries.back().label, "Morph A/B");
+
+  // An edit pending from before, whose action could not begin: its label is kept as well.
+  EXPECT_TRUE(edit->RequestCapture("Tag edit"));
+  edit->EndAction();
+  EXPECT_EQ(edit->pendingLabel, "Tag edit");
+  EXPECT_TRUE(edit->capturePending);
+}
+
 TEST_F(EditSessionTest, SuppressionGuardsNestAndUnwind) {
   bool flag = false;
   {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"
 #include "plugin/bare_display.h"
 
@@ -136,6 +137,41 @@ TEST_F(KeyboardWindowTest, DisplayTypingInATextFieldPlaysNothingAndLeavesUndoAlo
   EXPECT_FALSE(w.keyPressed(juce::KeyPress('z', juce::ModifierKeys::commandModifier, 0)));
   EXPECT_EQ(w.Session().undo.cursor, cursor);
   w.removeChildComponent(&field);
+  w.removeFromDesktop();
+}
+
+// A context click opens a menu on the control it lands on; only a plain single click hands the
+// keyboard focus back to the window.
+TEST_F(KeyboardWindowTest, DisplayOnlyAPlainSingleClickReturnsTheFocusToTheWindow) {
+  auto& w = OpenFocused();
+  juce::Component control;
+  control.setWantsKeyboardFocus(true);
+  w.addAndMakeVisible(control);
+  control.setBounds(10, 10, 100, 24);
+  struct Case {
+    const char* name;
+    int mods;
+    int clicks;
+    bool returns;
+  };
+  const int left = juce::ModifierKeys::leftButtonModifier;
+  const Case cases[] = {
+      {"ctrl-click", left | juce::ModifierKeys::ctrlModifier, 1, false},
+      {"right click", juce::ModifierKeys::rightButtonModifier, 1, false},
+      {"double click", left, 2, false},
+      {"plain click", left, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control.grabKeyboardFocus();
+    test::PumpMessages(50);
+    ASSERT_TRUE(control.hasKeyboardFocus(false));
+    w.mouseDown(synthetic::MouseAt(control, {20.0f, 12.0f}, juce::ModifierKeys(c.mods), c.clicks));
+    test::PumpMessages(100);
+    EXPECT_EQ(w.hasKeyboardFocus(false), c.returns);
+    EXPECT_EQ(control.hasKeyboardFocus(false), !c.returns);
+  }
+  w.removeChildComponent(&control);
   w.removeFromDesktop();
 }
 

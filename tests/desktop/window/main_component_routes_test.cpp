@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "desktop/host/midi_learn.h"
 #include "desktop/host/midi_settings_panel.h"
 #include "desktop/test_control_ids.h"
 #include "desktop/window/hosted_window_test.h"
@@ -146,6 +147,50 @@ TEST_F(WindowMidiLearnTest, AFullRouteTableRefusesTheControllerAndEndsTheLearn) 
   EXPECT_EQ(window->StatusTicks(), 149);
   EXPECT_EQ(window->Patch(), before);
   EXPECT_EQ(HostPatch(), hostBefore) << "nothing is published";
+}
+
+// A learn that maps nothing adds no step and leaves no label behind: the LATCH that follows is
+// one step of its own, called "Latch".
+TEST_F(WindowMidiLearnTest, ALearnThatMapsNothingLeavesNoLabelForTheNextEdit) {
+  struct Case {
+    const char* name;
+    bool fullTable;
+    int mappedBefore;  // a controller already bound to the control, or -1
+  };
+  const Case cases[] = {
+      {"every route in use", true, -1},
+      {"the controller already bound to the control", false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io::PatchDocument document;
+    if (c.fullTable) {
+      for (dsp::ModRoute& route : document.patch.mod.route) {
+        route.enabled = true;
+        route.source = dsp::ModSourceKind::Lfo2;
+        route.destination = dsp::kControlCutoff;
+      }
+    }
+    if (c.mappedBefore >= 0) {
+      ASSERT_TRUE(midi_learn::Assign(document.patch, dsp::kControlGain, c.mappedBefore));
+    }
+    ASSERT_TRUE(window->LoadPatchDocument(document, juce::File()));
+    window->CommitUndoCapture();
+    const auto& undo = window->Session().undo;
+    const std::size_t steps = undo.entries.size();
+
+    window->ArmMidiLearn(dsp::kControlGain);
+    Send(juce::MidiMessage::controllerEvent(1, 7, 100));
+    Tick();
+    ASSERT_EQ(window->MidiLearnControl(), kNoControlArmed);
+    window->CommitUndoCapture();
+    EXPECT_EQ(undo.entries.size(), steps);
+
+    test::Click(window->LatchButton());
+    window->CommitUndoCapture();
+    ASSERT_EQ(undo.entries.size(), steps + 1);
+    EXPECT_EQ(LastUndoLabel(), "Latch");
+  }
 }
 
 TEST_F(WindowMidiLearnTest, ChannelModeControllersNeitherMapNorDisarm) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "desktop/synthetic_events.h"
 #include "desktop/window/window_commands_support.h"
 #include "io/patch_tags.h"
 #include "plugin/session_text.h"
@@ -159,6 +162,57 @@ TEST_F(UndoTest, UndoButtonsNameTheirSteps) {
   auto* undo = dynamic_cast<juce::TextButton*>(w.findChildWithID("undo"));
   ASSERT_NE(undo, nullptr);
   EXPECT_EQ(undo->getTooltip(), "Undo Load patch / Cmd-Z (Ctrl-Z)");
+}
+
+// A gesture that ends having changed nothing leaves no step, and its label does not fall to the
+// next edit: the LATCH that follows is one step of its own, called "Latch".
+TEST_F(UndoTest, AGestureThatChangesNothingLeavesNoLabelForTheNextEdit) {
+  struct Case {
+    const char* name;
+    std::function<void(MainComponent&)> gesture;
+  };
+  const auto pressAndRelease = [](juce::Slider& slider, juce::Point<float> at) {
+    slider.mouseDown(synthetic::MouseAt(slider, at, juce::ModifierKeys::leftButtonModifier));
+    slider.mouseUp(synthetic::MouseAt(slider, at, {}));
+  };
+  const Case cases[] = {
+      {"a press on the morph rail left of its track, where it already sits",
+       [&](MainComponent& w) {
+         ASSERT_EQ(w.MorphSlider().getValue(), 0.0);
+         pressAndRelease(w.MorphSlider(), {-40.0f, w.MorphSlider().getHeight() / 2.0f});
+         ASSERT_EQ(w.MorphSlider().getValue(), 0.0);
+       }},
+      {"a press on an inspector knob that does not move it",
+       [&](MainComponent& w) {
+         juce::Slider& knob = w.Slot(0).slider;
+         knob.setSize(80, 80);
+         const double value = knob.getValue();
+         pressAndRelease(knob, {40.0f, 40.0f});
+         ASSERT_EQ(knob.getValue(), value);
+       }},
+      {"a gesture on a workspace control that edits nothing",
+       [](MainComponent& w) {
+         ASSERT_TRUE(w.Workspace().onGesture);
+         w.Workspace().onGesture(true);
+         w.Workspace().onGesture(false);
+       }},
+  };
+  auto& w = Open();
+  w.setSize(1280, 800);
+  w.SetInspectorSurface(dsp::ControlSurface::Subtractive);
+  const auto& undo = w.Session().undo;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.CommitUndoCapture();
+    const std::size_t steps = undo.entries.size();
+    c.gesture(w);
+    w.CommitUndoCapture();
+    EXPECT_EQ(undo.entries.size(), steps);
+    test::Click(w.LatchButton());
+    w.CommitUndoCapture();
+    ASSERT_EQ(undo.entries.size(), steps + 1);
+    EXPECT_EQ(undo.entries[undo.cursor].label, "Latch");
+  }
 }
 
 // Without a host link no session carries the latch to the audio host: the step itself does.
