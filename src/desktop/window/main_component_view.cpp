@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/window/main_component.h"
@@ -15,12 +16,12 @@ constexpr juce::uint32 kCaptionTint = 0xff2597ff;
 
 // Window colours by surface theme (silver, graphite, obsidian).
 struct ShellColours {
-  juce::uint32 band, pill, pillEnd, line, caption, shellTop, shellBottom;
+  juce::uint32 band, pill, pillEnd, line, caption;
 };
 constexpr std::array<ShellColours, 3> kShellColours = {{
-    {0xfff5f6f6, 0xffe8ebed, 0xfffcfcfb, 0xffaeb5ba, 0xff58626a, 0xffe4e7e9, 0xffc9ced2},
-    {0xff11171b, 0xff0c1114, 0xff171e23, 0xff3a454d, 0xff929da5, 0xff1a2126, 0xff0d1216},
-    {0xff090d10, 0xff05080a, 0xff0d1216, 0xff313b42, 0xff89949c, 0xff0f1418, 0xff05080a},
+    {0xfff5f6f6, 0xffe8ebed, 0xfffcfcfb, 0xffaeb5ba, 0xff58626a},
+    {0xff11171b, 0xff0c1114, 0xff171e23, 0xff3a454d, 0xff929da5},
+    {0xff090d10, 0xff05080a, 0xff0d1216, 0xff313b42, 0xff89949c},
 }};
 
 const ShellColours& ColoursFor(SurfaceTheme theme) {
@@ -635,16 +636,13 @@ void MainComponent::paint(juce::Graphics& g) {
   const int W = getWidth();
   const int H = getHeight();
 
-  g.setGradientFill(juce::ColourGradient(juce::Colour(colours.shellTop), 0.0f, 0.0f,
-                                         juce::Colour(colours.shellBottom), 0.0f,
-                                         static_cast<float>(H), false));
   {
-    // The top bar and the keyboard deck are painted opaque over it: the gradient only where
-    // it shows.
+    // The same brushed metal as every other surface. The top bar and the keyboard deck are
+    // painted opaque over it: the metal only where it shows.
     const juce::Graphics::ScopedSaveState unbanded(g);
     g.excludeClipRegion({0, 0, W, std::max(top_bar_height_, 0)});
     g.excludeClipRegion({0, H - KeyboardDeckHeight(), W, std::max(KeyboardDeckHeight(), 0)});
-    g.fillAll();
+    visual::FillMetallicShell(g, getLocalBounds().toFloat());
   }
 
   g.setColour(juce::Colour(colours.band));
@@ -694,11 +692,10 @@ void MainComponent::paint(juce::Graphics& g) {
 void MainComponent::PaintCaption(juce::Graphics& g, juce::Rectangle<int> c,
                                  const juce::String& text) const {
   if (c.getWidth() <= 0 || c.getHeight() <= 0) return;
-  const auto panel = Clamped(c.getX() + 1, c.getY() + 1, c.getWidth() - 2, c.getHeight() - 2);
-  g.setColour(juce::Colour(kCaptionTint).withAlpha(0.08f));
-  g.fillRoundedRectangle(panel.toFloat(), 10.0f);
-  g.setColour(juce::Colour(kCaptionTint).withAlpha(0.30f));
-  g.drawRoundedRectangle(panel.toFloat().reduced(0.5f), 10.0f, 1.0f);
+  // The themed panel every other view sits on, so the caption reads as part of the inspector.
+  visual::Panel(g,
+                Clamped(c.getX() + 1, c.getY() + 1, c.getWidth() - 2, c.getHeight() - 2).toFloat(),
+                juce::Colour(kCaptionTint));
   g.setColour(juce::Colour(ColoursFor(visual_v2::ThemeStorage()).caption));
   g.setFont(typography::Font(11.0f, true));
   g.drawText(text,
