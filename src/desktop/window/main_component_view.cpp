@@ -632,23 +632,51 @@ void MainComponent::PaintInspectorGroups(juce::Graphics& g, SurfaceTheme theme,
 }
 
 void MainComponent::paint(juce::Graphics& g) {
-  const ShellColours& colours = ColoursFor(visual_v2::ThemeStorage());
-  const int W = getWidth();
-  const int H = getHeight();
+  // The background changes only with its key; it is painted once into an opaque picture and
+  // copied on every frame after, which costs a fraction of its gradients and panel.
+  const ShellPictureKey key = CurrentShellPictureKey();
+  if (!shell_picture_.isValid() || !(key == shell_picture_key_)) {
+    shell_picture_key_ = key;
+    shell_picture_ =
+        juce::Image(juce::Image::RGB, std::max(key.width, 1), std::max(key.height, 1), false);
+    juce::Graphics picture(shell_picture_);
+    PaintShell(picture, key);
+  }
+  g.drawImageAt(shell_picture_, 0, 0);
+}
+
+MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {
+  return {getWidth(),
+          getHeight(),
+          visual_v2::ThemeStorage(),
+          top_bar_height_,
+          KeyboardDeckHeight(),
+          design_button_.getBounds().getUnion(performance_button_.getBounds()),
+          morph_slider_.getBounds()
+              .getUnion(morph_a_button_.getBounds())
+              .getUnion(more_button_.getBounds()),
+          inspector_caption_rect_,
+          layout_editing_};
+}
+
+void MainComponent::PaintShell(juce::Graphics& g, const ShellPictureKey& key) const {
+  const ShellColours& colours = ColoursFor(key.theme);
+  const int W = key.width;
+  const int H = key.height;
 
   {
     // The same brushed metal as every other surface. The top bar and the keyboard deck are
     // painted opaque over it: the metal only where it shows.
     const juce::Graphics::ScopedSaveState unbanded(g);
-    g.excludeClipRegion({0, 0, W, std::max(top_bar_height_, 0)});
-    g.excludeClipRegion({0, H - KeyboardDeckHeight(), W, std::max(KeyboardDeckHeight(), 0)});
-    visual::FillMetallicShell(g, getLocalBounds().toFloat());
+    g.excludeClipRegion({0, 0, W, std::max(key.top_bar_height, 0)});
+    g.excludeClipRegion({0, H - key.deck_height, W, std::max(key.deck_height, 0)});
+    visual::FillMetallicShell(g, juce::Rectangle<int>(W, H).toFloat());
   }
 
   g.setColour(juce::Colour(colours.band));
-  g.fillRect(0, 0, W, std::max(top_bar_height_, 0));
+  g.fillRect(0, 0, W, std::max(key.top_bar_height, 0));
 
-  const auto modes = design_button_.getBounds().getUnion(performance_button_.getBounds());
+  const juce::Rectangle<int> modes = key.modes;
   if (!modes.isEmpty()) {
     g.setColour(juce::Colour(colours.pill));
     g.fillRoundedRectangle(
@@ -659,17 +687,15 @@ void MainComponent::paint(juce::Graphics& g) {
   }
 
   g.setColour(juce::Colour(colours.line).withAlpha(0.48f));
-  g.drawHorizontalLine(top_bar_height_ - 1, 0.0f, static_cast<float>(W));
+  g.drawHorizontalLine(key.top_bar_height - 1, 0.0f, static_cast<float>(W));
 
-  const int y0 = H - KeyboardDeckHeight();
+  const int y0 = H - key.deck_height;
   g.setColour(juce::Colour(colours.band));
   g.fillRect(0, y0, W, std::max(H - y0, 0));
   g.setColour(juce::Colour(colours.line).withAlpha(0.52f));
   g.drawHorizontalLine(y0, 12.0f, static_cast<float>(W - 12));
 
-  const auto morph = morph_slider_.getBounds()
-                         .getUnion(morph_a_button_.getBounds())
-                         .getUnion(more_button_.getBounds());
+  const juce::Rectangle<int> morph = key.morph;
   if (!morph.isEmpty()) {
     const juce::Rectangle<float> pill(static_cast<float>(morph.getX() - 6),
                                       static_cast<float>(morph.getY() - 3),
@@ -685,8 +711,7 @@ void MainComponent::paint(juce::Graphics& g) {
                            1.0f);
   }
 
-  PaintCaption(g, inspector_caption_rect_,
-               layout_editing_ ? kArrangeControlsCaption : kSoundDesignCaption);
+  PaintCaption(g, key.caption, key.layout_editing ? kArrangeControlsCaption : kSoundDesignCaption);
 }
 
 void MainComponent::PaintCaption(juce::Graphics& g, juce::Rectangle<int> c,
