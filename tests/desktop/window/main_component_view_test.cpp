@@ -120,42 +120,52 @@ juce::Image PaintWindowOnly(MainComponent& w) {
 }
 
 // The window sits on the same brushed metal as every other surface, and the inspector's caption
-// on the same themed panel as its views, in every theme.
+// on the same themed panel as its views, in every theme; a change of theme alone repaints it.
 TEST_F(WindowViewTest, TheShellIsBrushedMetalAndTheCaptionAThemedPanel) {
   paint_probe::ScopedThemeChanges themes;
   auto& w = Open();
+  const juce::Rectangle<float> whole = w.getLocalBounds().toFloat();
+  const auto shell = [&] {
+    return paint_probe::PaintInto([&](juce::Graphics& g) { visual::FillMetallicShell(g, whole); },
+                                  w.getWidth(), w.getHeight());
+  };
+
+  w.ShowInspector(false);
+  ASSERT_TRUE(w.InspectorCaptionRect().isEmpty());
   for (ui::SurfaceTheme theme : ui::kChoosableSurfaceThemes) {
     SCOPED_TRACE(static_cast<int>(theme));
     visual_v2::SetActiveTheme(theme);
-    w.ShowInspector(false);
-    ASSERT_TRUE(w.InspectorCaptionRect().isEmpty());
-    const juce::Rectangle<float> whole = w.getLocalBounds().toFloat();
-    juce::Image shell =
-        paint_probe::PaintInto([&](juce::Graphics& g) { visual::FillMetallicShell(g, whole); },
-                               w.getWidth(), w.getHeight());
-    juce::Image painted = PaintWindowOnly(w);
+    const juce::Image expected = shell();
+    const juce::Image painted = PaintWindowOnly(w);
     // Rows below the top bar, where nothing but the shell is painted.
     for (const int y : {w.TopBarHeight() + 1, w.TopBarHeight() + 7, w.getHeight() / 2})
       for (int x = 0; x < w.getWidth(); ++x)
-        ASSERT_EQ(painted.getPixelAt(x, y), shell.getPixelAt(x, y)) << x << ", " << y;
+        ASSERT_EQ(painted.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
+  }
 
-    w.ShowInspector(true);
-    const juce::Rectangle<int> caption = w.InspectorCaptionRect();
-    ASSERT_FALSE(caption.isEmpty());
-    painted = PaintWindowOnly(w);
+  w.ShowInspector(true);
+  const juce::Rectangle<int> caption = w.InspectorCaptionRect();
+  ASSERT_FALSE(caption.isEmpty());
+  const juce::Rectangle<int> text(caption.getX() + 14, caption.getY() + 8,
+                                  std::max(caption.getWidth() - 28, 0),
+                                  std::min(std::max(caption.getHeight() - 16, 0), 18));
+  // From here on only the theme changes.
+  for (ui::SurfaceTheme theme : ui::kChoosableSurfaceThemes) {
+    SCOPED_TRACE(static_cast<int>(theme));
+    visual_v2::SetActiveTheme(theme);
+    ASSERT_EQ(w.InspectorCaptionRect(), caption);
+    juce::Image expected = shell();
     {
-      juce::Graphics g(shell);
-      visual::Panel(g, caption.reduced(1).toFloat(), juce::Colour(ui::kAccentArgb));
+      juce::Graphics g(expected);
+      visual::Panel(g, caption.reduced(1).toFloat(), juce::Colour(ui::kAccentArgb), theme);
     }
+    const juce::Image painted = PaintWindowOnly(w);
     // Everything of the caption but its text is the panel over the shell.
-    const juce::Rectangle<int> text(caption.getX() + 14, caption.getY() + 8,
-                                    std::max(caption.getWidth() - 28, 0),
-                                    std::min(std::max(caption.getHeight() - 16, 0), 18));
     int compared = 0;
     for (int y = caption.getY(); y < caption.getBottom(); ++y)
       for (int x = caption.getX(); x < caption.getRight(); ++x) {
         if (text.contains(x, y)) continue;
-        ASSERT_EQ(painted.getPixelAt(x, y), shell.getPixelAt(x, y)) << x << ", " << y;
+        ASSERT_EQ(painted.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
         ++compared;
       }
     EXPECT_GT(compared, 0);
@@ -163,7 +173,7 @@ TEST_F(WindowViewTest, TheShellIsBrushedMetalAndTheCaptionAThemedPanel) {
     bool inked = false;
     for (int y = text.getY(); y < text.getBottom() && !inked; ++y)
       for (int x = text.getX(); x < text.getRight() && !inked; ++x)
-        inked = painted.getPixelAt(x, y) != shell.getPixelAt(x, y);
+        inked = painted.getPixelAt(x, y) != expected.getPixelAt(x, y);
     EXPECT_TRUE(inked);
   }
 }
