@@ -291,6 +291,8 @@ TEST_F(MainComponentWorkspaceTest, TheRhythmPanelHidesTheSequencerAndSeqShowsItA
 TEST_F(MainComponentWorkspaceTest, DisplayHoveredRoutingCellsKeepTheirOwnTooltipsThroughTicks) {
   test::PrepareBareDisplay();
   auto& w = Open();
+  // Within the virtual display's screen, so the pointer can reach every cell.
+  w.setSize(1100, 800);
   w.addToDesktop(0);
   w.setVisible(true);
   test::PumpMessages(100);
@@ -324,10 +326,21 @@ TEST_F(MainComponentWorkspaceTest, DisplayHoveredRoutingCellsKeepTheirOwnTooltip
     FmRoutingControl::Cell* cell = module->fmRouting->CellFor(c.from, c.to);
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(ShownIn(*cell, w));
+    // Every view that holds the grid scrolls to it, as the musician would.
+    for (auto* view = cell->findParentComponentOfClass<juce::Viewport>(); view != nullptr;
+         view = view->findParentComponentOfClass<juce::Viewport>()) {
+      const juce::Point<int> top =
+          view->getViewedComponent()->getLocalPoint(cell, juce::Point<int>());
+      view->setViewPosition(top.x - 8, top.y - 8);
+    }
     const juce::Point<int> at = w.getLocalPoint(cell, cell->getLocalBounds().getCentre());
     ASSERT_EQ(w.getComponentAt(at), cell);
     // The pointer moves over the cell, and the window hears of it as from the display.
-    juce::Desktop::setMousePosition(w.localPointToGlobal(at));
+    const juce::Point<int> onScreen = w.localPointToGlobal(at);
+    const juce::Displays::Display* screen =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_TRUE(screen != nullptr && screen->totalArea.contains(onScreen));
+    juce::Desktop::setMousePosition(onScreen);
     test::PumpMessages(30);
     w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), {},
                                   juce::MouseInputSource::defaultPressure,
