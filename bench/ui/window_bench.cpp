@@ -1,5 +1,6 @@
 // What opening the editor and keeping it open cost on the message thread: building the window
-// with its first frame, and one timer tick while nothing changes.
+// with its first frame, a whole frame at the largest size, and one timer tick while nothing
+// changes.
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +44,22 @@ void BM_OpenEditorAndPaintFirstFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenEditorAndPaintFirstFrame)->Unit(benchmark::kMillisecond);
+
+// One whole frame of the open window at the largest size, with the inspector closed (0) or open
+// (1, where most of the window's own shell shows); the frame budget is 12 ms.
+void BM_PaintWindowFrameLargest(benchmark::State& state) {
+  Host host;
+  vantorel::plugin::Editor editor(*host.processor);
+  editor.setSize(2400, 1600);
+  editor.Window().ShowInspector(state.range(0) != 0);
+  juce::Image frame(juce::Image::ARGB, 2400, 1600, true);
+  for (auto _ : state) {
+    juce::Graphics g(frame);
+    editor.paintEntireComponent(g, true);
+    benchmark::DoNotOptimize(frame.getPixelAt(1200, 800));
+  }
+}
+BENCHMARK(BM_PaintWindowFrameLargest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TimerTickWithNothingChanging(benchmark::State& state) {
   Host host;

@@ -136,7 +136,11 @@ FmRoutingControl::FmRoutingControl() : GraphControl(kFmRoutingTitle) {
       const juce::String name =
           "Operator " + juce::String(from) + " to operator " + juce::String(to);
       cell.setName(name);
-      cell.setTooltip(name + kCellTooltipSuffix);
+      // The base text is what live feedback restores and adds to; the graph's generic text
+      // would tell nothing about this cell.
+      const juce::String tooltip = name + kCellTooltipSuffix;
+      cell.setTooltip(tooltip);
+      cell.getProperties().set(musical::kBaseTooltipProperty, tooltip);
       cell.getProperties().set("vantorelControl", static_cast<int>(id));
       cell.setWantsKeyboardFocus(true);
       cell.setMouseClickGrabsKeyboardFocus(true);

@@ -550,6 +550,22 @@ class MainComponent : public juce::Component,
   bool DesignMode() const;
   bool PerformanceMode() const;
   void PaintCaption(juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text) const;
+  // What the window's own background depends on: its size, the theme and where its bands, pills
+  // and caption lie. The background is painted into a picture once per key.
+  struct ShellPictureKey {
+    int width = 0;
+    int height = 0;
+    ui::SurfaceTheme theme{};
+    int top_bar_height = 0;
+    int deck_height = 0;
+    juce::Rectangle<int> modes;
+    juce::Rectangle<int> morph;
+    juce::Rectangle<int> caption;
+    bool layout_editing = false;
+    bool operator==(const ShellPictureKey&) const = default;
+  };
+  ShellPictureKey CurrentShellPictureKey() const;
+  void PaintShell(juce::Graphics& g, const ShellPictureKey& key) const;
   // Installs the handlers of the exploration, morph, modulation and performance commands.
   void ConfigureCommands();
   void CaptureEndpoint(bool toB);
@@ -703,6 +719,8 @@ class MainComponent : public juce::Component,
   int status_ticks_ = 0;
   juce::Rectangle<int> inspector_caption_rect_;
   int top_bar_height_ = 64;
+  ShellPictureKey shell_picture_key_;
+  juce::Image shell_picture_;
   VisualPerformance visual_performance_;
   double last_frame_ms_ = 0.0;
   double last_scope_ms_ = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/window/main_component.h"
@@ -15,12 +16,12 @@ constexpr juce::uint32 kCaptionTint = 0xff2597ff;
 
 // Window colours by surface theme (silver, graphite, obsidian).
 struct ShellColours {
-  juce::uint32 band, pill, pillEnd, line, caption, shellTop, shellBottom;
+  juce::uint32 band, pill, pillEnd, line, caption;
 };
 constexpr std::array<ShellColours, 3> kShellColours = {{
-    {0xfff5f6f6, 0xffe8ebed, 0xfffcfcfb, 0xffaeb5ba, 0xff58626a, 0xffe4e7e9, 0xffc9ced2},
-    {0xff11171b, 0xff0c1114, 0xff171e23, 0xff3a454d, 0xff929da5, 0xff1a2126, 0xff0d1216},
-    {0xff090d10, 0xff05080a, 0xff0d1216, 0xff313b42, 0xff89949c, 0xff0f1418, 0xff05080a},
+    {0xfff5f6f6, 0xffe8ebed, 0xfffcfcfb, 0xffaeb5ba, 0xff58626a},
+    {0xff11171b, 0xff0c1114, 0xff171e23, 0xff3a454d, 0xff929da5},
+    {0xff090d10, 0xff05080a, 0xff0d1216, 0xff313b42, 0xff89949c},
 }};
 
 const ShellColours& ColoursFor(SurfaceTheme theme) {
@@ -631,26 +632,51 @@ void MainComponent::PaintInspectorGroups(juce::Graphics& g, SurfaceTheme theme,
 }
 
 void MainComponent::paint(juce::Graphics& g) {
-  const ShellColours& colours = ColoursFor(visual_v2::ThemeStorage());
-  const int W = getWidth();
-  const int H = getHeight();
+  // The background changes only with its key; it is painted once into an opaque picture and
+  // copied on every frame after, which costs a fraction of its gradients and panel.
+  const ShellPictureKey key = CurrentShellPictureKey();
+  if (!shell_picture_.isValid() || !(key == shell_picture_key_)) {
+    shell_picture_key_ = key;
+    shell_picture_ =
+        juce::Image(juce::Image::RGB, std::max(key.width, 1), std::max(key.height, 1), false);
+    juce::Graphics picture(shell_picture_);
+    PaintShell(picture, key);
+  }
+  g.drawImageAt(shell_picture_, 0, 0);
+}
 
-  g.setGradientFill(juce::ColourGradient(juce::Colour(colours.shellTop), 0.0f, 0.0f,
-                                         juce::Colour(colours.shellBottom), 0.0f,
-                                         static_cast<float>(H), false));
+MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {
+  return {getWidth(),
+          getHeight(),
+          visual_v2::ThemeStorage(),
+          top_bar_height_,
+          KeyboardDeckHeight(),
+          design_button_.getBounds().getUnion(performance_button_.getBounds()),
+          morph_slider_.getBounds()
+              .getUnion(morph_a_button_.getBounds())
+              .getUnion(more_button_.getBounds()),
+          inspector_caption_rect_,
+          layout_editing_};
+}
+
+void MainComponent::PaintShell(juce::Graphics& g, const ShellPictureKey& key) const {
+  const ShellColours& colours = ColoursFor(key.theme);
+  const int W = key.width;
+  const int H = key.height;
+
   {
-    // The top bar and the keyboard deck are painted opaque over it: the gradient only where
-    // it shows.
+    // The same brushed metal as every other surface. The top bar and the keyboard deck are
+    // painted opaque over it: the metal only where it shows.
     const juce::Graphics::ScopedSaveState unbanded(g);
-    g.excludeClipRegion({0, 0, W, std::max(top_bar_height_, 0)});
-    g.excludeClipRegion({0, H - KeyboardDeckHeight(), W, std::max(KeyboardDeckHeight(), 0)});
-    g.fillAll();
+    g.excludeClipRegion({0, 0, W, std::max(key.top_bar_height, 0)});
+    g.excludeClipRegion({0, H - key.deck_height, W, std::max(key.deck_height, 0)});
+    visual::FillMetallicShell(g, juce::Rectangle<int>(W, H).toFloat());
   }
 
   g.setColour(juce::Colour(colours.band));
-  g.fillRect(0, 0, W, std::max(top_bar_height_, 0));
+  g.fillRect(0, 0, W, std::max(key.top_bar_height, 0));
 
-  const auto modes = design_button_.getBounds().getUnion(performance_button_.getBounds());
+  const juce::Rectangle<int> modes = key.modes;
   if (!modes.isEmpty()) {
     g.setColour(juce::Colour(colours.pill));
     g.fillRoundedRectangle(
@@ -661,17 +687,15 @@ void MainComponent::paint(juce::Graphics& g) {
   }
 
   g.setColour(juce::Colour(colours.line).withAlpha(0.48f));
-  g.drawHorizontalLine(top_bar_height_ - 1, 0.0f, static_cast<float>(W));
+  g.drawHorizontalLine(key.top_bar_height - 1, 0.0f, static_cast<float>(W));
 
-  const int y0 = H - KeyboardDeckHeight();
+  const int y0 = H - key.deck_height;
   g.setColour(juce::Colour(colours.band));
   g.fillRect(0, y0, W, std::max(H - y0, 0));
   g.setColour(juce::Colour(colours.line).withAlpha(0.52f));
   g.drawHorizontalLine(y0, 12.0f, static_cast<float>(W - 12));
 
-  const auto morph = morph_slider_.getBounds()
-                         .getUnion(morph_a_button_.getBounds())
-                         .getUnion(more_button_.getBounds());
+  const juce::Rectangle<int> morph = key.morph;
   if (!morph.isEmpty()) {
     const juce::Rectangle<float> pill(static_cast<float>(morph.getX() - 6),
                                       static_cast<float>(morph.getY() - 3),
@@ -687,18 +711,16 @@ void MainComponent::paint(juce::Graphics& g) {
                            1.0f);
   }
 
-  PaintCaption(g, inspector_caption_rect_,
-               layout_editing_ ? kArrangeControlsCaption : kSoundDesignCaption);
+  PaintCaption(g, key.caption, key.layout_editing ? kArrangeControlsCaption : kSoundDesignCaption);
 }
 
 void MainComponent::PaintCaption(juce::Graphics& g, juce::Rectangle<int> c,
                                  const juce::String& text) const {
   if (c.getWidth() <= 0 || c.getHeight() <= 0) return;
-  const auto panel = Clamped(c.getX() + 1, c.getY() + 1, c.getWidth() - 2, c.getHeight() - 2);
-  g.setColour(juce::Colour(kCaptionTint).withAlpha(0.08f));
-  g.fillRoundedRectangle(panel.toFloat(), 10.0f);
-  g.setColour(juce::Colour(kCaptionTint).withAlpha(0.30f));
-  g.drawRoundedRectangle(panel.toFloat().reduced(0.5f), 10.0f, 1.0f);
+  // The themed panel every other view sits on, so the caption reads as part of the inspector.
+  visual::Panel(g,
+                Clamped(c.getX() + 1, c.getY() + 1, c.getWidth() - 2, c.getHeight() - 2).toFloat(),
+                juce::Colour(kCaptionTint));
   g.setColour(juce::Colour(ColoursFor(visual_v2::ThemeStorage()).caption));
   g.setFont(typography::Font(11.0f, true));
   g.drawText(text,

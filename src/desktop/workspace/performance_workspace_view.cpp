@@ -162,6 +162,8 @@ void PerformanceWorkspace::LayoutShell() {
     railBounds = boardArea.removeFromTop(std::min(boardArea.getHeight(), kDialStripHeight));
   board.setBounds(boardArea);
 
+  // The sequencer shows only in the floating panel, which places and shows it when it is open.
+  sequenceCanvas.setVisible(false);
   classicViewport.setVisible(s.classic);
   classicViewport.setBounds(mainBounds);
   classicViewport.setScrollBarsShown(true, true);
@@ -243,6 +245,7 @@ void PerformanceWorkspace::LayoutDesign() {
                                                                     &classicViewport,
                                                                     &rhythmViewport,
                                                                     &board,
+                                                                    &sequenceCanvas,
                                                                     &drawerHandle,
                                                                     &railHandle})
     c->setVisible(false);
@@ -420,6 +423,7 @@ void PerformanceWorkspace::LayoutSequencerPanel() {
   for (int i = 0; i < designOverlay.getNumChildComponents(); ++i)
     if (juce::Component* child = designOverlay.getChildComponent(i); child != &closeEditorButton)
       child->setBounds(sequencerContentBounds);
+  sequenceCanvas.setVisible(true);
   designOverlay.setVisible(host == nullptr || isVisible());
   designOverlay.toFront(false);
   designOverlay.repaint();

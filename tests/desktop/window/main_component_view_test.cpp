@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/paint_probe.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
@@ -104,6 +106,76 @@ TEST_F(WindowViewTest, ToolsResetHandsLayoutEditingBackToTheWorkspace) {
   w.LayoutEditor().ResetTools();
   EXPECT_TRUE(w.Workspace().LayoutEditing());
   EXPECT_EQ(w.StatusText(), "EDIT / LAYOUT");
+}
+
+// ---- the window's own background
+// ----------------------------------------------------------------
+
+// The window's own painting alone, without its children.
+juce::Image PaintWindowOnly(MainComponent& w) {
+  juce::Image image(juce::Image::ARGB, w.getWidth(), w.getHeight(), true);
+  juce::Graphics g(image);
+  w.paint(g);
+  return image;
+}
+
+// The window sits on the same brushed metal as every other surface, and the inspector's caption
+// on the same themed panel as its views, in every theme; a change of theme alone repaints it.
+TEST_F(WindowViewTest, TheShellIsBrushedMetalAndTheCaptionAThemedPanel) {
+  paint_probe::ScopedThemeChanges themes;
+  auto& w = Open();
+  const juce::Rectangle<float> whole = w.getLocalBounds().toFloat();
+  const auto shell = [&] {
+    return paint_probe::PaintInto([&](juce::Graphics& g) { visual::FillMetallicShell(g, whole); },
+                                  w.getWidth(), w.getHeight());
+  };
+
+  w.ShowInspector(false);
+  ASSERT_TRUE(w.InspectorCaptionRect().isEmpty());
+  for (ui::SurfaceTheme theme : ui::kChoosableSurfaceThemes) {
+    SCOPED_TRACE(static_cast<int>(theme));
+    visual_v2::SetActiveTheme(theme);
+    const juce::Image expected = shell();
+    const juce::Image painted = PaintWindowOnly(w);
+    // Rows below the top bar, where nothing but the shell is painted.
+    for (const int y : {w.TopBarHeight() + 1, w.TopBarHeight() + 7, w.getHeight() / 2})
+      for (int x = 0; x < w.getWidth(); ++x)
+        ASSERT_EQ(painted.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
+  }
+
+  w.ShowInspector(true);
+  const juce::Rectangle<int> caption = w.InspectorCaptionRect();
+  ASSERT_FALSE(caption.isEmpty());
+  const juce::Rectangle<int> text(caption.getX() + 14, caption.getY() + 8,
+                                  std::max(caption.getWidth() - 28, 0),
+                                  std::min(std::max(caption.getHeight() - 16, 0), 18));
+  // From here on only the theme changes.
+  for (ui::SurfaceTheme theme : ui::kChoosableSurfaceThemes) {
+    SCOPED_TRACE(static_cast<int>(theme));
+    visual_v2::SetActiveTheme(theme);
+    ASSERT_EQ(w.InspectorCaptionRect(), caption);
+    juce::Image expected = shell();
+    {
+      juce::Graphics g(expected);
+      visual::Panel(g, caption.reduced(1).toFloat(), juce::Colour(ui::kAccentArgb), theme);
+    }
+    const juce::Image painted = PaintWindowOnly(w);
+    // Everything of the caption but its text is the panel over the shell.
+    int compared = 0;
+    for (int y = caption.getY(); y < caption.getBottom(); ++y)
+      for (int x = caption.getX(); x < caption.getRight(); ++x) {
+        if (text.contains(x, y)) continue;
+        ASSERT_EQ(painted.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
+        ++compared;
+      }
+    EXPECT_GT(compared, 0);
+    // The caption's text is there, on the panel.
+    bool inked = false;
+    for (int y = text.getY(); y < text.getBottom() && !inked; ++y)
+      for (int x = text.getX(); x < text.getRight() && !inked; ++x)
+        inked = painted.getPixelAt(x, y) != expected.getPixelAt(x, y);
+    EXPECT_TRUE(inked);
+  }
 }
 
 // ---- the inspector's group panels

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "desktop/design/design_launchpad.h"
 #include "desktop/foundation/control_test_support.h"
+#include "desktop/modulation/modulation_feedback.h"
+#include "desktop/panels/fm_routing_control.h"
 #include "desktop/synthetic_events.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/random_locks.h"
+#include "plugin/bare_display.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -241,6 +245,119 @@ TEST_F(MainComponentWorkspaceTest, TheSourceEditorAndTheSequencerFloatOverTheWin
   EXPECT_GT(workspace.designOverlay.getBottom(), viewport.getBottom());
   synthetic::Click(workspace.sequenceButton);
   EXPECT_FALSE(workspace.designOverlay.isVisible());
+}
+
+// Over the design view the floating panel carries the sequencer or the rhythm editor, never both:
+// once it carries the rhythm editor no part of the sequencer shows or takes a click there, and
+// SEQ brings the sequencer back whole.
+TEST_F(MainComponentWorkspaceTest, TheRhythmPanelHidesTheSequencerAndSeqShowsItAgain) {
+  auto& w = Open();
+  w.setVisible(true);  // hit tests answer only for a shown window
+  PerformanceWorkspace& workspace = w.Workspace();
+  DesignLaunchpad& rail = workspace.designLaunchpad;
+  synthetic::Click(*ButtonNamed(w, "DESIGN"));
+  ASSERT_TRUE(rail.isVisible());
+  synthetic::Click(rail.SeqButton());
+  ASSERT_TRUE(workspace.Navigation().State().sequence);
+  ASSERT_TRUE(ShownIn(workspace.sequenceCanvas, w));
+  synthetic::Click(workspace.closeEditorButton);
+  ASSERT_FALSE(workspace.Navigation().State().sequence);
+  synthetic::Click(rail.ArpButton());
+  ASSERT_TRUE(workspace.Navigation().State().rhythm);
+  const juce::Component& panel = workspace.designOverlay;
+  ASSERT_TRUE(ShownIn(workspace.rhythmEditor, w));
+  ASSERT_TRUE(ShownIn(panel, w));
+
+  EXPECT_FALSE(ShownIn(workspace.sequenceCanvas, w));
+  // Every pixel of the panel, edges included, belongs to something other than the sequencer.
+  const juce::Rectangle<int> area = w.getLocalArea(panel.getParentComponent(), panel.getBounds());
+  for (int y = area.getY(); y < area.getBottom(); y += 2)
+    for (int x = area.getX(); x < area.getRight(); x += 2) {
+      const juce::Component* hit = w.getComponentAt(x, y);
+      ASSERT_FALSE(hit == &workspace.sequenceCanvas || workspace.sequenceCanvas.isParentOf(hit))
+          << "the hidden sequencer takes a click at " << x << ", " << y;
+    }
+
+  synthetic::Click(rail.SeqButton());
+  ASSERT_TRUE(workspace.Navigation().State().sequence);
+  EXPECT_FALSE(ShownIn(workspace.rhythmEditor, w));
+  EXPECT_TRUE(ShownIn(workspace.sequenceCanvas, w));
+  EXPECT_EQ(workspace.sequenceCanvas.getBounds(), workspace.SequencerContentBounds());
+  EXPECT_TRUE(panel.getLocalBounds().contains(workspace.sequenceCanvas.getBounds()));
+}
+
+// The routing grid's cells tell what they route and how to edit it, and the window's live
+// feedback, tick after tick, keeps that text and only adds its own lines to it.
+TEST_F(MainComponentWorkspaceTest, DisplayHoveredRoutingCellsKeepTheirOwnTooltipsThroughTicks) {
+  test::PrepareBareDisplay();
+  auto& w = Open();
+  // Within the virtual display's screen, so the pointer can reach every cell.
+  w.setSize(1100, 800);
+  w.addToDesktop(0);
+  w.setVisible(true);
+  test::PumpMessages(100);
+  PerformanceWorkspace& workspace = w.Workspace();
+  synthetic::Click(*ButtonNamed(w, "PERFORM"));
+  // The FM source's editor; once an operator control leaves its rack, the compact operator rack
+  // gives way and the routing shows as the grid.
+  workspace.wovenCanvas.onOpenSource(1);
+  ASSERT_EQ(workspace.workbench.ShownSource(), 1u);
+  PerformanceBoard* rack = workspace.workbench.Rack();
+  ASSERT_NE(rack, nullptr);
+  rack->HandleMenuResult(dsp::ControlId{18}, board_menu::kRemove);
+  // One cell carries a modulation route, so the feedback has something to add to its text.
+  constexpr int kLfo1Item = 2;
+  MainComponent::ModulationMenuContext context;
+  w.BuildModulationMenu(FmRoutingCellControl(2, 3), context);
+  w.HandleModulationMenu(context, kLfo1Item);
+  test::PumpMessages(50);
+  rack = workspace.workbench.Rack();
+  ASSERT_NE(rack, nullptr);
+  const PerformanceBoard::VisualModule* module = rack->FindVisualModule("FM / Operator routing");
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(module->fmRouting, nullptr);
+
+  struct Case {
+    int from, to;
+    bool mapped;
+  };
+  for (const Case c : {Case{2, 3, true}, Case{4, 1, false}}) {
+    SCOPED_TRACE(juce::String(c.from) + " to " + juce::String(c.to));
+    FmRoutingControl::Cell* cell = module->fmRouting->CellFor(c.from, c.to);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(ShownIn(*cell, w));
+    // Every view that holds the grid scrolls to it, as the musician would.
+    for (auto* view = cell->findParentComponentOfClass<juce::Viewport>(); view != nullptr;
+         view = view->findParentComponentOfClass<juce::Viewport>()) {
+      const juce::Point<int> top =
+          view->getViewedComponent()->getLocalPoint(cell, juce::Point<int>());
+      view->setViewPosition(top.x - 8, top.y - 8);
+    }
+    const juce::Point<int> at = w.getLocalPoint(cell, cell->getLocalBounds().getCentre());
+    ASSERT_EQ(w.getComponentAt(at), cell);
+    // The pointer moves over the cell, and the window hears of it as from the display.
+    const juce::Point<int> onScreen = w.localPointToGlobal(at);
+    const juce::Displays::Display* screen =
+        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_TRUE(screen != nullptr && screen->totalArea.contains(onScreen));
+    juce::Desktop::setMousePosition(onScreen);
+    test::PumpMessages(30);
+    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), {},
+                                  juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation,
+                                  juce::Time::currentTimeMillis());
+    ASSERT_TRUE(cell->isMouseOver(true));
+    const juce::String own = "Operator " + juce::String(c.from) + " to operator " +
+                             juce::String(c.to) + ". Drag to change amount.";
+    for (int tick = 0; tick < 4; ++tick) {
+      w.timerCallback();
+      const juce::String tip = cell->getTooltip();
+      EXPECT_TRUE(tip.startsWith(own)) << tip;
+      EXPECT_EQ(tip.contains(kMappedTooltip), c.mapped) << tip;
+      EXPECT_EQ(tip.endsWith(kDspNoteTooltip), c.mapped) << tip;
+    }
+  }
+  w.removeFromDesktop();
 }
 
 }  // namespace
