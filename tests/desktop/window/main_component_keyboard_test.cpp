@@ -164,10 +164,12 @@ TEST_F(KeyboardWindowTest, DisplayOnlyAPlainSingleClickReturnsTheFocusToTheWindo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     control.grabKeyboardFocus();
-    test::PumpMessages(50);
-    ASSERT_TRUE(control.hasKeyboardFocus(false));
+    ASSERT_TRUE(test::PumpMessagesUntil([&] { return control.hasKeyboardFocus(false); }));
     w.mouseDown(synthetic::MouseAt(control, {20.0f, 12.0f}, juce::ModifierKeys(c.mods), c.clicks));
-    test::PumpMessages(100);
+    if (c.returns)
+      test::PumpMessagesUntil([&] { return w.hasKeyboardFocus(false); });
+    else
+      test::PumpMessages(100);
     EXPECT_EQ(w.hasKeyboardFocus(false), c.returns);
     EXPECT_EQ(control.hasKeyboardFocus(false), !c.returns);
   }

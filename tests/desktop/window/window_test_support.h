@@ -24,6 +24,16 @@ inline void PumpMessages(int milliseconds) {
     if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
 }
 
+// Dispatches messages until `done` holds or `milliseconds` pass; returns whether it holds. Focus
+// and other round trips through the display server take longer on a loaded machine.
+template <typename Predicate>
+bool PumpMessagesUntil(Predicate done, int milliseconds = 3000) {
+  const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+  while (!done() && juce::Time::getMillisecondCounter() < end)
+    if (!juce::dispatchNextMessageOnSystemQueue(true)) juce::Thread::sleep(1);
+  return done();
+}
+
 // A played arpeggio of two steps, C4 then `second`, captured from the module with `moduleId`.
 inline dsp::ArpCapture TwoStepCapture(std::uint32_t moduleId, int second) {
   dsp::ArpCapture capture;
