@@ -63,6 +63,9 @@ class KeyboardWindowTest : public WindowCommandsTest {
     w.addToDesktop(0);
     w.setVisible(true);
     w.grabKeyboardFocus();
+    // The display server hands the window its focus in its own time; a test that moves the focus
+    // before then sees it jump back to the window.
+    test::PumpMessagesUntil([&w] { return w.getPeer() != nullptr && w.getPeer()->isFocused(); });
     test::PumpMessages(200);
     w.keyDownQuery = [this](int code) { return down.count(code) != 0; };
     return w;
@@ -163,8 +166,16 @@ TEST_F(KeyboardWindowTest, DisplayOnlyAPlainSingleClickReturnsTheFocusToTheWindo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    control.grabKeyboardFocus();
-    ASSERT_TRUE(test::PumpMessagesUntil([&] { return control.hasKeyboardFocus(false); }));
+    // Focus changes still queued from opening the window may move it once more; the control must
+    // hold it through a quiet spell before the click.
+    bool held = false;
+    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
+      control.grabKeyboardFocus();
+      test::PumpMessagesUntil([&] { return control.hasKeyboardFocus(false); });
+      test::PumpMessages(150);
+      held = control.hasKeyboardFocus(false);
+    }
+    ASSERT_TRUE(held);
     w.mouseDown(synthetic::MouseAt(control, {20.0f, 12.0f}, juce::ModifierKeys(c.mods), c.clicks));
     if (c.returns)
       test::PumpMessagesUntil([&] { return w.hasKeyboardFocus(false); });
