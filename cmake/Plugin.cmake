@@ -100,6 +100,10 @@ target_link_libraries(Vantorel
     vantorel_rack_layout
     juce::juce_recommended_config_flags)
 
+# Outside XML (layout files, presets, lists) is read with expat.
+find_package(EXPAT REQUIRED)
+target_link_libraries(Vantorel PRIVATE EXPAT::EXPAT)
+
 # Own sources are warning-clean; JUCE's module sources are not ours to mend and stay quiet. (The
 # warnings are target options, not per-file ones, so that the own sources can be batched.)
 target_compile_options(Vantorel PRIVATE ${VANTOREL_WARNING_FLAGS})

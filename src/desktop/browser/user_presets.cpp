@@ -177,7 +177,7 @@ juce::Array<juce::File> Locations(const juce::String& kind) {
 void Remember(const juce::String& kind, const juce::File& file) {
   juce::Array<juce::File> files = Locations(kind);
   files.removeIf([&file](const juce::File& held) { return SamePath(held, file); });
-  files.insert(0, file);
+  if (HoldsOnlyXmlCharacters(file.getFullPathName())) files.insert(0, file);
   if (files.size() > kMaxRemembered) files.removeRange(kMaxRemembered, files.size());
 
   juce::XmlElement root(text::kLocationsTag);

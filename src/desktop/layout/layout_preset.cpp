@@ -218,6 +218,30 @@ void ClearChangeMarks(juce::XmlElement& element) {
   for (auto* child : element.getChildIterator()) ClearChangeMarks(*child);
 }
 
+// What the framework's writer cannot put out so that it reads back the same is left out of the
+// stored copy: characters XML cannot hold (written as references no parser takes), a carriage
+// return of a text (written as it is, read as a line feed) and text that is blank only (read as
+// the layout between elements).
+void KeepToWhatReadsBack(juce::XmlElement& element) {
+  for (int i = 0; i < element.getNumAttributes(); ++i) {
+    const juce::String value = element.getAttributeValue(i);
+    if (!HoldsOnlyXmlCharacters(value))
+      element.setAttribute(element.getAttributeName(i), WithXmlCharactersOnly(value));
+  }
+  std::vector<juce::XmlElement*> blank;
+  for (auto* child : element.getChildIterator()) {
+    if (!child->isTextElement()) {
+      KeepToWhatReadsBack(*child);
+      continue;
+    }
+    const juce::String text =
+        WithXmlCharactersOnly(child->getText()).replace("\r\n", "\n").replace("\r", "\n");
+    if (text != child->getText()) child->setText(text);
+    if (!text.containsNonWhitespaceChars()) blank.push_back(child);
+  }
+  for (auto* child : blank) element.removeChildElement(child, true);
+}
+
 // Checks the bytes of a layout file, as they are on disk.
 std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
@@ -275,9 +299,14 @@ std::unique_ptr<juce::XmlElement> Document(const juce::XmlElement& layout,
   Validate(layout);
   auto document = std::make_unique<juce::XmlElement>(kRootTag);
   document->setAttribute(kVersionAttribute, kLayoutFileVersion);
-  document->setAttribute(kNameAttribute, name.substring(0, kMaxLayoutNameCharacters));
-  document->addChildElement(new juce::XmlElement(layout));
+  document->setAttribute(kNameAttribute,
+                         WithXmlCharactersOnly(name).substring(0, kMaxLayoutNameCharacters));
+  auto* stored = new juce::XmlElement(layout);
+  document->addChildElement(stored);
   ClearChangeMarks(*document);
+  KeepToWhatReadsBack(*stored);
+  // What was left out must not have broken the copy (a recipe field of control characters only).
+  Validate(*stored);
   return document;
 }
 
