@@ -35,9 +35,9 @@ bool IsGuardedXml(std::string_view bytes);
 
 // The root element of the document, or nothing unless the bytes are one well-formed XML 1.0
 // document in UTF-8 without zero bytes (an optional byte order mark first; any encoding it
-// declares is ignored) that also keeps to these rules: no document type declaration (so no entity but the five
-// predefined ones); no processing instruction from the root's start on; nesting at most
-// kMaxGuardedXmlDepth levels and at most kMaxGuardedXmlAttributes attributes per element.
+// declares is ignored) that also keeps to these rules: no document type declaration (so no entity
+// but the five predefined ones); no processing instruction from the root's start on; nesting at
+// most kMaxGuardedXmlDepth levels and at most kMaxGuardedXmlAttributes attributes per element.
 //
 // The tree is the one the framework's own parser builds from such a text: attributes in their
 // order; the character data between two tags (references resolved, line ends as "\n", comments
@@ -66,6 +66,17 @@ bool HoldsOnlyXmlCharacters(const juce::String& text);
 
 // The text without the characters XML cannot hold.
 juce::String WithXmlCharactersOnly(const juce::String& text);
+
+// Numbers in the attributes of outside documents. The framework's readers overflow a signed
+// integer, which is undefined behaviour, on some texts (an exponent of ten digits, the text
+// "-2147483648"). These read the way they do: a missing attribute gives `fallback`; blanks first
+// are skipped, the leading number is read and the rest ignored, and a text that does not start
+// with a number reads as 0. Besides: a whole number beyond the range of int reads as its nearest
+// end, and a number that is not finite, beyond the range of a double, or has an exponent of more
+// than nine digits (which the framework's reader cannot take) reads as NaN.
+int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback);
+double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                           double fallback);
 
 // The bytes of a regular file of at most `limit` bytes; nothing when it is missing, not a regular
 // file, unreadable or longer. Reads at most one byte past the limit whatever size the file

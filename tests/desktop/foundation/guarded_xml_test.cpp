@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "desktop/ends_in_time.h"
@@ -344,6 +346,51 @@ TEST(GuardedXml, AFrameworkStringIsCheckedUpToItsEnd) {
   const std::string bytes = "<a>\xf4";
   EXPECT_EQ(ParseGuardedXml(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()))),
             nullptr);
+}
+
+// Numbers read the way the framework reads them, without the signed overflows its readers run
+// into on some texts.
+TEST(GuardedXml, ReadsNumbersOfAttributesWithoutOverflow) {
+  struct Case {
+    const char* text;  // nullptr: no attribute
+    int whole;
+    double number;  // NaN: not a number
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {nullptr, -7, -7.0},
+      {"42", 42, 42.0},
+      {" \t 200px", 200, 200.0},
+      {"-0.5", 0, -0.5},
+      {"+5", 0, 5.0},
+      {"tall", 0, 0.0},
+      {"", 0, 0.0},
+      {"-2147483648", kMin, -2147483648.0},
+      {"2147483648", kMax, 2147483648.0},
+      {"4294967297", kMax, 4294967297.0},
+      {"-99999999999999999999999", kMin, -1e23},
+      {"1e400", 1, kNaN},
+      {"1e-400", 1, kNaN},
+      {"nan", 0, kNaN},
+      {"-inf", 0, kNaN},
+      {"5e000000000000000000001", 5, 50.0},
+      {"2e999999999", 2, kNaN},
+      {"0e9999999999", 0, kNaN},
+      {"00000000000148882606e40092022784", 148882606, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "missing" : c.text);
+    juce::XmlElement element("e");
+    if (c.text != nullptr) element.setAttribute("v", c.text);
+    EXPECT_EQ(ReadIntAttribute(element, "v", -7), c.whole);
+    const double number = ReadDoubleAttribute(element, "v", -7.0);
+    if (std::isnan(c.number))
+      EXPECT_TRUE(std::isnan(number)) << number;
+    else
+      EXPECT_EQ(number, c.number);
+  }
 }
 
 class ReadBoundedFileTest : public ::testing::Test {
