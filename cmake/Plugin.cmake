@@ -100,6 +100,10 @@ target_link_libraries(Vantorel
     vantorel_rack_layout
     juce::juce_recommended_config_flags)
 
+# Outside XML (layout files, presets, lists) is read with expat.
+find_package(EXPAT REQUIRED)
+target_link_libraries(Vantorel PRIVATE EXPAT::EXPAT)
+
 # Own sources are warning-clean; JUCE's module sources are not ours to mend and stay quiet. (The
 # warnings are target options, not per-file ones, so that the own sources can be batched.)
 target_compile_options(Vantorel PRIVATE ${VANTOREL_WARNING_FLAGS})
@@ -173,14 +177,21 @@ if(VANTOREL_BUILD_TESTS)
        ${CMAKE_SOURCE_DIR}/fuzz/user_presets_fuzz.cpp)
   foreach(fuzz_source ${VANTOREL_JUCE_FUZZ_SOURCES})
     get_filename_component(fuzz_name ${fuzz_source} NAME_WE)
-    add_executable(${fuzz_name}_replay ${fuzz_source})
-    target_include_directories(${fuzz_name}_replay PRIVATE
-      $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${fuzz_name}_replay PRIVATE
-      $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
-    target_compile_options(${fuzz_name}_replay PRIVATE ${VANTOREL_WARNING_FLAGS})
-    target_link_libraries(${fuzz_name}_replay PRIVATE Vantorel vantorel_fuzz_replay_main)
-    vantorel_reuse_juce_pch(${fuzz_name}_replay)
+    set(programs ${fuzz_name}_replay)
+    if(VANTOREL_FUZZERS)
+      list(APPEND programs ${fuzz_name})
+    endif()
+    foreach(program ${programs})
+      add_executable(${program} ${fuzz_source})
+      target_include_directories(${program} PRIVATE
+        $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${program} PRIVATE
+        $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+      target_compile_options(${program} PRIVATE ${VANTOREL_WARNING_FLAGS})
+      target_link_libraries(${program} PRIVATE Vantorel)
+      vantorel_link_fuzz_driver(${program})
+      vantorel_reuse_juce_pch(${program})
+    endforeach()
     add_test(NAME ${fuzz_name}_replay
              COMMAND ${fuzz_name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${fuzz_name})
     set_tests_properties(${fuzz_name}_replay PROPERTIES LABELS "fast;fuzz")

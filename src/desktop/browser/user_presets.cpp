@@ -94,7 +94,7 @@ juce::String Read(const juce::File& file, const juce::String& kind) {
   if (!content) throw std::runtime_error(text::kMissingOrTooLarge);
   const std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(*content);
   if (root == nullptr || !root->hasTagName(text::kPresetTag) ||
-      root->getIntAttribute(text::kVersionAttribute, 0) != kPresetVersion ||
+      ReadIntAttribute(*root, text::kVersionAttribute, 0) != kPresetVersion ||
       root->getStringAttribute(text::kKindAttribute) != kind)
     throw std::runtime_error(text::kWrongSection);
   const juce::String encoded = root->getAllSubText().trim();
@@ -177,7 +177,7 @@ juce::Array<juce::File> Locations(const juce::String& kind) {
 void Remember(const juce::String& kind, const juce::File& file) {
   juce::Array<juce::File> files = Locations(kind);
   files.removeIf([&file](const juce::File& held) { return SamePath(held, file); });
-  files.insert(0, file);
+  if (HoldsOnlyXmlCharacters(file.getFullPathName())) files.insert(0, file);
   if (files.size() > kMaxRemembered) files.removeRange(kMaxRemembered, files.size());
 
   juce::XmlElement root(text::kLocationsTag);

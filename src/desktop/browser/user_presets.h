@@ -90,7 +90,8 @@ juce::AlertWindow* AskName(juce::Component* parent, const juce::String& title,
 juce::Array<juce::File> Locations(const juce::String& kind);
 
 // Moves the file to the front of the kind's list, keeping at most kMaxRemembered entries, and
-// writes the list whole; the file goes in even if it does not exist yet. Throws
+// writes the list whole; the file goes in even if it does not exist yet, but not when its path
+// holds a character XML cannot hold (the list would no longer read). Throws
 // std::runtime_error "Could not update preset list" when the list cannot be written, leaving the
 // previous list as it was.
 void Remember(const juce::String& kind, const juce::File& file);

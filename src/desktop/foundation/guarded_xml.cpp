@@ -1,208 +1,141 @@
 #include "desktop/foundation/guarded_xml.h"
 
+#include <expat.h>
+
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <vector>
 
 namespace vantorel::desktop {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
-
-// Editors on some systems put a byte order mark before UTF-8 text; it is not part of the
-// document.
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  return bytes;
-}
-
-// Only the four blanks of XML: the framework's parser counts more characters as blank, and what
-// it reads one way and the writer would write another way has no place in a document.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The ASCII bytes the framework's parser takes into a name, and every byte of a non-ASCII
-// character: the parser itself reports a non-ASCII character it does not count as a letter.
-bool IsNameByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
-int DigitValue(char c, bool hexadecimal) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hexadecimal) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// One pass over the bytes that follows the document's structure as the framework's parser will,
-// refusing at the first thing it would read differently from what the text says, loop on, or
-// recurse too deeply into.
-class StructureCheck {
+// Builds the element tree from expat's events, and stops expat at the first thing the
+// instrument's documents never hold.
+class TreeBuilder {
  public:
-  explicit StructureCheck(std::string_view text) : text_(text) {}
+  TreeBuilder() : parser_(XML_ParserCreate("UTF-8")) {
+    if (parser_ == nullptr) return;
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &TreeBuilder::OnStart, &TreeBuilder::OnEnd);
+    XML_SetCharacterDataHandler(parser_, &TreeBuilder::OnText);
+    XML_SetProcessingInstructionHandler(parser_, &TreeBuilder::OnInstruction);
+    // A document type is refused as it starts, before any declaration in it is read: its
+    // entities could expand without bound or stand for markup.
+    XML_SetStartDoctypeDeclHandler(parser_, &TreeBuilder::OnDocumentType);
+    XML_SetEntityDeclHandler(parser_, &TreeBuilder::OnEntity);
+  }
+  ~TreeBuilder() {
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
 
-  bool Passes() {
-    // Before the root: the declaration, other processing instructions and comments. A document
-    // type declaration is refused: its entities expand without bound or refer to themselves.
-    for (;;) {
-      SkipBlanks();
-      if (Next("<?")) {
-        if (!SkipPast(at_ + 2, "?>")) return false;
-      } else if (Next("<!--")) {
-        if (!SkipPast(at_ + 4, "-->")) return false;
-      } else {
-        break;
-      }
-    }
-    if (!StartTag()) return false;
-    while (!open_.empty()) {
-      if (AtEnd()) return false;
-      const char c = text_[at_];
-      if (c == '&') {
-        if (!Reference()) return false;
-      } else if (c != '<') {
-        ++at_;
-      } else if (Next("</")) {
-        if (!EndTag()) return false;
-      } else if (Next("<!--")) {
-        if (!SkipPast(at_ + 4, "-->")) return false;
-      } else if (Next("<![CDATA[")) {
-        if (!SkipPast(at_ + 9, "]]>")) return false;
-      } else if (Next("<!") || Next("<?")) {
-        // Inside an element the parser loops for ever on a processing instruction followed by
-        // text; the writer never puts one there, nor a declaration.
-        return false;
-      } else if (!StartTag()) {
-        return false;
-      }
-    }
-    // After the root: blanks and comments only.
-    for (;;) {
-      SkipBlanks();
-      if (AtEnd()) return true;
-      if (!Next("<!--") || !SkipPast(at_ + 4, "-->")) return false;
-    }
+  std::unique_ptr<juce::XmlElement> Parse(std::string_view bytes) {
+    // Told to read UTF-8, expat still takes a text for UTF-16 when its first bytes look like it;
+    // every such text holds zero bytes, which XML in UTF-8 never holds.
+    if (parser_ == nullptr || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
+        bytes.find('\0') != std::string_view::npos)
+      return nullptr;
+    const XML_Status status =
+        XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
+    if (status != XML_STATUS_OK || refused_ || root_ == nullptr || !open_.empty()) return nullptr;
+    return std::move(root_);
   }
 
  private:
-  bool AtEnd() const { return at_ >= text_.size(); }
+  // An element being read, with the children read so far: the framework appends a child by
+  // walking the list of those before it, so they are linked in one pass at the element's end.
+  struct Open {
+    std::unique_ptr<juce::XmlElement> element;
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
+  };
 
-  bool Next(std::string_view prefix) const { return text_.substr(at_).starts_with(prefix); }
+  static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
 
-  void SkipBlanks() {
-    while (!AtEnd() && IsBlank(text_[at_])) ++at_;
+  void Refuse() {
+    refused_ = true;
+    XML_StopParser(parser_, XML_FALSE);
   }
 
-  bool SkipPast(std::size_t from, std::string_view end) {
-    const std::size_t found = text_.find(end, from);
-    if (found == std::string_view::npos) return false;
-    at_ = found + end.size();
-    return true;
+  // Character data up to a tag becomes one text element of the open element, unless it is
+  // blank only (line breaks and indentation between elements).
+  void FlushText() {
+    if (text_.empty()) return;
+    const juce::String text = juce::String::fromUTF8(text_.data(), static_cast<int>(text_.size()));
+    text_.clear();
+    if (!open_.empty() && text.containsNonWhitespaceChars())
+      open_.back().children.emplace_back(juce::XmlElement::createTextElement(text));
   }
 
-  std::string_view Name() {
-    const std::size_t start = at_;
-    while (!AtEnd() && IsNameByte(text_[at_])) ++at_;
-    return text_.substr(start, at_ - start);
-  }
-
-  // A character reference to a character of a text, or one of the five predefined entities.
-  // Any other entity could only come from a document type declaration.
-  bool Reference() {
-    for (const std::string_view named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
-      if (Next(named)) {
-        at_ += named.size();
-        return true;
-      }
+  static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    TreeBuilder& self = Of(data);
+    if (self.refused_) return;
+    self.FlushText();
+    if (self.open_.size() >= static_cast<std::size_t>(kMaxGuardedXmlDepth)) {
+      self.Refuse();
+      return;
     }
-    if (!Next("&#")) return false;
-    at_ += 2;
-    const bool hexadecimal = Next("x");
-    if (hexadecimal) ++at_;
-    std::uint32_t value = 0;
-    std::size_t digits = 0;
-    for (; !AtEnd() && text_[at_] != ';'; ++at_, ++digits) {
-      const int digit = DigitValue(text_[at_], hexadecimal);
-      if (digit < 0) return false;
-      value = value * (hexadecimal ? 16 : 10) + static_cast<std::uint32_t>(digit);
-      if (value > 0x10ffff) return false;
+    auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+    int count = 0;
+    for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
+      if (++count > kMaxGuardedXmlAttributes) {
+        self.Refuse();
+        return;
+      }
+      element->setAttribute(juce::Identifier(juce::String::fromUTF8(at[0])),
+                            juce::String::fromUTF8(at[1]));
     }
-    if (AtEnd() || digits == 0) return false;
-    ++at_;
-    return value != 0 && (value < 0xd800 || value > 0xdfff);
+    self.open_.push_back({std::move(element), {}});
   }
 
-  // At '<': the name follows at once (the parser would skip blanks after a stray '<' and then
-  // give up on the element it is in), then attributes, each after a blank and quoted.
-  bool StartTag() {
-    if (!Next("<")) return false;
-    ++at_;
-    const std::string_view name = Name();
-    if (name.empty()) return false;
-    for (;;) {
-      const std::size_t before = at_;
-      SkipBlanks();
-      if (Next("/>")) {
-        at_ += 2;
-        return true;
-      }
-      if (Next(">")) {
-        ++at_;
-        open_.push_back(name);
-        return open_.size() <= static_cast<std::size_t>(kMaxGuardedXmlDepth);
-      }
-      if (at_ == before || Name().empty()) return false;
-      SkipBlanks();
-      if (!Next("=")) return false;
-      ++at_;
-      SkipBlanks();
-      if (AtEnd()) return false;
-      const char quote = text_[at_];
-      if (quote != '"' && quote != '\'') return false;
-      ++at_;
-      for (;;) {
-        if (AtEnd()) return false;
-        const char c = text_[at_];
-        if (c == quote) break;
-        if (c == '&') {
-          if (!Reference()) return false;
-        } else {
-          ++at_;
-        }
-      }
-      ++at_;
-    }
+  static void XMLCALL OnEnd(void* data, const XML_Char*) {
+    TreeBuilder& self = Of(data);
+    if (self.refused_ || self.open_.empty()) return;
+    self.FlushText();
+    Open done = std::move(self.open_.back());
+    self.open_.pop_back();
+    for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
+      done.element->prependChildElement(child->release());
+    if (self.open_.empty())
+      self.root_ = std::move(done.element);
+    else
+      self.open_.back().children.push_back(std::move(done.element));
   }
 
-  // At "</": the parser closes whatever element is open, so the name must be that element's.
-  bool EndTag() {
-    at_ += 2;
-    const std::string_view name = Name();
-    if (name.empty() || open_.empty() || name != open_.back()) return false;
-    SkipBlanks();
-    if (!Next(">")) return false;
-    ++at_;
-    open_.pop_back();
-    return true;
+  static void XMLCALL OnText(void* data, const XML_Char* text, int length) {
+    TreeBuilder& self = Of(data);
+    if (!self.refused_) self.text_.append(text, static_cast<std::size_t>(length));
   }
 
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::vector<std::string_view> open_;
+  // Before the root an instruction is passed over (an editor may put one there); inside or after
+  // it the instrument never writes one.
+  static void XMLCALL OnInstruction(void* data, const XML_Char*, const XML_Char*) {
+    TreeBuilder& self = Of(data);
+    if (!self.open_.empty() || self.root_ != nullptr) self.Refuse();
+  }
+
+  static void XMLCALL OnDocumentType(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                     int) {
+    Of(data).Refuse();
+  }
+
+  static void XMLCALL OnEntity(void* data, const XML_Char*, int, const XML_Char*, int,
+                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    Of(data).Refuse();
+  }
+
+  XML_Parser parser_;
+  std::vector<Open> open_;
+  std::unique_ptr<juce::XmlElement> root_;
+  std::string text_;
+  bool refused_ = false;
 };
-
-bool PassesChecks(std::string_view body) {
-  // The framework's decoder steps over as many bytes as a lead byte announces, past the end of
-  // the text when it is the last one; the parser stops at a zero byte, leaving the rest unread.
-  if (!IsStrictUtf8(body) || body.find('\0') != std::string_view::npos) return false;
-  return StructureCheck(body).Passes();
-}
 
 }  // namespace
 
@@ -241,24 +174,73 @@ bool IsStrictUtf8(std::string_view bytes) {
 }
 
 bool IsGuardedXml(std::string_view bytes) {
-  return PassesChecks(WithoutByteOrderMark(bytes));
+  return ParseGuardedXml(bytes) != nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(std::string_view bytes) {
-  const std::string_view body = WithoutByteOrderMark(bytes);
-  if (body.size() > static_cast<std::size_t>(INT_MAX) || !PassesChecks(body)) return nullptr;
-  juce::XmlDocument document(juce::String::fromUTF8(body.data(), static_cast<int>(body.size())));
-  std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
-  // The parser keeps reading after some fatal errors, and a later error it counts as harmless
-  // (an unknown entity) clears the flag that would have made it return nothing; the last error
-  // it noted is still there.
-  if (root == nullptr || document.getLastParseError().isNotEmpty()) return nullptr;
-  return root;
+  return TreeBuilder().Parse(bytes);
 }
 
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(const juce::String& text) {
   const char* bytes = text.toRawUTF8();
   return ParseGuardedXml(std::string_view(bytes, std::strlen(bytes)));
+}
+
+bool IsXmlCharacter(juce::juce_wchar character) {
+  const auto c = static_cast<std::uint32_t>(character);
+  return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) ||
+         (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+bool HoldsOnlyXmlCharacters(const juce::String& text) {
+  for (const juce::juce_wchar c : text)
+    if (!IsXmlCharacter(c)) return false;
+  return true;
+}
+
+juce::String WithXmlCharactersOnly(const juce::String& text) {
+  if (HoldsOnlyXmlCharacters(text)) return text;
+  juce::String kept;
+  for (const juce::juce_wchar c : text)
+    if (IsXmlCharacter(c)) kept += c;
+  return kept;
+}
+
+int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback) {
+  if (!element.hasAttribute(name.toString())) return fallback;
+  const std::string text = element.getStringAttribute(name.toString()).trimStart().toStdString();
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::invalid_argument) return 0;
+  if (error == std::errc::result_out_of_range)
+    return text.starts_with('-') ? std::numeric_limits<int>::min()
+                                 : std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                           double fallback) {
+  if (!element.hasAttribute(name.toString())) return fallback;
+  const std::string text = element.getStringAttribute(name.toString()).trimStart().toStdString();
+  const char* first = text.data();
+  const char* const last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (error == std::errc::invalid_argument) return 0.0;
+  constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+  if (error == std::errc::result_out_of_range || !std::isfinite(value)) return kNotANumber;
+  const std::string_view number(first, static_cast<std::size_t>(end - first));
+  const std::size_t exponent = number.find_first_of("eE");
+  if (exponent != std::string_view::npos) {
+    std::string_view digits = number.substr(exponent + 1);
+    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+    const std::size_t significant = digits.find_first_not_of('0');
+    if (significant != std::string_view::npos && digits.size() - significant > 9)
+      return kNotANumber;
+  }
+  return value;
 }
 
 std::optional<std::string> ReadBoundedFile(const juce::File& file, std::int64_t limit) {

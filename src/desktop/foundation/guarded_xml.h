@@ -9,35 +9,42 @@
 #include <string_view>
 
 // The one way XML that comes from outside the process (layout files, user presets and their
-// location lists, chord presets) is read. The framework's parser is lenient and has traps: it
-// loops for ever on a processing instruction followed by text inside an element, steps past the
-// end of a text that stops inside a UTF-8 sequence, recurses once per nesting level, expands
-// entities of a document type without bound, and lets a later harmless error clear the flag of
-// an earlier fatal one, so that a tree cut short comes back as if whole. Every such text is
-// checked on its bytes first and refused before the parser sees it; whatever the parser still
-// reports as an error refuses the text too. Callers turn a refusal into their own message.
+// location lists, chord presets) is read. The bytes go to expat, a conforming parser that is
+// fuzzed on its own, never to the framework's parser: that one is lenient and has traps (it loops
+// for ever on some malformed texts, steps past the end of a text cut inside a UTF-8 sequence,
+// recurses once per nesting level, expands entities without bound and can return a tree cut
+// short as if whole). On top of well-formedness, a document must keep to what the instrument
+// writes, so that every document read is one the framework's writer gives back unchanged.
+// Callers turn a refusal into their own message.
 namespace vantorel::desktop {
 
-// Deeper than any document of the instrument is written (a layout file holds seven levels), far
-// below what the framework's recursive parser survives.
+// Deeper than any document of the instrument is written (a layout file holds seven levels).
 inline constexpr int kMaxGuardedXmlDepth = 64;
+
+// Far above the dozen attributes the widest element of the instrument's files holds. The
+// framework looks for an existing attribute of the same name before it adds one, so an element
+// of a hundred thousand attributes would take minutes to build.
+inline constexpr int kMaxGuardedXmlAttributes = 256;
 
 // Strict UTF-8: no stray continuation or lead bytes, no sequence cut short, no overlong forms, no
 // surrogates, nothing above U+10FFFF. Zero bytes are valid UTF-8 and pass.
 bool IsStrictUtf8(std::string_view bytes);
 
-// Whether the bytes form one well-formed element tree the framework's parser reads as written:
-// strict UTF-8 without zero bytes (an optional UTF-8 byte order mark first); before the root
-// only blanks, comments and processing instructions; no document type declaration; one root
-// element; tags with a name right after '<' (so no stray '<'), attributes separated by blanks
-// and quoted, end tags that close the element they end; character references and only the five
-// predefined entities; comments and CDATA sections closed; no processing instruction after the
-// root's start; nesting at most kMaxGuardedXmlDepth levels; after the root only blanks and
-// comments.
+// Whether ParseGuardedXml reads the bytes as a document.
 bool IsGuardedXml(std::string_view bytes);
 
-// The root element of the document, or nothing when IsGuardedXml refuses the bytes or the
-// framework's parser reports any error while reading them.
+// The root element of the document, or nothing unless the bytes are one well-formed XML 1.0
+// document in UTF-8 without zero bytes (an optional byte order mark first; any encoding it
+// declares is ignored) that also keeps to these rules: no document type declaration (so no entity
+// but the five predefined ones); no processing instruction from the root's start on; nesting at
+// most kMaxGuardedXmlDepth levels and at most kMaxGuardedXmlAttributes attributes per element.
+//
+// The tree is the one the framework's own parser builds from such a text: attributes in their
+// order; the character data between two tags (references resolved, line ends as "\n", comments
+// left out) as one text element when it holds anything but blanks, kept with its blanks, and
+// dropped when it is blank only. A CDATA section's content joins the character data around it:
+// the framework's writer gives text back as one escaped run, so a tree with a separate element
+// per section would not read back the same.
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(std::string_view bytes);
 
 // Spelled out for bytes held in a std::string, which would convert to either parameter above.
@@ -46,8 +53,30 @@ inline std::unique_ptr<juce::XmlElement> ParseGuardedXml(const std::string& byte
 }
 
 // The same for a text already held as a framework string: its UTF-8 bytes up to the first zero,
-// which is where the framework's parser stops reading.
+// where the framework's string ends.
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(const juce::String& text);
+
+// Whether XML 1.0 can hold the character at all: tab, line feed, carriage return and everything
+// from the space on, except surrogates, U+FFFE and U+FFFF. The framework's writer puts any other
+// character out as a reference that no conforming parser reads.
+bool IsXmlCharacter(juce::juce_wchar character);
+
+// Whether every character of the text is one XML can hold.
+bool HoldsOnlyXmlCharacters(const juce::String& text);
+
+// The text without the characters XML cannot hold.
+juce::String WithXmlCharactersOnly(const juce::String& text);
+
+// Numbers in the attributes of outside documents. The framework's readers overflow a signed
+// integer, which is undefined behaviour, on some texts (an exponent of ten digits, the text
+// "-2147483648"). These read the way they do: a missing attribute gives `fallback`; blanks first
+// are skipped, the leading number is read and the rest ignored, and a text that does not start
+// with a number reads as 0. Besides: a whole number beyond the range of int reads as its nearest
+// end, and a number that is not finite, beyond the range of a double, or has an exponent of more
+// than nine digits (which the framework's reader cannot take) reads as NaN.
+int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback);
+double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                           double fallback);
 
 // The bytes of a regular file of at most `limit` bytes; nothing when it is missing, not a regular
 // file, unreadable or longer. Reads at most one byte past the limit whatever size the file

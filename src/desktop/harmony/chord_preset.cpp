@@ -15,13 +15,14 @@ namespace ChordPreset {
 
 namespace {
 
-// A label is a one-line caption: control characters cannot survive the XML text (a written
-// "&#6;" does not read back as the same label), so they are left out when a preset is read.
-std::string LabelText(const juce::String& text) {
+// A label is a one-line caption: control characters have no place in it, and most of them
+// cannot be held in XML at all (a written "&#6;" would make the whole preset unreadable), so
+// they are left out both when a preset is written and when one is read.
+juce::String LabelText(const juce::String& text) {
   juce::String kept;
   for (const juce::juce_wchar c : text)
-    if (c >= 0x20 && c != 0x7f) kept += c;
-  return kept.toStdString();
+    if (c >= 0x20 && c != 0x7f && IsXmlCharacter(c)) kept += c;
+  return kept;
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ juce::String Encode(const dsp::ChordKeyboard& bank) {
   for (std::size_t pad = 0; pad < dsp::kChordPadCount; ++pad) {
     auto* element = root.createNewChildElement(kPadTag);
     element->setAttribute(kLabelAttribute,
-                          juce::String::fromUTF8(harmony::Label(bank, pad).c_str()));
+                          LabelText(juce::String::fromUTF8(harmony::Label(bank, pad).c_str())));
     element->setAttribute(kNotesAttribute, juce::String(dsp::KeyboardChordText(bank.chord[pad])));
   }
   return root.toString();
@@ -58,7 +59,7 @@ dsp::ChordKeyboard Decode(const juce::String& text) {
       if (!parsed.ok()) throw std::runtime_error(parsed.error);
       bank.chord[k] = parsed.chord;
     }
-    harmony::SetName(bank, k, LabelText(element.getStringAttribute(kLabelAttribute)));
+    harmony::SetName(bank, k, LabelText(element.getStringAttribute(kLabelAttribute)).toStdString());
   }
   dsp::SanitizeChordKeyboard(bank);
   return bank;

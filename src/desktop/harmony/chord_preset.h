@@ -20,7 +20,8 @@ inline constexpr const char* kLabelAttribute = "label";
 inline constexpr const char* kNotesAttribute = "notes";
 inline constexpr const char* kInvalid = "Invalid chord preset";
 
-// Every pad's label and notes; never fails. The enabled flag is not part of the text.
+// Every pad's label (without control characters) and notes; never fails. The enabled flag is
+// not part of the text.
 juce::String Encode(const dsp::ChordKeyboard& bank);
 
 // The bank of a chord preset text, enabled and sanitised. Throws std::runtime_error with

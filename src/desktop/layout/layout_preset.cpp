@@ -97,7 +97,7 @@ const juce::XmlElement* FirstChild(const juce::XmlElement& element, const char* 
 // Present, finite and inside [low, high]; a text that does not start with a number reads as 0.
 void CheckRange(const juce::XmlElement& element, const char* attribute, double low, double high) {
   if (!element.hasAttribute(attribute)) Fail(message::kInvalidDimensions);
-  const double value = element.getDoubleAttribute(attribute);
+  const double value = ReadDoubleAttribute(element, attribute, 0.0);
   if (!std::isfinite(value) || value < low || value > high) Fail(message::kInvalidDimensions);
 }
 
@@ -115,7 +115,7 @@ void ValidateOrder(const juce::XmlElement& layout) {
 
 void ValidateControls(const juce::XmlElement& controls) {
   if (controls.getNumChildElements() > kMaxControlEntries) Fail(message::kTooManyControls);
-  const int version = controls.getIntAttribute(kVersionAttribute, 0);
+  const int version = ReadIntAttribute(controls, kVersionAttribute, 0);
   std::bitset<kMaxControlId + 1> seen;
   for (const auto* child : controls.getChildIterator()) {
     if (HasTag(*child, kRackTag) || HasTag(*child, kModuleTag)) {
@@ -132,7 +132,7 @@ void ValidateControls(const juce::XmlElement& controls) {
     CheckRange(*child, "w", 0.0, 10000.0);
     CheckRange(*child, "h", 0.0, 10000.0);
     if (!control) continue;
-    const int id = child->getIntAttribute(kIdAttribute, -1);
+    const int id = ReadIntAttribute(*child, kIdAttribute, -1);
     if (id < 0 || id > kMaxControlId || seen.test(static_cast<std::size_t>(id)))
       Fail(message::kInvalidControl);
     seen.set(static_cast<std::size_t>(id));
@@ -142,10 +142,10 @@ void ValidateControls(const juce::XmlElement& controls) {
 void ValidateBoxes(const juce::XmlElement& boxes) {
   if (boxes.getNumChildElements() > kMaxBoxes) Fail(message::kTooManyBoxes);
   CheckRange(boxes, kNextAttribute, 1.0, kMaxBoxId + 1.0);
-  const int next = boxes.getIntAttribute(kNextAttribute);
+  const int next = ReadIntAttribute(boxes, kNextAttribute, 0);
   std::vector<int> used;
   for (const auto* box : boxes.getChildIterator()) {
-    const int id = box->getIntAttribute(kIdAttribute, 0);
+    const int id = ReadIntAttribute(*box, kIdAttribute, 0);
     if (!HasTag(*box, kBoxTag) || id < 1 || id > kMaxBoxId || id >= next ||
         std::find(used.begin(), used.end(), id) != used.end())
       Fail(message::kInvalidBoxIdentity);
@@ -218,12 +218,36 @@ void ClearChangeMarks(juce::XmlElement& element) {
   for (auto* child : element.getChildIterator()) ClearChangeMarks(*child);
 }
 
+// What the framework's writer cannot put out so that it reads back the same is left out of the
+// stored copy: characters XML cannot hold (written as references no parser takes), a carriage
+// return of a text (written as it is, read as a line feed) and text that is blank only (read as
+// the layout between elements).
+void KeepToWhatReadsBack(juce::XmlElement& element) {
+  for (int i = 0; i < element.getNumAttributes(); ++i) {
+    const juce::String value = element.getAttributeValue(i);
+    if (!HoldsOnlyXmlCharacters(value))
+      element.setAttribute(element.getAttributeName(i), WithXmlCharactersOnly(value));
+  }
+  std::vector<juce::XmlElement*> blank;
+  for (auto* child : element.getChildIterator()) {
+    if (!child->isTextElement()) {
+      KeepToWhatReadsBack(*child);
+      continue;
+    }
+    const juce::String text =
+        WithXmlCharactersOnly(child->getText()).replace("\r\n", "\n").replace("\r", "\n");
+    if (text != child->getText()) child->setText(text);
+    if (!text.containsNonWhitespaceChars()) blank.push_back(child);
+  }
+  for (auto* child : blank) element.removeChildElement(child, true);
+}
+
 // Checks the bytes of a layout file, as they are on disk.
 std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
   std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(bytes);
   if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
-  if (root->getIntAttribute(kVersionAttribute, 0) != kLayoutFileVersion)
+  if (ReadIntAttribute(*root, kVersionAttribute, 0) != kLayoutFileVersion)
     Fail(message::kUnsupportedVersion);
   const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
   if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
@@ -275,9 +299,14 @@ std::unique_ptr<juce::XmlElement> Document(const juce::XmlElement& layout,
   Validate(layout);
   auto document = std::make_unique<juce::XmlElement>(kRootTag);
   document->setAttribute(kVersionAttribute, kLayoutFileVersion);
-  document->setAttribute(kNameAttribute, name.substring(0, kMaxLayoutNameCharacters));
-  document->addChildElement(new juce::XmlElement(layout));
+  document->setAttribute(kNameAttribute,
+                         WithXmlCharactersOnly(name).substring(0, kMaxLayoutNameCharacters));
+  auto* stored = new juce::XmlElement(layout);
+  document->addChildElement(stored);
   ClearChangeMarks(*document);
+  KeepToWhatReadsBack(*stored);
+  // What was left out must not have broken the copy (a recipe field of control characters only).
+  Validate(*stored);
   return document;
 }
 

@@ -61,7 +61,9 @@ std::unique_ptr<juce::XmlElement> Parse(const juce::String& text);
 void Validate(const juce::XmlElement& layout);
 
 // A new file document holding a checked copy of the Layout element, named (cut to 160
-// characters). Controls shown only to mark a recent change are stored as ordinary ones.
+// characters). Controls shown only to mark a recent change are stored as ordinary ones. Whatever
+// would not read back the same is left out: characters XML cannot hold, blank-only text; a
+// text's line ends become line feeds. A file written from it reads back as this document.
 std::unique_ptr<juce::XmlElement> Document(const juce::XmlElement& layout,
                                            const juce::String& name);
 

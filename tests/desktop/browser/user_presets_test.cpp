@@ -9,6 +9,7 @@
 
 #include "desktop/ends_in_time.h"
 #include "desktop/foundation/preferences_directory.h"
+#include "desktop/hostile_xml.h"
 #include "desktop/synthetic_events.h"
 #include "plugin/bare_display.h"
 
@@ -149,6 +150,10 @@ TEST_F(UserPresetsTest, ADamagedListGivesNoneInTime) {
       list + "\xf4",
       "<PresetLocations><x><y>< </y><File path=\"" + kept +
           "\"/><File path=\"&a-b;\"/></PresetLocations>",
+      test::kByteOrderMarkInAName,
+      // The whole list is refused, not read up to the damage.
+      "<PresetLocations><File path=\"" + kept + "\"/>" + test::kByteOrderMarkInAName +
+          "</PresetLocations>",
   };
   ListFile().getParentDirectory().createDirectory();
   for (const auto& bytes : cases) {
@@ -158,6 +163,29 @@ TEST_F(UserPresetsTest, ADamagedListGivesNoneInTime) {
   }
   ASSERT_TRUE(ListFile().replaceWithData(list.data(), list.size()));
   EXPECT_EQ(Names(UserPresets::Locations(kKind)), juce::StringArray({"kept"}));
+}
+
+// Whatever a path holds, the list reads back as it was written, so no remembered file is lost;
+// a path holding a character XML cannot hold is left out, as the list would no longer read.
+TEST_F(UserPresetsTest, TheListReadsBackWhateverItsPathsHold) {
+  const juce::File unwritable =
+      Existing(juce::String::fromUTF8("control\x01"
+                                      "character"));
+  const juce::String names[] = {
+      "plain",
+      "quotes \" and ' and <markup> & more",
+      "tab\tnew line\ncarriage return\r",
+      juce::String::fromUTF8("\xc3\xa9t\xc3\xa9 \xe2\x99\xaf \xf0\x9f\x8e\xb9"),
+      "  blanks around  ",
+  };
+  juce::StringArray expected;
+  for (const juce::String& name : names) {
+    UserPresets::Remember(kKind, Existing(name));
+    expected.insert(0, name);
+  }
+  UserPresets::Remember(kKind, unwritable);
+  EXPECT_EQ(Names(UserPresets::Locations(kKind)), expected);
+  EXPECT_FALSE(ListFile().loadFileAsString().contains("control"));
 }
 
 TEST_F(UserPresetsTest, AListThatCannotBeWrittenIsReported) {
@@ -276,6 +304,7 @@ TEST_F(PresetFilesTest, ReadGivesBackExactlyWhatWasWritten) {
       "C3 E3 G3\nD3 F3 A3\r\n\tlast line\n",
       juce::String::fromUTF8("Moll \xc3\xa4\xc3\xb6\xc3\xbc \xe2\x99\xaf \xf0\x9f\x8e\xb9"),
       "<Chords><Pad note=\"60\"/></Chords>",
+      "control \x01\x06\x1f\x7f characters",
       "",
   };
   for (const auto& text : texts) {
@@ -381,6 +410,7 @@ TEST_F(PresetFilesTest, ReadRefusesDamagedFilesInTime) {
       {data("C3\xf4"), "Invalid preset data"},
       {data("C3 \xed\xa0\x80"), "Invalid preset data"},
       {data(std::string("C3\0E3", 5)), "Invalid preset data"},
+      {test::kByteOrderMarkInAName, kWrongSection},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "desktop/ends_in_time.h"
+#include "desktop/hostile_xml.h"
 
 namespace vantorel::desktop {
 namespace {
 
 using namespace std::string_literals;
+
+std::string ManyAttributes(int count) {
+  std::string text = "<a";
+  for (int i = 0; i < count; ++i) text += " n" + std::to_string(i) + "=\"\"";
+  return text + "/>";
+}
 
 std::string Nested(int levels) {
   std::string text;
@@ -61,9 +70,12 @@ TEST(GuardedXml, ReadsWellFormedDocuments) {
       {"both quotes and blanks around the equals sign", "<a b = 'x\"' c=\"y'\"\n/>", "a"},
       {"CDATA holding markup", "<a><![CDATA[<?x?> <!y> < z & ]]></a>", "a"},
       {"every reference the writer uses",
-       "<a b=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B9;\">&#233;&#6;&amp;</a>", "a"},
+       "<a b=\"&amp;&lt;&gt;&quot;&apos;&#10;&#9;&#13;&#x1F3B9;\">&#233;&#65533;&amp;</a>", "a"},
       {"non-ASCII values and text", "<a v=\"\xe2\x82\xac\">\xf0\x9f\x8e\xb9</a>", "a"},
-      {"markup characters inside an attribute value", "<a b=\"<!x> <y>\"/>", "a"},
+      {"markup characters but '<' inside an attribute value", "<a b=\"!x> y> ]]> -->\"/>", "a"},
+      {"an encoding other than UTF-8 declared", "<?xml version=\"1.0\" encoding=\"latin1\"?><a/>",
+       "a"},
+      {"the most attributes an element may have", ManyAttributes(kMaxGuardedXmlAttributes), "a"},
       {"an end tag with blanks before its bracket", "<a><b></b ></a >", "a"},
       {"nesting at the limit", Nested(kMaxGuardedXmlDepth), "n"},
   };
@@ -80,7 +92,9 @@ TEST(GuardedXml, ReadsWellFormedDocuments) {
 TEST(GuardedXml, ReadsBackWhatTheFrameworkWrites) {
   juce::String everyCharacter;
   for (juce::juce_wchar c = 1; c < 0x180; ++c)
-    if (c != '\r') everyCharacter += juce::String::charToString(c);
+    if (c != '\r' && IsXmlCharacter(c)) everyCharacter += juce::String::charToString(c);
+  for (const juce::juce_wchar c : {0xd7ff, 0xe000, 0xfffd, 0x10000, 0x10ffff})
+    everyCharacter += juce::String::charToString(c);
   everyCharacter += juce::String::fromUTF8("\xe2\x99\xaf\xf0\x9f\x8e\xb9");
 
   juce::XmlElement root("Root");
@@ -150,6 +164,20 @@ TEST(GuardedXml, RefusesWhatIsNotOneWellFormedTree) {
       {"an unterminated CDATA section", "<a><![CDATA[x</a>"},
       {"nesting one level too deep", Nested(kMaxGuardedXmlDepth + 1)},
       {"nesting of a hundred thousand levels", Nested(100000)},
+      {"a byte order mark inside a name", test::kByteOrderMarkInAName},
+      {"a '<' inside an attribute value", "<a b=\"<y>\"/>"},
+      {"a reference to a character XML cannot hold", "<a>&#6;</a>"},
+      {"a reference to U+FFFF", "<a b=\"&#xFFFF;\"/>"},
+      {"the bytes of U+FFFE", "<a>\xef\xbf\xbe</a>"},
+      {"a control character as it is", "<a>\x01</a>"},
+      {"an attribute given twice", "<a b=\"1\" b=\"2\"/>"},
+      {"an external document type", "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"},
+      {"a document type after the declaration", "<?xml version=\"1.0\"?><!DOCTYPE a []><a/>"},
+      {"a processing instruction inside a child", "<a><b><?x?></b></a>"},
+      {"one attribute more than an element may have", ManyAttributes(kMaxGuardedXmlAttributes + 1)},
+      {"a byte order mark after the first", "\xef\xbb\xbf\xef\xbb\xbf<a/>"},
+      {"UTF-16 with its byte order mark", "\xff\xfe<\0a\0/\0>\0"s},
+      {"UTF-16 without a byte order mark", "<\0a\0/\0>\0"s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,25 +210,135 @@ TEST(GuardedXml, RefusesWhatTheFrameworkAloneMisreads) {
   }
 }
 
-// A malformed reference passes the byte checks, but the parser notes an error for it and reads
-// on; the noted error alone refuses the text.
-TEST(GuardedXml, AnyErrorTheParserNotesRefusesTheText) {
-  const std::string text = "<a>&#0000000000065;</a>";
-  EXPECT_TRUE(IsGuardedXml(text));
-  juce::XmlDocument document{juce::String(text)};
-  EXPECT_NE(document.getDocumentElement(), nullptr);
-  EXPECT_TRUE(document.getLastParseError().isNotEmpty());
-  EXPECT_EQ(ParseGuardedXml(text), nullptr);
+// The texts below are well formed, and the framework's parser reads each of them; the guarded
+// reading gives the same tree: attributes in order, character data between tags as one text
+// element kept with its blanks, blank-only runs dropped, comments left out of the text around
+// them, references resolved and line ends read as line feeds.
+TEST(GuardedXml, BuildsTheTreeTheFrameworkBuilds) {
+  const char* const texts[] = {
+      "<a z=\"1\" b=\"2\" m=\"3\"/>",
+      "<a>\n  <b/>\n  <c>text</c>\n</a>",
+      "<a>  x  <b/> y\n</a>",
+      "<a><b>x</b>y<c/>z</a>",
+      "<a>x<!-- c -->y <!-- d --> </a>",
+      "<a> <!-- only a comment --> </a>",
+      "<a>&lt;&amp;&gt;&quot;&apos;&#65;&#x42;&#x1F3B9;</a>",
+      "<a>&#32;&#10;<b/>&#9;</a>",
+      "<a>line\r\nnext\rlast</a>",
+      "<a b=\"&#10;&#9;&#13;&lt;\" c='\"'/>",
+      "<a>\xc2\xa0<b/>\xe2\x80\x83</a>",
+      "<n:a xmlns:n=\"urn:x\"><n:b n:c=\"1\"/></n:a>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- c -->\n<a/>\n<!-- d -->\n",
+      "<a>x > y ]] z</a>",
+      "<a>\t</a>",
+      "<a.b-c_d e=\"\xe2\x82\xac\"/>",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const auto framework = juce::parseXML(juce::String::fromUTF8(text));
+    ASSERT_NE(framework, nullptr);
+    const auto guarded = ParseGuardedXml(std::string(text));
+    ASSERT_NE(guarded, nullptr);
+    EXPECT_TRUE(guarded->isEquivalentTo(framework.get(), false))
+        << guarded->toString() << "\nis not\n"
+        << framework->toString();
+  }
+}
+
+// A CDATA section is character data: it joins the text around it into one text element, and a
+// blank one adds nothing. The framework's parser makes an element of each section, a tree its
+// writer cannot give back: its text elements come out as one run and read back as one.
+TEST(GuardedXml, CdataSectionsJoinTheTextAroundThem) {
+  struct Case {
+    const char* text;
+    int children;
+    const char* subText;
+  };
+  const Case cases[] = {
+      {"<a>x<![CDATA[<y> & ]]>z</a>", 1, "x<y> & z"},
+      {"<a><![CDATA[ ]]></a>", 0, ""},
+      {"<a> <![CDATA[]]> <b/> <![CDATA[q]]></a>", 2, " q"},
+      {"<a><![CDATA[a\r\nb]]></a>", 1, "a\nb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto root = ParseGuardedXml(std::string(c.text));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getNumChildElements(), c.children);
+    EXPECT_EQ(root->getAllSubText(), c.subText);
+    const auto again = ParseGuardedXml(root->toString());
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEquivalentTo(root.get(), false));
+  }
+}
+
+// The framework's parser notes an error for a reference with leading zeros; XML reads it as the
+// character it names.
+TEST(GuardedXml, AReferenceWithLeadingZerosIsItsCharacter) {
+  const auto root = ParseGuardedXml(std::string("<a>&#0000000000065;</a>"));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->getAllSubText(), "A");
+}
+
+// Characters XML cannot hold come out of the framework's writer as references no conforming
+// parser reads; the instrument's writers leave them out.
+TEST(GuardedXml, KnowsWhichCharactersXmlCanHold) {
+  struct Case {
+    juce::juce_wchar c;
+    bool held;
+  };
+  const Case cases[] = {
+      {0x0, false},      {0x1, false},    {0x8, false},    {0x9, true},     {0xa, true},
+      {0xb, false},      {0xc, false},    {0xd, true},     {0x1f, false},   {0x20, true},
+      {0x7f, true},      {0xd7ff, true},  {0xd800, false}, {0xdfff, false}, {0xe000, true},
+      {0xfffd, true},    {0xfffe, false}, {0xffff, false}, {0x10000, true}, {0x10ffff, true},
+      {0x110000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    EXPECT_EQ(IsXmlCharacter(c.c), c.held);
+  }
+  const juce::String mixed = juce::String::fromUTF8(
+      "a\x01"
+      "b\tc\x1f\xef\xbf\xbf"
+      "d");
+  EXPECT_FALSE(HoldsOnlyXmlCharacters(mixed));
+  EXPECT_EQ(WithXmlCharactersOnly(mixed), "ab\tcd");
+  EXPECT_TRUE(HoldsOnlyXmlCharacters(WithXmlCharactersOnly(mixed)));
+  EXPECT_EQ(WithXmlCharactersOnly("plain"), "plain");
+}
+
+// Wide documents build in time: children and attributes are linked without walking the list
+// built so far for each one.
+TEST(GuardedXml, WideDocumentsBuildInTime) {
+  std::string children = "<a>";
+  for (int i = 0; i < 200000; ++i) children += "<b/>";
+  children += "</a>";
+  EXPECT_TRUE(test::EndsInTime([children] {
+    const auto root = ParseGuardedXml(children);
+    return root != nullptr && root->getNumChildElements() == 200000;
+  }));
+  std::string attributes;
+  for (int i = 0; i < 4000; ++i) attributes += ManyAttributes(kMaxGuardedXmlAttributes) + "\n";
+  attributes = "<r>" + attributes + "</r>";
+  EXPECT_TRUE(test::EndsInTime([attributes] { return ParseGuardedXml(attributes) != nullptr; }));
 }
 
 // The parser loops for ever on a processing instruction followed by text inside an element; the
 // guard refuses it before the parser sees it.
 TEST(GuardedXml, AnInstructionInsideAnElementEndsInTime) {
-  for (const char* text : {"<a><?\?>x", "<a>t<?p?>x</a>"}) {
+  for (const std::string& text : {std::string("<a><?\?>x"), std::string("<a>t<?p?>x</a>")}) {
     SCOPED_TRACE(text);
     EXPECT_TRUE(test::EndsInTime(
         [bytes = std::string(text)] { return ParseGuardedXml(bytes) == nullptr; }));
   }
+}
+
+// The framework's parser never returns on an element whose name holds a byte order mark; the
+// guarded reading refuses it at once.
+TEST(GuardedXml, AByteOrderMarkInsideANameIsRefusedAtOnce) {
+  EXPECT_TRUE(
+      test::EndsInTime([] { return ParseGuardedXml(test::kByteOrderMarkInAName) == nullptr; }));
 }
 
 TEST(GuardedXml, AFrameworkStringIsCheckedUpToItsEnd) {
@@ -208,6 +346,51 @@ TEST(GuardedXml, AFrameworkStringIsCheckedUpToItsEnd) {
   const std::string bytes = "<a>\xf4";
   EXPECT_EQ(ParseGuardedXml(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()))),
             nullptr);
+}
+
+// Numbers read the way the framework reads them, without the signed overflows its readers run
+// into on some texts.
+TEST(GuardedXml, ReadsNumbersOfAttributesWithoutOverflow) {
+  struct Case {
+    const char* text;  // nullptr: no attribute
+    int whole;
+    double number;  // NaN: not a number
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {nullptr, -7, -7.0},
+      {"42", 42, 42.0},
+      {" \t 200px", 200, 200.0},
+      {"-0.5", 0, -0.5},
+      {"+5", 0, 5.0},
+      {"tall", 0, 0.0},
+      {"", 0, 0.0},
+      {"-2147483648", kMin, -2147483648.0},
+      {"2147483648", kMax, 2147483648.0},
+      {"4294967297", kMax, 4294967297.0},
+      {"-99999999999999999999999", kMin, -1e23},
+      {"1e400", 1, kNaN},
+      {"1e-400", 1, kNaN},
+      {"nan", 0, kNaN},
+      {"-inf", 0, kNaN},
+      {"5e000000000000000000001", 5, 50.0},
+      {"2e999999999", 2, kNaN},
+      {"0e9999999999", 0, kNaN},
+      {"00000000000148882606e40092022784", 148882606, kNaN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "missing" : c.text);
+    juce::XmlElement element("e");
+    if (c.text != nullptr) element.setAttribute("v", c.text);
+    EXPECT_EQ(ReadIntAttribute(element, "v", -7), c.whole);
+    const double number = ReadDoubleAttribute(element, "v", -7.0);
+    if (std::isnan(c.number))
+      EXPECT_TRUE(std::isnan(number)) << number;
+    else
+      EXPECT_EQ(number, c.number);
+  }
 }
 
 class ReadBoundedFileTest : public ::testing::Test {

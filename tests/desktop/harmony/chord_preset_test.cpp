@@ -5,8 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "desktop/browser/user_presets.h"
 #include "desktop/ends_in_time.h"
+#include "desktop/foundation/preferences_directory.h"
 #include "desktop/harmony/chord_theory.h"
+#include "desktop/hostile_xml.h"
 #include "dsp/keyboard_chords.h"
 
 namespace vantorel::desktop {
@@ -109,6 +112,7 @@ TEST(ChordPreset, RefusesDamagedTextsInTime) {
       // The stray '<' ends the first pad's child and the pad with it; the unknown entity in the
       // last pad clears the parser's error, which alone would refuse the text.
       "<Chords><Pad><x>< </x>" + six + "<Pad label=\"&a-b;\"/></Chords>",
+      test::kByteOrderMarkInAName,
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text);
@@ -137,6 +141,32 @@ TEST(ChordPreset, LeavesControlCharactersOutOfLabelsSoTheyReadBackTheSame) {
   const auto decoded = ChordPreset::Decode(ChordPreset::Encode(bank));
   EXPECT_EQ(harmony::Label(decoded, 2), "Cm9");
   EXPECT_EQ(ChordPreset::Decode(ChordPreset::Encode(decoded)), decoded);
+}
+
+// A bank saved the way the chord views save it, as a user preset of its kind, reads back as the
+// same bank whatever its labels hold; control characters, which a label never keeps, are left out
+// rather than making the whole preset unreadable.
+TEST(ChordPreset, ABankSavedAsAPresetReadsBackTheSame) {
+  const juce::File preferences = juce::File::createTempFile("vantorel-chord-presets");
+  const ScopedPreferencesDirectoryOverride redirect(preferences);
+  dsp::ChordKeyboard bank;
+  harmony::SetName(bank, 0, "<&>\"' ]]> --");
+  harmony::SetName(bank, 1, "R\xc3\xa9 \xe2\x99\xad \xf0\x9f\x8e\xb9");
+  harmony::SetName(bank, 2, "  two  blanks  ");
+  harmony::SetName(bank, 3, "tab\tand\x01");
+  harmony::SetName(bank, 4, "not held \xef\xbf\xbf");
+  bank.chord[5] = dsp::KeyboardChord{};
+  bank.chord[6] = dsp::KeyboardChord{{127, 0, 64}, 3};
+  const juce::File saved =
+      UserPresets::Write(user_presets_text::kChordsKind, "bank", ChordPreset::Encode(bank));
+  const dsp::ChordKeyboard read =
+      ChordPreset::Decode(UserPresets::Read(saved, user_presets_text::kChordsKind));
+  dsp::ChordKeyboard expected = bank;
+  expected.enabled = true;
+  harmony::SetName(expected, 3, "taband");
+  harmony::SetName(expected, 4, "not held ");
+  EXPECT_EQ(read, expected);
+  preferences.deleteRecursively();
 }
 
 TEST(ChordClipboard, WritesThreeLinesAndReadsThemBack) {

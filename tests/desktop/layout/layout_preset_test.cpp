@@ -8,6 +8,8 @@
 #include <string>
 
 #include "desktop/browser/model_recipe.h"
+#include "desktop/ends_in_time.h"
+#include "desktop/hostile_xml.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -253,6 +255,14 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
       {"key height from its leading number", SetAttribute(kLayout, "keyHeight", "200px"), ""},
       {"key height infinite", SetAttribute(kLayout, "keyHeight", "1e400"),
        message::kInvalidDimensions},
+      {"key height with an exponent of ten digits",
+       SetAttribute(kLayout, "keyHeight", "1e0000000000000000002"), ""},
+      {"key height with an exponent of ten significant digits",
+       SetAttribute(kLayout, "keyHeight", "148882606e-4009202278"), message::kInvalidDimensions},
+      {"a version that wraps around to 1", SetAttribute({}, "version", "4294967297"),
+       message::kUnsupportedVersion},
+      {"a box id that wraps around to a free one", SetAttribute(kFirstBox, "id", "4294967299"),
+       message::kInvalidBoxIdentity},
       {"browser 179", SetAttribute(kLayout, "browser", "179"), message::kInvalidDimensions},
       {"inspector 301", SetAttribute(kLayout, "inspector", "301"), message::kInvalidDimensions},
       {"order in any order", SetAttribute(kLayout, "order", "11 10 9 8 7 6 5 4 3 2 1 0 "), ""},
@@ -384,9 +394,9 @@ TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {
   }
 }
 
-// The framework's parser recurses per nesting level, expands entities of a document type
-// declaration without bound, and reads bytes that are not UTF-8 differently from how it writes
-// them back; such files are refused before it sees them.
+// Entities of a document type can expand without bound, deep nesting costs stack, and bytes
+// that are not UTF-8 would read as other characters than the file holds: such files are refused
+// as not being layouts.
 TEST(LayoutPreset, HostileXmlIsRefusedBeforeParsing) {
   const auto nested = [](int levels) {
     std::string text = "<VantorelLayout version=\"1\"><Layout>";
@@ -440,16 +450,86 @@ TEST(LayoutPreset, HostileXmlIsRefusedBeforeParsing) {
        "<VantorelLayout name=\"\xc3\xa9\xe2\x82\xac"
        "\xf0\x9f\x8e\xb9\"/>",
        message::kUnsupportedVersion},
-      {"markup inside comments, processing instructions and quotes",
+      {"markup inside comments, processing instructions, quotes and CDATA",
        "<?xml version=\"1.0\"?><?note <!x ?><!-- <!DOCTYPE <a> -->"
-       "<VantorelLayout version=\"1\" name=\"<!a> <b>\"><Layout><![CDATA[<!x <y>]]></Layout>"
+       "<VantorelLayout version=\"1\" name=\"!a> b> ]]>\"><Layout><![CDATA[<!x <y>]]></Layout>"
        "</VantorelLayout>",
        message::kInvalidContents},
+      {"a '<' inside a quoted value",
+       "<VantorelLayout version=\"1\" name=\"<b>\"><Layout/></VantorelLayout>",
+       message::kNotALayout},
+      {"a reference to a character XML cannot hold",
+       "<VantorelLayout version=\"1\" name=\"&#1;\"><Layout/></VantorelLayout>",
+       message::kNotALayout},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Refusal(c.text), c.message);
   }
+}
+
+// The framework's parser never returns on this text; the reader refuses it at once.
+TEST(LayoutPreset, AByteOrderMarkInsideANameIsRefusedAtOnce) {
+  EXPECT_TRUE(test::EndsInTime(
+      [] { return Refusal(test::kByteOrderMarkInAName) == message::kNotALayout; }));
+}
+
+// A layout read from a file is stored again exactly as read: what the writer puts out reads back
+// as the same tree, whatever form of XML the file used for it.
+TEST(LayoutPreset, AStoredLayoutReadsBackTheSame) {
+  const std::string valid = kValidFile;
+  const auto edited = [&valid](const std::string& from, const std::string& to) {
+    std::string text = valid;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the sample file", valid},
+      {"items split by a CDATA section",
+       edited("<Items>VANTOREL_LAYOUT_ITEMS 1 3", "<Items>VANTOREL_LAYOUT_ITEMS<![CDATA[ 1 3]]>")},
+      {"items with a carriage return by reference",
+       edited("1 3\nD", "1 3&#13;&#10;D \"root/y\" \"Y\"&#13;D")},
+      {"items around a comment", edited("1 3\nD", "1 3\n<!-- note -->D")},
+      {"values with blanks by reference", edited("key=\"a\"", "key=\"a&#9;b&#10;c&#13;\"")},
+      {"a byte order mark and single quotes",
+       "\xef\xbb\xbf" + edited("name=\"Stage\"", "name='St\"age'")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read =
+        LayoutPreset::Parse(juce::String::fromUTF8(c.text.data(), static_cast<int>(c.text.size())));
+    const auto stored = LayoutPreset::Document(*read->getChildElement(0), "again");
+    const auto reread = LayoutPreset::Parse(stored->toString());
+    EXPECT_TRUE(reread->isEquivalentTo(stored.get(), false)) << stored->toString();
+  }
+}
+
+// The layout file fuzz target checks that every layout it reads stores and reads back the same;
+// that holds for every seed of its corpus, and the seeds that are layouts reach the check.
+TEST(LayoutPreset, EveryLayoutOfTheFuzzCorpusReadsBackTheSame) {
+  const juce::File corpus =
+      juce::File(VANTOREL_SOURCE_DIR).getChildFile("fuzz/corpus/layout_file_fuzz");
+  int layouts = 0;
+  for (const juce::File& file : corpus.findChildFiles(juce::File::findFiles, false)) {
+    SCOPED_TRACE(file.getFileName());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    std::unique_ptr<juce::XmlElement> read;
+    try {
+      read = LayoutPreset::Parse(bytes.toString());
+    } catch (const std::runtime_error&) {
+      continue;
+    }
+    ++layouts;
+    const auto stored = LayoutPreset::Document(*read->getChildElement(0), "fuzz");
+    const auto reread = LayoutPreset::Parse(stored->toString());
+    EXPECT_TRUE(reread->isEquivalentTo(stored.get(), false)) << stored->toString();
+  }
+  EXPECT_GE(layouts, 4);
 }
 
 // A stray '<' makes the framework's parser give up on the element it is in and read the rest
@@ -585,6 +665,32 @@ TEST_F(LayoutPresetFiles, AWrittenFileReadsBackEqual) {
   At(*source, kLayout).setAttribute("keyHeight", 300);
   LayoutPreset::Write(target, At(*source, kLayout));
   EXPECT_EQ(LayoutPreset::Read(target)->getChildElement(0)->getIntAttribute("keyHeight"), 300);
+}
+
+// Characters XML cannot hold, in the file's name or in what the editor captured, are left out
+// of the file, and a text is stored as it reads back: written as they are, the file would be
+// unreadable or read back as another layout.
+TEST_F(LayoutPresetFiles, AFileReadsBackWhateverCharactersItsLayoutHeld) {
+  const auto source = ValidDocument();
+  juce::XmlElement& layout = At(*source, kLayout);
+  At(*source, kBoardControls)
+      .getChildByName("Module")
+      ->setAttribute("name", juce::String::fromUTF8("FM\x01 / Op\xef\xbf\xbf"));
+  auto* items = At(*source, {"Layout", "Elements", "Items"}).getFirstChildElement();
+  items->setText(items->getText().replace("\n", "\r\n") + "\x02");
+  At(*source, kBoardControls).getChildByName("Control")->addTextElement(" \x03 ");
+  const juce::File target =
+      folder_.getChildFile(juce::String::fromUTF8("Live\x01set.vantorel-layout"));
+  LayoutPreset::Write(target, layout);
+  const auto read = LayoutPreset::Read(target);
+  const auto expected = LayoutPreset::Document(layout, juce::String::fromUTF8("Live\x01set"));
+  EXPECT_TRUE(read->isEquivalentTo(expected.get(), false)) << expected->toString();
+  EXPECT_EQ(read->getStringAttribute("name"), "Liveset");
+  EXPECT_EQ(At(*read, {"Layout", "Workspace", "Controls", "Module"}).getStringAttribute("name"),
+            "FM / Op");
+  EXPECT_EQ(At(*read, {"Layout", "Elements", "Items"}).getAllSubText(),
+            "VANTOREL_LAYOUT_ITEMS 1 3\nD \"root/x\" \"X\"\n");
+  EXPECT_EQ(At(*read, {"Layout", "Workspace", "Controls", "Control"}).getNumChildElements(), 0);
 }
 
 TEST_F(LayoutPresetFiles, AnInvalidLayoutChangesNothing) {
