@@ -189,7 +189,16 @@ void ValidateElements(const juce::XmlElement& elements) {
   const juce::XmlElement* items = FirstChild(elements, kItemsTag);
   if (items == nullptr || elements.getNumChildElements() > kMaxElementsChildren)
     Fail(message::kInvalidElementLayout);
-  std::istringstream text(items->getAllSubText().toStdString());
+  const std::string itemsText = items->getAllSubText().toStdString();
+  // The instrument writes every control character of a label escaped and ends each line with a
+  // line feed alone, so any other raw control character was not written by it; kept, it would
+  // not read back the same once stored (a carriage return comes back as a line feed).
+  if (std::any_of(itemsText.begin(), itemsText.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20u && byte != '\n') || byte == 0x7Fu;
+      }))
+    Fail(message::kInvalidItems);
+  std::istringstream text(itemsText);
   const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(text);
   if (!next || *next == 0) Fail(message::kInvalidItems);
   for (const auto* child : elements.getChildIterator()) {

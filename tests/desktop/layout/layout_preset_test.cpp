@@ -491,8 +491,7 @@ TEST(LayoutPreset, AStoredLayoutReadsBackTheSame) {
       {"the sample file", valid},
       {"items split by a CDATA section",
        edited("<Items>VANTOREL_LAYOUT_ITEMS 1 3", "<Items>VANTOREL_LAYOUT_ITEMS<![CDATA[ 1 3]]>")},
-      {"items with a carriage return by reference",
-       edited("1 3\nD", "1 3&#13;&#10;D \"root/y\" \"Y\"&#13;D")},
+      {"items with an escaped carriage return", edited("\"X\"", "\"X\\r\\tY\"")},
       {"items around a comment", edited("1 3\nD", "1 3\n<!-- note -->D")},
       {"values with blanks by reference", edited("key=\"a\"", "key=\"a&#9;b&#10;c&#13;\"")},
       {"a byte order mark and single quotes",
@@ -505,6 +504,21 @@ TEST(LayoutPreset, AStoredLayoutReadsBackTheSame) {
     const auto stored = LayoutPreset::Document(*read->getChildElement(0), "again");
     const auto reread = LayoutPreset::Parse(stored->toString());
     EXPECT_TRUE(reread->isEquivalentTo(stored.get(), false)) << stored->toString();
+  }
+}
+
+// The instrument escapes the control characters of a label and ends lines with a line feed; any
+// other raw control character in the items (arriving as a character reference) is not its own.
+TEST(LayoutPreset, ARawControlCharacterInTheItemsIsRefused) {
+  const std::string valid = kValidFile;
+  for (const char* raw : {"&#13;", "&#9;", "&#127;", "&#13;&#10;"}) {
+    SCOPED_TRACE(raw);
+    for (const std::string& where : {std::string("\"X") + raw + "Y\"",  // inside a label
+                                     std::string("\"X\"") + raw}) {     // between the fields
+      std::string text = valid;
+      text.replace(text.find("\"X\""), 3, where);
+      EXPECT_EQ(Refusal(text), message::kInvalidItems) << where;
+    }
   }
 }
 
@@ -676,8 +690,6 @@ TEST_F(LayoutPresetFiles, AFileReadsBackWhateverCharactersItsLayoutHeld) {
   At(*source, kBoardControls)
       .getChildByName("Module")
       ->setAttribute("name", juce::String::fromUTF8("FM\x01 / Op\xef\xbf\xbf"));
-  auto* items = At(*source, {"Layout", "Elements", "Items"}).getFirstChildElement();
-  items->setText(items->getText().replace("\n", "\r\n") + "\x02");
   At(*source, kBoardControls).getChildByName("Control")->addTextElement(" \x03 ");
   const juce::File target =
       folder_.getChildFile(juce::String::fromUTF8("Live\x01set.vantorel-layout"));
@@ -688,8 +700,6 @@ TEST_F(LayoutPresetFiles, AFileReadsBackWhateverCharactersItsLayoutHeld) {
   EXPECT_EQ(read->getStringAttribute("name"), "Liveset");
   EXPECT_EQ(At(*read, {"Layout", "Workspace", "Controls", "Module"}).getStringAttribute("name"),
             "FM / Op");
-  EXPECT_EQ(At(*read, {"Layout", "Elements", "Items"}).getAllSubText(),
-            "VANTOREL_LAYOUT_ITEMS 1 3\nD \"root/x\" \"X\"\n");
   EXPECT_EQ(At(*read, {"Layout", "Workspace", "Controls", "Control"}).getNumChildElements(), 0);
 }
 
