@@ -1415,7 +1415,7 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
   if (!materialJob_.Empty() && key == materialJobKey_) return true;
   // With the material the worker paints the frame it stands in, from a copy of the scene as
   // this frame shows it: the frame while sound plays keeps all of it but the moving glows.
-  const bool live = scopePeak > 0.0001f;
+  const bool live = scopePeak > 0.0001f && activeHandle < 0;
   const juce::Rectangle<int> bounds = getLocalBounds();
   materialJob_ = worker_->Submit<ExactPicture>(
       [scene = static_cast<const WovenScene&>(*this), layers = std::move(layers), field, theme,
