@@ -89,18 +89,18 @@ float Effective(const dsp::Patch& patch, dsp::ControlId id) {
   return dsp::ControlToNormalized(id, dsp::RelativeValue(patch, id, dsp::ReadControl(patch, id)));
 }
 
-juce::Colour Ink() {
-  return design::RoleColour(design::Role::Text);
+juce::Colour Ink(ui::SurfaceTheme theme) {
+  return design::RoleColour(design::Role::Text, theme);
 }
-juce::Colour Muted() {
-  return design::RoleColour(design::Role::Muted);
+juce::Colour Muted(ui::SurfaceTheme theme) {
+  return design::RoleColour(design::Role::Muted, theme);
 }
 juce::Colour Accent() {
   return juce::Colour(design::kAccentBlue);
 }
 
-juce::Colour SourceColour(std::size_t source) {
-  return visual::Colour(source == 4 ? 3u : static_cast<unsigned>(source));
+juce::Colour SourceColour(std::size_t source, ui::SurfaceTheme theme) {
+  return juce::Colour(ui::CategoryArgb(theme, source == 4 ? 3u : static_cast<unsigned>(source)));
 }
 
 juce::Font WeaveFont(float height) {
@@ -256,7 +256,7 @@ WovenCanvas::RailAction::RailAction() {
 void WovenCanvas::RailAction::paintButton(juce::Graphics& g, bool highlighted, bool down) {
   const juce::Rectangle<float> area = getLocalBounds().toFloat().reduced(1.0f);
   if (isEnabled() && (highlighted || down)) {
-    g.setColour(Ink().withAlpha(down ? 0.12f : 0.055f));
+    g.setColour(Ink(visual_v2::ThemeStorage()).withAlpha(down ? 0.12f : 0.055f));
     g.fillRoundedRectangle(area, 4.0f);
   }
   if (hasKeyboardFocus(false)) {
@@ -308,39 +308,38 @@ WovenCanvas::~WovenCanvas() {
   draftWorker_.reset();
 }
 
-bool WovenCanvas::Compact() const {
-  return !design && getHeight() < 260;
+bool WovenScene::Compact() const {
+  return !design && height_ < 260;
 }
 
-juce::Rectangle<float> WovenCanvas::Source(std::size_t source) const {
+juce::Rectangle<float> WovenScene::Source(std::size_t source) const {
   const bool compact = Compact();
   const float begin = compact ? 18.0f : 62.0f;
   const float reserve = compact ? 28.0f : 44.0f;
   const float slot =
-      std::min(std::max(static_cast<float>(getHeight()) - begin - reserve, 4.0f) * 0.25f, 52.0f);
+      std::min(std::max(static_cast<float>(height_) - begin - reserve, 4.0f) * 0.25f, 52.0f);
   const auto found =
       std::find(performance::kDisplaySources.begin(), performance::kDisplaySources.end(), source);
   const auto row = static_cast<float>(found - performance::kDisplaySources.begin());
   return {9.0f, begin + row * slot, 152.0f, std::max(slot - 6.0f, 1.0f)};
 }
 
-juce::Rectangle<float> WovenCanvas::Field() const {
+juce::Rectangle<float> WovenScene::Field() const {
   const bool compact = Compact();
-  return {kFieldLeft, compact ? 34.0f : 51.0f,
-          std::max(static_cast<float>(getWidth()) - 215.0f, 1.0f),
-          std::max(static_cast<float>(getHeight()) - (compact ? 64.0f : 93.0f), 1.0f)};
+  return {kFieldLeft, compact ? 34.0f : 51.0f, std::max(static_cast<float>(width_) - 215.0f, 1.0f),
+          std::max(static_cast<float>(height_) - (compact ? 64.0f : 93.0f), 1.0f)};
 }
 
-juce::Rectangle<float> WovenCanvas::ScopeBounds(bool whole) const {
-  const auto w = static_cast<float>(getWidth());
+juce::Rectangle<float> WovenScene::ScopeBounds(bool whole) const {
+  const auto w = static_cast<float>(width_);
   return {whole ? w - 140.0f : w - 264.0f, 5.0f, 120.0f, 28.0f};
 }
 
-juce::Rectangle<float> WovenCanvas::MapButtonBounds() const {
-  return {static_cast<float>(getWidth()) - 262.0f, 33.0f, 242.0f, 23.0f};
+juce::Rectangle<float> WovenScene::MapButtonBounds() const {
+  return {static_cast<float>(width_) - 262.0f, 33.0f, 242.0f, 23.0f};
 }
 
-float WovenCanvas::AnchorValue(woven::Handle handle) const {
+float WovenScene::AnchorValue(woven::Handle handle) const {
   if (wholeSound) {
     float sum = 0.0f;
     int count = 0;
@@ -354,7 +353,7 @@ float WovenCanvas::AnchorValue(woven::Handle handle) const {
   return Effective(patch, HandleControl(handle, selectedSource));
 }
 
-std::array<ui::SoundAnchor, 5> WovenCanvas::Anchors(bool live) const {
+std::array<ui::SoundAnchor, 5> WovenScene::Anchors(bool live) const {
   std::array<ui::SoundAnchor, 5> anchors{};
   for (std::size_t i = 0; i < anchors.size(); ++i) {
     anchors[i].position = kAnchorPositions[i];
@@ -370,7 +369,7 @@ std::array<ui::SoundAnchor, 5> WovenCanvas::Anchors(bool live) const {
   return anchors;
 }
 
-juce::Point<float> WovenCanvas::Handle(woven::Handle handle) const {
+juce::Point<float> WovenScene::Handle(woven::Handle handle) const {
   const std::array<ui::SoundAnchor, 5> anchors = Anchors(false);
   const std::vector<ui::Point> surface = ui::SoundSurface(anchors, 160);
   const float position = kAnchorPositions[AnchorOf(handle)];
@@ -381,7 +380,7 @@ juce::Point<float> WovenCanvas::Handle(woven::Handle handle) const {
           field.getY() + surface[index].y * field.getHeight()};
 }
 
-int WovenCanvas::HitHandle(juce::Point<float> point) const {
+int WovenScene::HitHandle(juce::Point<float> point) const {
   for (woven::Handle handle : kGripOrder) {
     const juce::Point<float> centre = Handle(handle);
     const juce::Rectangle<float> box(centre.x - 38.0f, centre.y - 7.0f, 76.0f, 46.0f);
@@ -391,11 +390,11 @@ int WovenCanvas::HitHandle(juce::Point<float> point) const {
   return -1;
 }
 
-float WovenCanvas::StrandDepth(std::size_t source, float position) {
+float WovenScene::StrandDepth(std::size_t source, float position) {
   return Depth(source, position);
 }
 
-woven::RibbonHit WovenCanvas::HitRibbon(juce::Point<float> point) const {
+woven::RibbonHit WovenScene::HitRibbon(juce::Point<float> point) const {
   woven::RibbonHit miss;
   const juce::Rectangle<float> field = Field();
   if (!field.contains(point) || selectedSource == 3 || !woven::Present(patch, selectedSource))
@@ -415,7 +414,7 @@ woven::RibbonHit WovenCanvas::HitRibbon(juce::Point<float> point) const {
       strand = static_cast<int>(s);
     }
   }
-  const float h0 = static_cast<float>(getHeight()) - (Compact() ? 64.0f : 93.0f);
+  const float h0 = static_cast<float>(height_) - (Compact() ? 64.0f : 93.0f);
   const float tolerance = h0 > 1.0f ? 12.0f / h0 : 12.0f;
   if (v < faces[0] - tolerance || v > faces[1] + tolerance) return miss;
   std::size_t nearest = 0;
@@ -428,7 +427,7 @@ woven::RibbonHit WovenCanvas::HitRibbon(juce::Point<float> point) const {
   return hit;
 }
 
-juce::Point<float> WovenCanvas::Point(std::size_t source, float position, float across) const {
+juce::Point<float> WovenScene::Point(std::size_t source, float position, float across) const {
   const woven::FilamentSection section =
       woven::PrepareFilament(shapes[std::min(source, dsp::kSourceCount - 1)], position, 0, 0);
   const performance::Point p = woven::Filament(section, across);
@@ -525,6 +524,8 @@ void WovenCanvas::visibilityChanged() {
 }
 
 void WovenCanvas::resized() {
+  width_ = getWidth();
+  height_ = getHeight();
   for (std::size_t s : performance::kDisplaySources) {
     const juce::Rectangle<float> row = Source(s);
     selectButtons[s].setBounds(
@@ -533,6 +534,8 @@ void WovenCanvas::resized() {
         juce::Rectangle<float>(127.0f, row.getY(), 34.0f, row.getHeight()).toNearestInt());
   }
   KeepChildrenInside(*this);
+  for (std::size_t s = 0; s < dsp::kSourceCount; ++s)
+    arrows_[s] = openButtons[s].getBounds().toFloat();
 }
 
 void WovenCanvas::SelectClicked(std::size_t source) {
@@ -740,7 +743,7 @@ void WovenCanvas::mouseDoubleClick(const juce::MouseEvent& event) {
   }
 }
 
-juce::String WovenCanvas::ExplanationText() const {
+juce::String WovenScene::ExplanationText() const {
   if (armedHandle >= 0) {
     int present = 0;
     for (std::size_t s : dsp::kActiveSourceIndices) present += woven::Present(patch, s) ? 1 : 0;
@@ -793,20 +796,20 @@ juce::String WovenCanvas::ExplanationText() const {
 
 // ---- painting -------------------------------------------------------------------------------
 
-void WovenCanvas::PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
-                                      StrandParts parts) {
+void WovenScene::PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                                     StrandParts parts) const {
   juce::Graphics::ScopedSaveState state(g);
   ClipToFadingEdges(g);
   PaintStrands(g, outline, parts);
 }
 
-void WovenCanvas::ClipToFadingEdges(juce::Graphics& g) const {
+void WovenScene::ClipToFadingEdges(juce::Graphics& g) const {
   if (design) return;
-  ClipToFade(g, Field(), static_cast<float>(getHeight()));
+  ClipToFade(g, Field(), static_cast<float>(height_));
 }
 
-void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline,
-                               StrandParts parts) {
+void WovenScene::PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                              StrandParts parts) const {
   const bool glows = parts != StrandParts::kLines;
   const bool lines = parts != StrandParts::kGlows;
   const juce::Rectangle<float> field = Field();
@@ -818,7 +821,7 @@ void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> out
   for (std::size_t s : dsp::kActiveSourceIndices) {
     if (!woven::Present(patch, s)) continue;
     const bool selected = !wholeSound && s == selectedSource;
-    const juce::Colour colour = selected ? Accent() : SourceColour(s);
+    const juce::Colour colour = selected ? Accent() : SourceColour(s, theme_);
     const auto strandAt = [&](std::size_t i, float offset) {
       const ui::Point upper = outline[i];
       const ui::Point lower = outline[outline.size() - 1 - i];
@@ -853,13 +856,13 @@ void WovenCanvas::PaintStrands(juce::Graphics& g, std::span<const ui::Point> out
   }
 }
 
-void WovenCanvas::PaintRail(juce::Graphics& g) {
+void WovenScene::PaintRail(juce::Graphics& g) const {
   for (std::size_t s : performance::kDisplaySources) {
     const juce::Rectangle<float> row = Source(s);
     const bool present = woven::Present(patch, s);
     const bool selected = present && !wholeSound && s == selectedSource;
     const bool on = present && SwitchedOn(patch, s);
-    const juce::Colour colour = SourceColour(s);
+    const juce::Colour colour = SourceColour(s, theme_);
     if (selected) {
       g.setColour(colour.withAlpha(0.11f));
       g.fillRoundedRectangle(row, 4.0f);
@@ -868,16 +871,16 @@ void WovenCanvas::PaintRail(juce::Graphics& g) {
     }
     visual_v2::DrawSourceGlyph(g, {row.getX() + 9.0f, row.getCentreY() - 8.0f, 18.0f, 16.0f},
                                visual_v2::GlyphForEngine(static_cast<int>(s)),
-                               on ? colour : Muted());
-    g.setColour(on ? Ink() : Muted());
+                               on ? colour : Muted(theme_));
+    g.setColour(on ? Ink(theme_) : Muted(theme_));
     g.setFont(juce::Font(13.0f, selected ? juce::Font::bold : juce::Font::plain));
     g.drawText(
         performance::kShortNames[s],
         juce::Rectangle<float>(row.getX() + 35.0f, row.getY(),
                                std::max(row.getWidth() - 35.0f - 34.0f, 0.0f), row.getHeight()),
         juce::Justification::centredLeft, true);
-    const juce::Rectangle<float> arrow = openButtons[s].getBounds().toFloat();
-    g.setColour(selected ? colour : Muted());
+    const juce::Rectangle<float> arrow = arrows_[s];
+    g.setColour(selected ? colour : Muted(theme_));
     if (present) {
       const juce::Point<float> c = arrow.getCentre();
       juce::Path chevron;
@@ -893,22 +896,22 @@ void WovenCanvas::PaintRail(juce::Graphics& g) {
   }
 }
 
-float WovenCanvas::GripRadius(woven::Handle handle) const {
+float WovenScene::GripRadius(woven::Handle handle) const {
   const int h = static_cast<int>(handle);
   if (h == activeHandle) return 15.0f;
   if (h == armedHandle || h == hoverHandle) return 14.0f;
   return handle == woven::Handle::Sustain ? 12.5f : 11.5f;
 }
 
-juce::Rectangle<float> WovenCanvas::GripNameBounds(woven::Handle handle) const {
+juce::Rectangle<float> WovenScene::GripNameBounds(woven::Handle handle) const {
   const juce::Point<float> centre = Handle(handle);
   const float top =
       centre.y - (handle == woven::Handle::Width ? 43.0f : GripRadius(handle) + 19.0f);
   return {centre.x - 42.0f, top, 84.0f, 14.0f};
 }
 
-void WovenCanvas::PaintGrips(juce::Graphics& g) {
-  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+void WovenScene::PaintGrips(juce::Graphics& g) const {
+  const ui::SurfaceTheme theme = theme_;
   for (woven::Handle handle : kGripOrder) {
     const int h = static_cast<int>(handle);
     const bool active = h == activeHandle;
@@ -918,7 +921,7 @@ void WovenCanvas::PaintGrips(juce::Graphics& g) {
     const float emphasis = active ? 1.0f : lit || hovered ? 0.72f : 0.52f;
     visual_v2::PaintMaterialGrip(g, Handle(handle), GripRadius(handle), theme, emphasis, true,
                                  sustain ? 34.0f : 28.0f);
-    g.setColour(lit || hovered ? Ink() : Muted().withAlpha(0.88f));
+    g.setColour(lit || hovered ? Ink(theme_) : Muted(theme_).withAlpha(0.88f));
     g.setFont(WeaveFont(10.0f));
     g.drawText(GripName(handle), GripNameBounds(handle), juce::Justification::centred, false);
   }
@@ -1002,6 +1005,7 @@ void WovenCanvas::DrawLayer(juce::Graphics& g, const CachedLayer& layer, float s
 
 void WovenCanvas::paint(juce::Graphics& g) {
   const double started = juce::Time::getMillisecondCounterHiRes();
+  theme_ = visual_v2::ThemeStorage();
   const float scale =
       std::max(static_cast<float>(g.getInternalContext().getPhysicalPixelScaleFactor()), 1.0f);
   // A drag or a run of patch changes from elsewhere reshapes the material on every frame; a
@@ -1038,11 +1042,8 @@ void WovenCanvas::paint(juce::Graphics& g) {
       liveStill_.image = std::move(frame_.image);
       frame_ = {};
     }
-    RenderLayer(liveStill_, key, scale, bounds, [&](juce::Graphics& target) {
-      PaintBelow(target);
-      PaintMaterial(target, outline, seconds, false);
-      PaintAbove(target, anchors, outline);
-    });
+    RenderLayer(liveStill_, key, scale, bounds,
+                [this](juce::Graphics& target) { PaintFrame(target, stillCaches_, false); });
     {
       juce::Graphics::ScopedSaveState state(g);
       g.excludeClipRegion(glowPixels);
@@ -1064,7 +1065,7 @@ void WovenCanvas::paint(juce::Graphics& g) {
       liveStill_ = {};
     }
     RenderLayer(frame_, FrameKey(scale), scale, bounds,
-                [this](juce::Graphics& target) { PaintFrame(target); });
+                [this](juce::Graphics& target) { PaintFrame(target, stillCaches_); });
     DrawLayer(g, frame_, scale);
   }
   paintedSinceChange_ = true;
@@ -1076,11 +1077,11 @@ void WovenCanvas::paint(juce::Graphics& g) {
   }
 }
 
-void WovenCanvas::PaintFrame(juce::Graphics& g) {
+void WovenScene::PaintFrame(juce::Graphics& g, MaterialCaches& caches, bool glows) const {
   PaintBelow(g);
   const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
-  PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0);
+  PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0, caches, glows);
   PaintAbove(g, anchors, outline);
 }
 
@@ -1183,17 +1184,17 @@ void WovenCanvas::timerCallback() {
   SettleChanges();
 }
 
-void WovenCanvas::PaintBelow(juce::Graphics& g) {
-  const auto w = static_cast<float>(getWidth());
-  const auto h = static_cast<float>(getHeight());
+void WovenScene::PaintBelow(juce::Graphics& g) const {
+  const auto w = static_cast<float>(width_);
+  const auto h = static_cast<float>(height_);
   const bool compact = Compact();
   const juce::Rectangle<float> field = Field();
 
-  g.setColour(design::RoleColour(design::Role::Outline).withAlpha(0.18f));
+  g.setColour(design::RoleColour(design::Role::Outline, theme_).withAlpha(0.18f));
   g.fillRect(1.0f, h - 1.0f, std::max(w - 2.0f, 0.0f), 1.0f);
 
   if (!compact) {
-    g.setColour(Muted());
+    g.setColour(Muted(theme_));
     g.setFont(WeaveFont(11.0f));
     g.drawText(shiftHeld ? kWovenTitleSelecting
                : design  ? kWovenTitleDesign
@@ -1206,14 +1207,14 @@ void WovenCanvas::PaintBelow(juce::Graphics& g) {
   for (bool whole : {false, true}) {
     const juce::Rectangle<float> box = ScopeBounds(whole);
     const bool on = whole == wholeSound;
-    g.setColour(design::RoleColour(on ? design::Role::Well : design::Role::Ground));
+    g.setColour(design::RoleColour(on ? design::Role::Well : design::Role::Ground, theme_));
     g.fillRoundedRectangle(box, 6.0f);
     if (on) {
-      g.setColour(Ink());
+      g.setColour(Ink(theme_));
       g.drawLine(box.getX() + 12.0f, box.getBottom() - 2.0f, box.getRight() - 12.0f,
                  box.getBottom() - 2.0f, 1.5f);
     }
-    g.setColour(on ? Ink() : Muted());
+    g.setColour(on ? Ink(theme_) : Muted(theme_));
     g.drawText(
         whole ? (MacroMoved(patch) ? kWovenWholeSoundMoved : kWovenWholeSound) : kWovenThisSource,
         box, juce::Justification::centred, true);
@@ -1236,25 +1237,25 @@ void WovenCanvas::PaintBelow(juce::Graphics& g) {
       // A grip raised to the caption's height already shows the same name there.
       if (juce::Rectangle<float>(left, 56.0f, width, 24.0f).intersects(GripNameBounds(handle)))
         continue;
-      g.setColour(Ink());
+      g.setColour(Ink(theme_));
       g.drawText(handle == woven::Handle::Sustain  ? "Body"
                  : handle == woven::Handle::Cutoff ? "Filter"
                                                    : GripName(handle),
                  juce::Rectangle<float>(left, 56.0f, width, 18.0f), juce::Justification::centred,
                  true);
-      g.setColour(Ink().withAlpha(0.7f));
+      g.setColour(Ink(theme_).withAlpha(0.7f));
       g.drawLine(left + width / 2.0f - 10.0f, 78.0f, left + width / 2.0f + 10.0f, 78.0f, 1.5f);
     }
   }
 
-  g.setColour(Muted());
+  g.setColour(Muted(theme_));
   g.setFont(WeaveFont(10.0f));
   g.drawText(scopePeak > 0.0001f ? kWovenLive : kWovenReady,
              juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
              juce::Justification::centredRight, true);
 }
 
-WovenCanvas::Motion WovenCanvas::MaterialMotion(double seconds) const {
+WovenScene::Motion WovenScene::MaterialMotion(double seconds) const {
   Motion motion;
   if (activeHandle >= 0)
     motion.focus = kAnchorPositions[AnchorOf(static_cast<woven::Handle>(activeHandle))];
@@ -1297,8 +1298,8 @@ juce::Rectangle<int> WovenCanvas::LiveArea() const {
       .getIntersection(getLocalBounds());
 }
 
-juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& outline,
-                                               float focus) const {
+juce::Rectangle<float> WovenScene::GlowAreaAt(const std::vector<ui::Point>& outline,
+                                              float focus) const {
   const juce::Rectangle<float> field = Field();
   const auto kind = ui::material::Kind::kPlain;
   juce::Rectangle<float> area = visual_v2::VolumetricGlowBounds(outline, field, kind, focus);
@@ -1310,33 +1311,29 @@ juce::Rectangle<float> WovenCanvas::GlowAreaAt(const std::vector<ui::Point>& out
   return area;
 }
 
-std::vector<WovenCanvas::MaterialLayer> WovenCanvas::MaterialLayers(
-    const std::vector<ui::Point>& outline) {
+std::vector<WovenScene::MaterialLayer> WovenScene::MaterialLayers(
+    const std::vector<ui::Point>& outline) const {
   std::vector<MaterialLayer> layers;
   layers.reserve(3);
   if (!reducedVisuals)
-    layers.push_back({ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f), 0.12f, 0.28f, false,
-                      &backCache_, &draftCaches_[0]});
-  layers.push_back({outline, 0.6f, 0.72f, reducedVisuals, &mainCache_, &draftCaches_[1]});
+    layers.push_back({ui::SceneDepthLayer(outline, 0.87f, -0.15f, 0.8f), 0.12f, 0.28f, false, 0});
+  layers.push_back({outline, 0.6f, 0.72f, reducedVisuals, 1});
   if (!reducedVisuals)
-    layers.push_back({ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f), 0.18f, 0.38f, false,
-                      &frontCache_, &draftCaches_[2]});
+    layers.push_back({ui::SceneDepthLayer(outline, 0.62f, 0.087f, 2.5f), 0.18f, 0.38f, false, 2});
   return layers;
 }
 
-void WovenCanvas::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
-                                double seconds, bool glows, bool draft) {
-  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+void WovenScene::PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
+                               double seconds, MaterialCaches& caches, bool glows) const {
   const juce::Rectangle<float> field = Field();
   const Motion motion = MaterialMotion(seconds);
   const float glow = glows ? motion.intensity : 0.0f;
   juce::Graphics::ScopedSaveState state(g);
   ClipToFadingEdges(g);
   for (const MaterialLayer& layer : MaterialLayers(outline))
-    visual_v2::PaintVolumetricMaterial(
-        g, layer.outline, field, theme, ui::material::Kind::kPlain, glow * layer.glowShare,
-        motion.focus, draft ? *layer.draftCache : *layer.cache, true, layer.reduced, layer.opacity,
-        motion.dragging, std::nullopt, draft);
+    visual_v2::PaintVolumetricMaterial(g, layer.outline, field, theme_, ui::material::Kind::kPlain,
+                                       glow * layer.glowShare, motion.focus, caches[layer.slot],
+                                       true, layer.reduced, layer.opacity, motion.dragging);
 }
 
 void WovenCanvas::PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline,
@@ -1349,7 +1346,7 @@ void WovenCanvas::PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Poi
   ClipToFadingEdges(g);
   for (const MaterialLayer& layer : MaterialLayers(outline)) {
     visual_v2::PaintVolumetricMaterial(g, layer.outline, field, theme, kind, 0.0f, motion.focus,
-                                       *layer.cache, true, layer.reduced, layer.opacity,
+                                       stillCaches_[layer.slot], true, layer.reduced, layer.opacity,
                                        motion.dragging);
     visual_v2::PaintVolumetricGlow(g, layer.outline, field, kind,
                                    motion.intensity * layer.glowShare, motion.focus, true,
@@ -1391,8 +1388,9 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
   const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
   const auto kind = ui::material::Kind::kPlain;
   const bool ready = std::all_of(layers.begin(), layers.end(), [&](const MaterialLayer& layer) {
-    return visual_v2::HoldsStillMaterial(layer.outline, field, theme, kind, *layer.cache, true,
-                                         layer.reduced, layer.opacity, scale);
+    return visual_v2::HoldsStillMaterial(layer.outline, field, theme, kind,
+                                         stillCaches_[layer.slot], true, layer.reduced,
+                                         layer.opacity, scale);
   });
   if (ready || !RendersInBackground() || worker_ == nullptr) {
     // A render still under way was asked for a picture this one replaced.
@@ -1415,26 +1413,31 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
                                       field.getHeight(), scale,        static_cast<float>(theme)};
   fold(frame.data(), sizeof frame);
   if (!materialJob_.Empty() && key == materialJobKey_) return true;
-  struct Order {
-    std::vector<ui::Point> outline;
-    float opacity;
-    bool reduced;
-  };
-  std::vector<Order> orders;
-  for (MaterialLayer& layer : layers)
-    orders.push_back({std::move(layer.outline), layer.opacity, layer.reduced});
-  materialJob_ = worker_->Submit<StillCaches>(
-      [orders = std::move(orders), field, theme, scale](std::stop_token stop) {
+  // With the material the worker paints the frame it stands in, from a copy of the scene as
+  // this frame shows it: the frame while sound plays keeps all of it but the moving glows.
+  const bool live = scopePeak > 0.0001f && activeHandle < 0;
+  const juce::Rectangle<int> bounds = getLocalBounds();
+  materialJob_ = worker_->Submit<ExactPicture>(
+      [scene = static_cast<const WovenScene&>(*this), layers = std::move(layers), field, theme,
+       scale, bounds, live, frameKey = FrameKey(scale)](std::stop_token stop) {
         struct Running {
           Running() { ++materialRendersRunning; }
           ~Running() { --materialRendersRunning; }
         } running;
-        StillCaches caches;
-        for (std::size_t i = 0; i < orders.size() && !stop.stop_requested(); ++i)
-          visual_v2::PrepareStillMaterial(orders[i].outline, field, theme,
-                                          ui::material::Kind::kPlain, caches.layers[i], true,
-                                          orders[i].reduced, orders[i].opacity, scale);
-        return caches;
+        ExactPicture picture;
+        picture.live = live;
+        picture.scale = scale;
+        for (const MaterialLayer& layer : layers) {
+          if (stop.stop_requested()) return picture;
+          visual_v2::PrepareStillMaterial(layer.outline, field, theme, ui::material::Kind::kPlain,
+                                          picture.caches[layer.slot], true, layer.reduced,
+                                          layer.opacity, scale);
+        }
+        if (stop.stop_requested() || bounds.isEmpty()) return picture;
+        RenderLayer(picture.frame, frameKey, scale, bounds, [&](juce::Graphics& target) {
+          scene.PaintFrame(target, picture.caches, !live);
+        });
+        return picture;
       });
   materialJobKey_ = key;
   UpdateArrivalPoll();
@@ -1442,30 +1445,34 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
 }
 
 bool WovenCanvas::CollectExactPicture() {
-  std::optional<jobs::Outcome<StillCaches>> outcome = materialJob_.Take();
+  std::optional<jobs::Outcome<ExactPicture>> outcome = materialJob_.Take();
   if (!outcome.has_value()) return false;
   StopMaterialRender();
   if (!outcome->value.has_value()) return false;
   // The caches are placed as the layers stand now; a paint checks them against the picture it
   // needs and asks again should they no longer fit.
-  std::array<visual_v2::VolumeCache, 3>& rendered = outcome->value->layers;
-  if (reducedVisuals) {
-    mainCache_ = std::move(rendered[0]);
-  } else {
-    backCache_ = std::move(rendered[0]);
-    mainCache_ = std::move(rendered[1]);
-    frontCache_ = std::move(rendered[2]);
-  }
+  ExactPicture& picture = *outcome->value;
+  stillCaches_ = std::move(picture.caches);
+  // The frame is kept while it still shows what the canvas shows (nothing moved the pointer or
+  // changed the patch meanwhile); the frame that follows then only draws it.
+  CachedLayer& target = picture.live ? liveStill_ : frame_;
+  if (picture.frame.image.isValid() && picture.frame.key == FrameKey(picture.scale))
+    target = std::move(picture.frame);
   if (!draftingChanges_ && !(activeHandle >= 0 && moved)) ReleaseDraft();
   repaint();
   return true;
 }
 
-void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
-                             const std::vector<ui::Point>& outline, bool draft) {
-  const auto w = static_cast<float>(getWidth());
+bool WovenCanvas::FramePainted(float scale) const {
+  const CachedLayer& layer = scopePeak > 0.0001f && activeHandle < 0 ? liveStill_ : frame_;
+  return layer.image.isValid() && layer.key == FrameKey(scale);
+}
+
+void WovenScene::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
+                            const std::vector<ui::Point>& outline, bool draft) const {
+  const auto w = static_cast<float>(width_);
   const bool compact = Compact();
-  const ui::SurfaceTheme theme = visual_v2::ThemeStorage();
+  const ui::SurfaceTheme theme = theme_;
   const juce::Rectangle<float> field = Field();
   PaintClippedStrands(g, outline, draft ? StrandParts::kLines : StrandParts::kAll);
 
@@ -1495,13 +1502,13 @@ void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor
     const float R = field.getRight();
     const std::size_t s = std::min(selectedSource, dsp::kSourceCount - 1);
     visual_v2::DrawSourceGlyph(g, {R - 177.0f, field.getY() + 24.0f, 29.0f, 25.0f},
-                               visual_v2::GlyphForEngine(static_cast<int>(s)), Ink());
-    g.setColour(Ink());
+                               visual_v2::GlyphForEngine(static_cast<int>(s)), Ink(theme_));
+    g.setColour(Ink(theme_));
     g.setFont(WeaveFont(17.0f));
     g.drawText(performance::kShortNames[s],
                juce::Rectangle<float>(R - 142.0f, field.getY() + 18.0f, 134.0f, 26.0f),
                juce::Justification::centredLeft, true);
-    g.setColour(Muted());
+    g.setColour(Muted(theme_));
     g.setFont(WeaveFont(10.0f));
     g.drawFittedText(
         kWovenSourceHeader,
@@ -1513,7 +1520,7 @@ void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor
 
   const juce::String line = ExplanationText();
   if (armedHandle >= 0) {
-    g.setColour(Ink());
+    g.setColour(Ink(theme_));
     g.setFont(WeaveFont(11.0f));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
@@ -1521,17 +1528,17 @@ void WovenCanvas::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor
     g.drawText(line, box, juce::Justification::centredLeft, true);
     g.setColour(Accent().withAlpha(0.22f));
     g.fillRoundedRectangle(MapButtonBounds(), 6.0f);
-    g.setColour(Ink());
+    g.setColour(Ink(theme_));
     g.drawText(kWovenMapToMacro, MapButtonBounds(), juce::Justification::centred, true);
   } else if (line != kWovenHint) {
-    g.setColour(Ink());
+    g.setColour(Ink(theme_));
     g.setFont(WeaveFont(10.0f));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
                 : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f);
     g.drawText(line, box, juce::Justification::centredLeft, true);
   } else if (!compact) {
-    g.setColour(Muted());
+    g.setColour(Muted(theme_));
     g.setFont(WeaveFont(10.0f));
     g.drawText(line, juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
                juce::Justification::centredLeft, true);

@@ -38,30 +38,12 @@ inline constexpr const char* kWovenHint =
     "SHIFT: SELECT ACROSS SOURCES / OPTION: FINE DRAG / DOUBLE-CLICK: DETAILS OR MACRO RESET";
 inline constexpr const char* kWovenSourceHeader = "LIVE SOURCE / DRAG TO SHAPE";
 
-// The weave view of the perform workspace: the sound as a shaded surface with a strand per
-// present source, a rail of the sources, five grips, a this-source / whole-sound toggle and an
-// across-sources selection that can become a relative macro. Drags edit through the weave model
-// and go to the owner. Message thread.
-class WovenCanvas : public juce::Component,
-                    public juce::SettableTooltipClient,
-                    private juce::Timer {
+// What a frame of the woven canvas shows (the patch, the selection, what the pointer is over,
+// the size and the surface theme) with the geometry and the painting that read only that. A
+// plain value: a worker paints the still frame from a copy while the canvas goes on taking
+// events on the message thread.
+class WovenScene {
  public:
-  // A rail button: the canvas paints its text, the button only its hover and focus.
-  class RailAction : public juce::TextButton {
-   public:
-    RailAction();
-    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
-  };
-
-  WovenCanvas();
-  ~WovenCanvas() override;
-
-  void SetPatch(const dsp::Patch& patch, std::size_t selectedSource, bool design);
-  void SetWholeSound(bool whole);
-  void SetReducedVisuals(bool reduced);
-  void SetScope(std::span<const float> left, std::span<const float> right);
-  double TakePaintMilliseconds();
-
   bool Compact() const;
   juce::Rectangle<float> Source(std::size_t source) const;
   juce::Rectangle<float> Field() const;
@@ -73,9 +55,112 @@ class WovenCanvas : public juce::Component,
   woven::RibbonHit HitRibbon(juce::Point<float> point) const;
   static float StrandDepth(std::size_t source, float position);
   juce::Point<float> Point(std::size_t source, float position, float across) const;
-  void UpdateHover(juce::Point<float> point);
   // The explanation line under the title for the current state.
   juce::String ExplanationText() const;
+  // The three still material layers' textures: behind, the surface, in front.
+  using MaterialCaches = std::array<visual_v2::VolumeCache, 3>;
+  // The still frame, its material drawn with these caches (filled where they do not hold them);
+  // without the material's glows when asked (the frame under the moving glows while sound plays).
+  void PaintFrame(juce::Graphics& g, MaterialCaches& caches, bool glows = true) const;
+
+  dsp::Patch patch{};
+  std::array<woven::Shape, dsp::kSourceCount> shapes{};
+  std::size_t selectedSource = 0;
+  juce::Point<float> dragTotal;
+  int activeHandle = -1;
+  int hoverHandle = -1;
+  int armedHandle = -1;
+  bool shiftHeld = false;
+  woven::RibbonHit hoverRibbon;
+  std::size_t dragSource = 0;
+  bool design = false;
+  bool wholeSound = false;
+  bool wholeSoundAtPress = false;
+  bool moved = false;
+  bool reducedVisuals = false;
+  float scopePeak = 0.0f;
+
+ protected:
+  // The size in display pixels, the surface theme and the rail's open arrows, as the canvas
+  // last laid them out.
+  int width_ = 0;
+  int height_ = 0;
+  ui::SurfaceTheme theme_ = ui::SurfaceTheme::Graphite;
+  std::array<juce::Rectangle<float>, dsp::kSourceCount> arrows_{};
+
+  std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
+  void PaintRail(juce::Graphics& g) const;
+  void PaintGrips(juce::Graphics& g) const;
+  // Which parts of the strands to paint: their soft glows, their lines, or both in their order.
+  enum class StrandParts { kAll, kGlows, kLines };
+  void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline, StrandParts parts) const;
+  // Outside the design view the surface fades out at its sides: clips to that fade.
+  void ClipToFadingEdges(juce::Graphics& g) const;
+  // The strands under the fading edges of the surface outside the design view.
+  void PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
+                           StrandParts parts) const;
+  // The frame in three layers: what lies under the material (rule, title, toggles, captions,
+  // status), the material itself, and what lies over it (strands, dust, rail, header, grips,
+  // explanation). While sound plays only the material moves.
+  void PaintBelow(juce::Graphics& g) const;
+  // Where the material's glow sits (its focus, sway included), how strong it is and whether a
+  // drag reshapes the material, at the given time in seconds.
+  struct Motion {
+    float focus = 0.54f;
+    float intensity = 0.0f;
+    bool dragging = false;
+  };
+  Motion MaterialMotion(double seconds) const;
+  // Paints the material layers as they stand at the given time; without glows when asked.
+  void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
+                     MaterialCaches& caches, bool glows = true) const;
+  juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
+  // Without the strands' glows when they went into the draft.
+  void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
+                  const std::vector<ui::Point>& outline, bool draft = false) const;
+  // The three layers of material (behind, the surface, in front) for an outline, each with its
+  // share of the glow, its opacity, whether it is drawn with reduced detail and the slot of its
+  // caches.
+  struct MaterialLayer {
+    std::vector<ui::Point> outline;
+    float glowShare = 0.0f;
+    float opacity = 1.0f;
+    bool reduced = false;
+    std::size_t slot = 0;
+  };
+  std::vector<MaterialLayer> MaterialLayers(const std::vector<ui::Point>& outline) const;
+  float GripRadius(woven::Handle handle) const;
+  juce::Rectangle<float> GripNameBounds(woven::Handle handle) const;
+};
+
+// The weave view of the perform workspace: the sound as a shaded surface with a strand per
+// present source, a rail of the sources, five grips, a this-source / whole-sound toggle and an
+// across-sources selection that can become a relative macro. Drags edit through the weave model
+// and go to the owner. Message thread.
+class WovenCanvas : public juce::Component,
+                    public juce::SettableTooltipClient,
+                    public WovenScene,
+                    private juce::Timer {
+ public:
+  // A rail button: the canvas paints its text, the button only its hover and focus.
+  class RailAction : public juce::TextButton {
+   public:
+    RailAction();
+    void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+  };
+
+  WovenCanvas();
+  ~WovenCanvas() override;
+  // The scene's flag, not the component's move callback.
+  using WovenScene::moved;
+
+  void SetPatch(const dsp::Patch& patch, std::size_t selectedSource, bool design);
+  void SetWholeSound(bool whole);
+  void SetReducedVisuals(bool reduced);
+  void SetScope(std::span<const float> left, std::span<const float> right);
+  double TakePaintMilliseconds();
+
+  void UpdateHover(juce::Point<float> point);
 
   std::function<void(std::size_t)> onOpenSource;
   std::function<void(std::size_t)> onSelectSource;
@@ -91,32 +176,16 @@ class WovenCanvas : public juce::Component,
 
   std::array<RailAction, dsp::kSourceCount> selectButtons;
   std::array<RailAction, dsp::kSourceCount> openButtons;
-  dsp::Patch patch{};
   dsp::Patch dragStart{};
-  std::array<woven::Shape, dsp::kSourceCount> shapes{};
   std::array<float, 256> scopeLeft{};
   std::array<float, 256> scopeRight{};
-  std::size_t selectedSource = 0;
   juce::Point<float> pressPoint;
   juce::Point<float> lastPoint;
-  juce::Point<float> dragTotal;
   juce::Point<float> dragScale;
-  int activeHandle = -1;
-  int hoverHandle = -1;
-  int armedHandle = -1;
-  bool shiftHeld = false;
-  woven::RibbonHit hoverRibbon;
-  std::size_t dragSource = 0;
-  bool design = false;
-  bool wholeSound = false;
-  bool wholeSoundAtPress = false;
   bool ribbonPress = false;
-  bool moved = false;
   bool gestureOpen = false;
-  bool reducedVisuals = false;
   double paintMsTotal = 0.0;
   int paintCount = 0;
-  float scopePeak = 0.0f;
 
   void mouseMove(const juce::MouseEvent& event) override;
   void mouseExit(const juce::MouseEvent& event) override;
@@ -158,71 +227,33 @@ class WovenCanvas : public juce::Component,
   void SetExactRendering(ExactRendering rendering);
   // True while a worker renders the exact material and frames show the draft meanwhile.
   bool AwaitingExactPicture() const { return !materialJob_.Empty(); }
-  // Takes the material the worker finished, if it has, and asks for the exact frame; true when
-  // it did. The canvas polls this itself while it waits.
+  // Takes the material and the still frame the worker finished, if it has, and asks for the
+  // exact frame, which only draws that frame while it still shows the state; true when it did.
+  // The canvas polls this itself while it waits.
   bool CollectExactPicture();
+  // True when the frame that the next paint at this physical pixel scale draws whole (the still
+  // frame, or the frame under the glows while sound plays) is painted already for what the
+  // canvas shows: that paint only draws it.
+  bool FramePainted(float scale = 1.0f) const;
   // How many renders of an exact material are running on workers at this moment, over all
   // canvases: a canvas that is destroyed or given a newer picture leaves none of its own behind.
   static int MaterialRendersRunning();
 
  private:
-  std::array<ui::SoundAnchor, 5> Anchors(bool live) const;
   void RefreshButtons();
   void SelectClicked(std::size_t source);
   void OpenClicked(std::size_t source);
-  void PaintRail(juce::Graphics& g);
-  void PaintGrips(juce::Graphics& g);
-  // Which parts of the strands to paint: their soft glows, their lines, or both in their order.
-  enum class StrandParts { kAll, kGlows, kLines };
-  void PaintStrands(juce::Graphics& g, std::span<const ui::Point> outline, StrandParts parts);
-  // Outside the design view the surface fades out at its sides: clips to that fade.
-  void ClipToFadingEdges(juce::Graphics& g) const;
-  // The strands under the fading edges of the surface outside the design view.
-  void PaintClippedStrands(juce::Graphics& g, std::span<const ui::Point> outline,
-                           StrandParts parts);
-  void PaintFrame(juce::Graphics& g);
-  // The frame in three layers: what lies under the material (rule, title, toggles, captions,
-  // status), the material itself, and what lies over it (strands, dust, rail, header, grips,
-  // explanation). While sound plays only the material moves.
-  void PaintBelow(juce::Graphics& g);
-  // Where the material's glow sits (its focus, sway included), how strong it is and whether a
-  // drag reshapes the material, at the given time in seconds.
-  struct Motion {
-    float focus = 0.54f;
-    float intensity = 0.0f;
-    bool dragging = false;
-  };
-  Motion MaterialMotion(double seconds) const;
-  // Paints the material layers as they stand at the given time; without glows when asked; as a
-  // draft (for a graphics context at a fraction of the resolution) while a drag goes on.
-  void PaintMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds,
-                     bool glows = true, bool draft = false);
   // The same while sound plays, the glows drawn from a kept picture of their light: they move
   // on every frame while the bodies hold still.
   void PaintLiveMaterial(juce::Graphics& g, const std::vector<ui::Point>& outline, double seconds);
   // The area the material's glows reach at the given time.
   juce::Rectangle<float> GlowArea(const std::vector<ui::Point>& outline, double seconds) const;
-  juce::Rectangle<float> GlowAreaAt(const std::vector<ui::Point>& outline, float focus) const;
-  // Without the strands' glows when they went into the draft.
-  void PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor, 5>& anchors,
-                  const std::vector<ui::Point>& outline, bool draft = false);
   // A frame while a drag reshapes the surface: the material and the strands' glows as a draft,
   // everything else exact.
   void PaintDragFrame(juce::Graphics& g);
   void timerCallback() override;
   // Lets go of the draft's images and textures once exact frames follow again.
   void ReleaseDraft();
-  // The three layers of material (behind, the surface, in front) for an outline, each with its
-  // share of the glow, its opacity, whether it is drawn with reduced detail and its cache.
-  struct MaterialLayer {
-    std::vector<ui::Point> outline;
-    float glowShare = 0.0f;
-    float opacity = 1.0f;
-    bool reduced = false;
-    visual_v2::VolumeCache* cache = nullptr;
-    visual_v2::VolumeCache* draftCache = nullptr;
-  };
-  std::vector<MaterialLayer> MaterialLayers(const std::vector<ui::Point>& outline);
   // True when a frame at this physical pixel scale must show the draft because a worker renders
   // the exact material: some still layer is not in its cache as it stands and the exact picture
   // is rendered in the background. Asks the worker for it, once per picture.
@@ -243,25 +274,26 @@ class WovenCanvas : public juce::Component,
     std::uint64_t key = 0;
     juce::Point<int> origin;
   };
-  void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale, juce::Rectangle<int> area,
-                   const std::function<void(juce::Graphics&)>& painter);
+  static void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale,
+                          juce::Rectangle<int> area,
+                          const std::function<void(juce::Graphics&)>& painter);
   static void DrawLayer(juce::Graphics& g, const CachedLayer& layer, float scale);
-  float GripRadius(woven::Handle handle) const;
-  juce::Rectangle<float> GripNameBounds(woven::Handle handle) const;
   // Everything a still frame shows, folded into one number.
   std::uint64_t FrameKey(float scale) const;
 
-  visual_v2::VolumeCache backCache_;
-  visual_v2::VolumeCache mainCache_;
-  visual_v2::VolumeCache frontCache_;
-  // The exact material rendered on a worker: its three caches, filled as the paint would fill
-  // them, and the key of the picture they were asked for.
-  struct StillCaches {
-    std::array<visual_v2::VolumeCache, 3> layers;
+  MaterialCaches stillCaches_;
+  // What the worker renders for a changed picture: the material's caches, filled as the paint
+  // would fill them, and the whole still frame painted from a copy of the scene with them (the
+  // frame without the glows while sound plays), so the frame after it arrives only draws it.
+  struct ExactPicture {
+    MaterialCaches caches;
+    CachedLayer frame;
+    bool live = false;
+    float scale = 1.0f;
   };
   ExactRendering exactRendering_ = ExactRendering::kBackgroundOnScreen;
   std::unique_ptr<jobs::Executor> worker_;
-  jobs::Request<StillCaches> materialJob_;
+  jobs::Request<ExactPicture> materialJob_;
   std::uint64_t materialJobKey_ = 0;
   // Polls the worker while it renders: the result is taken on the message thread.
   struct ArrivalPoll : juce::Timer {
@@ -280,7 +312,7 @@ class WovenCanvas : public juce::Component,
   juce::Image draftSmall_;
   std::uint64_t draftSmallKey_ = 0;
   // The draft's own textures, so a drag leaves the still bodies' caches as they were.
-  std::array<visual_v2::VolumeCache, 3> draftCaches_;
+  MaterialCaches draftCaches_;
   visual_v2::DraftPicture draft_;
   bool draftingChanges_ = false;
   bool paintedSinceChange_ = false;

@@ -424,6 +424,50 @@ TEST(WovenCanvasBackground, ShowsTheDraftUntilTheExactPictureArrivesEqualToTheOn
   }
 }
 
+// The worker paints the whole frame the material stands in, so the frame after it arrives only
+// draws it; a frame painted for what the canvas no longer shows (the pointer moved meanwhile) is
+// dropped and the next frame paints its own. Either way it is the picture painted at once.
+TEST(WovenCanvasBackground, TheFrameAfterTheExactPictureArrivesIsTheWorkersAndEqualToTheOneAtOnce) {
+  using Rendering = WovenCanvas::ExactRendering;
+  struct ArrivalCase {
+    BackgroundCase canvas;
+    float scope;      // the sound's peak: above zero the frame under the moving glows is kept
+    bool hoverAfter;  // the pointer rests on a grip after the worker was asked
+  };
+  const ArrivalCase cases[] = {
+      {{"design", true, false}, 0.0f, false},
+      {{"perform", false, false}, 0.0f, false},
+      {{"design, reduced", true, true}, 0.0f, false},
+      {{"perform, sound plays", false, false}, 0.0002f, false},
+      {{"design, pointer moved", true, false}, 0.0f, true},
+  };
+  for (const ArrivalCase& c : cases) {
+    SCOPED_TRACE(c.canvas.name);
+    const dsp::Patch patch = WithSustain(Hybrid({0, 1, 2}), 0.8f);
+    auto canvas = Canvas(Hybrid({0, 1, 2}), c.canvas, Rendering::kBackground);
+    canvas->scopePeak = c.scope;
+    canvas->SetPatch(patch, 1, c.canvas.design);
+    Frame(*canvas);
+    ASSERT_TRUE(canvas->AwaitingExactPicture());
+    EXPECT_FALSE(canvas->FramePainted());
+    if (c.hoverAfter) canvas->hoverHandle = static_cast<int>(Handle::Tail);
+    ASSERT_TRUE(AwaitArrival(*canvas));
+    EXPECT_EQ(canvas->FramePainted(), !c.hoverAfter);
+
+    auto atOnce = Canvas(patch, c.canvas, Rendering::kAtOnce);
+    atOnce->scopePeak = c.scope;
+    atOnce->hoverHandle = canvas->hoverHandle;
+    const juce::Image expected = Frame(*atOnce);
+    const juce::Image arrived = Frame(*canvas);
+    EXPECT_FALSE(canvas->AwaitingExactPicture());
+    EXPECT_TRUE(canvas->FramePainted());
+    if (c.scope > 0.0f)
+      EXPECT_LE(LargestAboveStatus(arrived, expected), 6) << "glows drawn from their kept light";
+    else
+      EXPECT_EQ(DifferingPixels(arrived, expected), 0);
+  }
+}
+
 TEST(WovenCanvasBackground, ANewerPictureReplacesTheRenderOfTheOlderOne) {
   using Rendering = WovenCanvas::ExactRendering;
   const BackgroundCase c{"design", true, false};
