@@ -9,6 +9,7 @@
 
 #include "desktop/design/design_graph.h"
 #include "desktop/foundation/child_bounds.h"
+#include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/morph_painters.h"
@@ -595,7 +596,7 @@ void WovenCanvas::mouseDown(const juce::MouseEvent& event) {
   ribbonPress = false;
   moved = false;
   const juce::Point<float> at = event.position;
-  const bool context = event.mods.isPopupMenu();
+  const bool context = IsContextClick(event.mods);
   if (armedHandle >= 0 && MapButtonBounds().contains(at) && !context) {
     const auto handle = static_cast<woven::Handle>(armedHandle);
     armedHandle = -1;
@@ -665,7 +666,7 @@ void WovenCanvas::mouseDown(const juce::MouseEvent& event) {
 }
 
 void WovenCanvas::mouseDrag(const juce::MouseEvent& event) {
-  if (activeHandle < 0 || event.mods.isPopupMenu()) return;
+  if (activeHandle < 0 || IsContextClick(event.mods)) return;
   if (!moved) {
     if (event.position.getDistanceFrom(pressPoint) <= 3.0f) return;
     moved = true;
@@ -688,7 +689,7 @@ void WovenCanvas::mouseDrag(const juce::MouseEvent& event) {
 }
 
 void WovenCanvas::mouseUp(const juce::MouseEvent& event) {
-  const bool context = event.mods.isPopupMenu();
+  const bool context = IsContextClick(event.mods);
   if (ribbonPress && !moved && !context) {
     const woven::RibbonHit hit = HitRibbon(event.position);
     if (hit.source >= 0 && onSelectSource) onSelectSource(static_cast<std::size_t>(hit.source));

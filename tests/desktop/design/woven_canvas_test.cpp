@@ -144,6 +144,34 @@ TEST_F(WovenFixture, GripClicksShowTheirAreas) {
   EXPECT_TRUE(filter);
 }
 
+// A context click (the right button, or any click with control held, on every platform) asks for
+// the control's menu and changes nothing: no drag, no scope switch.
+TEST_F(WovenFixture, AContextClickOpensTheMenuAndMovesNothing) {
+  std::vector<dsp::ControlId> menus;
+  canvas.onControlMenu = [&](dsp::ControlId control, juce::Component*) {
+    menus.push_back(control);
+  };
+  const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier |
+                                juce::ModifierKeys::ctrlModifier);
+  const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+  for (const juce::ModifierKeys& mods : {ctrl, right}) {
+    SCOPED_TRACE(mods.isCtrlDown() ? "ctrl-click" : "right click");
+    menus.clear();
+    changed.reset();
+    const juce::Point<float> grip = canvas.Handle(Handle::Attack);
+    canvas.mouseDown(At(grip, mods));
+    canvas.mouseDrag(At(grip.translated(100.0f, 0.0f), mods));
+    canvas.mouseUp(At(grip.translated(100.0f, 0.0f), mods));
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], woven::GestureControl(canvas.patch, canvas.selectedSource,
+                                              canvas.wholeSound, Handle::Attack));
+    EXPECT_FALSE(changed.has_value());
+    EXPECT_TRUE(gestures.empty());
+    canvas.mouseDown(At(canvas.ScopeBounds(true).getCentre(), mods));
+    EXPECT_FALSE(canvas.wholeSound);
+  }
+}
+
 TEST_F(WovenFixture, SelectButtonsSwitchWholeSound) {
   std::vector<bool> modes;
   canvas.onWholeSoundChange = [&](bool whole) { modes.push_back(whole); };
