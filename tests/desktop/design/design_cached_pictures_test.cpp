@@ -54,6 +54,14 @@ struct CachedPictures : ::testing::Test {
 
 // ---- the launchpad -------------------------------------------------------------------------
 
+// A frame once the canvas's workers have rendered every wave it shows: before then a frame shows
+// drafts of them, and two frames differ by what arrived between them.
+juce::Image SettledFrame(DesignLaunchpad& pad) {
+  Frame(pad);
+  pad.Canvas().SettlePictures();
+  return Frame(pad);
+}
+
 std::unique_ptr<DesignLaunchpad> Launchpad(const DesignHistory& history, int w, int h) {
   auto pad = std::make_unique<DesignLaunchpad>();
   pad->setBounds(0, 0, w, h);
@@ -86,14 +94,14 @@ TEST_F(CachedPictures, TheLaunchpadPaintsAfreshAfterEveryChangeItsPicturesDepend
     visual_v2::SetActiveTheme(ui::SurfaceTheme::Graphite);
     history = test::BranchingHistory(22);
     auto pad = Launchpad(history, 1100, 700);
-    const juce::Image before = Frame(*pad);
+    const juce::Image before = SettledFrame(*pad);
     EXPECT_EQ(Compare(before, Frame(*pad)).count, 0) << "a still view paints the same";
     c.change(*pad);
-    const juce::Image after = Frame(*pad);
+    const juce::Image after = SettledFrame(*pad);
     auto fresh = Launchpad(history, c.w, c.h);
     if (!pad->ToolsExpanded()) fresh->SetToolsExpanded(false);
     EXPECT_GT(Compare(before, after).count, 0) << "the change shows";
-    EXPECT_EQ(Compare(after, Frame(*fresh)).count, 0) << "nothing stale remains";
+    EXPECT_EQ(Compare(after, SettledFrame(*fresh)).count, 0) << "nothing stale remains";
   }
 }
 
