@@ -562,6 +562,7 @@ class MainComponent : public juce::Component,
     juce::Rectangle<int> morph;
     juce::Rectangle<int> caption;
     bool layout_editing = false;
+    float scale = 1.0f;  // physical pixels per unit of the graphics it is drawn on
     bool operator==(const ShellPictureKey&) const = default;
   };
   ShellPictureKey CurrentShellPictureKey() const;

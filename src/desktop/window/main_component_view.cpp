@@ -634,15 +634,23 @@ void MainComponent::PaintInspectorGroups(juce::Graphics& g, SurfaceTheme theme,
 void MainComponent::paint(juce::Graphics& g) {
   // The background changes only with its key; it is painted once into an opaque picture and
   // copied on every frame after, which costs a fraction of its gradients and panel.
-  const ShellPictureKey key = CurrentShellPictureKey();
+  // It is kept at the display's pixel density, so the metal's fine lines and the caption's text
+  // stay as sharp as when painted directly on a high-density display.
+  ShellPictureKey key = CurrentShellPictureKey();
+  key.scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
   if (!shell_picture_.isValid() || !(key == shell_picture_key_)) {
     shell_picture_key_ = key;
-    shell_picture_ =
-        juce::Image(juce::Image::RGB, std::max(key.width, 1), std::max(key.height, 1), false);
+    const int width = std::max(juce::roundToInt(static_cast<float>(key.width) * key.scale), 1);
+    const int height = std::max(juce::roundToInt(static_cast<float>(key.height) * key.scale), 1);
+    shell_picture_ = juce::Image(juce::Image::RGB, width, height, false);
     juce::Graphics picture(shell_picture_);
+    picture.addTransform(juce::AffineTransform::scale(key.scale));
     PaintShell(picture, key);
   }
-  g.drawImageAt(shell_picture_, 0, 0);
+  if (key.scale == 1.0f)
+    g.drawImageAt(shell_picture_, 0, 0);
+  else
+    g.drawImageTransformed(shell_picture_, juce::AffineTransform::scale(1.0f / key.scale));
 }
 
 MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {

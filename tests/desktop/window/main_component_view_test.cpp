@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -176,6 +177,37 @@ TEST_F(WindowViewTest, TheShellIsBrushedMetalAndTheCaptionAThemedPanel) {
         inked = painted.getPixelAt(x, y) != expected.getPixelAt(x, y);
     EXPECT_TRUE(inked);
   }
+}
+
+// On a display of two pixels a unit the kept background is as sharp as the metal painted there
+// directly: the fine lines of the metal fall on the same pixels, not blurred from a coarser copy.
+TEST_F(WindowViewTest, TheShellKeepsTheDisplaysPixelDensity) {
+  paint_probe::ScopedThemeChanges themes;
+  auto& w = Open();
+  w.ShowInspector(false);
+  const juce::Rectangle<float> whole = w.getLocalBounds().toFloat();
+  const auto atTwice = [&](const std::function<void(juce::Graphics&)>& paint) {
+    juce::Image image(juce::Image::ARGB, 2 * w.getWidth(), 2 * w.getHeight(), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(2.0f));
+    paint(g);
+    return image;
+  };
+  for (int frame = 0; frame < 2; ++frame) {  // the first paints the picture, the second reuses it
+    SCOPED_TRACE(frame);
+    const juce::Image expected =
+        atTwice([&](juce::Graphics& g) { visual::FillMetallicShell(g, whole); });
+    const juce::Image painted = atTwice([&](juce::Graphics& g) { w.paint(g); });
+    for (const int y : {2 * w.TopBarHeight() + 3, 2 * w.TopBarHeight() + 16, w.getHeight()})
+      for (int x = 0; x < 2 * w.getWidth(); ++x)
+        ASSERT_EQ(painted.getPixelAt(x, y), expected.getPixelAt(x, y)) << x << ", " << y;
+  }
+  // Back at one pixel a unit, the picture is painted again at that density.
+  const juce::Image plain = PaintWindowOnly(w);
+  const juce::Image metal = paint_probe::PaintInto(
+      [&](juce::Graphics& g) { visual::FillMetallicShell(g, whole); }, w.getWidth(), w.getHeight());
+  for (int x = 0; x < w.getWidth(); ++x)
+    ASSERT_EQ(plain.getPixelAt(x, w.TopBarHeight() + 7), metal.getPixelAt(x, w.TopBarHeight() + 7));
 }
 
 // ---- the inspector's group panels
