@@ -1013,7 +1013,7 @@ void WovenCanvas::paint(juce::Graphics& g) {
   // changed picture whose exact material a worker renders shows the draft until it arrives.
   const bool gesture = (activeHandle >= 0 && moved) || draftingChanges_;
   const bool drafted = gesture || AwaitExactMaterial(scale);
-  const bool live = scopePeak > 0.0001f && activeHandle < 0;
+  const bool live = LiveFrames();
   const juce::Rectangle<int> bounds = getLocalBounds();
   if (drafted) {
     PaintDragFrame(g);
@@ -1265,7 +1265,7 @@ WovenScene::Motion WovenScene::MaterialMotion(double seconds) const {
   const float level = std::sqrt(std::clamp(scopePeak, 0.0f, 1.0f));
   float sway = 0.0f;
   float shimmer = 0.0f;
-  if (scopePeak > 0.0001f && activeHandle < 0) {
+  if (LiveFrames()) {
     const auto T = static_cast<float>(seconds);
     sway = level * 0.007f * std::sin(17.0f * T);
     shimmer = level * (0.012f * std::sin(21.0f * T) + 0.008f * std::sin(36.0f * T));
@@ -1416,7 +1416,7 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
   if (!materialJob_.Empty() && key == materialJobKey_) return true;
   // With the material the worker paints the frame it stands in, from a copy of the scene as
   // this frame shows it: the frame while sound plays keeps all of it but the moving glows.
-  const bool live = scopePeak > 0.0001f && activeHandle < 0;
+  const bool live = LiveFrames();
   const juce::Rectangle<int> bounds = getLocalBounds();
   materialJob_ = worker_->Submit<ExactPicture>(
       [scene = static_cast<const WovenScene&>(*this), layers = std::move(layers), field, theme,
@@ -1465,7 +1465,7 @@ bool WovenCanvas::CollectExactPicture() {
 }
 
 bool WovenCanvas::FramePainted(float scale) const {
-  const CachedLayer& layer = scopePeak > 0.0001f && activeHandle < 0 ? liveStill_ : frame_;
+  const CachedLayer& layer = LiveFrames() ? liveStill_ : frame_;
   return layer.image.isValid() && layer.key == FrameKey(scale);
 }
 

@@ -80,6 +80,10 @@ class WovenScene {
   bool reducedVisuals = false;
   float scopePeak = 0.0f;
 
+  // Sound plays and no grip is held: the glows sway on every frame over a still frame drawn
+  // without them.
+  bool LiveFrames() const { return scopePeak > 0.0001f && activeHandle < 0; }
+
  protected:
   // The size in display pixels, the surface theme and the rail's open arrows, as the canvas
   // last laid them out.

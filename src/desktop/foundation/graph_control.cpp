@@ -7,6 +7,7 @@
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "dsp/control_access.h"
@@ -166,7 +167,7 @@ void GraphControl::BindValue(ValueField& field, dsp::ControlId id,
 
   const juce::String tooltip = ControlName(patch, id) + kFieldTooltipSuffix;
   field.setTooltip(tooltip);
-  field.getProperties().set(kBaseTooltipProperty, tooltip);
+  field.getProperties().set(layout_property::kBaseTooltip, tooltip);
 
   field.setValue(dsp::ReadControl(patch, id), juce::dontSendNotification);
   field.updateText();

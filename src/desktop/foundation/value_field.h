@@ -18,7 +18,6 @@ inline constexpr const char* kLayoutMinHeightProperty = "layoutMinHeight";
 inline constexpr const char* kLayoutManagedGeometryProperty = "layoutManagedGeometry";
 inline constexpr const char* kRackKnobProperty = "vantorelRackKnob";
 inline constexpr const char* kGraphKnobProperty = "vantorelGraphKnob";
-inline constexpr const char* kBaseTooltipProperty = "vantorelBaseTooltip";
 inline constexpr const char* kValueFieldIdPrefix = "musical-value-";
 
 // The value with that many decimals, trailing zeros and a trailing point cut: 12.30 with 2

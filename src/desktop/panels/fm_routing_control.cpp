@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 
@@ -140,7 +141,7 @@ FmRoutingControl::FmRoutingControl() : GraphControl(kFmRoutingTitle) {
       // would tell nothing about this cell.
       const juce::String tooltip = name + kCellTooltipSuffix;
       cell.setTooltip(tooltip);
-      cell.getProperties().set(musical::kBaseTooltipProperty, tooltip);
+      cell.getProperties().set(layout_property::kBaseTooltip, tooltip);
       cell.getProperties().set("vantorelControl", static_cast<int>(id));
       cell.setWantsKeyboardFocus(true);
       cell.setMouseClickGrabsKeyboardFocus(true);
