@@ -1,5 +1,6 @@
 #include "io/atomic_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -51,70 +52,123 @@ bool FlushToDisk(std::FILE* file) {
 #endif
 }
 
+// The system's error of the call that just failed (errno cleared before it), or an input/output
+// error when it named none, as a writer that stopped short does.
+std::error_code LastSystemError() {
+  const int code = errno;
+  return code != 0 ? std::error_code(code, std::generic_category())
+                   : std::make_error_code(std::errc::io_error);
+}
+
 // A device or a named pipe cannot be replaced by a file: renaming over it would delete the node
 // (a render sent to /dev/null, or to a pipe another program reads, would leave a plain file in
 // its place). It is written in place, as a plain create-or-truncate write would.
 AtomicWriteStatus WriteInPlace(const std::filesystem::path& target,
-                               const std::function<bool(std::FILE*)>& write) {
+                               const std::function<bool(std::FILE*)>& write,
+                               const std::function<void()>& before_replace,
+                               std::error_code& failure) {
+  if (before_replace) before_replace();
+  errno = 0;
   FileHandle file(std::fopen(target.string().c_str(), "wb"));
-  if (!file) return AtomicWriteStatus::CannotOpen;
+  if (!file) {
+    failure = LastSystemError();
+    return AtomicWriteStatus::CannotOpen;
+  }
   // Devices and pipes take no fsync; flushing hands every byte to the other end.
-  const bool complete = write(file.get()) && std::fflush(file.get()) == 0;
-  return std::fclose(file.release()) == 0 && complete ? AtomicWriteStatus::Written
-                                                      : AtomicWriteStatus::CannotComplete;
+  errno = 0;
+  bool complete = write(file.get()) && std::fflush(file.get()) == 0;
+  if (!complete) failure = LastSystemError();
+  errno = 0;
+  if (std::fclose(file.release()) != 0 && complete) {
+    complete = false;
+    failure = LastSystemError();
+  }
+  return complete ? AtomicWriteStatus::Written : AtomicWriteStatus::CannotComplete;
 }
 
 }  // namespace
 
 AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
-                                        const std::function<bool(std::FILE*)>& write) {
+                                        const std::function<bool(std::FILE*)>& write,
+                                        const std::function<void()>& before_replace,
+                                        std::error_code* reason) {
+  std::error_code unasked;
+  std::error_code& failure = reason != nullptr ? *reason : unasked;
+  failure.clear();
   const std::filesystem::path target = ResolvedTarget(path);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(target, error);
   const bool exists = std::filesystem::exists(status);
   if (exists && !std::filesystem::is_regular_file(status) &&
       !std::filesystem::is_directory(status)) {
-    return WriteInPlace(target, write);
+    return WriteInPlace(target, write, before_replace, failure);
   }
   // A target that exists but cannot be written (read-only file, folder) is refused as writing it
   // in place would be, instead of being silently replaced by the rename.
+  errno = 0;
   if (exists && !FileHandle(std::fopen(target.string().c_str(), "r+b"))) {
+    failure = LastSystemError();
     return AtomicWriteStatus::CannotOpen;
   }
 
   const std::filesystem::path temporary = TemporarySibling(target);
   // "x": never reuse or clobber a file that happens to carry the temporary name.
+  errno = 0;
   FileHandle file(std::fopen(temporary.string().c_str(), "wbx"));
-  if (!file) return AtomicWriteStatus::CannotOpen;
+  if (!file) {
+    failure = LastSystemError();
+    return AtomicWriteStatus::CannotOpen;
+  }
 
+  std::error_code cleanup;
   bool complete = false;
   long expected_size = -1;
   try {
+    errno = 0;
     complete = write(file.get()) && FlushToDisk(file.get());
-    if (complete) expected_size = std::ftell(file.get());
+    if (complete)
+      expected_size = std::ftell(file.get());
+    else
+      failure = LastSystemError();
   } catch (...) {
     file.reset();
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(temporary, cleanup);
     throw;
   }
   // A full disk often shows only when the file is closed.
-  complete = std::fclose(file.release()) == 0 && complete;
+  errno = 0;
+  if (std::fclose(file.release()) != 0 && complete) {
+    complete = false;
+    failure = LastSystemError();
+  }
   // What the system holds must be every byte that was written before it replaces the target.
-  complete =
-      complete && expected_size >= 0 &&
-      std::filesystem::file_size(temporary, error) == static_cast<std::uintmax_t>(expected_size) &&
-      !error;
+  if (complete) {
+    const std::uintmax_t held = std::filesystem::file_size(temporary, error);
+    if (error || expected_size < 0 || held != static_cast<std::uintmax_t>(expected_size)) {
+      complete = false;
+      failure = error ? error : std::make_error_code(std::errc::io_error);
+    }
+  }
   if (complete && exists) {
     // The new file keeps the old one's permissions, as an in-place write would.
     const auto permissions = std::filesystem::status(target, error).permissions();
     if (!error) std::filesystem::permissions(temporary, permissions, error);
   }
   if (complete) {
+    try {
+      if (before_replace) before_replace();
+    } catch (...) {
+      std::filesystem::remove(temporary, cleanup);
+      throw;
+    }
     std::filesystem::rename(temporary, target, error);
-    complete = !error;
+    if (error) {
+      complete = false;
+      failure = error;
+    }
   }
   if (!complete) {
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(temporary, cleanup);
     return AtomicWriteStatus::CannotComplete;
   }
   return AtomicWriteStatus::Written;

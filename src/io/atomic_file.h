@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace vantorel::io {
 
@@ -20,7 +21,15 @@ enum class AtomicWriteStatus : std::uint8_t {
 // could not write everything; an exception from it passes through after the same clean-up.
 // A target that exists and is neither a regular file nor a folder (a device, a named pipe, or a
 // link to one) is written in place instead, and a failed write is reported as CannotComplete.
+//
+// `before_replace`, when given, runs once the temporary file is complete, just before it takes the
+// target's place (or before a device or pipe is written), so a caller can still abandon the write
+// at the last moment: an exception from it passes through after the same clean-up, with the target
+// untouched. `reason`, when given, receives the system's error for a failure, so the caller can
+// say why (an input/output error when the system named none, as for a short write).
 AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
-                                        const std::function<bool(std::FILE*)>& write);
+                                        const std::function<bool(std::FILE*)>& write,
+                                        const std::function<void()>& before_replace = {},
+                                        std::error_code* reason = nullptr);
 
 }  // namespace vantorel::io

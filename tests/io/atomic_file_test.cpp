@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel::io {
 namespace {
@@ -84,6 +87,101 @@ TEST_F(AtomicFile, TargetThatCannotTakeAFileIsNotTouched) {
             AtomicWriteStatus::CannotOpen);
   EXPECT_TRUE(std::filesystem::is_directory(in_the_way));
   EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+// Why a write failed, in the system's words, so a caller can tell the musician more than that it
+// failed; the target keeps its content whatever the reason.
+TEST_F(AtomicFile, AFailureGivesTheSystemsReason) {
+  const auto folder = folder_ / "folder";
+  std::filesystem::create_directory(folder);
+  const long longest = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 0);
+  const auto writer = [](std::FILE* f) { return Put(f, "new"); };
+  // Another program puts a folder where the file was while the new text is written.
+  const auto turnIntoFolder = [this] {
+    std::filesystem::remove(target_);
+    std::filesystem::create_directory(target_);
+    std::ofstream(target_ / "inside") << "x";
+  };
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+    std::function<bool(std::FILE*)> write;
+    std::function<void()> before_replace;
+    AtomicWriteStatus status;
+    std::error_code reason;
+  };
+  const Case cases[] = {
+      {"written", target_, writer, {}, AtomicWriteStatus::Written, {}},
+      {"a folder in the way",
+       folder,
+       writer,
+       {},
+       AtomicWriteStatus::CannotOpen,
+       std::make_error_code(std::errc::is_a_directory)},
+      {"a missing folder",
+       folder_ / "missing" / "x.txt",
+       writer,
+       {},
+       AtomicWriteStatus::CannotOpen,
+       std::make_error_code(std::errc::no_such_file_or_directory)},
+      {"no room for the temporary file's name",
+       folder_ / std::string(static_cast<std::size_t>(longest), 'n'),
+       writer,
+       {},
+       AtomicWriteStatus::CannotOpen,
+       std::make_error_code(std::errc::filename_too_long)},
+      {"a writer that stops short",
+       target_,
+       [](std::FILE*) { return false; },
+       {},
+       AtomicWriteStatus::CannotComplete,
+       std::make_error_code(std::errc::io_error)},
+      {"a rename that fails", target_, writer, turnIntoFolder, AtomicWriteStatus::CannotComplete,
+       std::make_error_code(std::errc::is_a_directory)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code reason = std::make_error_code(std::errc::interrupted);
+    EXPECT_EQ(ReplaceFileAtomically(c.path, c.write, c.before_replace, &reason), c.status);
+    EXPECT_EQ(reason.value(), c.reason.value()) << reason.message();
+    if (c.status == AtomicWriteStatus::Written) continue;
+    EXPECT_EQ(FilesInFolder(), 2u) << "no temporary file is left behind";
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+  }
+  EXPECT_TRUE(std::filesystem::exists(target_ / "inside")) << "the folder put in its place stays";
+}
+
+// The caller's last check runs once the new text is complete and before the target changes; an
+// exception from it leaves the target as it was and no temporary file behind.
+TEST_F(AtomicFile, TheLastCheckBeforeTheReplaceCanStillAbandonIt) {
+  std::string seen;
+  std::size_t filesSeen = 0;
+  const auto look = [&] {
+    seen = Target();
+    filesSeen = FilesInFolder();
+  };
+  const auto writer = [](std::FILE* f) { return Put(f, "new"); };
+  EXPECT_THROW(ReplaceFileAtomically(target_, writer,
+                                     [&] {
+                                       look();
+                                       throw std::runtime_error("stopped");
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(seen, "original content");
+  EXPECT_EQ(filesSeen, 2u) << "the complete temporary file beside the target";
+  EXPECT_EQ(Target(), "original content");
+  EXPECT_EQ(FilesInFolder(), 1u);
+
+  int checks = 0;
+  const auto count = [&checks] { ++checks; };
+  EXPECT_EQ(ReplaceFileAtomically(
+                target_, [](std::FILE*) { return false; }, count),
+            AtomicWriteStatus::CannotComplete);
+  EXPECT_EQ(checks, 0) << "nothing is left to abandon after a failed write";
+  EXPECT_EQ(ReplaceFileAtomically(target_, writer, count), AtomicWriteStatus::Written);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(Target(), "new");
 }
 
 TEST_F(AtomicFile, WritingThroughALinkKeepsTheLink) {

@@ -29,6 +29,18 @@ juce::File FileOf(const fs::path& path) {
                                            static_cast<int>(text.size())));
 }
 
+// macOS hands names back in decomposed form (an "e" and a combining accent), while a name typed
+// in the window or the tag box is precomposed; converting them makes the two compare, sort and
+// show alike. Other systems return names as they were written, and they stay so.
+juce::File PrecomposedFileOf(const fs::path& path) {
+  const juce::File file = FileOf(path);
+#if JUCE_MAC || JUCE_IOS
+  return juce::File(file.getFullPathName().convertToPrecomposedUnicode());
+#else
+  return file;
+#endif
+}
+
 bool LessIgnoringCase(const juce::String& a, const juce::String& b) {
   return a.compareIgnoreCase(b) < 0;
 }
@@ -92,7 +104,7 @@ void ReadFolder(BrowserNode& node, const fs::path& path, BrowserIndex& index,
     core::ThrowIfStopped(stop);
     if (error) break;
     const fs::path& entryPath = it->path();
-    const juce::File file = FileOf(entryPath);
+    const juce::File file = PrecomposedFileOf(entryPath);
     if (file.getFileName().startsWithChar('.')) continue;
     std::error_code typeError;
     const fs::file_status status = fs::status(entryPath, typeError);

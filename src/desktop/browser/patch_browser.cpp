@@ -1,9 +1,12 @@
 #include "desktop/browser/patch_browser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/operation_cancelled.h"
@@ -13,6 +16,7 @@
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
+#include "io/atomic_file.h"
 #include "io/patch_file.h"
 #include "io/patch_tags.h"
 
@@ -50,8 +54,18 @@ PatchBrowser::TagChange SaveTagsJob(const juce::File& file, const std::vector<st
   document.tags = tags;
   core::ThrowIfStopped(stop);
   // Written in the current patch text through a temporary sibling that takes the file's place
-  // only when complete, so a failed save never leaves a half-written patch.
-  io::PatchFile::Write(path, document);
+  // only when complete, so a failed save never leaves a half-written patch. A stop that arrives
+  // while the text is written still leaves the file as it was.
+  const std::string text = io::PatchFile::Serialize(document);
+  std::error_code reason;
+  const io::AtomicWriteStatus status = io::ReplaceFileAtomically(
+      path,
+      [&text](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+      },
+      [&stop] { core::ThrowIfStopped(stop); }, &reason);
+  if (status != io::AtomicWriteStatus::Written)
+    throw std::runtime_error(kTagsNotReplacedPrefix + reason.message());
   return change;
 }
 

@@ -54,6 +54,8 @@ inline constexpr const char* kTagEditorSave = "SAVE TAGS";
 inline constexpr const char* kTagEditorCancel = "CANCEL";
 inline constexpr const char* kTagsChangedMessage =
     "Patch tags changed while the tag editor was open; reopen it to edit the latest tags";
+// Followed by the system's text for why the patch file could not be replaced.
+inline constexpr const char* kTagsNotReplacedPrefix = "Could not replace patch tags: ";
 inline constexpr int kBrowserPollHz = 20;
 inline constexpr int kBrowserListRowHeight = 48;
 

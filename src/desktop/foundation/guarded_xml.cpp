@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 namespace vantorel::desktop {
@@ -58,6 +59,14 @@ class TreeBuilder {
 
   static TreeBuilder& Of(void* data) { return *static_cast<TreeBuilder*>(data); }
 
+  // Whether the name is one the document has used before or still fits under the bound.
+  bool Counted(const XML_Char* name) {
+    if (names_.contains(name)) return true;
+    if (names_.size() >= static_cast<std::size_t>(kMaxGuardedXmlNames)) return false;
+    names_.emplace(name);
+    return true;
+  }
+
   void Refuse() {
     refused_ = true;
     XML_StopParser(parser_, XML_FALSE);
@@ -81,13 +90,20 @@ class TreeBuilder {
       self.Refuse();
       return;
     }
-    auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+    // Every name of the element is counted before any reaches the framework's pool of names.
+    if (!self.Counted(name)) {
+      self.Refuse();
+      return;
+    }
     int count = 0;
     for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
-      if (++count > kMaxGuardedXmlAttributes) {
+      if (++count > kMaxGuardedXmlAttributes || !self.Counted(at[0])) {
         self.Refuse();
         return;
       }
+    }
+    auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+    for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
       element->setAttribute(juce::Identifier(juce::String::fromUTF8(at[0])),
                             juce::String::fromUTF8(at[1]));
     }
@@ -134,6 +150,7 @@ class TreeBuilder {
   std::vector<Open> open_;
   std::unique_ptr<juce::XmlElement> root_;
   std::string text_;
+  std::unordered_set<std::string> names_;
   bool refused_ = false;
 };
 

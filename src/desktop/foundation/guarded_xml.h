@@ -26,6 +26,13 @@ inline constexpr int kMaxGuardedXmlDepth = 64;
 // of a hundred thousand attributes would take minutes to build.
 inline constexpr int kMaxGuardedXmlAttributes = 256;
 
+// Far above the few dozen element and attribute names the instrument's files use. The framework
+// keeps every name it meets for the life of the process, in one sorted array that shifts on each
+// new name, so a document of a few hundred thousand distinct names would freeze the window for
+// seconds and slow every later reading. Names are counted before the framework sees them, so a
+// refused document leaves at most this many new names behind.
+inline constexpr int kMaxGuardedXmlNames = 1024;
+
 // Strict UTF-8: no stray continuation or lead bytes, no sequence cut short, no overlong forms, no
 // surrogates, nothing above U+10FFFF. Zero bytes are valid UTF-8 and pass.
 bool IsStrictUtf8(std::string_view bytes);
@@ -37,7 +44,9 @@ bool IsGuardedXml(std::string_view bytes);
 // document in UTF-8 without zero bytes (an optional byte order mark first; any encoding it
 // declares is ignored) that also keeps to these rules: no document type declaration (so no entity
 // but the five predefined ones); no processing instruction from the root's start on; nesting at
-// most kMaxGuardedXmlDepth levels and at most kMaxGuardedXmlAttributes attributes per element.
+// most kMaxGuardedXmlDepth levels, at most kMaxGuardedXmlAttributes attributes per element and
+// at most kMaxGuardedXmlNames distinct element and attribute names in the whole document (a name
+// used for an element and an attribute counts once).
 //
 // The tree is the one the framework's own parser builds from such a text: attributes in their
 // order; the character data between two tags (references resolved, line ends as "\n", comments

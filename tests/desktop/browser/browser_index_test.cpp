@@ -123,6 +123,31 @@ TEST_F(BrowserIndexTest, StopsReadingAtTheDepthLimit) {
   EXPECT_TRUE(node->children.empty());
 }
 
+// macOS hands back names with accents decomposed ("e" and a combining acute); the index holds
+// them precomposed there, as a musician types them, and still reads the file. Other systems
+// keep a name as it was written.
+TEST_F(BrowserIndexTest, NamesArePrecomposedWhereTheSystemDecomposesThem) {
+  const std::string decomposed = "Cafe\xcc\x81";
+#if JUCE_MAC || JUCE_IOS
+  const std::string shown = "Caf\xc3\xa9";
+#else
+  const std::string shown = decomposed;
+#endif
+  Write(juce::String::fromUTF8(("Re\xcc\x81glages/" + decomposed + ".vantorel").c_str()),
+        PatchText("warm"));
+  const BrowserIndex index = Scan();
+  ASSERT_EQ(Names(index), std::vector<std::string>{shown});
+  EXPECT_EQ(index.entries[0].tags, std::vector<std::string>{"warm"});
+  EXPECT_TRUE(index.entries[0].file.existsAsFile());
+  ASSERT_EQ(index.root.children.size(), 1u);
+  const BrowserNode& folder = index.root.children[0];
+  ASSERT_EQ(folder.children.size(), 1u);
+  EXPECT_EQ(folder.children[0].file, index.entries[0].file);
+#if JUCE_MAC || JUCE_IOS
+  EXPECT_EQ(folder.file.getFileName(), juce::String::fromUTF8("R\xc3\xa9glages"));
+#endif
+}
+
 TEST_F(BrowserIndexTest, LinksBelowTheRootStayLeavesButLinkedPatchesAreIndexed) {
   const juce::File real = Write("real/inner.vantorel", PatchText("inner"));
   namespace fs = std::filesystem;

@@ -5,8 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "desktop/foundation/preferences_directory.h"
 #include "io/patch_file.h"
@@ -279,6 +285,60 @@ TEST_F(PatchBrowserTest, RefusesToSaveTagsThatChangedMeanwhile) {
   EXPECT_EQ(browser.StatusText(), juce::String(kBrowserTagsErrorPrefix) + kTagsChangedMessage);
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(file.loadFileAsString(), textBefore);
+}
+
+// A patch the system will not let be replaced keeps its content, and the status says why in the
+// system's words. A name as long as the folder allows leaves no room for the name of the
+// temporary file beside it, which stops root too; a read-only folder stops everyone else (root
+// writes there regardless, so that case is left out when the tests run as root).
+TEST_F(PatchBrowserTest, ATagSaveThatCannotReplaceThePatchSaysWhyAndKeepsTheFile) {
+  const long longest = ::pathconf(patches_.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 20);
+  const std::string extension = kPatchFileExtension;
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string name;
+    bool readOnlyFolder;
+    std::errc reason;
+  };
+  std::vector<Case> cases = {
+      {"a name at the folder's longest", "long",
+       std::string(static_cast<std::size_t>(longest) - extension.size(), 'x') + extension, false,
+       std::errc::filename_too_long},
+  };
+  if (::geteuid() != 0)
+    cases.push_back(
+        {"a read-only folder", "locked", "sound" + extension, true, std::errc::permission_denied});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const juce::File folder = patches_.getChildFile(c.folder);
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File file = folder.getChildFile(juce::String::fromUTF8(c.name.c_str()));
+    io::PatchDocument document;
+    document.name = "KEPT";
+    document.tags = {"old"};
+    const std::string before = io::PatchFile::Serialize(document);
+    // Written straight, as the framework's own writer also goes through a temporary file.
+    std::ofstream(PathOf(file), std::ios::binary) << before;
+    ASSERT_EQ(file.getFileName().getNumBytesAsUTF8(), c.name.size());
+    if (c.readOnlyFolder) {
+      ASSERT_TRUE(folder.setReadOnly(true));
+    }
+
+    PatchBrowser& browser = Open();
+    int saved = 0;
+    browser.onTagsSaved = [&](auto&&...) { ++saved; };
+    ASSERT_TRUE(browser.SaveTags(file, {"new"}, {"old"}));
+    Settle();
+    EXPECT_EQ(browser.StatusText(), juce::String(kBrowserTagsErrorPrefix) + kTagsNotReplacedPrefix +
+                                        std::make_error_code(c.reason).message());
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(file.loadFileAsString().toStdString(), before);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1)
+        << "no temporary file is left behind";
+    if (c.readOnlyFolder) folder.setReadOnly(false);
+  }
 }
 
 TEST_F(PatchBrowserTest, SavingTagsWritesAnOlderPatchInTheCurrentVersion) {

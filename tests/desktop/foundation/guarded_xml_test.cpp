@@ -20,6 +20,27 @@ std::string ManyAttributes(int count) {
   return text + "/>";
 }
 
+// A document of `elements` distinct element names (n0 the root, n1 and on its children) and
+// `attributes` distinct attribute names (a0 and on, two hundred to an element of the root's).
+std::string DistinctNames(int elements, int attributes) {
+  std::string text = "<n0>";
+  for (int i = 1; i < elements; ++i) text += "<n" + std::to_string(i) + "/>";
+  for (int i = 0; i < attributes; ++i) {
+    if (i % 200 == 0) text += i == 0 ? "<n0" : "/><n0";
+    text += " a" + std::to_string(i) + "=\"\"";
+  }
+  if (attributes > 0) text += "/>";
+  return text + "</n0>";
+}
+
+// `count` names, each used by an element and by an attribute of it.
+std::string SharedNames(int count) {
+  std::string text = "<n0 n0=\"\">";
+  for (int i = 1; i < count; ++i)
+    text += "<n" + std::to_string(i) + " n" + std::to_string(i) + "=\"\"/>";
+  return text + "</n0>";
+}
+
 std::string Nested(int levels) {
   std::string text;
   for (int i = 0; i < levels; ++i) text += "<n>";
@@ -78,6 +99,11 @@ TEST(GuardedXml, ReadsWellFormedDocuments) {
       {"the most attributes an element may have", ManyAttributes(kMaxGuardedXmlAttributes), "a"},
       {"an end tag with blanks before its bracket", "<a><b></b ></a >", "a"},
       {"nesting at the limit", Nested(kMaxGuardedXmlDepth), "n"},
+      {"the most element names", DistinctNames(kMaxGuardedXmlNames, 0), "n0"},
+      {"the most names, elements and attributes together",
+       DistinctNames(kMaxGuardedXmlNames / 2, kMaxGuardedXmlNames / 2), "n0"},
+      {"the most names, each used by an element and an attribute", SharedNames(kMaxGuardedXmlNames),
+       "n0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,6 +201,10 @@ TEST(GuardedXml, RefusesWhatIsNotOneWellFormedTree) {
       {"a document type after the declaration", "<?xml version=\"1.0\"?><!DOCTYPE a []><a/>"},
       {"a processing instruction inside a child", "<a><b><?x?></b></a>"},
       {"one attribute more than an element may have", ManyAttributes(kMaxGuardedXmlAttributes + 1)},
+      {"one element name too many", DistinctNames(kMaxGuardedXmlNames + 1, 0)},
+      {"one attribute name too many", DistinctNames(1, kMaxGuardedXmlNames)},
+      {"one name too many, elements and attributes together",
+       DistinctNames(kMaxGuardedXmlNames / 2, kMaxGuardedXmlNames / 2 + 1)},
       {"a byte order mark after the first", "\xef\xbb\xbf\xef\xbb\xbf<a/>"},
       {"UTF-16 with its byte order mark", "\xff\xfe<\0a\0/\0>\0"s},
       {"UTF-16 without a byte order mark", "<\0a\0/\0>\0"s},
@@ -322,6 +352,27 @@ TEST(GuardedXml, WideDocumentsBuildInTime) {
   for (int i = 0; i < 4000; ++i) attributes += ManyAttributes(kMaxGuardedXmlAttributes) + "\n";
   attributes = "<r>" + attributes + "</r>";
   EXPECT_TRUE(test::EndsInTime([attributes] { return ParseGuardedXml(attributes) != nullptr; }));
+}
+
+// The framework keeps every element and attribute name in one sorted array that shifts on each
+// new name, so a document of a few hundred thousand distinct names took seconds to read and left
+// every later reading slower. Such a document is refused as soon as its names pass the bound.
+TEST(GuardedXml, ADocumentOfManyDistinctNamesIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"240,000 element names", DistinctNames(240000, 0)},
+      {"200,000 attribute names", DistinctNames(1, 200000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Within a layout file's bound, so only the names can refuse it.
+    EXPECT_LT(c.bytes.size(), std::size_t{4} * 1024 * 1024);
+    EXPECT_TRUE(test::EndsInTime([bytes = c.bytes] { return ParseGuardedXml(bytes) == nullptr; },
+                                 std::chrono::seconds(1)));
+  }
 }
 
 // The parser loops for ever on a processing instruction followed by text inside an element; the
