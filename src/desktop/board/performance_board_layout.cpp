@@ -370,6 +370,9 @@ void PerformanceBoard::SetLayoutEditing(bool editing) {
     if (auto* view = module->View()) view->setInterceptsMouseClicks(!editing, !editing);
   canvas.setMouseCursor(editing ? juce::MouseCursor::DraggingHandCursor
                                 : juce::MouseCursor::NormalCursor);
+  // The overlay that arranges the window's elements lies over a box board while editing, and
+  // its dials take no clicks then: the overlay hands presses on the canvas to its handlers below.
+  canvas.getProperties().set(prop::kArrangesOwnContent, boxMode && editing);
   if (old != editing) {
     resized();
     RaiseControlsChanged();

@@ -36,6 +36,9 @@ inline constexpr const char* kNavigation = "layoutNavigation";
 inline constexpr const char* kBackgroundOwner = "layoutBackgroundOwner";
 inline constexpr const char* kTransparent = "layoutTransparent";
 inline constexpr const char* kScrollOwner = "layoutScrollOwner";
+// While the layout is edited, plain presses over this component reach its own mouse handlers
+// instead of selecting elements: a box board arranges its controls by dragging them.
+inline constexpr const char* kArrangesOwnContent = "layoutArrangesOwnContent";
 
 // Captions.
 inline constexpr const char* kCaptionBaseHeight = "layoutCaptionBaseHeight";

@@ -171,6 +171,9 @@ class ElementLayoutEditor : public juce::Component {
   void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
   bool keyPressed(const juce::KeyPress& key) override;
   void BeginDrag(const juce::MouseEvent& event, bool scale);
+  // The component under a point (root coordinates) that arranges its own content while editing,
+  // found beneath the overlay as the window's own hit test finds components; null when none.
+  juce::Component* OwnArrangerAt(juce::Point<float> point);
   void Adjust(juce::Component& element, juce::Rectangle<int> bounds);
 
   // Menus, labels and groups.
@@ -199,6 +202,9 @@ class ElementLayoutEditor : public juce::Component {
   std::vector<juce::Component::SafePointer<juce::Component>> dragItems;
   std::vector<LayoutSelectionItem> dragStart;
   juce::Component::SafePointer<juce::Component> handleTarget;
+  // The component that took the current gesture's press through the overlay, and its drag and
+  // release with it.
+  juce::Component::SafePointer<juce::Component> arrangeTarget;
   juce::Point<int> dragOrigin;
   bool dragScales = false;
   bool dragging = false;

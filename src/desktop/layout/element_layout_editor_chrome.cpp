@@ -137,6 +137,7 @@ void ElementLayoutEditor::ResetTools() {
   doneButton.setButtonText(text::kDone);
   pendingPlacement = nullptr;
   handleTarget = nullptr;
+  arrangeTarget = nullptr;
   selectAreaMode = false;
   areaDragging = false;
   dragging = false;

@@ -188,6 +188,17 @@ void ElementLayoutEditor::ResetSelection() {
   repaint();
 }
 
+juce::Component* ElementLayoutEditor::OwnArrangerAt(juce::Point<float> point) {
+  juce::Component* hit = nullptr;
+  for (int i = root.getNumChildComponents() - 1; i >= 0 && hit == nullptr; --i) {
+    auto* child = root.getChildComponent(i);
+    if (child != this) hit = child->getComponentAt(child->getLocalPoint(&root, point));
+  }
+  for (auto* c = hit; c != nullptr && c != &root; c = c->getParentComponent())
+    if (LayoutFlag(*c, lp::kArrangesOwnContent)) return c;
+  return nullptr;
+}
+
 std::set<std::string> ElementLayoutEditor::SelectedKeys() const {
   std::set<std::string> keys;
   for (const auto& entry : selection)
@@ -200,6 +211,7 @@ void ElementLayoutEditor::mouseDown(const juce::MouseEvent& event) {
   Apply();
   PruneSelection();
   handleTarget = nullptr;
+  arrangeTarget = nullptr;
   areaDragging = false;
   dragging = false;
 
@@ -232,6 +244,18 @@ void ElementLayoutEditor::mouseDown(const juce::MouseEvent& event) {
     }
     repaint();
     return;
+  }
+
+  // A surface that arranges its own content (a box board's canvas) takes a plain press over it,
+  // with the drag and release that follow. Modifiers, the context button, the select-area mode
+  // and the selection's resize square keep their meaning here.
+  if (!shift && !command && !alt && !mods.isRightButtonDown() && !selectAreaMode &&
+      (selection.empty() || !InScaleCorner(SelectedBounds(), pressInEditor))) {
+    if (auto* arranger = OwnArrangerAt(pressInRoot)) {
+      arrangeTarget = arranger;
+      arranger->mouseDown(event.getEventRelativeTo(arranger));
+      return;
+    }
   }
 
   if (mods.isRightButtonDown()) {
@@ -305,6 +329,10 @@ void ElementLayoutEditor::BeginDrag(const juce::MouseEvent& event, bool scale) {
 
 void ElementLayoutEditor::mouseDrag(const juce::MouseEvent& event) {
   if (!editing) return;
+  if (auto* arranger = arrangeTarget.getComponent()) {
+    arranger->mouseDrag(event.getEventRelativeTo(arranger));
+    return;
+  }
   if (areaDragging) {
     const auto p = event.getPosition();
     areaRect = juce::Rectangle<int>(areaAnchor, p);
@@ -328,8 +356,13 @@ void ElementLayoutEditor::mouseDrag(const juce::MouseEvent& event) {
   repaint();
 }
 
-void ElementLayoutEditor::mouseUp(const juce::MouseEvent&) {
+void ElementLayoutEditor::mouseUp(const juce::MouseEvent& event) {
   if (!editing) return;
+  if (auto* arranger = arrangeTarget.getComponent()) {
+    arrangeTarget = nullptr;
+    arranger->mouseUp(event.getEventRelativeTo(arranger));
+    return;
+  }
   if (areaDragging) {
     SelectArea(areaRect, true);
     selectAreaMode = false;

@@ -329,6 +329,79 @@ TEST_F(ElementLayoutInput, AResizeHandleReceivesTheDrag) {
   window_->box.removeChildComponent(&handle);
 }
 
+// A surface that arranges its own content: it records the positions of what reaches it.
+class OwnArranger : public juce::Component {
+ public:
+  void mouseDown(const juce::MouseEvent& e) override { presses.push_back(e.getPosition()); }
+  void mouseDrag(const juce::MouseEvent& e) override { drags.push_back(e.getPosition()); }
+  void mouseUp(const juce::MouseEvent& e) override { releases.push_back(e.getPosition()); }
+  std::vector<juce::Point<int>> presses, drags, releases;
+};
+
+TEST_F(ElementLayoutInput, PlainPressesOnASurfaceThatArrangesItselfReachItsOwnHandlers) {
+  auto& w = *window_;
+  OwnArranger surface;
+  w.box.Add(surface, {20, 80, 275, 115});  // (120, 380) to (395, 495) in the window
+  surface.getProperties().set(lp::kArrangesOwnContent, true);
+  juce::Component cover;  // a panel shown over part of the surface
+  w.workspace.Add(cover, {300, 420, 50, 50});
+  struct Case {
+    const char* name;
+    juce::Point<int> at;
+    juce::ModifierKeys mods;
+    bool boxSelected;
+    bool selectArea;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"a plain press", {200, 400}, {}, false, false, true},
+      {"a plain press beside a selected box's corner", {200, 400}, {}, true, false, true},
+      {"a plain press in the corner with nothing selected", {390, 490}, {}, false, false, true},
+      {"shift edits the selection", {200, 400}, kShift, false, false, false},
+      {"cmd edits the selection", {200, 400}, kCommand, false, false, false},
+      {"alt picks a member", {200, 400}, kAlt, false, false, false},
+      {"the select-area mode bands", {200, 400}, {}, false, true, false},
+      {"the selected box's resize square scales it", {390, 490}, {}, true, false, false},
+      {"a panel over the surface is not the surface", {320, 440}, {}, false, false, false},
+      {"the box beside the surface", {300, 340}, {}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_->ResetAll();  // an earlier case may have moved or scaled an element
+    surface.presses.clear();
+    surface.drags.clear();
+    surface.releases.clear();
+    editor_->selection.clear();
+    if (c.boxSelected) editor_->SelectElement(&w.box, false, false, false);
+    editor_->selectAreaMode = c.selectArea;
+    Press(c.at, c.mods);
+    DragTo(c.at + juce::Point<int>(10, 5), c.mods);
+    Release(c.at + juce::Point<int>(10, 5), c.mods);
+    editor_->selectAreaMode = false;
+    const auto local = surface.getLocalPoint(&w, c.at);
+    using Points = std::vector<juce::Point<int>>;
+    if (c.reaches) {
+      EXPECT_EQ(surface.presses, Points{local});
+      EXPECT_EQ(surface.drags, Points{local + juce::Point<int>(10, 5)});
+      EXPECT_EQ(surface.releases, Points{local + juce::Point<int>(10, 5)});
+      EXPECT_TRUE(editor_->adjustments.empty());
+      EXPECT_EQ(editor_->arrangeTarget, nullptr) << "the release ends the gesture";
+    } else {
+      EXPECT_TRUE(surface.presses.empty());
+      EXPECT_TRUE(surface.drags.empty());
+      EXPECT_TRUE(surface.releases.empty());
+    }
+  }
+  // Without the mark the surface is one more element to select.
+  surface.getProperties().set(lp::kArrangesOwnContent, false);
+  editor_->selection.clear();
+  Click({200, 400});
+  EXPECT_TRUE(surface.presses.empty());
+  EXPECT_FALSE(Selected().empty());
+  w.workspace.removeChildComponent(&cover);
+  w.box.removeChildComponent(&surface);
+}
+
 TEST_F(ElementLayoutInput, KeysDeleteGroupAndUngroup) {
   const juce::KeyPress groupKey('g', juce::ModifierKeys::commandModifier, 0);
   const juce::KeyPress ungroupKey(

@@ -1,8 +1,12 @@
 // The window's side of the main board and the boxes, with the real processor (no display).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <set>
+#include <string>
 
+#include "desktop/board/board_files.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/window_test_support.h"
 #include "dsp/control_access.h"
@@ -274,6 +278,131 @@ TEST_F(WindowBoardTest, ALabelledWorkspaceEditIsOfferedAsAVariationToCompare) {
   const auto& undo = window->Session().undo;
   ASSERT_FALSE(undo.entries.empty());
   EXPECT_EQ(undo.entries[undo.cursor].label, "Reset source");
+}
+
+}  // namespace
+}  // namespace vantorel::desktop
+
+namespace vantorel::desktop {
+namespace {
+
+// A press at `from`, a drag to `to` in two steps and a release there, in window coordinates,
+// delivered to the component the window's hit test finds under the press, as the display's
+// mouse delivers them. Returns that component.
+juce::Component* Gesture(MainComponent& w, juce::Point<int> from, juce::Point<int> to) {
+  juce::Component* target = w.getComponentAt(from);
+  if (target == nullptr) return nullptr;
+  const auto source = juce::Desktop::getInstance().getMainMouseSource();
+  const auto now = juce::Time::getCurrentTime();
+  const auto down = target->getLocalPoint(&w, from).toFloat();
+  const auto event = [&](juce::Point<int> at, juce::ModifierKeys mods, bool dragged) {
+    return juce::MouseEvent(source, target->getLocalPoint(&w, at).toFloat(), mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, target,
+                            target, now, down, now, 1, dragged);
+  };
+  const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+  target->mouseDown(event(from, left, false));
+  target->mouseDrag(event(from + (to - from) / 2, left, true));
+  target->mouseDrag(event(to, left, true));
+  target->mouseUp(event(to, {}, true));
+  return target;
+}
+
+// The controls of a board file in file order, as (id, width, height).
+std::vector<std::array<int, 3>> FileControls(const juce::File& file) {
+  std::vector<std::array<int, 3>> out;
+  for (const auto& item : board_files::ReadBoardText(file.loadFileAsString().toStdString()).items)
+    if (item.tag == 'C') out.push_back({item.id, item.width, item.height});
+  return out;
+}
+
+TEST_F(WindowBoardTest, ABoxArrangesItsControlsByDraggingInTheWindow) {
+  window->setSize(1600, 1000);
+  window->setVisible(true);  // hit tests answer only for a shown window
+  PerformanceBoxes::Box* box = window->Boxes().AddBox({});
+  ASSERT_NE(box, nullptr);
+  PerformanceBoard& board = box->board;
+  for (const int id : {9, 10, 11}) board.Pin(static_cast<dsp::ControlId>(id));
+  // Room for the three controls and the section's grip without scrolling.
+  box->fraction = {0.02f, 0.02f, 0.9f, 0.9f};
+  window->Boxes().resized();
+  window->SetLayoutEditing(true);  // what ARRANGE does
+  ASSERT_TRUE(board.IsLayoutEditing());
+  ElementLayoutEditor& editor = window->LayoutEditor();
+  // The new box is the selection; the drags on its board leave the selection as it is.
+  const std::set<std::string> selected = editor.SelectedKeys();
+  juce::Component& canvas = board.GetCanvas();
+  const auto inWindow = [&](juce::Point<int> onCanvas) {
+    return window->getLocalPoint(&canvas, onCanvas);
+  };
+  const juce::File file = board.File();
+
+  // The grip of the first control, dragged far up and right: the largest width, the least height.
+  const juce::Rectangle<int> first = board.Controls()[0]->bounds;
+  ASSERT_FALSE(first.isEmpty());
+  const juce::Point<int> grip = inWindow(first.getBottomRight() - juce::Point<int>(4, 4));
+  EXPECT_EQ(Gesture(*window, grip, grip + juce::Point<int>(1000, -1000)), &editor);
+  using Row = std::array<int, 3>;
+  EXPECT_EQ(FileControls(file), (std::vector<Row>{{9, 600, 112}, {10, 128, 148}, {11, 128, 148}}));
+  EXPECT_TRUE(editor.adjustments.empty()) << "the tile was scaled as an element";
+
+  // The first control dropped on the third: the two change places in the next save.
+  const juce::Point<int> from = inWindow(board.Find(dsp::ControlId{9})->bounds.getCentre());
+  const juce::Point<int> to = inWindow(board.Find(dsp::ControlId{11})->bounds.getCentre());
+  EXPECT_EQ(Gesture(*window, from, to), &editor);
+  EXPECT_EQ(FileControls(file), (std::vector<Row>{{11, 128, 148}, {10, 128, 148}, {9, 600, 112}}));
+  EXPECT_TRUE(editor.adjustments.empty()) << "the tile was moved as an element";
+
+  // The section's grip, dragged far left, narrows the section to its least width.
+  ASSERT_EQ(board.PlacedSections().size(), 1u);
+  const juce::Point<int> sectionGrip =
+      inWindow(board.PlacedSections()[0].bounds.getBottomRight() - juce::Point<int>(2, 2));
+  EXPECT_EQ(Gesture(*window, sectionGrip, sectionGrip - juce::Point<int>(5000, 0)), &editor);
+  const auto sections = board_files::ReadBoardText(file.loadFileAsString().toStdString()).sections;
+  ASSERT_EQ(sections.count(""), 1u);
+  EXPECT_EQ(sections.at("").width, 120);
+  EXPECT_TRUE(editor.adjustments.empty());
+  EXPECT_EQ(editor.SelectedKeys(), selected);
+}
+
+TEST_F(WindowBoardTest, TheMainBoardAndSourceRacksArrangeAsElementsInTheWindow) {
+  window->setSize(1600, 1000);
+  window->setVisible(true);
+  PerformanceWorkspace& workspace = window->Workspace();
+  ElementLayoutEditor& editor = window->LayoutEditor();
+  // A press on the middle of a board's first module panel selects it as an element, and the
+  // board's own drag handling takes no part.
+  const auto pressOnFirstModule = [&](PerformanceBoard& board, const char* which) {
+    SCOPED_TRACE(which);
+    ASSERT_FALSE(board.PlacedSections().empty());
+    const PerformanceBoard::ModulePanel* panel =
+        board.FindModulePanel(board.PlacedSections()[0].name);
+    ASSERT_NE(panel, nullptr);
+    const juce::Point<int> at = window->getLocalPoint(panel, panel->getLocalBounds().getCentre());
+    editor.selection.clear();
+    EXPECT_EQ(Gesture(*window, at, at), &editor);
+    EXPECT_EQ(editor.arrangeTarget.getComponent(), nullptr);
+    ASSERT_FALSE(editor.selection.empty());
+    for (const auto& selected : editor.selection)
+      EXPECT_TRUE(board.isParentOf(selected.getComponent()));
+  };
+
+  test::Click(workspace.yourControlsButton);
+  for (const int id : {9, 10, 11}) window->Board().Pin(static_cast<dsp::ControlId>(id));
+  window->SetLayoutEditing(true);
+  pressOnFirstModule(window->Board(), "the main board");
+  window->SetLayoutEditing(false);
+
+  test::Click(workspace.yourControlsButton);
+  // The subtractive source keeps its fixed layout; the additive one has a rack to arrange.
+  workspace.wovenCanvas.onOpenSource(2);
+  PerformanceBoard* rack = workspace.workbench.Rack();
+  ASSERT_NE(rack, nullptr);
+  window->SetLayoutEditing(true);
+  ASSERT_TRUE(rack->IsLayoutEditing());
+  for (const juce::Component* c = rack; c != window.get(); c = c->getParentComponent())
+    ASSERT_TRUE(c != nullptr && c->isVisible()) << "the rack shows in the window";
+  pressOnFirstModule(*rack, "the additive source rack");
 }
 
 }  // namespace
