@@ -136,4 +136,16 @@ std::unique_ptr<juce::Component> MakeModellingHeritage(const GalleryContext& con
   return view;
 }
 
+// Two columns, one panel collapsed by its header beside an open one of the same row: the row
+// keeps its height, and the panel still shows "+" and hides its sliders.
+std::unique_ptr<juce::Component> MakeModellingHeritageCollapsed(const GalleryContext& context) {
+  auto view = std::make_unique<desktop::ModellingView>(false);
+  view->setSize(900, 820);
+  view->SetPatch(context.patch, juce::String(context.patch_name));
+  view->SetHeritageLayout(0);
+  view->Sections()[1]->toggle.onClick();
+  PumpMessages();
+  return view;
+}
+
 }  // namespace vantorel::gallery

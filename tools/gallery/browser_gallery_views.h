@@ -14,5 +14,6 @@ std::unique_ptr<juce::Component> MakePatchBrowserFactory(const GalleryContext& c
 // The modelling page playing a started instrument, and a heritage layout over the gallery sound.
 std::unique_ptr<juce::Component> MakeModellingInstrument(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakeModellingHeritage(const GalleryContext& context);
+std::unique_ptr<juce::Component> MakeModellingHeritageCollapsed(const GalleryContext& context);
 
 }  // namespace vantorel::gallery

@@ -10,8 +10,8 @@
 #include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/panel_gallery_views.h"
-#include "tools/gallery/visual_gallery_views.h"
 #include "tools/gallery/tools_gallery_views.h"
+#include "tools/gallery/visual_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 #include "tools/gallery/workspace_gallery_views.h"
@@ -93,6 +93,7 @@ const std::vector<GalleryView>& GalleryViews() {
        {{"natural"}, {"narrow", 640, 760}, {"largest", 2400, 1600}},
        false},
       {"modelling-heritage", MakeModellingHeritage, {{"natural"}, {"narrow", 700, 900}}},
+      {"modelling-heritage-collapsed", MakeModellingHeritageCollapsed, {{"natural"}}, false},
       {"panel-actions", MakePanelActionsSheet, {{"natural"}}},
       {"chord-sketchpad", MakeChordSketchpad, {{"natural"}, {"narrow", 560, 640}}, false},
       {"chord-sketchpad-editing",
@@ -122,7 +123,10 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeSequenceCanvasOptions,
        {{"natural"}, {"compact", 760, 420}},
        false},
-      {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
+      {"main-window-browser",
+       MakeMainWindowWithBrowser,
+       {{"natural"}, {"largest", 2400, 1600}},
+       false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"main-window-learning", MakeMainWindowLearning, {{"natural"}}, false},
       {"perform-workspace-design",

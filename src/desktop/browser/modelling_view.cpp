@@ -606,6 +606,10 @@ void ModellingView::Rebuild() {
       raw->expanded = !raw->expanded;
       expandedStates[key] = raw->expanded;
       resized();
+      // A panel of a multi-column row keeps the row's height when it collapses, so its bounds
+      // may not change and the framework would not lay it out again: do it here.
+      raw->resized();
+      raw->repaint();
     };
     panel->tint = visual::Colour(layoutOnly ? kLayoutOnlyTints[k % 6] : static_cast<unsigned>(k));
     for (const Control& control : section.controls) {

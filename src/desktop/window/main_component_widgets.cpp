@@ -69,7 +69,9 @@ void PerformanceKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g,
 }
 
 bool PerformanceKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent& e) {
-  if (IsContextClick(e.mods)) return false;
+  context_press_ = IsContextClick(e.mods);
+  context_press_time_ = e.mouseDownTime;
+  if (context_press_) return false;
   if (!onNoteClick) return true;
   return !onNoteClick(midiNoteNumber);
 }
@@ -77,6 +79,10 @@ bool PerformanceKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEv
 bool PerformanceKeyboard::mouseDraggedToKey(int midiNoteNumber, const juce::MouseEvent& e) {
   // Latched keys toggle per click; sweeping across them would toggle every key it passes.
   if (latch) return false;
+  // A context press stays silent to its release: a hand that shakes or a trackpad moves the
+  // pointer by a pixel, and a ctrl key let go on the way does not make the sweep a played one.
+  if (IsContextClick(e.mods) || (context_press_ && e.mouseDownTime == context_press_time_))
+    return false;
   return juce::MidiKeyboardComponent::mouseDraggedToKey(midiNoteNumber, e);
 }
 

@@ -67,6 +67,14 @@ int DivisionStyle(int divisionIndex) {
   return divisionIndex <= 0 ? 1 : (divisionIndex - 1) % 3;
 }
 
+juce::String DelayTimeText(double seconds) {
+  const double ms = seconds * 1000.0;
+  // The framework's zero-decimal form prints every digit it has, so whole milliseconds are
+  // rounded here: a dragged 0.4237 s reads 424 ms.
+  if (seconds >= 0.1) return juce::String(static_cast<long long>(std::llround(ms))) + " ms";
+  return juce::String(ms, 1) + " ms";
+}
+
 EffectControls::EffectControls(Kind effectKind) : GraphControl(juce::String()), kind(effectKind) {
   switch (kind) {
     case Kind::Chorus:
@@ -108,8 +116,7 @@ EffectControls::EffectControls(Kind effectKind) : GraphControl(juce::String()), 
       time.textFromValueFunction = [shown](double value) {
         const std::uint8_t d = shown->tempo.control[kDelayTime];
         if (d != 0) return juce::String(std::string(dsp::TempoLabel(d)));
-        const double ms = value * 1000.0;
-        return juce::String(ms, value < 0.1 ? 1 : 0) + " ms";
+        return DelayTimeText(value);
       };
       time.valueFromTextFunction = [](const juce::String& text) {
         return text.trim().getDoubleValue() / 1000.0;
@@ -598,7 +605,8 @@ void EffectControls::mouseDown(const juce::MouseEvent& event) {
     }
   if (hit == Handle::None) return;
   if (IsContextClick(event.mods)) {
-    AskControlMenu(HandleControl(hit));
+    // The menu opens where the musician clicked, on the plot, not at the field in the row below.
+    if (onControlMenu) onControlMenu(HandleControl(hit), this);
     return;
   }
   pressPoint = event.position;

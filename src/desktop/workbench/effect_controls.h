@@ -99,4 +99,8 @@ class EffectControls : public musical::GraphControl {
 // division fits (division 0) shows the straight style.
 int DivisionStyle(int division);
 
+// The free delay time as its field shows it: milliseconds with one decimal below 0.1 s, whole
+// milliseconds from 0.1 s on ("85.0 ms", "310 ms").
+juce::String DelayTimeText(double seconds);
+
 }  // namespace vantorel::desktop

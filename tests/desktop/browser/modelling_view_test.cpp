@@ -7,6 +7,7 @@
 
 #include "desktop/browser/heritage_recipes.h"
 #include "desktop/browser/modelling_instruments.h"
+#include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 #include "io/patch_file.h"
 
@@ -239,6 +240,56 @@ TEST_F(ModellingViewTest, PanelsRememberBeingCollapsed) {
   view.Picker().setSelectedId(1, juce::sendNotificationSync);
   view.StartButton().onClick();
   EXPECT_FALSE(view.Sections()[0]->expanded);
+}
+
+// In two or three columns a row takes its tallest panel's height, so collapsing a panel beside
+// a taller one leaves its bounds as they were; the click must show the new state all the same.
+TEST_F(ModellingViewTest, AHeritagePanelShowsItsStateAtOnceInEveryColumnCount) {
+  struct Case {
+    int width;
+    int columns;
+  };
+  const Case cases[] = {{600, 1}, {900, 2}, {1300, 3}};
+  for (const Case& c : cases) {
+    for (const int layout : {0, 1, 2}) {
+      ModellingView view(false);
+      view.setSize(c.width, 800);
+      view.SetPatch(FactoryInstruments()[0].document.patch, "Nylon string");
+      view.SetHeritageLayout(layout);
+      int columns = 0;
+      for (const auto& section : view.Sections()) columns += section->getY() == 0 ? 1 : 0;
+      ASSERT_EQ(columns, c.columns) << c.width;
+      int unmoved = 0;
+      for (std::size_t k = 0; k < view.Sections().size(); ++k) {
+        SCOPED_TRACE(testing::Message()
+                     << "width " << c.width << ", layout " << layout << ", panel " << k);
+        ModellingView::SectionView& panel = *view.Sections()[k];
+        ASSERT_FALSE(panel.items.empty());
+        const juce::Rectangle<int> open = panel.getBounds();
+        synthetic::Click(panel.toggle);
+        ASSERT_FALSE(panel.expanded);
+        unmoved += panel.getBounds() == open ? 1 : 0;
+        EXPECT_TRUE(panel.toggle.getButtonText().startsWith("+  "));
+        for (const auto& item : panel.items) {
+          EXPECT_FALSE(item->control.isVisible());
+          EXPECT_FALSE(item->caption.isVisible());
+        }
+        synthetic::Click(panel.toggle);
+        ASSERT_TRUE(panel.expanded);
+        EXPECT_EQ(panel.getBounds(), open);
+        EXPECT_TRUE(panel.toggle.getButtonText().startsWith("-  "));
+        for (const auto& item : panel.items) {
+          EXPECT_TRUE(item->control.isVisible());
+          EXPECT_TRUE(item->caption.isVisible());
+          EXPECT_TRUE(panel.getLocalBounds().contains(item->control.getBounds()));
+        }
+      }
+      // Beside a taller panel the bounds stay: the case the framework alone would not redraw.
+      if (c.columns > 1) {
+        EXPECT_GT(unmoved, 0) << "width " << c.width << ", layout " << layout;
+      }
+    }
+  }
 }
 
 TEST(ModellingRecipeFiles, ReadsARecipeWithItsSiblingOrSaysWhatIsWrong) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "desktop/synthetic_events.h"
 #include "desktop/window/hosted_window_test.h"
 #include "plugin/bare_display.h"
@@ -116,6 +118,82 @@ TEST_F(WindowWidgetsTest, DisplayOnlyAPlainClickOnAKeyPlaysIt) {
     keys.mouseUp(synthetic::MouseAt(keys, at, {}));
     EXPECT_FALSE(KeyDown(60));
   }
+}
+
+// Every note the keyboard starts, however briefly, as the audio side receives it.
+struct NoteOnRecorder : juce::MidiKeyboardState::Listener {
+  void handleNoteOn(juce::MidiKeyboardState*, int, int note, float) override {
+    notes.push_back(note);
+  }
+  void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
+  std::vector<int> notes;
+};
+
+// A context press that moves, by a shaking pixel or across the keys, stays silent to its release;
+// the keyboard finds the key under the pointer only in a window on screen.
+TEST_F(WindowWidgetsTest, DisplayAContextDragAcrossTheKeysSoundsNothing) {
+  test::PrepareBareDisplay();
+  window->setSize(1280, 800);
+  window->addToDesktop(0);
+  window->setVisible(true);
+  test::Click(window->KeysButton());
+  PerformanceKeyboard& keys = window->Keyboard();
+  ASSERT_TRUE(keys.isVisible());
+  NoteOnRecorder recorder;
+  juce::MidiKeyboardState& state = host.processor->Audio().keyboardState;
+  state.addListener(&recorder);
+
+  const std::vector<int> swept = {60, 61, 62, 63, 64, 65, 66, 67};
+  for (const int note : swept) {
+    const juce::Point<float> centre = keys.getRectangleForKey(note).getCentre();
+    ASSERT_EQ(keys.getNoteAndVelocityAtPosition(centre).note, note);
+  }
+  struct Case {
+    const char* name;
+    juce::ModifierKeys press;
+    juce::ModifierKeys moves;
+    bool latch;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"right button", kRight, kRight, false, false},
+      {"right button, latch on", kRight, kRight, true, false},
+      {"ctrl + left", kCtrlLeft, kCtrlLeft, false, false},
+      {"ctrl + left, latch on", kCtrlLeft, kCtrlLeft, true, false},
+      {"ctrl + left, ctrl let go on the way", kCtrlLeft, kLeft, false, false},
+      {"plain press", kLeft, kLeft, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys.latch = c.latch;
+    int asked = 0;
+    keys.onNoteClick = [&asked](int) {
+      ++asked;
+      return false;
+    };
+    recorder.notes.clear();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time pressed = juce::Time::getCurrentTime();
+    const juce::Point<float> down = keys.getRectangleForKey(swept.front()).getCentre();
+    auto event = [&](juce::Point<float> at, juce::ModifierKeys mods, bool dragged) {
+      return juce::MouseEvent(source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f,
+                              0.0f, 0.0f, &keys, &keys, pressed, down, pressed, 1, dragged);
+    };
+    keys.mouseDown(event(down, c.press, false));
+    keys.mouseDrag(event(down.translated(2.0f, 0.0f), c.moves, true));
+    std::vector<int> heldDuringSweep;
+    for (const int note : swept) {
+      keys.mouseDrag(event(keys.getRectangleForKey(note).getCentre(), c.moves, true));
+      for (int n = 0; n < 128; ++n)
+        if (state.isNoteOn(1, n)) heldDuringSweep.push_back(n);
+    }
+    keys.mouseUp(event(keys.getRectangleForKey(swept.back()).getCentre(), {}, true));
+    EXPECT_EQ(recorder.notes, c.plays ? swept : std::vector<int>{});
+    EXPECT_EQ(heldDuringSweep, c.plays ? swept : std::vector<int>{});
+    EXPECT_EQ(asked, c.plays ? 1 : 0) << "only a press that may play is offered to the callback";
+    for (int n = 0; n < 128; ++n) EXPECT_FALSE(state.isNoteOn(1, n)) << n;
+  }
+  state.removeListener(&recorder);
 }
 
 }  // namespace

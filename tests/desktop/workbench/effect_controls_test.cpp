@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "desktop/foundation/control_test_support.h"
 #include "dsp/control_access.h"
 #include "dsp/tempo_sync.h"
@@ -116,6 +119,61 @@ TEST_F(EffectControlsTest, SyncFreeAndTheDivisionLists) {
   EXPECT_EQ(delay.values[0]->getTextFromValue(0.31), "310 ms");
   EXPECT_EQ(delay.values[0]->getTextFromValue(0.085), "85.0 ms");
   EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText("250"), 0.25);
+}
+
+TEST_F(EffectControlsTest, FreeTimeReadsWholeMillisecondsFromATenthOfASecond) {
+  EffectControls delay(Kind::Delay);
+  Show(delay, patch);
+  musical::ValueField* time = delay.ControlView(kTime);
+  ASSERT_NE(time, nullptr);
+  struct Case {
+    float seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.001f, "1.0 ms"},     {0.04567f, "45.7 ms"}, {0.085f, "85.0 ms"}, {0.0999f, "99.9 ms"},
+      {0.1f, "100 ms"},       {0.31f, "310 ms"},     {0.4237f, "424 ms"}, {0.6664f, "666 ms"},
+      {1.234567f, "1235 ms"}, {2.9996f, "3000 ms"},  {4.0f, "4000 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dsp::WriteControl(patch, kTime, c.seconds);
+    delay.SetPatch(patch);
+    EXPECT_EQ(time->getTextFromValue(time->getValue()), juce::String(c.text));
+  }
+}
+
+TEST_F(EffectControlsTest, APopUpClickOnAHandleAsksForItsControlAtThePlot) {
+  struct Case {
+    Kind kind;
+    Handle handle;
+    dsp::ControlId id;
+  };
+  const Case cases[] = {
+      {Kind::Delay, Handle::Time, kTime},
+      {Kind::Delay, Handle::Feedback, kFeedback},
+      {Kind::Reverb, Handle::Size, dsp::ControlId{150}},
+      {Kind::Reverb, Handle::Decay, kDecay},
+  };
+  for (const Case& c : cases) {
+    for (const juce::ModifierKeys mods : {control_test::kRight, control_test::kControlClick}) {
+      SCOPED_TRACE(testing::Message()
+                   << static_cast<int>(c.handle) << " ctrl " << mods.isCtrlDown());
+      EffectControls editor(c.kind);
+      Show(editor, patch);
+      std::vector<std::pair<dsp::ControlId, juce::Component*>> asked;
+      editor.onControlMenu = [&asked](dsp::ControlId id, juce::Component* at) {
+        asked.emplace_back(id, at);
+      };
+      const juce::Point<float> handle = editor.HandleBounds(c.handle).getCentre();
+      control_test::Press(editor, handle, mods);
+      // The menu opens at the plot that was clicked, not at the field in the row below.
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].first, c.id);
+      EXPECT_EQ(asked[0].second, &editor);
+      EXPECT_TRUE(gestures.empty()) << "a pop-up click starts no drag";
+    }
+  }
 }
 
 TEST_F(EffectControlsTest, SyncedTimeHandleStepsThroughOneStyle) {
