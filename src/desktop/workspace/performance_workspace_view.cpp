@@ -587,7 +587,7 @@ bool PerformanceWorkspace::InlineMixerCardsInHousing(juce::Graphics& g) const {
 void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key) const {
   visual::FillMetallicShell(g, juce::Rectangle<int>(key.width, key.height).toFloat());
   if (!key.surface.isEmpty()) {
-    const juce::Colour card = PaletteColour(ui::PaletteRole::Surface);
+    const juce::Colour card = PaletteColour(ui::PaletteRole::Field);
     const auto area = key.surface.toFloat().expanded(0.0f, 5.0f);
     juce::ColourGradient glass(card.withAlpha(0.78f), area.getX(), area.getY(),
                                card.darker(0.35f).withAlpha(0.94f), area.getX(), area.getBottom(),
