@@ -10,8 +10,8 @@
 #include "tools/gallery/modulation_gallery_views.h"
 #include "tools/gallery/painter_sheets.h"
 #include "tools/gallery/panel_gallery_views.h"
-#include "tools/gallery/visual_gallery_views.h"
 #include "tools/gallery/tools_gallery_views.h"
+#include "tools/gallery/visual_gallery_views.h"
 #include "tools/gallery/window_gallery_views.h"
 #include "tools/gallery/workbench_gallery_views.h"
 #include "tools/gallery/workspace_gallery_views.h"
@@ -122,7 +122,10 @@ const std::vector<GalleryView>& GalleryViews() {
        MakeSequenceCanvasOptions,
        {{"natural"}, {"compact", 760, 420}},
        false},
-      {"main-window-browser", MakeMainWindowWithBrowser, {{"natural"}, {"largest", 2400, 1600}}, false},
+      {"main-window-browser",
+       MakeMainWindowWithBrowser,
+       {{"natural"}, {"largest", 2400, 1600}},
+       false},
       {"main-window-modelling", MakeMainWindowModelling, {{"natural"}}, false},
       {"main-window-learning", MakeMainWindowLearning, {{"natural"}}, false},
       {"perform-workspace-design",
@@ -143,6 +146,10 @@ const std::vector<GalleryView>& GalleryViews() {
       {"perform-workspace-material",
        MakePerformWorkspaceMaterial,
        {{"compact", 1280, 800}, {"largest", 2400, 1600}}},
+      {"perform-workspace-2x",
+       MakePerformWorkspaceAtTwiceDensity,
+       {{"compact", 2560, 1600}},
+       false},
       {"main-window-design", MakeMainWindowDesign, {{"natural"}, {"largest", 2400, 1600}}, false},
       {"source-mixer",
        MakeSourceMixer,
