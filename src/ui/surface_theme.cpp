@@ -8,10 +8,10 @@ namespace vantorel::ui {
 namespace {
 
 // Indexed by PaletteRole.
-constexpr SurfacePalette kGraphitePalette = {0xff0c1114, 0xff171e23, 0xff11171b, 0xffeef2f4,
-                                             0xff3a454d, 0xff929da5, kAccentArgb};
-constexpr SurfacePalette kObsidianPalette = {0xff05080a, 0xff0d1216, 0xff090d10, 0xffecf0f2,
-                                             0xff313b42, 0xff89949c, kAccentArgb};
+constexpr SurfacePalette kGraphitePalette = {0xff0c1114, 0xff171e23, 0xff11171b,  0xffeef2f4,
+                                             0xff3a454d, 0xff929da5, kAccentArgb, 0xffd2dce1};
+constexpr SurfacePalette kObsidianPalette = {0xff05080a, 0xff0d1216, 0xff090d10,  0xffecf0f2,
+                                             0xff313b42, 0xff89949c, kAccentArgb, 0xffd2dce1};
 
 constexpr std::array<std::uint32_t, kCategoryColourCount> kGraphite = {
     0xffe9b46c, 0xff9c9af5, 0xff76c2b1, 0xffd69aaa, 0xff90b9dc, 0xffe1b67b};
@@ -42,6 +42,7 @@ constexpr InkSource kInkSourceTable[] = {
     {0x58626a, PaletteRole::MutedInk}, {0x858a94, PaletteRole::MutedInk},
     {0x89949c, PaletteRole::MutedInk}, {0x929da5, PaletteRole::MutedInk},
     {0xaaaeb7, PaletteRole::MutedInk}, {0x2597ff, PaletteRole::Accent},
+    {0xaebac1, PaletteRole::BarFace},  {0xd2dce1, PaletteRole::BarFace},
 };
 
 // The same, sorted by RGB for the binary search.

@@ -18,15 +18,25 @@ inline constexpr std::array<SurfaceTheme, 2> kChoosableSurfaceThemes = {SurfaceT
                                                                         SurfaceTheme::Obsidian};
 
 // The palette roles: window background; background of buttons, combo boxes, menus and
-// tooltips; background of text fields and message boxes; text and pointer; outlines; secondary
-// marks; focus, hover and selection.
-enum class PaletteRole : std::uint8_t { Window, Surface, Field, Ink, Line, MutedInk, Accent };
+// tooltips; background of text fields and message boxes, and the card behind a group of
+// controls; text and pointer; outlines; secondary marks; focus, hover and selection; the pale
+// metal face of a bar that shows a value (the rhythm editor's steps).
+enum class PaletteRole : std::uint8_t {
+  Window,
+  Surface,
+  Field,
+  Ink,
+  Line,
+  MutedInk,
+  Accent,
+  BarFace
+};
 
-inline constexpr std::size_t kPaletteRoleCount = 7;
+inline constexpr std::size_t kPaletteRoleCount = 8;
 
 inline constexpr std::array<PaletteRole, kPaletteRoleCount> kPaletteRoles = {
-    PaletteRole::Window, PaletteRole::Surface,  PaletteRole::Field, PaletteRole::Ink,
-    PaletteRole::Line,   PaletteRole::MutedInk, PaletteRole::Accent};
+    PaletteRole::Window, PaletteRole::Surface,  PaletteRole::Field,  PaletteRole::Ink,
+    PaletteRole::Line,   PaletteRole::MutedInk, PaletteRole::Accent, PaletteRole::BarFace};
 
 // The accent is the same on every surface.
 inline constexpr std::uint32_t kAccentArgb = 0xff2597ff;

@@ -21,6 +21,7 @@ TEST(SurfacePalette, GivesEachRoleItsColourOnBothDarkSurfaces) {
       {PaletteRole::Line, 0xff3a454d, 0xff313b42},
       {PaletteRole::MutedInk, 0xff929da5, 0xff89949c},
       {PaletteRole::Accent, 0xff2597ff, 0xff2597ff},
+      {PaletteRole::BarFace, 0xffd2dce1, 0xffd2dce1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.role));
@@ -69,6 +70,7 @@ TEST(ThemedArgb, CarriesEveryKnownSurfaceColourOverToTheRoleOnTheTargetSurface) 
       {0x58626a, PaletteRole::MutedInk}, {0x858a94, PaletteRole::MutedInk},
       {0x89949c, PaletteRole::MutedInk}, {0x929da5, PaletteRole::MutedInk},
       {0xaaaeb7, PaletteRole::MutedInk}, {0x2597ff, PaletteRole::Accent},
+      {0xaebac1, PaletteRole::BarFace},  {0xd2dce1, PaletteRole::BarFace},
   };
   for (const auto& c : cases) {
     for (SurfaceTheme theme : kChoosableSurfaceThemes) {

@@ -110,7 +110,33 @@ class WorkspaceInHost : public juce::Component {
   desktop::PerformanceWorkspace workspace_;
 };
 
+// The workspace painted at two pixels a unit, as a high-density display shows it: the picture is
+// twice the unit size in each direction.
+class WorkspaceAtTwiceDensity : public juce::Component {
+ public:
+  explicit WorkspaceAtTwiceDensity(const GalleryContext& context)
+      : host_(context, WorkspaceState::InlineMixer) {
+    // A hidden child: it draws with this view's look and feel, but only through paint below.
+    addChildComponent(host_);
+    setSize(2 * host_.getWidth(), 2 * host_.getHeight());
+  }
+
+  void resized() override { host_.setSize(getWidth() / 2, getHeight() / 2); }
+
+  void paint(juce::Graphics& g) override {
+    g.addTransform(juce::AffineTransform::scale(2.0f));
+    host_.paintEntireComponent(g, true);
+  }
+
+ private:
+  WorkspaceInHost host_;
+};
+
 }  // namespace
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceAtTwiceDensity(const GalleryContext& context) {
+  return std::make_unique<WorkspaceAtTwiceDensity>(context);
+}
 
 std::unique_ptr<juce::Component> MakePerformWorkspace(const GalleryContext& context) {
   return std::make_unique<WorkspaceInHost>(context, WorkspaceState::Surface);

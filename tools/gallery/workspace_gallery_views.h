@@ -23,6 +23,8 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceClassic(const GalleryContex
 // The source editor on the mix of all sources, and the inline mixer under the surface.
 std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& context);
 std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context);
+// The playing surface with the inline mixer, painted at two pixels a unit.
+std::unique_ptr<juce::Component> MakePerformWorkspaceAtTwiceDensity(const GalleryContext& context);
 // The source editor on the selected source's material, with SOURCE, MUTE and REMOVE.
 std::unique_ptr<juce::Component> MakePerformWorkspaceMaterial(const GalleryContext& context);
 

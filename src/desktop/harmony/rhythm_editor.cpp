@@ -254,10 +254,7 @@ void RhythmEditor::Steps::Draw(juce::Graphics& g) const {
   const float w = static_cast<float>(getWidth());
   const float h = static_cast<float>(getHeight());
   const float c = w / 16.0f;
-  const bool silver = visual_v2::ThemeStorage() == ui::SurfaceTheme::Silver;
-  // Bars read as pale metal: near the ink on the dark surfaces, a softer grey on silver.
-  const juce::Colour plain = silver ? PaletteColour(PaletteRole::MutedInk).brighter(0.9f)
-                                    : PaletteColour(PaletteRole::Ink).darker(0.12f);
+  const juce::Colour plain = PaletteColour(PaletteRole::BarFace);
   for (int i = 0; i < kStepsPerPage; ++i) {
     const int step = owner.page * kStepsPerPage + i;
     if (step >= module->length) break;

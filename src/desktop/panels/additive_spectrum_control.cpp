@@ -80,7 +80,8 @@ AdditiveSpectrumControl::WavePreview::WavePreview(AdditiveSpectrumControl* view)
 
 void AdditiveSpectrumControl::WavePreview::paint(juce::Graphics& g) {
   const auto bounds = getLocalBounds().toFloat();
-  g.setColour(PaletteColour(PaletteRole::Field));
+  // The wave lies in a well of the window's colour, darker than the card it sits on.
+  g.setColour(PaletteColour(PaletteRole::Window));
   g.fillRoundedRectangle(bounds, 5.0f);
   g.setColour(PaletteColour(PaletteRole::Line));
   g.drawRoundedRectangle(bounds.reduced(0.5f), 5.0f, 1.0f);

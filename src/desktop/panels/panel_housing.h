@@ -40,10 +40,15 @@ class PanelHousing {
       picture_.Clear();
       if (scale == 1.0f) picture_.Cut(image_);
     }
-    if (scale == 1.0f)
+    if (scale == 1.0f) {
       picture_.Draw(g);
-    else
-      g.drawImageTransformed(image_, juce::AffineTransform::scale(1.0f / scale));
+      return;
+    }
+    // The picture is drawn whole, whatever colour the caller's last fill left behind: an image
+    // is drawn at the current opacity.
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(image_, juce::AffineTransform::scale(1.0f / scale));
   }
 
  private:

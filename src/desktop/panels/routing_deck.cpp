@@ -380,7 +380,7 @@ void RoutingDeck::paint(juce::Graphics& g) {
       if (slot == kNewRouteSlot) break;
       const int y = listArea.getY() + kRoutingRowHeight * shown;
       g.setColour(slot == selectedSlot ? juce::Colour(ui::kAccentArgb).withAlpha(0.12f)
-                                       : PaletteColour(PaletteRole::Window).withAlpha(0.76f));
+                                       : PaletteColour(PaletteRole::Field).withAlpha(0.76f));
       g.fillRoundedRectangle(listArea.withY(y).withHeight(44).toFloat(), 5.0f);
       const RoutingRowText text = DescribeEngineRoute(patch_.route.engine[slot]);
       g.setFont(typography::Font(11.5f, true));

@@ -859,9 +859,9 @@ void SourceMixerPanel::Strip::PaintCard(juce::Graphics& g) {
                                     std::max(bounds.getHeight() - 1.0f, 0.0f));
   card_.Draw(g, getWidth(), getHeight(), [this, card](juce::Graphics& cg, ui::SurfaceTheme theme) {
     const juce::Colour surface = PaletteColour(theme, PaletteRole::Surface);
-    const juce::Colour back = PaletteColour(theme, PaletteRole::Window);
+    const juce::Colour panelFill = PaletteColour(theme, PaletteRole::Field);
     cg.setGradientFill(juce::ColourGradient(surface.withAlpha(master ? 0.55f : 0.25f), card.getX(),
-                                            card.getY(), back.withAlpha(0.1f), card.getX(),
+                                            card.getY(), panelFill.withAlpha(0.1f), card.getX(),
                                             card.getBottom(), false));
     cg.fillRoundedRectangle(card, 8.0f);
     cg.setColour(PaletteColour(theme, PaletteRole::Line).withAlpha(master ? 0.5f : 0.32f));

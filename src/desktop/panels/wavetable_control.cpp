@@ -96,7 +96,8 @@ void WavetableControl::resized() {
 }
 
 void WavetableControl::paint(juce::Graphics& g) {
-  g.setColour(PaletteColour(PaletteRole::Field));
+  // The wave lies in a well of the window's colour, darker than the card it sits on.
+  g.setColour(PaletteColour(PaletteRole::Window));
   g.fillRoundedRectangle(graph_, 5.0f);
   const float centre = graph_.getCentreY();
   g.setColour(PaletteColour(PaletteRole::Line));

@@ -124,7 +124,7 @@ void PerformanceWorkspace::MixDisclosure::paintButton(juce::Graphics& g, bool hi
   const juce::Colour muted = PaletteColour(PaletteRole::MutedInk);
   const juce::Colour accent = PaletteColour(PaletteRole::Accent);
   if (highlighted || down) {
-    g.setColour(PaletteColour(PaletteRole::Surface).withAlpha(down ? 0.95f : 0.65f));
+    g.setColour(PaletteColour(PaletteRole::Field).withAlpha(down ? 0.95f : 0.65f));
     g.fillRoundedRectangle(bounds.reduced(0.5f), 5.0f);
   }
   g.setColour(PaletteColour(PaletteRole::Line).withAlpha(0.34f));

@@ -348,11 +348,12 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
     int fxX = 0;
     // The inline mixer's strips whose cards are composited into the housing; empty when none.
     std::array<juce::Rectangle<int>, 5> cards{};
+    float scale = 1.0f;  // physical pixels per unit of the graphics it is drawn on
     bool operator==(const HousingKey&) const = default;
   };
   void PaintHousing(juce::Graphics& g, const HousingKey& key) const;
   // Whether the inline mixer's strip cards can live in the cached housing for this frame.
-  bool InlineMixerCardsInHousing(juce::Graphics& g) const;
+  bool InlineMixerCardsInHousing() const;
   void BuildChildren();
   void BuildControls();
   void BuildDesign();
@@ -413,6 +414,10 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
 // The controls "ADD ALL CONTROLS" leaves off the main board: those on the user's boxes, the
 // fixed-home controls and the subtractive rack's.
 std::vector<dsp::ControlId> WorkspaceAddAllSkipList(const PerformanceBoxes& boxes);
+
+// The glass behind the woven canvas and the whole-sound strip: a rounded pane in the theme's
+// card colour over `surface` (the union of the two), reaching 5 above and below it.
+void PaintPlayingSurfaceGlass(juce::Graphics& g, juce::Rectangle<int> surface);
 
 // A linear peak in dBFS, with silence and nonsense at the meter's floor of -60.
 float WorkspacePeakDecibels(float peak);

@@ -509,8 +509,10 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   inlineMixer.SetCardsInBackdrop(false);
   // The design view covers the whole workspace and paints itself.
   if (designLaunchpad.isVisible()) return;
-  // The housing changes only with the size, the theme and the layout; it is painted once into
-  // an image and blitted on every frame after.
+  // The housing changes only with the size, the theme, the layout and the display's density; it
+  // is painted once into an image and blitted on every frame after. It is kept at the display's
+  // pixel density, so the metal's fine lines and the glass outline stay as sharp as when painted
+  // directly on a high-density display.
   const bool glass = wovenCanvas.isVisible() && wholeSoundStrip.isVisible();
   const juce::Rectangle<int> tabs =
       shellTabs[0].isVisible() ? shellTabs[0].getBounds().getUnion(shellTabs[2].getBounds())
@@ -525,7 +527,8 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   // The inline mixer's translucent strip cards cover a large area; blended over the housing on
   // every frame they cost more than the rest of the mixer, so they join the housing.
   HousingKey key = shell;
-  const bool cards = InlineMixerCardsInHousing(g);
+  key.scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+  const bool cards = InlineMixerCardsInHousing();
   if (cards)
     for (std::size_t k = 0; k < kMixerStripSlots.size(); ++k)
       if (const auto* strip = inlineMixer.StripFor(kMixerStripSlots[k]);
@@ -533,16 +536,23 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
         key.cards[k] = strip->getBounds() + inlineMixer.getPosition();
   if (!housing.isValid() || !(key == housingKey)) {
     housingKey = key;
-    housing =
-        juce::Image(juce::Image::RGB, std::max(getWidth(), 1), std::max(getHeight(), 1), false);
+    const int width = std::max(juce::roundToInt(static_cast<float>(key.width) * key.scale), 1);
+    const int height = std::max(juce::roundToInt(static_cast<float>(key.height) * key.scale), 1);
+    housing = juce::Image(juce::Image::RGB, width, height, false);
     juce::Graphics h(housing);
+    h.addTransform(juce::AffineTransform::scale(key.scale));
     PaintHousing(h, key);
     if (cards) {
       h.setOrigin(inlineMixer.getPosition());
       inlineMixer.PaintStripCards(h);
     }
   }
-  g.drawImageAt(housing, 0, 0);
+  // The housing is opaque and copied whole, whatever colour the parent's last fill left behind.
+  g.setOpacity(1.0f);
+  if (key.scale == 1.0f)
+    g.drawImageAt(housing, 0, 0);
+  else
+    g.drawImageTransformed(housing, juce::AffineTransform::scale(1.0f / key.scale));
   inlineMixer.SetCardsInBackdrop(cards);
 
   // Behind each member of the dial strip, a panel in its dial's colour.
@@ -567,11 +577,10 @@ void PerformanceWorkspace::paintOverChildren(juce::Graphics&) {
   inlineMixer.SetCardsInBackdrop(false);
 }
 
-bool PerformanceWorkspace::InlineMixerCardsInHousing(juce::Graphics& g) const {
-  // The housing is painted at one pixel per unit; at another scale the strips keep their own
-  // sharper cards.
-  if (!inlineMixer.isVisible() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-    return false;
+bool PerformanceWorkspace::InlineMixerCardsInHousing() const {
+  // The housing is kept at the display's density, so the cards composited into it are as sharp
+  // as the strips' own at any scale.
+  if (!inlineMixer.isVisible()) return false;
   const juce::Rectangle<int> area = inlineMixer.getBounds();
   if (area.isEmpty()) return false;
   // Anything painted between the housing and the mixer would end up above the cards.
@@ -586,18 +595,7 @@ bool PerformanceWorkspace::InlineMixerCardsInHousing(juce::Graphics& g) const {
 
 void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key) const {
   visual::FillMetallicShell(g, juce::Rectangle<int>(key.width, key.height).toFloat());
-  if (!key.surface.isEmpty()) {
-    const juce::Colour card = PaletteColour(ui::PaletteRole::Surface);
-    const auto area = key.surface.toFloat().expanded(0.0f, 5.0f);
-    juce::ColourGradient glass(card.withAlpha(0.78f), area.getX(), area.getY(),
-                               card.darker(0.35f).withAlpha(0.94f), area.getX(), area.getBottom(),
-                               false);
-    glass.addColour(0.38, card.darker(0.35f).withAlpha(0.72f));
-    g.setGradientFill(glass);
-    g.fillRoundedRectangle(area, 9.0f);
-    g.setColour(PaletteColour(ui::PaletteRole::Line).withAlpha(0.22f));
-    g.drawRoundedRectangle(area.reduced(0.5f), 9.0f, 0.75f);
-  }
+  if (!key.surface.isEmpty()) PaintPlayingSurfaceGlass(g, key.surface);
   if (!key.tabs.isEmpty()) {
     const auto tabs = key.tabs.toFloat();
     g.setColour(PaletteColour(ui::PaletteRole::Ink).withAlpha(0.12f));
@@ -606,6 +604,19 @@ void PerformanceWorkspace::PaintHousing(juce::Graphics& g, const HousingKey& key
       g.fillRect(static_cast<float>(x), tabs.getY() + 10.0f, 1.0f,
                  std::max(tabs.getHeight() - 20.0f, 0.0f));
   }
+}
+
+void PaintPlayingSurfaceGlass(juce::Graphics& g, juce::Rectangle<int> surface) {
+  const juce::Colour card = PaletteColour(ui::PaletteRole::Field);
+  const auto area = surface.toFloat().expanded(0.0f, 5.0f);
+  juce::ColourGradient glass(card.withAlpha(0.78f), area.getX(), area.getY(),
+                             card.darker(0.35f).withAlpha(0.94f), area.getX(), area.getBottom(),
+                             false);
+  glass.addColour(0.38, card.darker(0.35f).withAlpha(0.72f));
+  g.setGradientFill(glass);
+  g.fillRoundedRectangle(area, 9.0f);
+  g.setColour(PaletteColour(ui::PaletteRole::Line).withAlpha(0.22f));
+  g.drawRoundedRectangle(area.reduced(0.5f), 9.0f, 0.75f);
 }
 
 // ---- preferences and saved layout --------------------------------------------------------------

@@ -47,5 +47,36 @@ TEST(PanelHousing, PaintsOncePerSizeAndDrawsWhatItPainted) {
   }
 }
 
+// A translucent fill just before, as a caller's outline leaves it, neither fades the picture nor
+// changes what the caller draws next, at one pixel a unit and on a high-density display.
+TEST(PanelHousing, DrawsWholeWhateverColourTheLastFillLeft) {
+  constexpr int kWidth = 120;
+  constexpr int kHeight = 90;
+  const auto paint = [](juce::Graphics& g, ui::SurfaceTheme) { PaintCard(g, kWidth, kHeight); };
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    PanelHousing housing;
+    const auto draw = [&](float alphaBefore) {
+      juce::Image image(juce::Image::ARGB, juce::roundToInt(scale * kWidth),
+                        juce::roundToInt(scale * kHeight), true, juce::SoftwareImageType());
+      juce::Graphics g(image);
+      g.addTransform(juce::AffineTransform::scale(scale));
+      g.fillAll(juce::Colour(0xff203040));
+      g.setColour(juce::Colours::white.withAlpha(alphaBefore));
+      housing.Draw(g, kWidth, kHeight, paint);
+      // What the caller draws next keeps the colour it set.
+      g.fillRect(0, 0, 4, 4);
+      return image;
+    };
+    const juce::Image afterOpaque = draw(1.0f);
+    const juce::Image afterTranslucent = draw(0.2f);
+    for (int y = juce::roundToInt(scale * 4.0f); y < afterOpaque.getHeight(); y += 3)
+      for (int x = 0; x < afterOpaque.getWidth(); x += 3)
+        ASSERT_EQ(afterTranslucent.getPixelAt(x, y), afterOpaque.getPixelAt(x, y))
+            << x << ", " << y;
+    EXPECT_NE(afterTranslucent.getPixelAt(1, 1), afterOpaque.getPixelAt(1, 1));
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop

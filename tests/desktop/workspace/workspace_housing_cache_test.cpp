@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/paint_probe.h"
 #include "desktop/workspace/workspace_test_support.h"
 #include "dsp/patch.h"
@@ -12,12 +13,20 @@
 namespace vantorel::desktop {
 namespace {
 
-juce::Image Frame(juce::Component& component) {
-  juce::Image image(juce::Image::ARGB, std::max(component.getWidth(), 1),
-                    std::max(component.getHeight(), 1), true);
+// A picture of `width` x `height` units at `scale` pixels a unit.
+juce::Image PaintAt(float scale, int width, int height,
+                    const std::function<void(juce::Graphics&)>& paint) {
+  juce::Image image(juce::Image::ARGB, std::max(juce::roundToInt(scale * float(width)), 1),
+                    std::max(juce::roundToInt(scale * float(height)), 1), true);
   juce::Graphics g(image);
-  component.paintEntireComponent(g, true);
+  g.addTransform(juce::AffineTransform::scale(scale));
+  paint(g);
   return image;
+}
+
+juce::Image Frame(juce::Component& component, float scale = 1.0f) {
+  return PaintAt(scale, component.getWidth(), component.getHeight(),
+                 [&](juce::Graphics& g) { component.paintEntireComponent(g, true); });
 }
 
 using WorkspaceHousingCacheTest = PerformanceWorkspaceTest;
@@ -92,18 +101,56 @@ TEST_F(WorkspaceHousingCacheTest, TheMixerPaintedAloneKeepsItsCards) {
 }
 
 // The composited cards are exactly the ones the strips draw: the workspace frame equals one in
-// which a sibling under the mixer keeps the cards out of the housing.
+// which a sibling under the mixer keeps the cards out of the housing, on an ordinary display and
+// on one of two pixels a unit.
 TEST_F(WorkspaceHousingCacheTest, CompositedCardsMatchTheStripsOwn) {
   auto w = Make(1400, 900);
   w->SetInlineMixerExpanded(true);
-  const juce::Image composited = Frame(*w);
-  juce::Component blocker;
-  w->addAndMakeVisible(blocker);
-  blocker.toBack();
-  blocker.setBounds(w->inlineMixer.getBounds().withSize(1, 1));
-  const juce::Image ownCards = Frame(*w);
-  EXPECT_TRUE(paint_probe::SamePixels(composited, ownCards));
-  w->removeChildComponent(&blocker);
+  for (const float scale : {1.0f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    const juce::Image composited = Frame(*w, scale);
+    juce::Component blocker;
+    w->addAndMakeVisible(blocker);
+    blocker.toBack();
+    blocker.setBounds(w->inlineMixer.getBounds().withSize(1, 1));
+    const juce::Image ownCards = Frame(*w, scale);
+    EXPECT_TRUE(paint_probe::SamePixels(composited, ownCards));
+    w->removeChildComponent(&blocker);
+  }
+}
+
+// On a display of two pixels a unit the kept housing is as sharp as the housing painted there
+// directly: the metal's fine lines and the glass outline fall on the same pixels, not blurred
+// from a coarser copy.
+TEST_F(WorkspaceHousingCacheTest, TheHousingKeepsTheDisplaysPixelDensity) {
+  auto w = Make(1400, 900);
+  const juce::Rectangle<int> surface = w->PlayingSurfaceBounds();
+  ASSERT_FALSE(surface.isEmpty());
+  const auto direct = [&](juce::Graphics& g) {
+    visual::FillMetallicShell(g, w->getLocalBounds().toFloat());
+    PaintPlayingSurfaceGlass(g, surface);
+  };
+  // From above the glass to the bottom: below the toolbar's tabs, whose outline the housing also
+  // holds.
+  const auto sameBelowTheToolbar = [&](const juce::Image& painted, const juce::Image& expected,
+                                       int scale) {
+    for (int y = scale * (surface.getY() - 8); y < painted.getHeight(); ++y)
+      for (int x = 0; x < painted.getWidth(); ++x)
+        if (painted.getPixelAt(x, y) != expected.getPixelAt(x, y))
+          return ::testing::AssertionFailure() << "differs at " << x << ", " << y;
+    return ::testing::AssertionSuccess();
+  };
+  const juce::Image expected = PaintAt(2.0f, w->getWidth(), w->getHeight(), direct);
+  for (int frame = 0; frame < 2; ++frame) {  // the first paints the picture, the second reuses it
+    SCOPED_TRACE(frame);
+    const juce::Image painted =
+        PaintAt(2.0f, w->getWidth(), w->getHeight(), [&](juce::Graphics& g) { w->paint(g); });
+    EXPECT_TRUE(sameBelowTheToolbar(painted, expected, 2));
+  }
+  // Back at one pixel a unit, the picture is painted again at that density.
+  EXPECT_TRUE(sameBelowTheToolbar(
+      PaintAt(1.0f, w->getWidth(), w->getHeight(), [&](juce::Graphics& g) { w->paint(g); }),
+      PaintAt(1.0f, w->getWidth(), w->getHeight(), direct), 1));
 }
 
 }  // namespace
