@@ -243,6 +243,18 @@ double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifi
   return value;
 }
 
+std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                                      int fallback) {
+  if (!element.hasAttribute(name.toString())) return fallback;
+  const double value = ReadDoubleAttribute(element, name, 0.0);
+  // NaN fails every comparison, so it is refused here too.
+  if (!(value >= static_cast<double>(std::numeric_limits<int>::min()) &&
+        value <= static_cast<double>(std::numeric_limits<int>::max())) ||
+      value != std::trunc(value))
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
 std::optional<std::string> ReadBoundedFile(const juce::File& file, std::int64_t limit) {
   std::error_code error;
   const std::filesystem::path path(file.getFullPathName().toStdString());
