@@ -651,6 +651,10 @@ std::unique_ptr<juce::XmlElement> PerformanceBoard::CaptureLayout() const {
     child->setAttribute("w", size.width);
     child->setAttribute("h", size.height);
   }
+  // A box board has no racks to open, and its list carries no version, under which a layout
+  // file refuses rack and module entries: one restored from a file or read from the box's own
+  // board file is left out, so that the box's layout stays one a layout file can hold.
+  if (boxMode) return element;
   for (const auto& [name, open] : rackExpanded) {
     auto* child = element->createNewChildElement("Rack");
     child->setAttribute("name", name);

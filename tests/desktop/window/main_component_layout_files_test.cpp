@@ -587,6 +587,18 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
                                     .release());
        },
        nullptr, arranged, 1},
+      {"Box with a rack",
+       [&boxesOf](juce::XmlElement& layout) {
+         auto* boxes = boxesOf(layout);
+         boxes->deleteAllChildElements();
+         boxes->setAttribute("next", 2);
+         boxes->addChildElement(juce::parseXML("<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
+                                               "w=\"0.3\" h=\"0.3\"><Controls version=\"4\">"
+                                               "<Control id=\"7\" w=\"128\" h=\"148\"/><Rack "
+                                               "name=\"FM\" expanded=\"1\"/></Controls></Box>")
+                                    .release());
+       },
+       nullptr, arranged, 1},
   };
   // Each file is the arrangement as saved with one change, tried on that arrangement.
   const auto saved = LayoutPreset::Document(*w.CaptureLayoutState(), "Base");
