@@ -208,7 +208,11 @@ juce::String WithXmlCharactersOnly(const juce::String& text) {
 
 int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback) {
   if (!element.hasAttribute(name.toString())) return fallback;
-  const std::string text = element.getStringAttribute(name.toString()).trimStart().toStdString();
+  return ReadIntText(element.getStringAttribute(name.toString()));
+}
+
+int ReadIntText(const juce::String& whole) {
+  const std::string text = whole.trimStart().toStdString();
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::invalid_argument) return 0;

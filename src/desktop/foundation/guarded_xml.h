@@ -78,6 +78,10 @@ int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& na
 double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
                            double fallback);
 
+// The leading whole number of a text as ReadIntAttribute reads an attribute's, for the one-number
+// text files beside the documents.
+int ReadIntText(const juce::String& text);
+
 // A whole number the instrument applies as an int (a size in pixels, an index): the attribute's
 // leading number read as ReadDoubleAttribute reads it, so "1.6e2" is 160 and "2147483647e-7" is
 // 214.7483647 for the check and for the apply alike. Nothing when that number is not whole or

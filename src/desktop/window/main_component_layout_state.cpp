@@ -93,9 +93,9 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout() {
 void MainComponent::LoadLayoutPreferences() {
   const juce::File folder = PreferencesDirectory();
   performance_layout_ =
-      std::clamp(folder.getChildFile(kPresentationFile).loadFileAsString().getIntValue(), 0, 5);
+      std::clamp(ReadIntText(folder.getChildFile(kPresentationFile).loadFileAsString()), 0, 5);
   visual_performance_.SetMode(static_cast<VisualMode>(std::clamp(
-      folder.getChildFile(kVisualDetailFileName).loadFileAsString().getIntValue(), 0, 2)));
+      ReadIntText(folder.getChildFile(kVisualDetailFileName).loadFileAsString()), 0, 2)));
   workspace_.SetReducedVisuals(visual_performance_.reduced);
   const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
                                             ReadText(folder.getChildFile(kOldSizesFile)),

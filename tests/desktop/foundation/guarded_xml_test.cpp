@@ -431,6 +431,16 @@ TEST(GuardedXml, ReadsAWholeNumberAsTheNumberWrittenOrNotAtAll) {
   }
 }
 
+TEST(GuardedXml, ReadsTheLeadingWholeNumberOfATextWithoutOverflow) {
+  EXPECT_EQ(ReadIntText("3\n"), 3);
+  EXPECT_EQ(ReadIntText("  2 and more"), 2);
+  EXPECT_EQ(ReadIntText("x"), 0);
+  EXPECT_EQ(ReadIntText(""), 0);
+  EXPECT_EQ(ReadIntText("-2147483648"), std::numeric_limits<int>::min());
+  EXPECT_EQ(ReadIntText("-99999999999999999999999"), std::numeric_limits<int>::min());
+  EXPECT_EQ(ReadIntText("4294967297"), std::numeric_limits<int>::max());
+}
+
 class ReadBoundedFileTest : public ::testing::Test {
  protected:
   ReadBoundedFileTest() : folder_(juce::File::createTempFile("vantorel-guarded-xml")) {
