@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "desktop/foundation/guarded_xml.h"
@@ -32,18 +35,32 @@ void Check(bool condition, int line = __builtin_LINE()) {
   std::abort();
 }
 
+juce::String LayoutText(const MainComponent& window) {
+  return window.CaptureLayoutState()->toString(juce::XmlElement::TextFormat().singleLine());
+}
+
+// Every apply replaces the window's preference files: in memory where the system offers a folder
+// there, so the run spends its time in the code rather than on the disk.
+juce::File ScratchFolder() {
+  const juce::File memory("/dev/shm");
+  const juce::File parent = memory.isDirectory() && memory.hasWriteAccess()
+                                ? memory
+                                : juce::File::getSpecialLocation(juce::File::tempDirectory);
+  return parent.getNonexistentChildFile("vantorel-layout-fuzz", "", false);
+}
+
 // One window on a prepared processor for the whole run, its preferences in a temporary folder:
 // building a window per input would leave no time for the inputs. Every accepted file replaces
 // the whole arrangement, so what an input leaves behind is an arrangement that passed the check.
 struct Stage {
-  Stage()
-      : folder(juce::File::createTempFile("vantorel-layout-fuzz")), preferencesOverride(folder) {
+  Stage() : folder(ScratchFolder()), preferencesOverride(folder) {
     folder.createDirectory();
     processor = std::make_unique<plugin::Processor>();
     processor->setPlayConfigDetails(0, 2, 48000.0, 256);
     processor->prepareToPlay(48000.0, 256);
     window = std::make_unique<MainComponent>(&processor->Audio(), processor.get());
     window->setSize(1280, 800);
+    settled = LayoutText(*window);
   }
 
   juce::ScopedJuceInitialiser_GUI gui;
@@ -53,16 +70,29 @@ struct Stage {
   std::unique_ptr<MainComponent> window;
   juce::File input = folder.getChildFile("input.vantorel-layout");
   juce::File stored = folder.getChildFile("stored.vantorel-layout");
+  // The window's layout as the last input left it.
+  juce::String settled;
 };
+
+// The scratch folder's path, removed when the run ends.
+std::filesystem::path& ScratchPath() {
+  static std::filesystem::path path;
+  return path;
+}
 
 Stage& TheStage() {
   // Never destroyed: the framework's singletons it relies on go away at exit in their own order.
-  static Stage* stage = new Stage();
+  // Only its folder is removed then.
+  static Stage* stage = [] {
+    auto* made = new Stage();
+    ScratchPath() = made->folder.getFullPathName().toStdString();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchPath(), ignored);
+    });
+    return made;
+  }();
   return *stage;
-}
-
-juce::String LayoutText(const MainComponent& window) {
-  return window.CaptureLayoutState()->toString(juce::XmlElement::TextFormat().singleLine());
 }
 
 }  // namespace
@@ -70,7 +100,12 @@ juce::String LayoutText(const MainComponent& window) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Stage& stage = TheStage();
   MainComponent& window = *stage.window;
-  Check(stage.input.replaceWithData(data, size));
+  {
+    std::ofstream out(stage.input.getFullPathName().toStdString(),
+                      std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    Check(out.good());
+  }
 
   std::unique_ptr<juce::XmlElement> document;
   try {
@@ -79,10 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (document == nullptr) {
     // Refused: applying the file shows the refusal and changes nothing.
-    const juce::String before = LayoutText(window);
     window.ApplyLayoutFile(stage.input);
     Check(window.StatusText().startsWith("LAYOUT LOAD ERROR / "));
-    Check(LayoutText(window) == before);
+    Check(LayoutText(window) == stage.settled);
     return 0;
   }
   Check(document->getTagName() == "VantorelLayout" && document->getNumChildElements() == 1);
@@ -114,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(reread->isEquivalentTo(expected.get(), false));
   window.ApplyLayoutFile(stage.stored);
   Check(window.StatusText().startsWith("LAYOUT LOADED / "));
-  Check(LayoutText(window) ==
+  stage.settled = LayoutText(window);
+  Check(stage.settled ==
         expected->getChildElement(0)->toString(juce::XmlElement::TextFormat().singleLine()));
   return 0;
 }
