@@ -9,6 +9,7 @@
 #include "desktop/foundation/context_click.h"
 #include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/graph_control.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/preferences_directory.h"
@@ -650,6 +651,10 @@ std::unique_ptr<juce::XmlElement> PerformanceBoard::CaptureLayout() const {
     child->setAttribute("w", size.width);
     child->setAttribute("h", size.height);
   }
+  // A box board has no racks to open, and its list carries no version, under which a layout
+  // file refuses rack and module entries: one restored from a file or read from the box's own
+  // board file is left out, so that the box's layout stays one a layout file can hold.
+  if (boxMode) return element;
   for (const auto& [name, open] : rackExpanded) {
     auto* child = element->createNewChildElement("Rack");
     child->setAttribute("name", name);
@@ -674,22 +679,26 @@ void PerformanceBoard::RestoreLayout(const juce::XmlElement& element) {
   for (const auto* child : element.getChildIterator()) {
     if (child->hasTagName("Control")) {
       // Layouts come from files and undo snapshots alike: hold them to the board file's ranges.
-      const int raw = child->getIntAttribute("id", 0);
+      // Every number is read as the layout file's check reads it, so a checked file applies the
+      // numbers checked.
+      const int raw = ReadIntAttribute(*child, "id", 0);
       const auto id = static_cast<dsp::ControlId>(raw & 0xffff);
       Pin(id);
       if (controls.empty() || controls.back()->tile.id != id) continue;
       Control& c = *controls.back();
-      c.width = board_files::ClampControlWidth(child->getIntAttribute("w", 128));
-      c.height = board_files::ClampControlHeight(child->getIntAttribute("h", 148));
+      c.width = board_files::ClampControlWidth(ReadWholeAttribute(*child, "w", 128).value_or(128));
+      c.height =
+          board_files::ClampControlHeight(ReadWholeAttribute(*child, "h", 148).value_or(148));
       c.temporary = child->getBoolAttribute("temporary", false);
       if (child->hasAttribute("change")) changes[id] = child->getStringAttribute("change");
-      const int slot = child->getIntAttribute("layoutSlot", 0);
+      const int slot = ReadWholeAttribute(*child, "layoutSlot", 0).value_or(0);
       if (!boxMode && board_files::IsUsableSlot(slot))
         for (auto& other : controls)
           if (other->tile.id == id) SetSlot(*other, slot);
     } else if (child->hasTagName("Section")) {
-      sectionSizes[child->getStringAttribute("name")] = board_files::ClampSectionSize(
-          child->getIntAttribute("w", 0), child->getIntAttribute("h", 0));
+      sectionSizes[child->getStringAttribute("name")] =
+          board_files::ClampSectionSize(ReadWholeAttribute(*child, "w", 0).value_or(0),
+                                        ReadWholeAttribute(*child, "h", 0).value_or(0));
     } else if (child->hasTagName("Rack")) {
       rackExpanded[child->getStringAttribute("name")] = child->getBoolAttribute("expanded", false);
     } else if (child->hasTagName("Module")) {
@@ -697,7 +706,7 @@ void PerformanceBoard::RestoreLayout(const juce::XmlElement& element) {
           child->getBoolAttribute("expanded", false);
     }
   }
-  const int version = element.getIntAttribute("version", 0);
+  const int version = ReadIntAttribute(element, "version", 0);
   if (version < 3) MigrateSubtractiveBank();
   if (version <= 3) {
     CompleteLegacyFmSends();

@@ -4,6 +4,7 @@
 
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
@@ -266,16 +267,18 @@ void PerformanceBoxes::RestoreLayout(const juce::XmlElement& element) {
   // A layout is outside input like the boxes file: the same rules keep its ids unique (two
   // boards on one file would overwrite each other's pins), its places finite and its count bound.
   board_files::BoxesContent accepted;
-  accepted.nextId = element.getIntAttribute("next", 1);
+  // Every number is read as the layout file's check reads it, so a checked file applies the
+  // numbers checked.
+  accepted.nextId = ReadWholeAttribute(element, "next", 1).value_or(1);
   std::vector<const juce::XmlElement*> controls;
   for (const auto* child : element.getChildWithTagNameIterator("Box")) {
     board_files::BoxRecord r;
-    r.id = child->getIntAttribute("id", 0);
+    r.id = ReadIntAttribute(*child, "id", 0);
     r.name = child->getStringAttribute("name").toStdString();
-    r.x = static_cast<float>(child->getDoubleAttribute("x", 0.0));
-    r.y = static_cast<float>(child->getDoubleAttribute("y", 0.0));
-    r.w = static_cast<float>(child->getDoubleAttribute("w", 0.0));
-    r.h = static_cast<float>(child->getDoubleAttribute("h", 0.0));
+    r.x = static_cast<float>(ReadDoubleAttribute(*child, "x", 0.0));
+    r.y = static_cast<float>(ReadDoubleAttribute(*child, "y", 0.0));
+    r.w = static_cast<float>(ReadDoubleAttribute(*child, "w", 0.0));
+    r.h = static_cast<float>(ReadDoubleAttribute(*child, "h", 0.0));
     if (board_files::AcceptBoxRecord(accepted, std::move(r)))
       controls.push_back(child->getChildByName("Controls"));
   }

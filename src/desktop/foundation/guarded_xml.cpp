@@ -225,7 +225,11 @@ juce::String WithXmlCharactersOnly(const juce::String& text) {
 
 int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback) {
   if (!element.hasAttribute(name.toString())) return fallback;
-  const std::string text = element.getStringAttribute(name.toString()).trimStart().toStdString();
+  return ReadIntText(element.getStringAttribute(name.toString()));
+}
+
+int ReadIntText(const juce::String& whole) {
+  const std::string text = whole.trimStart().toStdString();
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::invalid_argument) return 0;
@@ -258,6 +262,18 @@ double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifi
       return kNotANumber;
   }
   return value;
+}
+
+std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                                      int fallback) {
+  if (!element.hasAttribute(name.toString())) return fallback;
+  const double value = ReadDoubleAttribute(element, name, 0.0);
+  // NaN fails every comparison, so it is refused here too.
+  if (!(value >= static_cast<double>(std::numeric_limits<int>::min()) &&
+        value <= static_cast<double>(std::numeric_limits<int>::max())) ||
+      value != std::trunc(value))
+    return std::nullopt;
+  return static_cast<int>(value);
 }
 
 std::optional<std::string> ReadBoundedFile(const juce::File& file, std::int64_t limit) {

@@ -87,6 +87,18 @@ int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& na
 double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
                            double fallback);
 
+// The leading whole number of a text as ReadIntAttribute reads an attribute's, for the one-number
+// text files beside the documents.
+int ReadIntText(const juce::String& text);
+
+// A whole number the instrument applies as an int (a size in pixels, an index): the attribute's
+// leading number read as ReadDoubleAttribute reads it, so "1.6e2" is 160 and "2147483647e-7" is
+// 214.7483647 for the check and for the apply alike. Nothing when that number is not whole or
+// lies beyond the range of int ("160.5", "1e10", NaN): the reader never gives an int other than
+// the number written. A missing attribute gives `fallback`.
+std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                                      int fallback);
+
 // The bytes of a regular file of at most `limit` bytes; nothing when it is missing, not a regular
 // file, unreadable or longer. Reads at most one byte past the limit whatever size the file
 // reports, so a file that grows while it is read cannot make the reader take more.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <sstream>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "dsp/relative_macros.h"
@@ -210,12 +211,13 @@ void ElementLayoutEditor::RestoreLayout(const juce::XmlElement& elements) {
 
   for (const auto* child : elements.getChildWithTagNameIterator(text::kAdjustmentTag)) {
     LayoutAdjustment a;
-    a.x = static_cast<float>(child->getDoubleAttribute("x", 0.0));
-    a.y = static_cast<float>(child->getDoubleAttribute("y", 0.0));
-    a.w = static_cast<float>(child->getDoubleAttribute("w", 1.0));
-    a.h = static_cast<float>(child->getDoubleAttribute("h", 1.0));
+    // Read as the layout file's check reads them, so a checked file applies the numbers checked.
+    a.x = static_cast<float>(ReadDoubleAttribute(*child, "x", 0.0));
+    a.y = static_cast<float>(ReadDoubleAttribute(*child, "y", 0.0));
+    a.w = static_cast<float>(ReadDoubleAttribute(*child, "w", 1.0));
+    a.h = static_cast<float>(ReadDoubleAttribute(*child, "h", 1.0));
     a.sourceRelative = child->getBoolAttribute("sourceRelative", false);
-    a.compositionVersion = child->getIntAttribute("compositionVersion", 0);
+    a.compositionVersion = ReadWholeAttribute(*child, "compositionVersion", 0).value_or(0);
     adjustments[child->getStringAttribute("key")] = a;
   }
 

@@ -55,6 +55,8 @@ constexpr const char* kPanelWidthAttribute = "panelWidth";
 constexpr const char* kPanelHeightAttribute = "panelHeight";
 constexpr const char* kRailAttribute = "rail";
 constexpr const char* kDrawerAttribute = "drawer";
+constexpr const char* kWaveAttribute = "wave";
+constexpr const char* kLayoutSlotAttribute = "layoutSlot";
 constexpr const char* kNextAttribute = "next";
 constexpr const char* kIdAttribute = "id";
 constexpr const char* kExpandedAttribute = "expanded";
@@ -78,6 +80,9 @@ constexpr int kMaxRackNameCharacters = 256;
 constexpr int kMaxControlId = 225;
 constexpr int kMaxWorkbenchEntries = 4096;
 constexpr int kMaxElementsChildren = 4097;
+// The largest size in pixels of the workspace, a control, a section or a workbench group.
+constexpr int kMaxSize = 10000;
+constexpr int kMaxPresentation = 5;
 
 [[noreturn]] void Fail(const char* text) {
   throw std::runtime_error(text);
@@ -95,21 +100,38 @@ const juce::XmlElement* FirstChild(const juce::XmlElement& element, const char* 
 }
 
 // Present, finite and inside [low, high]; a text that does not start with a number reads as 0.
+// For the numbers the instrument keeps as fractions (box places, element adjustments), read as
+// their restorers read them.
 void CheckRange(const juce::XmlElement& element, const char* attribute, double low, double high) {
   if (!element.hasAttribute(attribute)) Fail(message::kInvalidDimensions);
   const double value = ReadDoubleAttribute(element, attribute, 0.0);
   if (!std::isfinite(value) || value < low || value > high) Fail(message::kInvalidDimensions);
 }
 
+// The same for a number applied as a whole one (sizes in pixels, indices): read by the one reader
+// their restorers use, so that the number checked is the number applied, and refused when it is
+// not whole ("160.5", which no restorer could apply as written).
+void CheckWhole(const juce::XmlElement& element, const char* attribute, int low, int high) {
+  if (!element.hasAttribute(attribute)) Fail(message::kInvalidDimensions);
+  const std::optional<int> value = ReadWholeAttribute(element, attribute, 0);
+  if (!value || *value < low || *value > high) Fail(message::kInvalidDimensions);
+}
+
+// An attribute the instrument writes but may be missing from older files: checked only when there.
+void CheckWholeIfPresent(const juce::XmlElement& element, const char* attribute, int low,
+                         int high) {
+  if (element.hasAttribute(attribute)) CheckWhole(element, attribute, low, high);
+}
+
 void ValidateOrder(const juce::XmlElement& layout) {
-  std::istringstream order(layout.getStringAttribute(kOrderAttribute).toStdString());
-  order.imbue(std::locale::classic());
+  const std::vector<int> order =
+      LayoutPreset::ReadSlotOrder(layout.getStringAttribute(kOrderAttribute));
   std::bitset<kOrderSlots> seen;
-  for (int i = 0; i < kOrderSlots; ++i) {
-    int slot = -1;
-    if (!(order >> slot) || slot < 0 || slot >= kOrderSlots) Fail(message::kInvalidOrder);
-    if (seen.test(static_cast<std::size_t>(slot))) Fail(message::kDuplicateOrder);
-    seen.set(static_cast<std::size_t>(slot));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kOrderSlots); ++i) {
+    if (i >= order.size() || order[i] < 0 || order[i] >= kOrderSlots) Fail(message::kInvalidOrder);
+    const auto slot = static_cast<std::size_t>(order[i]);
+    if (seen.test(slot)) Fail(message::kDuplicateOrder);
+    seen.set(slot);
   }
 }
 
@@ -129,20 +151,24 @@ void ValidateControls(const juce::XmlElement& controls) {
     }
     const bool control = HasTag(*child, kControlTag);
     if (!control && !HasTag(*child, kSectionTag)) Fail(message::kInvalidControlEntry);
-    CheckRange(*child, "w", 0.0, 10000.0);
-    CheckRange(*child, "h", 0.0, 10000.0);
+    CheckWhole(*child, "w", 0, kMaxSize);
+    CheckWhole(*child, "h", 0, kMaxSize);
     if (!control) continue;
     const int id = ReadIntAttribute(*child, kIdAttribute, -1);
     if (id < 0 || id > kMaxControlId || seen.test(static_cast<std::size_t>(id)))
       Fail(message::kInvalidControl);
     seen.set(static_cast<std::size_t>(id));
+    // Any whole slot is applied as written (one the board cannot use leaves the control's own).
+    if (child->hasAttribute(kLayoutSlotAttribute) &&
+        !ReadWholeAttribute(*child, kLayoutSlotAttribute, 0))
+      Fail(message::kInvalidDimensions);
   }
 }
 
 void ValidateBoxes(const juce::XmlElement& boxes) {
   if (boxes.getNumChildElements() > kMaxBoxes) Fail(message::kTooManyBoxes);
-  CheckRange(boxes, kNextAttribute, 1.0, kMaxBoxId + 1.0);
-  const int next = ReadIntAttribute(boxes, kNextAttribute, 0);
+  CheckWhole(boxes, kNextAttribute, 1, kMaxBoxId + 1);
+  const int next = *ReadWholeAttribute(boxes, kNextAttribute, 0);
   std::vector<int> used;
   for (const auto* box : boxes.getChildIterator()) {
     const int id = ReadIntAttribute(*box, kIdAttribute, 0);
@@ -165,15 +191,16 @@ void ValidateWorkbench(const juce::XmlElement& workbench) {
   for (const auto* entry : workbench.getChildIterator()) {
     if (HasTag(*entry, kFoldTag)) continue;
     if (!HasTag(*entry, kSizeTag)) Fail(message::kInvalidSourceEntry);
-    CheckRange(*entry, "w", 0.0, 10000.0);
-    CheckRange(*entry, "h", 0.0, 10000.0);
+    CheckWhole(*entry, "w", 0, kMaxSize);
+    CheckWhole(*entry, "h", 0, kMaxSize);
   }
 }
 
 void ValidateWorkspace(const juce::XmlElement& workspace) {
   for (const char* attribute :
        {kPanelWidthAttribute, kPanelHeightAttribute, kRailAttribute, kDrawerAttribute})
-    CheckRange(workspace, attribute, 0.0, 10000.0);
+    CheckWhole(workspace, attribute, 0, kMaxSize);
+  CheckWholeIfPresent(workspace, kWaveAttribute, 0, kMaxSize);
   const juce::XmlElement* boxes = FirstChild(workspace, kBoxesTag);
   const juce::XmlElement* controls = FirstChild(workspace, kControlsTag);
   const juce::XmlElement* workbench = FirstChild(workspace, kWorkbenchTag);
@@ -213,8 +240,7 @@ void ValidateElements(const juce::XmlElement& elements) {
     CheckRange(*child, "y", -maxY, maxY);
     CheckRange(*child, "w", 0.001, kAdjustmentMaxFactor);
     CheckRange(*child, "h", 0.001, sourceRelative ? kAdjustmentMaxPixels : kAdjustmentMaxFactor);
-    if (child->hasAttribute(kCompositionVersionAttribute))
-      CheckRange(*child, kCompositionVersionAttribute, 0.0, kAdjustmentMaxCompositionVersion);
+    CheckWholeIfPresent(*child, kCompositionVersionAttribute, 0, kAdjustmentMaxCompositionVersion);
   }
 }
 
@@ -268,6 +294,15 @@ std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
 
 namespace LayoutPreset {
 
+std::vector<int> ReadSlotOrder(const juce::String& text) {
+  std::istringstream in(text.toStdString());
+  in.imbue(std::locale::classic());
+  std::vector<int> order;
+  int slot = 0;
+  while (order.size() < static_cast<std::size_t>(kOrderSlots) && in >> slot) order.push_back(slot);
+  return order;
+}
+
 std::unique_ptr<juce::XmlElement> Read(const juce::File& file) {
   const std::optional<std::string> bytes = ReadBoundedFile(file, kMaxLayoutFileBytes);
   if (!bytes) Fail(message::kMissingOrTooLarge);
@@ -284,7 +319,7 @@ void Validate(const juce::XmlElement& layout) {
   if (!HasTag(layout, kLayoutTag) || layout.getNumChildElements() != 2)
     Fail(message::kInvalidContents);
   if (layout.hasAttribute(kPresentationAttribute)) {
-    CheckRange(layout, kPresentationAttribute, 0.0, 5.0);
+    CheckWhole(layout, kPresentationAttribute, 0, kMaxPresentation);
     const juce::String mode = layout.getStringAttribute(kModeAttribute);
     if (mode != kDesignMode && mode != kPerformMode) Fail(message::kInvalidView);
   }
@@ -292,9 +327,9 @@ void Validate(const juce::XmlElement& layout) {
   if (layout.hasAttribute(modelling::kModelRecipeAttribute))
     modelling::Recipe::Parse(
         layout.getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
-  CheckRange(layout, kKeyHeightAttribute, 80.0, 480.0);
-  CheckRange(layout, kBrowserAttribute, 180.0, 480.0);
-  CheckRange(layout, kInspectorAttribute, 112.0, 300.0);
+  CheckWhole(layout, kKeyHeightAttribute, 80, 480);
+  CheckWhole(layout, kBrowserAttribute, 180, 480);
+  CheckWhole(layout, kInspectorAttribute, 112, 300);
   ValidateOrder(layout);
   const juce::XmlElement* workspace = FirstChild(layout, kWorkspaceTag);
   const juce::XmlElement* elements = FirstChild(layout, kElementsTag);

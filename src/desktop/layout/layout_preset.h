@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Layout files (".vantorel-layout"): a whole arrangement of the editor as XML, the root
 // VantorelLayout holding one Layout element as the main window captures it. Every reader and
@@ -48,6 +49,11 @@ inline constexpr const char* kCouldNotReplace = "Could not replace layout file";
 }  // namespace layout_preset_message
 
 namespace LayoutPreset {
+
+// The inspector slot order of a Layout element's `order` text: its integers read one after
+// another, at most twelve, up to the first that does not read. The check and the window's
+// restore both read it here.
+std::vector<int> ReadSlotOrder(const juce::String& text);
 
 // Reads and checks a layout file; the result's tag is VantorelLayout and its one child the
 // Layout element.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "desktop/browser/user_presets.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/layout/layout_preset.h"
 #include "desktop/window/main_component.h"
@@ -230,7 +231,9 @@ void MainComponent::ApplyLayoutFile(const juce::File& file) {
       throw;
     }
     if (layout->hasAttribute("presentation")) {
-      performance_layout_ = layout->getIntAttribute("presentation");
+      // Read as the check read it: the number checked is the layout shown.
+      performance_layout_ = ReadWholeAttribute(*layout, "presentation", performance_layout_)
+                                .value_or(performance_layout_);
       if (layout->getStringAttribute("mode") == "design") {
         if (design_button_.onClick) design_button_.onClick();
       } else {

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <vector>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_preset.h"
 #include "desktop/window/main_component.h"
 
 namespace vantorel::desktop {
@@ -90,9 +93,9 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout() {
 void MainComponent::LoadLayoutPreferences() {
   const juce::File folder = PreferencesDirectory();
   performance_layout_ =
-      std::clamp(folder.getChildFile(kPresentationFile).loadFileAsString().getIntValue(), 0, 5);
+      std::clamp(ReadIntText(folder.getChildFile(kPresentationFile).loadFileAsString()), 0, 5);
   visual_performance_.SetMode(static_cast<VisualMode>(std::clamp(
-      folder.getChildFile(kVisualDetailFileName).loadFileAsString().getIntValue(), 0, 2)));
+      ReadIntText(folder.getChildFile(kVisualDetailFileName).loadFileAsString()), 0, 2)));
   workspace_.SetReducedVisuals(visual_performance_.reduced);
   const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
                                             ReadText(folder.getChildFile(kOldSizesFile)),
@@ -147,12 +150,12 @@ void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
   EditSession::Suppression restoring(edit_session_.restoring);
   // Start from no element adjustments, so a layout without them leaves none behind.
   ResetElementLayout();
-  key_height_ = layout.getIntAttribute("keyHeight", 162);
-  browser_width_ = layout.getIntAttribute("browser", 258);
-  inspector_row_height_ = layout.getIntAttribute("inspector", 136);
-  std::istringstream order(layout.getStringAttribute("order").toStdString());
-  for (auto& entry : slot_order_)
-    if (!(order >> entry)) break;
+  // Read as the layout file's check reads them, so a checked file applies the numbers checked.
+  key_height_ = ReadWholeAttribute(layout, "keyHeight", 162).value_or(162);
+  browser_width_ = ReadWholeAttribute(layout, "browser", 258).value_or(258);
+  inspector_row_height_ = ReadWholeAttribute(layout, "inspector", 136).value_or(136);
+  const std::vector<int> order = LayoutPreset::ReadSlotOrder(layout.getStringAttribute("order"));
+  std::copy_n(order.begin(), std::min(order.size(), slot_order_.size()), slot_order_.begin());
   if (const auto* workspace = layout.getChildByName(kWorkspaceTag))
     workspace_.RestoreLayout(*workspace);
   if (const auto* elements = layout.getChildByName(element_layout_text::kElementsTag))

@@ -1,8 +1,12 @@
 // The undo snapshot of the main window and the patch-file tags that follow undo steps.
 #include "desktop/window/main_component_undo.h"
 
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_keyboard.h"
@@ -31,6 +35,15 @@ constexpr const char* kRedoTooltipSuffix = " / Shift-Cmd-Z (Ctrl-Y)";
 
 juce::File FileOrNone(const juce::String& path) {
   return path.isEmpty() || !juce::File::isAbsolutePath(path) ? juce::File() : juce::File(path);
+}
+
+// The design counters are written as unsigned decimals; the framework's reader takes a signed
+// 64-bit number and overflows on the upper half of their range.
+std::uint64_t ReadCounter(const juce::XmlElement& root, const char* attribute) {
+  const std::string text = root.getStringAttribute(attribute).toStdString();
+  std::uint64_t value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return 0;
+  return value;
 }
 
 }  // namespace
@@ -81,10 +94,8 @@ void MainComponent::RestoreUndoState(const std::string& state) {
         layout->getStringAttribute(modelling::kModelRecipeAttribute).toStdString());
   RestoreTagEdits(*root);
 
-  const auto epoch =
-      static_cast<std::uint64_t>(root->getStringAttribute(kEpochAttribute, "0").getLargeIntValue());
-  const auto node =
-      static_cast<std::uint64_t>(root->getStringAttribute(kNodeAttribute, "0").getLargeIntValue());
+  const std::uint64_t epoch = ReadCounter(*root, kEpochAttribute);
+  const std::uint64_t node = ReadCounter(*root, kNodeAttribute);
   std::string designText;
   const auto* design = root->getChildByName(kDesignSoundTag);
   if (design != nullptr) designText = design->getAllSubText().toStdString();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
@@ -136,10 +137,10 @@ void WorkbenchLayoutState::Restore(const juce::XmlElement& element) {
     const std::string key = child->getStringAttribute("key").toStdString();
     if (child->hasTagName(kWorkbenchSizeElement)) {
       // Layout files travel between users: a size is held to what the editor can show, so a
-      // hostile or damaged value cannot overflow the arrangement's sums.
-      const juce::String w = child->getStringAttribute("w", "0");
-      const juce::String h = child->getStringAttribute("h", "0");
-      SetSize(key, ClampRestoredSize(w.getLargeIntValue(), h.getLargeIntValue()));
+      // hostile or damaged value cannot overflow the arrangement's sums. It is read as the
+      // layout file's check reads it, so a checked file applies the size checked.
+      SetSize(key, ClampRestoredSize(ReadWholeAttribute(*child, "w", 0).value_or(0),
+                                     ReadWholeAttribute(*child, "h", 0).value_or(0)));
     } else if (child->hasTagName(kWorkbenchFoldElement)) {
       SetFold(key, child->getBoolAttribute("open", false));
     }

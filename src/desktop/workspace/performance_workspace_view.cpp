@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "desktop/foundation/child_bounds.h"
+#include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
@@ -665,11 +666,15 @@ std::unique_ptr<juce::XmlElement> PerformanceWorkspace::CaptureLayout() const {
 void PerformanceWorkspace::RestoreLayout(const juce::XmlElement& element) {
   isDefault = false;
   WorkspaceSizes sizes;
-  sizes.panelWidth = element.getIntAttribute("panelWidth", 0);
-  sizes.panelHeight = element.getIntAttribute("panelHeight", 0);
-  sizes.wave = element.getIntAttribute("wave", 360);
-  sizes.rail = element.getIntAttribute("rail", 184);
-  sizes.drawer = element.getIntAttribute("drawer", 320);
+  // Read as the layout file's check reads them, so a checked file applies the sizes checked.
+  const auto size = [&element](const char* name, int fallback) {
+    return ReadWholeAttribute(element, name, fallback).value_or(fallback);
+  };
+  sizes.panelWidth = size("panelWidth", 0);
+  sizes.panelHeight = size("panelHeight", 0);
+  sizes.wave = size("wave", 360);
+  sizes.rail = size("rail", 184);
+  sizes.drawer = size("drawer", 320);
   ApplySizes(ClampWorkspaceSizes(sizes));
   if (const auto* controls = element.getChildByName("Controls")) board.RestoreLayout(*controls);
   if (const auto* stored = element.getChildByName("Boxes")) boxes.RestoreLayout(*stored);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "desktop/ends_in_time.h"
@@ -442,6 +443,53 @@ TEST(GuardedXml, ReadsNumbersOfAttributesWithoutOverflow) {
     else
       EXPECT_EQ(number, c.number);
   }
+}
+
+// A number applied as a whole one reads as the number written, whatever its spelling, or not at
+// all: never as another whole number.
+TEST(GuardedXml, ReadsAWholeNumberAsTheNumberWrittenOrNotAtAll) {
+  struct Case {
+    const char* text;  // nullptr: no attribute
+    std::optional<int> whole;
+  };
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {nullptr, -7},
+      {"42", 42},
+      {"1.6e2", 160},
+      {"0.0002e6", 200},
+      {" \t 200px", 200},
+      {"-0", 0},
+      {"tall", 0},
+      {"5e000000000000000000001", 50},
+      {"-2147483648", kMin},
+      {"2147483647", kMax},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"2147483647e-7", std::nullopt},
+      {"2999999999e-7", std::nullopt},
+      {"160.5", std::nullopt},
+      {"1e400", std::nullopt},
+      {"nan", std::nullopt},
+      {"-inf", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "missing" : c.text);
+    juce::XmlElement element("e");
+    if (c.text != nullptr) element.setAttribute("v", c.text);
+    EXPECT_EQ(ReadWholeAttribute(element, "v", -7), c.whole);
+  }
+}
+
+TEST(GuardedXml, ReadsTheLeadingWholeNumberOfATextWithoutOverflow) {
+  EXPECT_EQ(ReadIntText("3\n"), 3);
+  EXPECT_EQ(ReadIntText("  2 and more"), 2);
+  EXPECT_EQ(ReadIntText("x"), 0);
+  EXPECT_EQ(ReadIntText(""), 0);
+  EXPECT_EQ(ReadIntText("-2147483648"), std::numeric_limits<int>::min());
+  EXPECT_EQ(ReadIntText("-99999999999999999999999"), std::numeric_limits<int>::min());
+  EXPECT_EQ(ReadIntText("4294967297"), std::numeric_limits<int>::max());
 }
 
 class ReadBoundedFileTest : public ::testing::Test {

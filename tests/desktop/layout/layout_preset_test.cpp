@@ -22,7 +22,7 @@ constexpr const char* kValidFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 <VantorelLayout version="1" name="Stage">
   <Layout presentation="2" mode="perform" keyHeight="120" browser="240" inspector="150"
           order="3 1 2 0 4 5 6 7 8 9 10 11 ">
-    <Workspace panelWidth="300" panelHeight="200" rail="80" drawer="120" wave="0.5">
+    <Workspace panelWidth="300" panelHeight="200" rail="80" drawer="120" wave="240">
       <Boxes next="5">
         <Box id="1" name="One" x="0.1" y="0.1" w="0.3" h="0.3">
           <Controls version="4">
@@ -259,6 +259,15 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
        SetAttribute(kLayout, "keyHeight", "1e0000000000000000002"), ""},
       {"key height with an exponent of ten significant digits",
        SetAttribute(kLayout, "keyHeight", "148882606e-4009202278"), message::kInvalidDimensions},
+      {"key height written with an exponent", SetAttribute(kLayout, "keyHeight", "1.6e2"), ""},
+      {"key height with a fraction", SetAttribute(kLayout, "keyHeight", "160.5"),
+       message::kInvalidDimensions},
+      {"key height of a whole number beyond int, scaled down",
+       SetAttribute(kLayout, "keyHeight", "2147483647e-7"), message::kInvalidDimensions},
+      {"inspector of a number beyond int, scaled down",
+       SetAttribute(kLayout, "inspector", "2999999999e-7"), message::kInvalidDimensions},
+      {"browser written with a fraction and an exponent",
+       SetAttribute(kLayout, "browser", "0.0002e6"), ""},
       {"a version that wraps around to 1", SetAttribute({}, "version", "4294967297"),
        message::kUnsupportedVersion},
       {"a box id that wraps around to a free one", SetAttribute(kFirstBox, "id", "4294967299"),
@@ -281,6 +290,17 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
       {"workspace rail 10001", SetAttribute(kWorkspace, "rail", "10001"),
        message::kInvalidDimensions},
       {"workspace without a wave is fine", RemoveAttribute(kWorkspace, "wave"), ""},
+      {"workspace wave 10000", SetAttribute(kWorkspace, "wave", "10000"), ""},
+      {"workspace wave 10001", SetAttribute(kWorkspace, "wave", "10001"),
+       message::kInvalidDimensions},
+      {"workspace wave at the least int", SetAttribute(kWorkspace, "wave", "-2147483648"),
+       message::kInvalidDimensions},
+      {"workspace wave with a fraction", SetAttribute(kWorkspace, "wave", "0.5"),
+       message::kInvalidDimensions},
+      {"workspace panel width with a fraction", SetAttribute(kWorkspace, "panelWidth", "300.5"),
+       message::kInvalidDimensions},
+      {"boxes next with a fraction", SetAttribute(kBoxes, "next", "5.5"),
+       message::kInvalidDimensions},
       {"workspace without workbench", RemoveChild(kWorkspace, "Workbench"),
        message::kWorkspaceSectionsMissing},
       {"boxes next 0", SetAttribute(kBoxes, "next", "0"), message::kInvalidDimensions},
@@ -318,6 +338,24 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
        message::kInvalidDimensions},
       {"section without size", AddChild(kBoardControls, "<Section name=\"S\"/>"),
        message::kInvalidDimensions},
+      {"control size with a fraction",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"128.5\" h=\"148\"/>"),
+       message::kInvalidDimensions},
+      {"control slot at the least int",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"-2147483648\"/>"),
+       ""},
+      {"control slot beyond int",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"2147483648\"/>"),
+       message::kInvalidDimensions},
+      {"control slot with a fraction",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"3.5\"/>"),
+       message::kInvalidDimensions},
+      {"workbench size with a fraction", AddChild(kWorkbench, "<Size w=\"1.5\" h=\"1\"/>"),
+       message::kInvalidDimensions},
+      {"composition version with a fraction",
+       SetAttribute(kAdjustment, "compositionVersion", "2.5"), message::kInvalidDimensions},
+      {"order beyond int", SetAttribute(kLayout, "order", "99999999999 1 2 3 4 5 6 7 8 9 10 11"),
+       message::kInvalidOrder},
       {"354 controls", AddChild(kBoardControls, "<Section w=\"1\" h=\"1\"/>", 350), ""},
       {"4096 workbench entries", AddChild(kWorkbench, "<Fold/>", 4094), ""},
       {"workbench size too large", AddChild(kWorkbench, "<Size w=\"10001\" h=\"1\"/>"),
@@ -637,7 +675,7 @@ TEST(LayoutPreset, TheDocumentStoresChangeMarkedControlsAsOrdinaryOnes) {
   EXPECT_EQ(controls, 3);
   // Everything else is copied as it was, and the source is left alone.
   EXPECT_EQ(document->getChildElement(0)->getChildByName("Workspace")->getStringAttribute("wave"),
-            "0.5");
+            "240");
   EXPECT_EQ(At(*source, kBoardControls).getChildElement(0)->getStringAttribute("change"),
             "Resonance");
   EXPECT_THROW(LayoutPreset::Document(At(*source, kWorkspace), "x"), std::runtime_error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "desktop/browser/user_presets.h"
 #include "desktop/foundation/preferences_directory.h"
@@ -524,6 +525,113 @@ TEST_F(LayoutFilesTest, ResettingTheSizesKeepsTheSlotOrderAndTheFile) {
   EXPECT_EQ(w.LayoutEditor().document.labels.size(), 1u);
   EXPECT_EQ(PreferencesDirectory().getChildFile("layout-sizes-v2.txt").loadFileAsString(),
             "162 258 136\n");
+}
+
+// ---- the numbers of a file
+// -----------------------------------------------------------------------
+
+// A file's numbers are applied as its check read them: a size spelt with an exponent is the
+// number it spells, a number the window cannot hold refuses the file whole; after any file the
+// window's own next capture passes the check and saves.
+TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) {
+  auto& w = Open();
+  Arrange(w, 220);
+  using Edit = std::function<void(juce::XmlElement & layout)>;
+  const auto set = [](const char* tag, const char* name, const char* value) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      juce::XmlElement* element = &layout;
+      if (tag != nullptr) element = layout.getChildByName(tag);
+      element->setAttribute(name, value);
+    };
+  };
+  const auto boxesOf = [](const juce::XmlElement& layout) {
+    return layout.getChildByName("Workspace")->getChildByName("Boxes");
+  };
+  struct Case {
+    const char* name;
+    Edit edit;
+    const char* message;  // nullptr: applied
+    LayoutSizes sizes;    // the window's after the file
+    int boxes;            // in the window's next capture
+  };
+  const LayoutSizes arranged{220, 300, 150};
+  const Case cases[] = {
+      {"Exponent key", set(nullptr, "keyHeight", "1.6e2"), nullptr, {160, 300, 150}, 0},
+      {"Huge key", set(nullptr, "keyHeight", "2147483647e-7"), "Invalid layout dimensions",
+       arranged, 0},
+      {"Huge inspector", set(nullptr, "inspector", "2999999999e-7"), "Invalid layout dimensions",
+       arranged, 0},
+      {"Small browser", set(nullptr, "browser", "0.0002e6"), nullptr, {220, 200, 150}, 0},
+      {"Fraction key", set(nullptr, "keyHeight", "160.5"), "Invalid layout dimensions", arranged,
+       0},
+      {"Least wave", set("Workspace", "wave", "-2147483648"), "Invalid layout dimensions", arranged,
+       0},
+      {"Least slot",
+       [](juce::XmlElement& layout) {
+         auto* controls = layout.getChildByName("Workspace")->getChildByName("Controls");
+         controls->deleteAllChildElementsWithTagName("Control");
+         controls->addChildElement(juce::parseXML("<Control id=\"7\" w=\"128\" h=\"148\" "
+                                                  "layoutSlot=\"-2147483648\"/>")
+                                       .release());
+       },
+       nullptr, arranged, 0},
+      {"Least box version",
+       [&boxesOf](juce::XmlElement& layout) {
+         auto* boxes = boxesOf(layout);
+         boxes->deleteAllChildElements();
+         boxes->setAttribute("next", 2);
+         boxes->addChildElement(juce::parseXML("<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
+                                               "w=\"0.3\" h=\"0.3\"><Controls "
+                                               "version=\"-2147483648\"><Control id=\"7\" "
+                                               "w=\"128\" h=\"148\"/></Controls></Box>")
+                                    .release());
+       },
+       nullptr, arranged, 1},
+      {"Box with a rack",
+       [&boxesOf](juce::XmlElement& layout) {
+         auto* boxes = boxesOf(layout);
+         boxes->deleteAllChildElements();
+         boxes->setAttribute("next", 2);
+         boxes->addChildElement(juce::parseXML("<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
+                                               "w=\"0.3\" h=\"0.3\"><Controls version=\"4\">"
+                                               "<Control id=\"7\" w=\"128\" h=\"148\"/><Rack "
+                                               "name=\"FM\" expanded=\"1\"/></Controls></Box>")
+                                    .release());
+       },
+       nullptr, arranged, 1},
+  };
+  // Each file is the arrangement as saved with one change, tried on that arrangement.
+  const auto saved = LayoutPreset::Document(*w.CaptureLayoutState(), "Base");
+  ASSERT_EQ(boxesOf(*saved->getChildByName("Layout"))->getNumChildElements(), 0);
+  const juce::File base = File("Base.vantorel-layout");
+  ASSERT_TRUE(base.replaceWithText(saved->toString()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.ApplyLayoutFile(base);
+    ASSERT_EQ(w.StatusText(), "LAYOUT LOADED / Base");
+    const juce::String before = LayoutText(w);
+    juce::XmlElement document(*saved);
+    c.edit(*document.getChildByName("Layout"));
+    const juce::File file = File(c.name).withFileExtension(".vantorel-layout");
+    ASSERT_TRUE(file.replaceWithText(document.toString()));
+    w.ApplyLayoutFile(file);
+    if (c.message != nullptr) {
+      EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOAD ERROR / ") + c.message);
+      EXPECT_EQ(LayoutText(w), before);
+      EXPECT_EQ(w.LayoutFile(), base);
+    } else {
+      EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOADED / ") + c.name);
+      EXPECT_EQ(w.LayoutFile(), file);
+    }
+    EXPECT_EQ(w.Sizes().keyHeight, c.sizes.keyHeight);
+    EXPECT_EQ(w.Sizes().browserWidth, c.sizes.browserWidth);
+    EXPECT_EQ(w.Sizes().inspectorRowHeight, c.sizes.inspectorRowHeight);
+    const auto capture = w.CaptureLayoutState();
+    EXPECT_NO_THROW(LayoutPreset::Validate(*capture));
+    EXPECT_EQ(boxesOf(*capture)->getNumChildElements(), c.boxes);
+    Save(File((juce::String(c.name) + " again").toRawUTF8()));
+    EXPECT_EQ(w.StatusText(), juce::String("LAYOUT SAVED / ") + c.name + " again");
+  }
 }
 
 }  // namespace

@@ -143,7 +143,9 @@ TEST(WorkbenchLayoutXml, RoundTripsAndRestoreReplacesEverything) {
 }
 
 // Layout elements come from files users load and share: their sizes are held to the range the
-// preference file uses, while 0 keeps meaning "not set".
+// preference file uses, while 0 keeps meaning "not set". A number no int holds, or one with a
+// fraction, is no size (a layout file holding one is refused before it gets here), and a size
+// spelt with an exponent is the number it spells.
 TEST(WorkbenchLayoutXml, RestoreClampsSizesButKeepsZeroAsNotSet) {
   struct Case {
     const char* w;
@@ -153,7 +155,8 @@ TEST(WorkbenchLayoutXml, RestoreClampsSizesButKeepsZeroAsNotSet) {
   const Case cases[] = {
       {"2147483647", "2147483647", {2400, 2400}},
       {"-2147483648", "-2147483648", {0, 32}},
-      {"99999999999999", "5", {2400, 32}},
+      {"99999999999999", "5", {0, 32}},
+      {"600.5", "1.2e2", {0, 120}},
       {"0", "0", {0, 0}},
       {"600", "0", {600, 0}},
       {"0", "300", {0, 300}},
