@@ -26,6 +26,15 @@ class WindowWidgetsTest : public test::HostedWindowTest {
     target.mouseUp(down.withNewPosition(at));
   }
   bool KeyDown(int note) const { return host.processor->Audio().keyboardState.isNoteOn(1, note); }
+  // The keyboard finds the key under the pointer only in a window on screen.
+  PerformanceKeyboard& ShowKeyboardOnDisplay() {
+    test::PrepareBareDisplay();
+    window->setSize(1280, 800);
+    window->addToDesktop(0);
+    window->setVisible(true);
+    test::Click(window->KeysButton());
+    return window->Keyboard();
+  }
 };
 
 // The context menus of A, B and the rail are real pop-up menus, which need a display.
@@ -84,12 +93,7 @@ TEST_F(WindowWidgetsTest, DisplayAContextClickOnTheMorphStripOpensItsMenuAndReca
 
 // The keyboard finds the key under the pointer only in a window on screen.
 TEST_F(WindowWidgetsTest, DisplayOnlyAPlainClickOnAKeyPlaysIt) {
-  test::PrepareBareDisplay();
-  window->setSize(1280, 800);
-  window->addToDesktop(0);
-  window->setVisible(true);
-  test::Click(window->KeysButton());
-  PerformanceKeyboard& keys = window->Keyboard();
+  PerformanceKeyboard& keys = ShowKeyboardOnDisplay();
   ASSERT_TRUE(keys.isVisible());
   const juce::Point<float> at = keys.getRectangleForKey(60).getCentre();
   ASSERT_EQ(keys.getNoteAndVelocityAtPosition(at).note, 60);
@@ -132,12 +136,7 @@ struct NoteOnRecorder : juce::MidiKeyboardState::Listener {
 // A context press that moves, by a shaking pixel or across the keys, stays silent to its release;
 // the keyboard finds the key under the pointer only in a window on screen.
 TEST_F(WindowWidgetsTest, DisplayAContextDragAcrossTheKeysSoundsNothing) {
-  test::PrepareBareDisplay();
-  window->setSize(1280, 800);
-  window->addToDesktop(0);
-  window->setVisible(true);
-  test::Click(window->KeysButton());
-  PerformanceKeyboard& keys = window->Keyboard();
+  PerformanceKeyboard& keys = ShowKeyboardOnDisplay();
   ASSERT_TRUE(keys.isVisible());
   NoteOnRecorder recorder;
   juce::MidiKeyboardState& state = host.processor->Audio().keyboardState;
