@@ -547,6 +547,19 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
   const auto boxesOf = [](const juce::XmlElement& layout) {
     return layout.getChildByName("Workspace")->getChildByName("Boxes");
   };
+  // The file's boxes become one box holding the given board.
+  const auto oneBox = [&boxesOf](const char* controls) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      auto* boxes = boxesOf(layout);
+      boxes->deleteAllChildElements();
+      boxes->setAttribute("next", 2);
+      const juce::String box = juce::String(
+                                   "<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
+                                   "w=\"0.3\" h=\"0.3\">") +
+                               controls + "</Box>";
+      boxes->addChildElement(juce::parseXML(box).release());
+    };
+  };
   struct Case {
     const char* name;
     Edit edit;
@@ -576,28 +589,12 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
        },
        nullptr, arranged, 0},
       {"Least box version",
-       [&boxesOf](juce::XmlElement& layout) {
-         auto* boxes = boxesOf(layout);
-         boxes->deleteAllChildElements();
-         boxes->setAttribute("next", 2);
-         boxes->addChildElement(juce::parseXML("<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
-                                               "w=\"0.3\" h=\"0.3\"><Controls "
-                                               "version=\"-2147483648\"><Control id=\"7\" "
-                                               "w=\"128\" h=\"148\"/></Controls></Box>")
-                                    .release());
-       },
+       oneBox("<Controls version=\"-2147483648\"><Control id=\"7\" w=\"128\" "
+              "h=\"148\"/></Controls>"),
        nullptr, arranged, 1},
       {"Box with a rack",
-       [&boxesOf](juce::XmlElement& layout) {
-         auto* boxes = boxesOf(layout);
-         boxes->deleteAllChildElements();
-         boxes->setAttribute("next", 2);
-         boxes->addChildElement(juce::parseXML("<Box id=\"1\" name=\"B\" x=\"0.1\" y=\"0.1\" "
-                                               "w=\"0.3\" h=\"0.3\"><Controls version=\"4\">"
-                                               "<Control id=\"7\" w=\"128\" h=\"148\"/><Rack "
-                                               "name=\"FM\" expanded=\"1\"/></Controls></Box>")
-                                    .release());
-       },
+       oneBox("<Controls version=\"4\"><Control id=\"7\" w=\"128\" h=\"148\"/><Rack "
+              "name=\"FM\" expanded=\"1\"/></Controls>"),
        nullptr, arranged, 1},
   };
   // Each file is the arrangement as saved with one change, tried on that arrangement.
