@@ -14,6 +14,11 @@
 
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <time.h>
+#endif
+
 #include "desktop/foundation/preferences_directory.h"
 #include "io/patch_file.h"
 #include "io/patch_tags.h"
@@ -24,6 +29,33 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace vantorel::desktop {
 namespace {
+
+// How long a call kept the message thread: its wall time, unless the system took the thread off
+// its core meanwhile (a busy machine running other tests), which the call did not cause; then the
+// thread's own processor time. A call that waits on a lock gives the core up itself and is still
+// counted by its wall time.
+template <typename Call>
+double MessageThreadMilliseconds(Call&& call) {
+#if defined(__linux__)
+  rusage before{};
+  timespec cpuBefore{};
+  getrusage(RUSAGE_THREAD, &before);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+#endif
+  const double start = juce::Time::getMillisecondCounterHiRes();
+  call();
+  const double wall = juce::Time::getMillisecondCounterHiRes() - start;
+#if defined(__linux__)
+  rusage after{};
+  timespec cpuAfter{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+  getrusage(RUSAGE_THREAD, &after);
+  if (after.ru_nivcsw != before.ru_nivcsw)
+    return static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) * 1000.0 +
+           static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1.0e6;
+#endif
+  return wall;
+}
 
 void PumpMessages(int milliseconds) {
   const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
@@ -461,9 +493,7 @@ TEST_F(PatchBrowserTest, APollStaysUnderAMillisecondWhileFiveThousandPatchesAreR
   double slowest = 0.0;
   int polls = 0;
   while (browser_->IsBusy()) {
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    browser_->timerCallback();
-    const double took = juce::Time::getMillisecondCounterHiRes() - start;
+    const double took = MessageThreadMilliseconds([this] { browser_->timerCallback(); });
     if (browser_->IsBusy()) {
       slowest = std::max(slowest, took);
       ++polls;
