@@ -174,4 +174,15 @@ AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
   return AtomicWriteStatus::Written;
 }
 
+AtomicWriteStatus ReplaceFileWithBytes(const std::filesystem::path& path, std::string_view bytes,
+                                       const std::function<void()>& before_replace,
+                                       std::error_code* reason) {
+  return ReplaceFileAtomically(
+      path,
+      [bytes](std::FILE* out) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+      },
+      before_replace, reason);
+}
+
 }  // namespace vantorel::io

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace vantorel::io {
@@ -31,5 +32,10 @@ AtomicWriteStatus ReplaceFileAtomically(const std::filesystem::path& path,
                                         const std::function<bool(std::FILE*)>& write,
                                         const std::function<void()>& before_replace = {},
                                         std::error_code* reason = nullptr);
+
+// ReplaceFileAtomically with a writer of these bytes, the whole of the file's new content.
+AtomicWriteStatus ReplaceFileWithBytes(const std::filesystem::path& path, std::string_view bytes,
+                                       const std::function<void()>& before_replace = {},
+                                       std::error_code* reason = nullptr);
 
 }  // namespace vantorel::io

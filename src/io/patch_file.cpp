@@ -299,9 +299,7 @@ PatchDocument PatchFile::Read(const std::filesystem::path& path) {
 void PatchFile::Write(const std::filesystem::path& path, const PatchDocument& document) {
   // Serialising first: a document that cannot be written leaves the file untouched.
   const std::string text = Serialize(document);
-  const AtomicWriteStatus status = ReplaceFileAtomically(path, [&text](std::FILE* file) {
-    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  });
+  const AtomicWriteStatus status = ReplaceFileWithBytes(path, text);
   if (status == AtomicWriteStatus::CannotOpen) Fail(kPatchCannotWriteMessage);
   if (status == AtomicWriteStatus::CannotComplete) Fail(kPatchFailedWritingMessage);
 }

@@ -1,7 +1,6 @@
 #include "desktop/browser/patch_browser.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -58,12 +57,8 @@ PatchBrowser::TagChange SaveTagsJob(const juce::File& file, const std::vector<st
   // while the text is written still leaves the file as it was.
   const std::string text = io::PatchFile::Serialize(document);
   std::error_code reason;
-  const io::AtomicWriteStatus status = io::ReplaceFileAtomically(
-      path,
-      [&text](std::FILE* out) {
-        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
-      },
-      [&stop] { core::ThrowIfStopped(stop); }, &reason);
+  const io::AtomicWriteStatus status = io::ReplaceFileWithBytes(
+      path, text, [&stop] { core::ThrowIfStopped(stop); }, &reason);
   if (status != io::AtomicWriteStatus::Written)
     throw std::runtime_error(kTagsNotReplacedPrefix + reason.message());
   return change;

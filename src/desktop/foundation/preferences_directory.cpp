@@ -1,6 +1,5 @@
 #include "desktop/foundation/preferences_directory.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -58,10 +57,7 @@ bool WritePreferenceText(const juce::File& file, const juce::String& text) {
   if (file == juce::File() || !file.getParentDirectory().createDirectory().wasOk()) return false;
   const std::filesystem::path path(file.getFullPathName().toStdString());
   const std::string bytes = text.toStdString();
-  const io::AtomicWriteStatus status = io::ReplaceFileAtomically(path, [&bytes](std::FILE* out) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  });
-  return status == io::AtomicWriteStatus::Written;
+  return io::ReplaceFileWithBytes(path, bytes) == io::AtomicWriteStatus::Written;
 }
 
 ScopedPreferencesDirectoryOverride::ScopedPreferencesDirectoryOverride(const juce::File& folder) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -27,9 +26,7 @@ std::filesystem::path PathOf(const juce::File& file) {
 // not through a framework string, so that whatever a label holds goes to disk unchanged.
 bool ReplaceWithBytes(const juce::File& file, std::string_view bytes) {
   if (file == juce::File() || !file.getParentDirectory().createDirectory().wasOk()) return false;
-  return io::ReplaceFileAtomically(PathOf(file), [bytes](std::FILE* out) {
-           return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-         }) == io::AtomicWriteStatus::Written;
+  return io::ReplaceFileWithBytes(PathOf(file), bytes) == io::AtomicWriteStatus::Written;
 }
 
 std::string WithCrLf(std::string_view text) {
