@@ -234,4 +234,17 @@ void HousingPicture::Draw(juce::Graphics& g) const {
   }
 }
 
+float DisplayDensity(juce::Graphics& g) {
+  return std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+}
+
+void DrawAtDensity(juce::Graphics& g, const juce::Image& picture, float density) {
+  const juce::Graphics::ScopedSaveState state(g);
+  g.setOpacity(1.0f);
+  if (density == 1.0f)
+    g.drawImageAt(picture, 0, 0);
+  else
+    g.drawImageTransformed(picture, juce::AffineTransform::scale(1.0f / density));
+}
+
 }  // namespace vantorel::desktop

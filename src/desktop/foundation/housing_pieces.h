@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <vector>
 
 // A cached housing picture (panels, cards, bands and frames painted once per size and theme)
@@ -22,6 +23,29 @@ struct HousingPiece {
 // The pieces of an ARGB image, in rows top to bottom; none overlap, and together they cover every
 // pixel that is not fully transparent.
 std::vector<HousingPiece> MeasureHousingPieces(const juce::Image& image);
+
+// The physical pixels per unit the graphics draws at, never below one: a picture kept at this
+// density looks on a high-density display as painting directly there would.
+float DisplayDensity(juce::Graphics& g);
+
+// A picture of a `width` x `height` unit area kept at `density` pixels per unit; `paint` draws
+// into it in units. An RGB picture is opaque and `paint` covers it whole; any other starts clear.
+template <typename Paint>
+juce::Image PaintAtDensity(juce::Image::PixelFormat format, int width, int height, float density,
+                           Paint&& paint) {
+  juce::Image image(format, std::max(juce::roundToInt(static_cast<float>(width) * density), 1),
+                    std::max(juce::roundToInt(static_cast<float>(height) * density), 1),
+                    format != juce::Image::RGB);
+  juce::Graphics g(image);
+  g.addTransform(juce::AffineTransform::scale(density));
+  paint(g);
+  return image;
+}
+
+// Draws a picture kept at `density` pixels per unit at the origin, whole: an image is drawn at
+// the current opacity, so whatever colour the caller's last fill left is set aside meanwhile and
+// kept for what the caller draws next.
+void DrawAtDensity(juce::Graphics& g, const juce::Image& picture, float density);
 
 class HousingPicture {
  public:

@@ -28,27 +28,17 @@ class PanelHousing {
       height_ = height;
       theme_ = theme;
       scale_ = scale;
-      image_ = juce::Image(juce::Image::ARGB, std::max(1, juce::roundToInt(width * scale)),
-                           std::max(1, juce::roundToInt(height * scale)), true);
-      {
-        juce::Graphics cg(image_);
-        cg.addTransform(juce::AffineTransform::scale(scale));
-        paint(cg, theme);
-      }
+      image_ = PaintAtDensity(juce::Image::ARGB, width, height, scale,
+                              [&](juce::Graphics& cg) { paint(cg, theme); });
       // Unscaled, the picture is drawn in pieces: blending a whole panel-sized image costs most
       // of a large frame.
       picture_.Clear();
       if (scale == 1.0f) picture_.Cut(image_);
     }
-    if (scale == 1.0f) {
+    if (scale == 1.0f)
       picture_.Draw(g);
-      return;
-    }
-    // The picture is drawn whole, whatever colour the caller's last fill left behind: an image
-    // is drawn at the current opacity.
-    const juce::Graphics::ScopedSaveState state(g);
-    g.setOpacity(1.0f);
-    g.drawImageTransformed(image_, juce::AffineTransform::scale(1.0f / scale));
+    else
+      DrawAtDensity(g, image_, scale);
   }
 
  private:

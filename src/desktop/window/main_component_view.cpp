@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/window/main_component.h"
@@ -637,20 +638,13 @@ void MainComponent::paint(juce::Graphics& g) {
   // It is kept at the display's pixel density, so the metal's fine lines and the caption's text
   // stay as sharp as when painted directly on a high-density display.
   ShellPictureKey key = CurrentShellPictureKey();
-  key.scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+  key.scale = DisplayDensity(g);
   if (!shell_picture_.isValid() || !(key == shell_picture_key_)) {
     shell_picture_key_ = key;
-    const int width = std::max(juce::roundToInt(static_cast<float>(key.width) * key.scale), 1);
-    const int height = std::max(juce::roundToInt(static_cast<float>(key.height) * key.scale), 1);
-    shell_picture_ = juce::Image(juce::Image::RGB, width, height, false);
-    juce::Graphics picture(shell_picture_);
-    picture.addTransform(juce::AffineTransform::scale(key.scale));
-    PaintShell(picture, key);
+    shell_picture_ = PaintAtDensity(juce::Image::RGB, key.width, key.height, key.scale,
+                                    [&](juce::Graphics& picture) { PaintShell(picture, key); });
   }
-  if (key.scale == 1.0f)
-    g.drawImageAt(shell_picture_, 0, 0);
-  else
-    g.drawImageTransformed(shell_picture_, juce::AffineTransform::scale(1.0f / key.scale));
+  DrawAtDensity(g, shell_picture_, key.scale);
 }
 
 MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {

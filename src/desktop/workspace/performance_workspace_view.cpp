@@ -4,6 +4,7 @@
 #include "desktop/foundation/child_bounds.h"
 #include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/workspace/performance_workspace.h"
@@ -528,7 +529,7 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
   // The inline mixer's translucent strip cards cover a large area; blended over the housing on
   // every frame they cost more than the rest of the mixer, so they join the housing.
   HousingKey key = shell;
-  key.scale = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+  key.scale = DisplayDensity(g);
   const bool cards = InlineMixerCardsInHousing();
   if (cards)
     for (std::size_t k = 0; k < kMixerStripSlots.size(); ++k)
@@ -537,23 +538,16 @@ void PerformanceWorkspace::paint(juce::Graphics& g) {
         key.cards[k] = strip->getBounds() + inlineMixer.getPosition();
   if (!housing.isValid() || !(key == housingKey)) {
     housingKey = key;
-    const int width = std::max(juce::roundToInt(static_cast<float>(key.width) * key.scale), 1);
-    const int height = std::max(juce::roundToInt(static_cast<float>(key.height) * key.scale), 1);
-    housing = juce::Image(juce::Image::RGB, width, height, false);
-    juce::Graphics h(housing);
-    h.addTransform(juce::AffineTransform::scale(key.scale));
-    PaintHousing(h, key);
-    if (cards) {
-      h.setOrigin(inlineMixer.getPosition());
-      inlineMixer.PaintStripCards(h);
-    }
+    housing =
+        PaintAtDensity(juce::Image::RGB, key.width, key.height, key.scale, [&](juce::Graphics& h) {
+          PaintHousing(h, key);
+          if (cards) {
+            h.setOrigin(inlineMixer.getPosition());
+            inlineMixer.PaintStripCards(h);
+          }
+        });
   }
-  // The housing is opaque and copied whole, whatever colour the parent's last fill left behind.
-  g.setOpacity(1.0f);
-  if (key.scale == 1.0f)
-    g.drawImageAt(housing, 0, 0);
-  else
-    g.drawImageTransformed(housing, juce::AffineTransform::scale(1.0f / key.scale));
+  DrawAtDensity(g, housing, key.scale);
   inlineMixer.SetCardsInBackdrop(cards);
 
   // Behind each member of the dial strip, a panel in its dial's colour.
