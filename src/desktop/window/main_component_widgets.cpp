@@ -68,10 +68,14 @@ void PerformanceKeyboard::drawBlackNote(int midiNoteNumber, juce::Graphics& g,
   DrawSoundingMarker(midiNoteNumber, g, area);
 }
 
-bool PerformanceKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent& e) {
+void PerformanceKeyboard::mouseDown(const juce::MouseEvent& e) {
+  // Every press starts a gesture, on a key or not, so the mark never outlives its gesture.
   context_press_ = IsContextClick(e.mods);
-  context_press_time_ = e.mouseDownTime;
-  if (context_press_) return false;
+  juce::MidiKeyboardComponent::mouseDown(e);
+}
+
+bool PerformanceKeyboard::mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent& e) {
+  if (IsContextClick(e.mods)) return false;
   if (!onNoteClick) return true;
   return !onNoteClick(midiNoteNumber);
 }
@@ -81,8 +85,7 @@ bool PerformanceKeyboard::mouseDraggedToKey(int midiNoteNumber, const juce::Mous
   if (latch) return false;
   // A context press stays silent to its release: a hand that shakes or a trackpad moves the
   // pointer by a pixel, and a ctrl key let go on the way does not make the sweep a played one.
-  if (IsContextClick(e.mods) || (context_press_ && e.mouseDownTime == context_press_time_))
-    return false;
+  if (context_press_ || IsContextClick(e.mods)) return false;
   return juce::MidiKeyboardComponent::mouseDraggedToKey(midiNoteNumber, e);
 }
 

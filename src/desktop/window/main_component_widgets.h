@@ -35,6 +35,7 @@ class PerformanceKeyboard : public juce::MidiKeyboardComponent, public juce::Set
   static bool HasNote(const NoteMarks& marks, int note);
 
   void resized() override;
+  void mouseDown(const juce::MouseEvent& e) override;
 
  protected:
   void drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
@@ -50,9 +51,8 @@ class PerformanceKeyboard : public juce::MidiKeyboardComponent, public juce::Set
   bool ShowsPressed(int note, bool isDown) const;
   void DrawSoundingMarker(int note, juce::Graphics& g, juce::Rectangle<float> area) const;
 
-  // Whether the press of the gesture that began at this time was a context click.
+  // Whether the press of the current gesture was a context click.
   bool context_press_ = false;
-  juce::Time context_press_time_;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PerformanceKeyboard)
 };
