@@ -499,10 +499,7 @@ void EffectControls::PaintReverb(juce::Graphics& g) {
   Caption(g, "Damped high end", row.withTrimmedLeft(69.0f), juce::Justification::centredLeft);
   Caption(g, ReverbRightCaption(), row, juce::Justification::centredRight);
   const juce::Rectangle<float> plot = Plot();
-  if (plot.isEmpty()) {
-    Caption(g, ReverbFooterText(), footer.toFloat(), juce::Justification::centredLeft);
-    return;
-  }
+  if (plot.isEmpty()) return;
   const float top = graphArea.getY();
   Caption(g, "First arrivals", {plot.getX(), top + 5.0f, 88.0f, 20.0f},
           juce::Justification::centredLeft);

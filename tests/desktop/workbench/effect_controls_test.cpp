@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "desktop/foundation/control_test_support.h"
+#include "desktop/foundation/paint_probe.h"
 #include "dsp/control_access.h"
 #include "dsp/tempo_sync.h"
 
@@ -258,6 +259,26 @@ TEST_F(EffectControlsTest, TheReverbTimeMarksStayClearOfTheDecayTag) {
   EffectControls delay(Kind::Delay);
   Show(delay, patch);
   EXPECT_TRUE(delay.ReverbTimeMarks().empty());
+}
+
+// Without room for its plot the reverb paints its legend and nothing more: no footer under a graph
+// that shows nothing to explain.
+TEST_F(EffectControlsTest, AReverbWithoutRoomForItsPlotPaintsNoFooter) {
+  EffectControls reverb(Kind::Reverb);
+  const auto footerInk = [&reverb] {
+    const juce::Image image = paint_probe::PaintInto([&](juce::Graphics& g) { reverb.paint(g); },
+                                                     reverb.getWidth(), reverb.getHeight());
+    return paint_probe::InkedPixels(image, reverb.footer);
+  };
+  Show(reverb, patch);
+  ASSERT_FALSE(reverb.Plot().isEmpty());
+  EXPECT_GT(footerInk(), 0);
+  // The tallest reverb whose plot is empty: its graph and footer still have room.
+  int height = 324;
+  while (height > 0 && !reverb.Plot().isEmpty()) Show(reverb, patch, 560, --height);
+  ASSERT_TRUE(reverb.Plot().isEmpty());
+  ASSERT_FALSE(reverb.footer.isEmpty());
+  EXPECT_EQ(footerInk(), 0) << "at " << height << " px";
 }
 
 TEST_F(EffectControlsTest, ShortPlotsOfferNoHandles) {
