@@ -6,6 +6,7 @@
 #include "desktop/board/performance_board.h"
 #include "desktop/foundation/graph_control.h"
 #include "desktop/foundation/housing_painters.h"
+#include "desktop/foundation/housing_pieces.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/panels/fm_compact_rack.h"
@@ -627,10 +628,12 @@ void PerformanceBoard::Reflow(const juce::String& rack) {
 void PerformanceBoard::PaintHousing(juce::Graphics& g) {
   const int width = canvas.getWidth(), height = canvas.getHeight();
   if (width < 1 || height < 1) return;
+  // Kept at the display's density, so the bands and frames stay as sharp as painted directly.
+  const float density = DisplayDensity(g);
   std::vector<std::int64_t>& key = nextHousingKey;
   key.clear();
-  key.insert(key.end(),
-             {width, height, static_cast<std::int64_t>(visual_v2::ThemeStorage()), sourceIndex});
+  key.insert(key.end(), {width, height, static_cast<std::int64_t>(visual_v2::ThemeStorage()),
+                         sourceIndex, juce::roundToInt(density * 1000.0f)});
   for (const Section& band : rackHeaderBounds)
     key.insert(key.end(), {band.bounds.getX(), band.bounds.getY(), band.bounds.getWidth(),
                            band.bounds.getHeight(), RackColour(band.name).getARGB()});
@@ -643,27 +646,30 @@ void PerformanceBoard::PaintHousing(juce::Graphics& g) {
     // Boards of the perform area sit on the window's own surface: an opaque picture of it is a
     // plain copy per frame. A source rack sits on its workbench and keeps it showing through.
     const bool opaque = sourceIndex < 0;
-    housing = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, !opaque);
-    juce::Graphics h(housing);
-    if (opaque) h.fillAll(PaletteColour(PaletteRole::Window));
-    for (const Section& band : rackHeaderBounds) {
-      const juce::Rectangle<float> r = band.bounds.toFloat();
-      if (sourceIndex < 0)
-        visual::Panel(h,
-                      {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
-                       std::max(r.getHeight() - 1.0f, 0.0f)},
-                      RackColour(band.name));
-      else
-        visual::FillMetallicShell(h, r);
-    }
-    for (const auto& [name, panel] : modulePanels)
-      if (panel->isVisible())
-        PaintModuleFrame(h, panel->getBounds(), panel->headerHeight, sourceIndex >= 0);
+    housing = PaintAtDensity(
+        opaque ? juce::Image::RGB : juce::Image::ARGB, width, height, density,
+        [&](juce::Graphics& h) {
+          if (opaque) h.fillAll(PaletteColour(PaletteRole::Window));
+          for (const Section& band : rackHeaderBounds) {
+            const juce::Rectangle<float> r = band.bounds.toFloat();
+            if (sourceIndex < 0)
+              visual::Panel(h,
+                            {r.getX() + 0.5f, r.getY() + 0.5f, std::max(r.getWidth() - 1.0f, 0.0f),
+                             std::max(r.getHeight() - 1.0f, 0.0f)},
+                            RackColour(band.name));
+            else
+              visual::FillMetallicShell(h, r);
+          }
+          for (const auto& [name, panel] : modulePanels)
+            if (panel->isVisible())
+              PaintModuleFrame(h, panel->getBounds(), panel->headerHeight, sourceIndex >= 0);
+        });
+    // Pieces are cut from a picture at one pixel a unit only.
     housingPicture.Clear();
-    if (!opaque) housingPicture.Cut(housing);
+    if (!opaque && density == 1.0f) housingPicture.Cut(housing);
   }
-  if (sourceIndex < 0 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-    g.drawImageAt(housing, 0, 0);
+  if (sourceIndex < 0 || density != 1.0f)
+    DrawAtDensity(g, housing, density);
   else
     housingPicture.Draw(g);
 }
