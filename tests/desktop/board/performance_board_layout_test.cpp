@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "desktop/board/board_groups.h"
 #include "desktop/board/board_test_support.h"
@@ -361,17 +360,6 @@ TEST_F(PerformanceBoardLayoutTest, ResetLayoutForgetsSizesAndOpenRacks) {
   EXPECT_EQ(Read(MainFile()), "4\nC 9 128 148\nC 146 128 148\nK 9 1\nK 146 3\n");
 }
 
-// A picture of `width` x `height` units at `scale` pixels a unit.
-juce::Image PaintedAt(float scale, int width, int height,
-                      const std::function<void(juce::Graphics&)>& paint) {
-  juce::Image image(juce::Image::ARGB, juce::roundToInt(scale * static_cast<float>(width)),
-                    juce::roundToInt(scale * static_cast<float>(height)), true);
-  juce::Graphics g(image);
-  g.addTransform(juce::AffineTransform::scale(scale));
-  paint(g);
-  return image;
-}
-
 // On a display of two pixels a unit the rack bands and module frames are painted at that density,
 // not kept at one pixel a unit and blown up, which blurs their outlines over most of the board;
 // at a glance the picture is the same. The main board keeps an opaque picture, a source rack one
@@ -389,15 +377,16 @@ TEST_F(PerformanceBoardLayoutTest, TheHousingKeepsTheDisplaysPixelDensity) {
     ASSERT_GT(w, 0);
     ASSERT_GT(h, 0);
     const auto paintCanvas = [&canvas](juce::Graphics& g) { canvas.paint(g); };
-    const juce::Image single = PaintedAt(1.0f, w, h, paintCanvas);
-    const juce::Image sharp = PaintedAt(2.0f, w, h, paintCanvas);
-    const juce::Image blownUp =
-        PaintedAt(2.0f, w, h, [&single](juce::Graphics& g) { g.drawImageAt(single, 0, 0); });
+    const juce::Image single = paint_probe::PaintAtScale(1.0f, w, h, paintCanvas);
+    const juce::Image sharp = paint_probe::PaintAtScale(2.0f, w, h, paintCanvas);
+    const juce::Image blownUp = paint_probe::PaintAtScale(
+        2.0f, w, h, [&single](juce::Graphics& g) { g.drawImageAt(single, 0, 0); });
     ASSERT_GT(paint_probe::InkedPixels(single), 0);
     EXPECT_FALSE(paint_probe::SamePixels(sharp, blownUp));
     EXPECT_LE(paint_probe::BlockDifference(sharp, blownUp), 8);
     // Back at one pixel a unit, the picture is painted again at that density.
-    EXPECT_TRUE(paint_probe::SamePixels(PaintedAt(1.0f, w, h, paintCanvas), single));
+    EXPECT_TRUE(
+        paint_probe::SamePixels(paint_probe::PaintAtScale(1.0f, w, h, paintCanvas), single));
   }
 }
 

@@ -48,6 +48,21 @@ juce::Image PaintInto(Paint&& paint, int width = kImageWidth, int height = kImag
   return image;
 }
 
+// A picture of `width` x `height` units at `scale` pixels a unit, as a display of that density
+// shows what `paint` draws in units.
+template <typename Paint>
+juce::Image PaintAtScale(float scale, int width, int height, Paint&& paint) {
+  juce::Image image(juce::Image::ARGB,
+                    std::max(juce::roundToInt(scale * static_cast<float>(width)), 1),
+                    std::max(juce::roundToInt(scale * static_cast<float>(height)), 1), true);
+  {
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    paint(g);
+  }
+  return image;
+}
+
 // Pixels with any coverage inside the rectangle.
 inline int InkedPixels(const juce::Image& image, juce::Rectangle<int> within) {
   const juce::Rectangle<int> area = within.getIntersection(image.getBounds());

@@ -13,20 +13,10 @@
 namespace vantorel::desktop {
 namespace {
 
-// A picture of `width` x `height` units at `scale` pixels a unit.
-juce::Image PaintAt(float scale, int width, int height,
-                    const std::function<void(juce::Graphics&)>& paint) {
-  juce::Image image(juce::Image::ARGB, std::max(juce::roundToInt(scale * float(width)), 1),
-                    std::max(juce::roundToInt(scale * float(height)), 1), true);
-  juce::Graphics g(image);
-  g.addTransform(juce::AffineTransform::scale(scale));
-  paint(g);
-  return image;
-}
-
 juce::Image Frame(juce::Component& component, float scale = 1.0f) {
-  return PaintAt(scale, component.getWidth(), component.getHeight(),
-                 [&](juce::Graphics& g) { component.paintEntireComponent(g, true); });
+  return paint_probe::PaintAtScale(
+      scale, component.getWidth(), component.getHeight(),
+      [&](juce::Graphics& g) { component.paintEntireComponent(g, true); });
 }
 
 using WorkspaceHousingCacheTest = PerformanceWorkspaceTest;
@@ -140,17 +130,19 @@ TEST_F(WorkspaceHousingCacheTest, TheHousingKeepsTheDisplaysPixelDensity) {
           return ::testing::AssertionFailure() << "differs at " << x << ", " << y;
     return ::testing::AssertionSuccess();
   };
-  const juce::Image expected = PaintAt(2.0f, w->getWidth(), w->getHeight(), direct);
+  const juce::Image expected =
+      paint_probe::PaintAtScale(2.0f, w->getWidth(), w->getHeight(), direct);
   for (int frame = 0; frame < 2; ++frame) {  // the first paints the picture, the second reuses it
     SCOPED_TRACE(frame);
-    const juce::Image painted =
-        PaintAt(2.0f, w->getWidth(), w->getHeight(), [&](juce::Graphics& g) { w->paint(g); });
+    const juce::Image painted = paint_probe::PaintAtScale(2.0f, w->getWidth(), w->getHeight(),
+                                                          [&](juce::Graphics& g) { w->paint(g); });
     EXPECT_TRUE(sameBelowTheToolbar(painted, expected, 2));
   }
   // Back at one pixel a unit, the picture is painted again at that density.
   EXPECT_TRUE(sameBelowTheToolbar(
-      PaintAt(1.0f, w->getWidth(), w->getHeight(), [&](juce::Graphics& g) { w->paint(g); }),
-      PaintAt(1.0f, w->getWidth(), w->getHeight(), direct), 1));
+      paint_probe::PaintAtScale(1.0f, w->getWidth(), w->getHeight(),
+                                [&](juce::Graphics& g) { w->paint(g); }),
+      paint_probe::PaintAtScale(1.0f, w->getWidth(), w->getHeight(), direct), 1));
 }
 
 }  // namespace
