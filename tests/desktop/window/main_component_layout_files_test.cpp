@@ -527,8 +527,7 @@ TEST_F(LayoutFilesTest, ResettingTheSizesKeepsTheSlotOrderAndTheFile) {
             "162 258 136\n");
 }
 
-// ---- the numbers of a file
-// -----------------------------------------------------------------------
+// ---- the numbers of a file ----------------------------------------------------------------------
 
 // A file's numbers are applied as its check read them: a size spelt with an exponent is the
 // number it spells, a number the window cannot hold refuses the file whole; after any file the
