@@ -114,8 +114,8 @@ class WorkspaceInHost : public juce::Component {
 // twice the unit size in each direction.
 class WorkspaceAtTwiceDensity : public juce::Component {
  public:
-  explicit WorkspaceAtTwiceDensity(const GalleryContext& context)
-      : host_(context, WorkspaceState::InlineMixer) {
+  WorkspaceAtTwiceDensity(const GalleryContext& context, WorkspaceState state)
+      : host_(context, state) {
     // A hidden child: it draws with this view's look and feel, but only through paint below.
     addChildComponent(host_);
     setSize(2 * host_.getWidth(), 2 * host_.getHeight());
@@ -135,7 +135,12 @@ class WorkspaceAtTwiceDensity : public juce::Component {
 }  // namespace
 
 std::unique_ptr<juce::Component> MakePerformWorkspaceAtTwiceDensity(const GalleryContext& context) {
-  return std::make_unique<WorkspaceAtTwiceDensity>(context);
+  return std::make_unique<WorkspaceAtTwiceDensity>(context, WorkspaceState::InlineMixer);
+}
+
+std::unique_ptr<juce::Component> MakePerformWorkspaceYourControlsAtTwiceDensity(
+    const GalleryContext& context) {
+  return std::make_unique<WorkspaceAtTwiceDensity>(context, WorkspaceState::YourControls);
 }
 
 std::unique_ptr<juce::Component> MakePerformWorkspace(const GalleryContext& context) {

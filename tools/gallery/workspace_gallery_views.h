@@ -25,6 +25,9 @@ std::unique_ptr<juce::Component> MakePerformWorkspaceMix(const GalleryContext& c
 std::unique_ptr<juce::Component> MakePerformWorkspaceInlineMixer(const GalleryContext& context);
 // The playing surface with the inline mixer, painted at two pixels a unit.
 std::unique_ptr<juce::Component> MakePerformWorkspaceAtTwiceDensity(const GalleryContext& context);
+// Your Controls' board, painted at two pixels a unit.
+std::unique_ptr<juce::Component> MakePerformWorkspaceYourControlsAtTwiceDensity(
+    const GalleryContext& context);
 // The source editor on the selected source's material, with SOURCE, MUTE and REMOVE.
 std::unique_ptr<juce::Component> MakePerformWorkspaceMaterial(const GalleryContext& context);
 
