@@ -443,6 +443,8 @@ class MainComponent : public juce::Component,
   DesignLaunchpad* DesignPad() { return design_launchpad_; }
   // Toggled while the window shows the design workspace.
   const juce::TextButton& DesignButton() const { return design_button_; }
+  juce::TextButton& DesignButton() { return design_button_; }
+  juce::TextButton& PerformButton() { return performance_button_; }
   // A control's connections: the design view with the launchpad's matrix focused on the control.
   void ShowConnections(dsp::ControlId control);
   void EditRelativeMacro(dsp::ControlId macro);
@@ -514,6 +516,12 @@ class MainComponent : public juce::Component,
   juce::TextButton& MutateButton() { return mutate_button_; }
   juce::TextButton& MorphButton(bool b) { return b ? morph_b_button_ : morph_a_button_; }
   juce::TextButton& PolyButton() { return poly_button_; }
+  juce::TextButton& ArpsButton() { return arp_button_; }
+  juce::TextButton& SeqButton() { return seq_button_; }
+  juce::TextButton& DetailsButton() { return details_button_; }
+  juce::TextButton& UndoButton() { return undo_button_; }
+  juce::TextButton& BackToSoundButton() { return back_to_sound_button_; }
+  RoutingDeck& Routing() { return routing_deck_; }
   juce::TextButton& BarsButton() { return bars_button_; }
   juce::TextButton& StepButton(std::size_t i) { return step_buttons_[i]; }
   const VisualPerformance& Visuals() const { return visual_performance_; }
@@ -541,7 +549,7 @@ class MainComponent : public juce::Component,
   void ShowChordSketchpad();
   void PollLearn();
   void ConfigureControlSlot(int index);
-  void ApplyViewNumber(int view);
+  void ApplyViewNumber(int view, bool viewChanged);
   void MarkCustom();
   void SetPerformanceOctave(int octave);
   void UpdateUndoButtons();
@@ -727,7 +735,6 @@ class MainComponent : public juce::Component,
   double last_scope_ms_ = 0.0;
   ModellingView modelling_view_{true};
   ModellingView heritage_view_{false};
-  int heritage_index_ = -1;  // the heritage layout heritage_view_ shows, -1 before the first
   juce::TextButton model_button_{"MODEL"};
   bool modelling_shown_ = false;
   std::unique_ptr<FileDialogs> file_dialogs_;

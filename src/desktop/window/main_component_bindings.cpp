@@ -225,6 +225,9 @@ void MainComponent::ConfigureUi() {
   design_button_.onClick = [this] {
     modelling_shown_ = false;
     classic_shown_ = false;
+    // The design view is the workspace's main surface: whatever covered it (Your Controls, the
+    // rhythm editor, the sequence, the source editor, the classic view) closes.
+    workspace_.SetClassic(false);
     performance_shown_ = false;
     routing_requested_ = false;
     resized();

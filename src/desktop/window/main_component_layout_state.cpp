@@ -192,6 +192,7 @@ void MainComponent::SetLayoutEditing(bool on) {
 
 void MainComponent::SelectPerformanceLayout(int index) {
   performance_layout_ = std::clamp(index, 0, 5);
+  if (performance_layout_ >= 3) heritage_view_.SetHeritageLayout(performance_layout_ - 3);
   if (layout_editing_) SetLayoutEditing(false);
   layout_editor_.ResetTools();
   performance_shown_ = true;
@@ -200,6 +201,9 @@ void MainComponent::SelectPerformanceLayout(int index) {
   modelling_shown_ = performance_layout_ >= 2;
   learn_mode_ = false;
   routing_requested_ = false;
+  // Choosing a layout shows it whole: the classic view, or the surface beneath the overlays
+  // (Your Controls, the rhythm editor, the sequence, the source editor), which all close.
+  workspace_.SetClassic(classic_shown_);
   resized();
   repaint();
   PersistHostedSession();

@@ -74,11 +74,14 @@ void MainComponent::PullHostedSession() {
   edit_session_.PullHost();
 }
 
-void MainComponent::ApplyViewNumber(int view) {
+void MainComponent::ApplyViewNumber(int view, bool viewChanged) {
   classic_shown_ = view == 2;
   modelling_shown_ = view > 2;
   performance_shown_ = view != 1;
   if (view != 1) performance_layout_ = view >= 2 ? view - 1 : 0;
+  // The heritage view keeps the recipe it shows unless the view number moved.
+  if (view >= 4 && (viewChanged || heritage_view_.ShownRecipe().sections.empty()))
+    heritage_view_.SetHeritageLayout(view - 4);
 }
 
 void MainComponent::PresentSession(const plugin::Session& session,
@@ -104,9 +107,16 @@ void MainComponent::PresentSession(const plugin::Session& session,
       morph_slider_.setValue(session.morph, juce::dontSendNotification);
       if (preset_box_.getText() != patch_name_)
         preset_box_.setSelectedId(0, juce::dontSendNotification);
-      ApplyViewNumber(session.view);
+      const int shownView =
+          ViewNumber(performance_shown_, classic_shown_, modelling_shown_, performance_layout_);
+      ApplyViewNumber(session.view, presentation.viewChanged);
       keyboard_deck_shown_ = session.keyboardShown;
       if (session.octave != keyboard_octave_) SetPerformanceOctave(session.octave);
+      // A view the host moved takes the workspace's classic view along. Our own commit of a view
+      // the window already shows moves nothing: the command that chose it has set the workspace,
+      // and what the musician opened since (the mixer from the modelling view) stays open.
+      if (presentation.viewChanged && session.view != shownView)
+        workspace_.SetClassic(classic_shown_);
     }
   }
 

@@ -110,10 +110,9 @@ void MainComponent::resized() {
   }
 
   const bool design = DesignMode();
-  // DESIGN shows the design view as the workspace's main surface; CLASSIC its classic view.
-  workspace_.SetDesign(design);
-  if (workspace_.Navigation().State().classic != classic_shown_)
-    workspace_.SetClassic(classic_shown_);
+  // The workspace lays out its design view or its shell from this flag; what it shows inside
+  // (classic view, Your Controls, editors) is its navigation's, which the handlers set.
+  workspace_.SetDesign(!performance_shown_ && !classic_shown_);
   // The LAYOUT tab sits at the workspace's left edge.
   layout_editor_.tabAnchor = R;
   layout_editor_.resized();
@@ -130,10 +129,6 @@ void MainComponent::resized() {
   LayoutPerformanceCanvas();
 
   modelling_view_.setVisible(modelling_shown_ && performance_layout_ == 2 && !pageShown);
-  if (modelling_shown_ && performance_layout_ >= 3 && performance_layout_ - 3 != heritage_index_) {
-    heritage_index_ = performance_layout_ - 3;
-    heritage_view_.SetHeritageLayout(heritage_index_);
-  }
   heritage_view_.setVisible(modelling_shown_ && performance_layout_ >= 3 && !pageShown);
   modelling_view_.setBounds(R);
   heritage_view_.setBounds(R);
