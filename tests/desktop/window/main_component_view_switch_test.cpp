@@ -20,6 +20,7 @@ namespace vantorel::desktop {
 namespace view_switch_test {
 
 // Item ids of a control's right-click menu.
+constexpr int kAddExpressionItem = 9;
 constexpr int kPinItem = 12;
 constexpr int kConnectionsItem = 13;
 constexpr int kAddRhythmItem = 31;
@@ -51,6 +52,7 @@ std::string Shows(MainComponent& w) {
       {"sequence", &ws.sequenceCanvas},
       {"browser", &w.Browser()},
       {"sketchpad", &w.Sketchpad()},
+      {"expression", &w.Expression()},
   };
   std::string shown;
   for (const auto& [name, view] : views)
@@ -278,6 +280,33 @@ const Step kLearnCancelledAction{
 const Step kSketchpadAction{"TOOLS > Chord sketchpad...", [](MainComponent& w, auto&) {
                               w.HandleToolsChoice(tools::kChordSketchpad);
                             }};
+const Step kRoutingBackAction{"TOOLS > Typed routing..., then BACK or CLOSE ROUTING",
+                              [](MainComponent& w, auto&) {
+                                w.HandleToolsChoice(tools::kTypedRouting);
+                                Settle(w);
+                                Press(w.BackToSoundButton(), w);
+                              }};
+const Step kSketchpadCloseAction{"TOOLS > Chord sketchpad..., then its close",
+                                 [](MainComponent& w, auto&) {
+                                   w.HandleToolsChoice(tools::kChordSketchpad);
+                                   Settle(w);
+                                   ASSERT_TRUE(w.Sketchpad().onClose);
+                                   w.Sketchpad().onClose();
+                                 }};
+const Step kExpressionAction{"control menu > Add expression...", [](MainComponent& w, auto&) {
+                               ChooseControlItem(w, kAddExpressionItem);
+                             }};
+const Step kExpressionCloseAction{"control menu > Add expression..., then its close",
+                                  [](MainComponent& w, auto&) {
+                                    ChooseControlItem(w, kAddExpressionItem);
+                                    Settle(w);
+                                    ASSERT_TRUE(w.Expression().onCancel);
+                                    w.Expression().onCancel();
+                                  }};
+const Step kMotionRoutingAction{
+    "motion rack routing", [](MainComponent& w, auto&) { w.Workspace().motionRack.onOpen(1); }};
+const Step kMotionRhythmAction{"motion rack rhythm",
+                               [](MainComponent& w, auto&) { w.Workspace().motionRack.onOpen(3); }};
 const Step kMixerSurfaceAction{"inspector surface MIXER", [](MainComponent& w, auto&) {
                                  w.SetInspectorSurface(dsp::ControlSurface::Mixer);
                                }};
@@ -438,6 +467,15 @@ TEST_F(ViewSwitchTest, EverySwitchLandsOnItsNavigationAndView) {
       {kClassic, kReleaseStagesBackAction, "C", 2, "classic"},
       {kClassicYourControls, kLearnCancelledAction, "Y", 2, "your controls"},
       {kDesign, kSketchpadAction, "", 1, "design + sketchpad"},
+      {kSurface, kRoutingBackAction, "", 0, "surface"},
+      {kDesign, kRoutingBackAction, "", 1, "design"},
+      {kClassicYourControls, kRoutingBackAction, "Y", 2, "your controls"},
+      {kClassicYourControls, kSketchpadCloseAction, "Y", 2, "your controls"},
+      {kClassicYourControls, kExpressionAction, "Y", 2, "your controls + expression"},
+      {kDesignRhythm, kExpressionAction, "R", 1, "design + rhythm + expression"},
+      {kClassicEditor, kExpressionCloseAction, "EC", 2, "classic + editor"},
+      {kSurface, kMotionRoutingAction, "", 0, "routing"},
+      {kSurface, kMotionRhythmAction, "R", 0, "rhythm"},
       {kModelling, kMixerSurfaceAction, "E", 0, "surface + editor"},
       {kDesign, kMixerSurfaceAction, "E", 1, "design + editor"},
   };
