@@ -126,6 +126,16 @@ class ViewSwitchTest : public test::WindowCommandsTest {
     LayoutPreset::Write(file, *layout);
     return file;
   }
+  // The host replaces its session with one on `view`, as a project restore does.
+  void HostShows(int view) {
+    plugin::Processor& processor = *rowHost->processor;
+    const HostedSnapshot snapshot = processor.GetHostedSnapshot();
+    plugin::Session next = snapshot.session;
+    next.view = view;
+    ASSERT_TRUE(processor.CommitHostedSession(next, snapshot.session, snapshot.count).accepted);
+  }
+
+  test::HostedProcessor* rowHost = nullptr;  // the processor of the row being run
 };
 
 // ---- the starting views, reached as a musician reaches them -------------------------------------
@@ -307,6 +317,14 @@ const Step kMotionRoutingAction{
     "motion rack routing", [](MainComponent& w, auto&) { w.Workspace().motionRack.onOpen(1); }};
 const Step kMotionRhythmAction{"motion rack rhythm",
                                [](MainComponent& w, auto&) { w.Workspace().motionRack.onOpen(3); }};
+const Step kHostClassicAction{"the host's project on the classic view",
+                              [](MainComponent&, test::WindowCommandsTest& t) {
+                                static_cast<ViewSwitchTest&>(t).HostShows(2);
+                              }};
+const Step kHostBoardAction{"the host's project on the performance board",
+                            [](MainComponent&, test::WindowCommandsTest& t) {
+                              static_cast<ViewSwitchTest&>(t).HostShows(0);
+                            }};
 const Step kMixerSurfaceAction{"inspector surface MIXER", [](MainComponent& w, auto&) {
                                  w.SetInspectorSurface(dsp::ControlSurface::Mixer);
                                }};
@@ -477,6 +495,11 @@ TEST_F(ViewSwitchTest, EverySwitchLandsOnItsNavigationAndView) {
       {kSurface, kMotionRoutingAction, "", 0, "routing"},
       {kSurface, kMotionRhythmAction, "R", 0, "rhythm"},
       {kModelling, kMixerSurfaceAction, "E", 0, "surface + editor"},
+
+      // A view the host moves takes the workspace's classic view along.
+      {kYourControls, kHostClassicAction, "C", 2, "classic"},
+      {kDesignRhythm, kHostClassicAction, "C", 2, "classic"},
+      {kClassicEditor, kHostBoardAction, "", 0, "surface"},
       {kDesign, kMixerSurfaceAction, "E", 1, "design + editor"},
   };
 
@@ -486,6 +509,7 @@ TEST_F(ViewSwitchTest, EverySwitchLandsOnItsNavigationAndView) {
     // view travels in the host's session or the preference files.
     window.reset();
     auto processor = std::make_unique<test::HostedProcessor>();
+    rowHost = processor.get();
     window =
         std::make_unique<MainComponent>(&processor->processor->Audio(), processor->processor.get());
     window->SetFileDialogs(std::make_unique<test::ScriptedDialogs>(dialogs));
