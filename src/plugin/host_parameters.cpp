@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "core/number_text.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/filters.h"
@@ -476,7 +479,11 @@ juce::String HostParameter::getText(float normalisedValue, int maximumStringLeng
 }
 
 float HostParameter::getValueForText(const juce::String& text) const {
-  return ParameterFromActual(static_cast<int>(index), text.getFloatValue());
+  // A text that names no single number leaves the parameter where it is.
+  const std::optional<double> actual = core::ReadDecimalWithUnit(text.toStdString());
+  if (!actual || std::abs(*actual) > static_cast<double>(std::numeric_limits<float>::max()))
+    return getValue();
+  return ParameterFromActual(static_cast<int>(index), static_cast<float>(*actual));
 }
 
 const juce::NormalisableRange<float>& HostParameter::getNormalisableRange() const {
