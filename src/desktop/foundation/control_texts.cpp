@@ -187,6 +187,13 @@ double TypedValueOr(const std::optional<double>& typed, const juce::Slider& slid
   return typed ? *typed : slider.getValue();
 }
 
+void ReadTypedNumbers(juce::Slider& slider) {
+  // The slider owns the function, so the reference lives as long as it does.
+  slider.valueFromTextFunction = [&slider](const juce::String& text) {
+    return TypedValueOr(LeadingNumber(text), slider);
+  };
+}
+
 void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::ControlId id) {
   slider.setLookAndFeel(&SharedLookAndFeel());
   slider.setScrollWheelEnabled(false);

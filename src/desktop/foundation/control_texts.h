@@ -35,6 +35,11 @@ std::optional<double> LeadingNumber(const juce::String& text);
 // the text was refused, so that the field keeps what it showed.
 double TypedValueOr(const std::optional<double>& typed, const juce::Slider& slider);
 
+// For a slider with an editable text box and no text reading of its own: a typed text is read
+// by LeadingNumber (after the framework has taken off the slider's suffix) instead of the
+// framework's lenient reading, and a refused text keeps the slider's value.
+void ReadTypedNumbers(juce::Slider& slider);
+
 // Gives the slider the shared look and feel, turns its wheel off, tags it with the control, and
 // installs the control's value texts, typed-value parse and tooltip. The slider keeps a reference
 // to `patch`, which must outlive it.

@@ -188,6 +188,20 @@ TEST(ControlValueFromText, ARefusedTextKeepsTheTextBoxAsItWas) {
   EXPECT_DOUBLE_EQ(slider.getValue(), 880.0);
 }
 
+TEST(ReadTypedNumbers, ASliderWithASuffixReadsOneNumberOrKeepsItsValue) {
+  juce::Slider tempo;
+  tempo.setRange(30.0, 300.0, 1.0);
+  tempo.setTextValueSuffix(" BPM");
+  ReadTypedNumbers(tempo);
+  tempo.setValue(120.0, juce::dontSendNotification);
+  EXPECT_DOUBLE_EQ(tempo.getValueFromText("140 BPM"), 140.0);
+  EXPECT_DOUBLE_EQ(tempo.getValueFromText(" +1.4e2"), 140.0);
+  for (const char* text : {"1e99999999999 BPM", "fast", "1.4.0", "", "nan BPM"}) {
+    SCOPED_TRACE(text);
+    EXPECT_DOUBLE_EQ(tempo.getValueFromText(text), 120.0);
+  }
+}
+
 TEST(ControlValueFromText, AMacroWithoutUsableScaleTargetReadsARatioAsPercent) {
   dsp::Patch patch;
   patch.macro[0].target[0] = Target(9, dsp::RelativeMode::offset, 1.0f);
