@@ -139,9 +139,9 @@ void ValidateOrder(const juce::XmlElement& layout) {
 
 void ValidateControls(const juce::XmlElement& controls) {
   if (controls.getNumChildElements() > kMaxControlEntries) Fail(message::kTooManyControls);
-  // A version that is not one whole number refuses the list, as any other number would.
+  // A version that is not one whole number refuses the file, as any other such number does.
   const std::optional<int> version = ReadWholeAttribute(controls, kVersionAttribute, 0);
-  if (!version) Fail(message::kInvalidControlEntry);
+  if (!version) Fail(message::kInvalidDimensions);
   std::bitset<kMaxControlId + 1> seen;
   for (const auto* child : controls.getChildIterator()) {
     if (HasTag(*child, kRackTag) || HasTag(*child, kModuleTag)) {
