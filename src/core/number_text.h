@@ -22,13 +22,14 @@
 //   an optional sign and at least one digit. The point is always '.', whatever the locale.
 // - Nothing else is a number: no "inf", "nan", hexadecimal, digit grouping or second sign.
 //
-// The whole reader takes any such text whose value is a whole number in the range of a
-// long long, exactly: "160", "+160", "1.6e2", "160.0" and "16000e-2" are all 160, because the
-// instrument's older files hold whole numbers written as decimals ("1.6e2"), and one text must
-// not read as 160 in one place and 1 in another. "160.5", "1e19" and "1.0000000000000001" are
-// refused: their values are not whole or not in range. The decimal reader takes any such text
-// whose value a finite double holds, rounded to the nearest double; a value too large for a
-// double ("1e400") or so small that it rounds to zero ("1e-400") is refused.
+// The whole reader takes any such text whose value is a whole number in the range asked for (a
+// long long, or the type of ReadWholeNumberAs), worked out exactly on the digits: "160", "+160",
+// "1.6e2", "160.0" and "16000e-2" are all 160, because the instrument's older files hold whole
+// numbers written as decimals ("1.6e2"), and one text must not read as 160 in one place and 1 in
+// another. "160.5", "1e19" and "1.0000000000000001" are refused: their values are not whole or not
+// in range. The decimal reader takes any such text whose value a finite double holds, rounded to
+// the nearest double; a value too large for a double ("1e400") or so small that it rounds to zero
+// ("1e-400") is refused.
 namespace vantorel::core {
 
 std::optional<long long> ReadWholeNumber(std::string_view text);
@@ -65,8 +66,9 @@ std::size_t LeadingNumberLength(std::string_view text);
 
 // A typed number with an optional unit after it ("440 Hz", " -6dB ", "25%"): blanks first, a
 // number as above read by the decimal reader, then anything that holds no digit and no point,
-// which the caller reads as the unit. Refused when the number is ("1e400", "nan") or when more
-// digits follow it ("1.5.3", "12 34"): such a text names no single value.
+// which the caller reads as the unit. Refused when there is no number ("nan", "fast"), when the
+// decimal reader refuses it ("1e400") or when more digits follow it ("1.5.3", "12 34"): such a
+// text names no single value.
 std::optional<double> ReadDecimalWithUnit(std::string_view text);
 
 // For the line-oriented text files: reads the next white-space separated field as one number of
