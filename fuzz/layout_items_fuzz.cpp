@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,6 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (itemsCut == 0) Check(reread == document);
   std::ostringstream rewritten;
   Check(reread.Write(rewritten) == 0 && rewritten.str() == itemsOut.str());
+
+  // What the layout file's check takes whole is what the apply reads, line for line; and every
+  // document the instrument writes without a cut passes that check.
+  std::istringstream exactIn(bytes);
+  if (const std::optional<LayoutDocument> exact = ReadLayoutItemsExactly(exactIn))
+    Check(*exact == document);
+  std::istringstream writtenIn(itemsOut.str());
+  if (itemsCut == 0) Check(ReadLayoutItemsExactly(writtenIn) == document);
 
   std::istringstream adjustmentsIn(bytes);
   const LayoutAdjustments adjustments = LayoutPersistence::ReadAdjustments(adjustmentsIn);

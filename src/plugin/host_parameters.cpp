@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
 
+#include "core/number_text.h"
 #include "dsp/control_access.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/filters.h"
@@ -476,7 +479,13 @@ juce::String HostParameter::getText(float normalisedValue, int maximumStringLeng
 }
 
 float HostParameter::getValueForText(const juce::String& text) const {
-  return ParameterFromActual(static_cast<int>(index), text.getFloatValue());
+  // The number by the instrument's decimal reader (a unit may follow it). A text that names no
+  // single float ("loud", "nan", "1e99999999999", "1.2.3") reads as 0, as hosts have always
+  // been answered for a text without a number.
+  const std::optional<double> actual = core::ReadDecimalWithUnit(text.toStdString());
+  const bool usable =
+      actual && std::abs(*actual) <= static_cast<double>(std::numeric_limits<float>::max());
+  return ParameterFromActual(static_cast<int>(index), usable ? static_cast<float>(*actual) : 0.0f);
 }
 
 const juce::NormalisableRange<float>& HostParameter::getNormalisableRange() const {

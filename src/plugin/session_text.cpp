@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/number_text.h"
 #include "io/patch_document.h"
 #include "io/patch_file.h"
 
@@ -39,7 +40,7 @@ void Append(std::ostringstream& out, const std::string& block) {
 
 std::string ReadBlob(std::istringstream& in) {
   std::uint64_t length = 0;
-  if (!(in >> length) || length > kMaxSessionTextBytes || in.peek() != '\n')
+  if (!core::ReadNumberField(in, length) || length > kMaxSessionTextBytes || in.peek() != '\n')
     throw std::runtime_error(kInvalidLengthMessage);
   in.get();
   const auto here = in.tellg();
@@ -129,8 +130,16 @@ Session ParseSession(std::string_view text) {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::int32_t octave = 0;
-  if (!(in >> hostSync >> latch) || !ReadMorph(in, morph) ||
-      !(in >> view >> width >> height >> octave >> keyboard) || in.peek() != '\n')
+  // Each integer is one whole field read by the instrument's whole-number reader: a value beyond
+  // its range or with anything joined to it is refused, never cut to its leading digits.
+  if (!core::ReadNumberField(core::ReadNumberField(in, hostSync), latch) || !ReadMorph(in, morph) ||
+      !core::ReadNumberField(
+          core::ReadNumberField(
+              core::ReadNumberField(core::ReadNumberField(core::ReadNumberField(in, view), width),
+                                    height),
+              octave),
+          keyboard) ||
+      in.peek() != '\n')
     throw std::runtime_error(kInvalidSettingsMessage);
   in.get();
   if (!std::isfinite(morph)) throw std::runtime_error(kInvalidMorphMessage);

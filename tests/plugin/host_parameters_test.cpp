@@ -206,6 +206,12 @@ TEST_F(HostParameterObject, StepsTextsAndBooleans) {
   EXPECT_EQ(cutoff.getText(ParameterFromActual(9, 5200.0f), 3), "520");
   EXPECT_NEAR(cutoff.getValueForText("692.82 Hz"), 0.5f, 1e-4f);
   EXPECT_EQ(cutoff.getValueForText("loud"), 0.0f);
+  // A text that names no single number reads as no number, never as its first digits and
+  // never through an exponent that overflows.
+  const float none = cutoff.getValueForText("loud");
+  for (const char* text : {"1e99999999999", "-1e99999999999 Hz", "nan", "inf", "692.82.5", "1e39"})
+    EXPECT_EQ(cutoff.getValueForText(text), none) << text;
+  EXPECT_NEAR(cutoff.getValueForText(" +6.9282e2 Hz"), 0.5f, 1e-4f);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/number_text.h"
+
 namespace vantorel::desktop::board_files {
 namespace {
 
@@ -12,8 +14,9 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Reads whitespace-separated tokens the way the files were always read: numbers take the longest
-// valid prefix, a failed read leaves the reader failed.
+// Reads whitespace-separated tokens. A number is one whole blank-delimited field read by the
+// instrument's number readers: "12abc", "nan" or a value beyond the target's range is no number
+// the files ever held, and a failed read leaves the reader failed.
 class Tokens {
  public:
   explicit Tokens(std::string_view text) : text_(text) {}
@@ -23,32 +26,17 @@ class Tokens {
   }
 
   std::optional<long long> Integer() {
-    SkipBlanks();
-    std::size_t p = pos_;
-    if (p < text_.size() && text_[p] == '+') ++p;  // from_chars takes no plus sign
-    long long value = 0;
-    const char* begin = text_.data() + p;
-    const char* end = text_.data() + text_.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr == begin) return std::nullopt;
-    // Anything beyond the int range is no number the files ever held.
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-      return std::nullopt;
-    pos_ = static_cast<std::size_t>(ptr - text_.data());
-    return value;
+    const std::optional<int> value = core::ReadWholeNumberAs<int>(Field());
+    if (!value) return std::nullopt;
+    Take();
+    return *value;
   }
 
   std::optional<float> Number() {
-    SkipBlanks();
-    std::size_t p = pos_;
-    if (p < text_.size() && text_[p] == '+') ++p;
-    float value = 0.0f;
-    const char* begin = text_.data() + p;
-    const char* end = text_.data() + text_.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr == begin) return std::nullopt;
-    pos_ = static_cast<std::size_t>(ptr - text_.data());
-    return value;
+    const std::optional<float> value = core::ReadFloatNumber(Field());
+    if (!value) return std::nullopt;
+    Take();
+    return *value;
   }
 
   std::optional<char> Tag() {
@@ -84,8 +72,18 @@ class Tokens {
   }
 
  private:
+  // The blank-delimited field at the read position (after blanks), not yet taken.
+  std::string_view Field() {
+    SkipBlanks();
+    end_ = pos_;
+    while (end_ < text_.size() && !IsBlank(text_[end_])) ++end_;
+    return text_.substr(pos_, end_ - pos_);
+  }
+  void Take() { pos_ = end_; }
+
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace

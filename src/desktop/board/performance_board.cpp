@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/number_text.h"
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
 #include "desktop/design/source_presence.h"
@@ -224,7 +225,7 @@ int PerformanceBoard::IndexOf(dsp::ControlId id) const {
 int PerformanceBoard::DialSlot(const Control& control) const {
   const juce::String key = control.dial.getProperties()[prop::kLayoutKey].toString();
   if (key.length() <= 5) return 0;
-  return key.substring(5).getIntValue();
+  return core::ReadWholeNumberAs<int>(key.substring(5).toStdString()).value_or(0);
 }
 
 void PerformanceBoard::SetSlot(Control& control, int slot) {
@@ -681,7 +682,7 @@ void PerformanceBoard::RestoreLayout(const juce::XmlElement& element) {
       // Layouts come from files and undo snapshots alike: hold them to the board file's ranges.
       // Every number is read as the layout file's check reads it, so a checked file applies the
       // numbers checked.
-      const int raw = ReadIntAttribute(*child, "id", 0);
+      const int raw = ReadWholeAttribute(*child, "id", 0).value_or(0);
       const auto id = static_cast<dsp::ControlId>(raw & 0xffff);
       Pin(id);
       if (controls.empty() || controls.back()->tile.id != id) continue;
@@ -706,7 +707,7 @@ void PerformanceBoard::RestoreLayout(const juce::XmlElement& element) {
           child->getBoolAttribute("expanded", false);
     }
   }
-  const int version = ReadIntAttribute(element, "version", 0);
+  const int version = ReadWholeAttribute(element, "version", 0).value_or(0);
   if (version < 3) MigrateSubtractiveBank();
   if (version <= 3) {
     CompleteLegacyFmSends();

@@ -1,6 +1,7 @@
 #include "desktop/board/performance_boxes.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "desktop/board/board_files.h"
 #include "desktop/board/board_groups.h"
@@ -273,12 +274,17 @@ void PerformanceBoxes::RestoreLayout(const juce::XmlElement& element) {
   std::vector<const juce::XmlElement*> controls;
   for (const auto* child : element.getChildWithTagNameIterator("Box")) {
     board_files::BoxRecord r;
-    r.id = ReadIntAttribute(*child, "id", 0);
+    r.id = ReadWholeAttribute(*child, "id", 0).value_or(0);
     r.name = child->getStringAttribute("name").toStdString();
-    r.x = static_cast<float>(ReadDoubleAttribute(*child, "x", 0.0));
-    r.y = static_cast<float>(ReadDoubleAttribute(*child, "y", 0.0));
-    r.w = static_cast<float>(ReadDoubleAttribute(*child, "w", 0.0));
-    r.h = static_cast<float>(ReadDoubleAttribute(*child, "h", 0.0));
+    // A place that is not one number reads as NaN, which the box rules refuse.
+    const auto place = [child](const char* name) {
+      return static_cast<float>(ReadDoubleAttribute(*child, name, 0.0)
+                                    .value_or(std::numeric_limits<double>::quiet_NaN()));
+    };
+    r.x = place("x");
+    r.y = place("y");
+    r.w = place("w");
+    r.h = place("h");
     if (board_files::AcceptBoxRecord(accepted, std::move(r)))
       controls.push_back(child->getChildByName("Controls"));
   }

@@ -1,9 +1,13 @@
 #include "desktop/browser/model_recipe.h"
 
 #include <iomanip>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+
+#include "core/number_text.h"
 
 namespace vantorel::desktop::modelling {
 namespace {
@@ -17,6 +21,19 @@ namespace {
 bool ReadQuoted(std::istream& in, std::string& out) {
   out.clear();
   return static_cast<bool>(in >> std::quoted(out));
+}
+
+// The next white-space separated field as one whole number of the type's range; a field that is
+// not exactly that (a sign on an unsigned id, "5x", a value beyond the range) fails the read
+// rather than being wrapped or cut.
+template <typename T>
+bool ReadNumber(std::istream& in, T& value) {
+  std::string field;
+  if (!(in >> field)) return false;
+  const std::optional<T> read = core::ReadWholeNumberAs<T>(field);
+  if (!read) return false;
+  value = *read;
+  return true;
 }
 
 // Only white space may follow a line's last field.
@@ -61,7 +78,8 @@ Recipe Recipe::Parse(std::string_view text) {
     std::istringstream header(line);
     std::string word;
     int version = 0;
-    if (!(header >> word >> version) || word != kRecipeHeaderWord || version != 1)
+    if (!(header >> word) || !ReadNumber(header, version) || word != kRecipeHeaderWord ||
+        version != 1)
       Fail(kRecipeUnsupportedMessage);
   }
 
@@ -88,8 +106,8 @@ Recipe Recipe::Parse(std::string_view text) {
       if (recipe.sections.empty()) Fail(kRecipeControlMessage);
       unsigned long id = 0;
       Control control;
-      if (!(in >> id) || !ReadQuoted(in, control.label) || !ReadQuoted(in, control.description) ||
-          !ReadQuoted(in, control.macro))
+      if (!ReadNumber(in, id) || !ReadQuoted(in, control.label) ||
+          !ReadQuoted(in, control.description) || !ReadQuoted(in, control.macro))
         Fail(kRecipeControlMessage);
       if (id >= dsp::kControlCount || usedIds.count(static_cast<unsigned>(id)) != 0 ||
           controlCount >= kMaxRecipeControls)

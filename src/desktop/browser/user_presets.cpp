@@ -94,7 +94,7 @@ juce::String Read(const juce::File& file, const juce::String& kind) {
   if (!content) throw std::runtime_error(text::kMissingOrTooLarge);
   const std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(*content);
   if (root == nullptr || !root->hasTagName(text::kPresetTag) ||
-      ReadIntAttribute(*root, text::kVersionAttribute, 0) != kPresetVersion ||
+      ReadWholeAttribute(*root, text::kVersionAttribute, 0) != kPresetVersion ||
       root->getStringAttribute(text::kKindAttribute) != kind)
     throw std::runtime_error(text::kWrongSection);
   const juce::String encoded = root->getAllSubText().trim();

@@ -6,6 +6,7 @@
 #include "desktop/design/design_graph.h"
 #include "desktop/design/weave_model.h"
 #include "desktop/foundation/child_bounds.h"
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
@@ -316,6 +317,7 @@ DesignLaunchpad::DesignLaunchpad()
   bpm_.setTextBoxStyle(juce::Slider::TextBoxLeft, false, 76, 26);
   bpm_.setRange(30.0, 300.0, 1.0);
   bpm_.setTextValueSuffix(kDesignBpmSuffix);
+  ReadTypedNumbers(bpm_);
   bpm_.setScrollWheelEnabled(false);
   bpm_.setWantsKeyboardFocus(false);
   bpm_.setMouseClickGrabsKeyboardFocus(false);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
+#include "core/number_text.h"
 #include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/vantorel_look_and_feel.h"
 #include "dsp/tempo_sync.h"
@@ -96,8 +98,11 @@ juce::String MacroValueText(const dsp::RelativeMacro& macro, double position) {
   return (position > 0.0 ? "+" : "") + Fixed(position * 100.0, 1) + "%";
 }
 
-double MacroValueFromText(const dsp::RelativeMacro& macro, const juce::String& text) {
-  const double number = LeadingNumber(text);
+std::optional<double> MacroValueFromText(const dsp::RelativeMacro& macro,
+                                         const juce::String& text) {
+  const std::optional<double> read = LeadingNumber(text);
+  if (!read) return std::nullopt;
+  const double number = *read;
   if (text.trim().endsWithIgnoreCase("x")) {
     for (const dsp::RelativeTarget& target : macro.target) {
       if (target.control == dsp::kNoControl || target.mode != dsp::RelativeMode::scale ||
@@ -160,7 +165,8 @@ juce::String ControlValueText(const dsp::Patch& patch, dsp::ControlId id, double
   return descriptor == nullptr ? number : number + Utf8(descriptor->unit);
 }
 
-double ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id, const juce::String& text) {
+std::optional<double> ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id,
+                                           const juce::String& text) {
   if (IsMacro(id)) return MacroValueFromText(MacroOf(patch, id), text);
   if (id < dsp::kControlCount && patch.tempo.control[id] != 0) {
     const juce::String typed = text.trim();
@@ -173,9 +179,19 @@ double ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id, const ju
   return LeadingNumber(text);
 }
 
-double LeadingNumber(const juce::String& text) {
-  const double number = text.getDoubleValue();
-  return std::isfinite(number) ? number : 0.0;
+std::optional<double> LeadingNumber(const juce::String& text) {
+  return core::ReadDecimalWithUnit(text.toStdString());
+}
+
+double TypedValueOr(const std::optional<double>& typed, const juce::Slider& slider) {
+  return typed ? *typed : slider.getValue();
+}
+
+void ReadTypedNumbers(juce::Slider& slider) {
+  // The slider owns the function, so the reference lives as long as it does.
+  slider.valueFromTextFunction = [&slider](const juce::String& text) {
+    return TypedValueOr(LeadingNumber(text), slider);
+  };
 }
 
 void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::ControlId id) {
@@ -187,8 +203,9 @@ void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::Cont
   slider.textFromValueFunction = [shown, id](double value) {
     return ControlValueText(*shown, id, value);
   };
-  slider.valueFromTextFunction = [shown, id](const juce::String& text) {
-    return ControlValueFromText(*shown, id, text);
+  // The slider owns the function, so the reference lives as long as it does.
+  slider.valueFromTextFunction = [shown, id, &slider](const juce::String& text) {
+    return TypedValueOr(ControlValueFromText(*shown, id, text), slider);
   };
   const juce::String tooltip = TooltipFor(id);
   slider.setTooltip(tooltip);
@@ -281,12 +298,15 @@ juce::String Readout(dsp::ControlId id, double value) {
   return number + " " + unit;
 }
 
-double ParseReadout(dsp::ControlId id, const juce::String& text) {
+std::optional<double> ParseReadout(dsp::ControlId id, const juce::String& text) {
   const juce::String typed = text.trim().toLowerCase();
-  double number = LeadingNumber(typed);
+  const bool silent = IsGain(id) && (typed.contains("inf") || typed == "mute" || typed == "off");
+  const std::optional<double> read = silent ? std::optional<double>(0.0) : LeadingNumber(typed);
+  if (!read) return std::nullopt;
+  double number = *read;
   const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(id);
   if (IsGain(id)) {
-    if (typed.contains("inf") || typed == "mute" || typed == "off") {
+    if (silent) {
       number = 0.0;
     } else if (typed.contains("db")) {
       number = std::pow(10.0, number / 20.0);

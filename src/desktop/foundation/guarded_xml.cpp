@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/number_text.h"
+
 namespace vantorel::desktop {
 namespace {
 
@@ -223,57 +225,20 @@ juce::String WithXmlCharactersOnly(const juce::String& text) {
   return kept;
 }
 
-int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback) {
+std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
+                                      int fallback) {
   if (!element.hasAttribute(name.toString())) return fallback;
   return ReadIntText(element.getStringAttribute(name.toString()));
 }
 
-int ReadIntText(const juce::String& whole) {
-  const std::string text = whole.trimStart().toStdString();
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::invalid_argument) return 0;
-  if (error == std::errc::result_out_of_range)
-    return text.starts_with('-') ? std::numeric_limits<int>::min()
-                                 : std::numeric_limits<int>::max();
-  return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+std::optional<double> ReadDoubleAttribute(const juce::XmlElement& element,
+                                          const juce::Identifier& name, double fallback) {
+  if (!element.hasAttribute(name.toString())) return fallback;
+  return core::ReadDecimalNumber(element.getStringAttribute(name.toString()).toStdString());
 }
 
-double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
-                           double fallback) {
-  if (!element.hasAttribute(name.toString())) return fallback;
-  const std::string text = element.getStringAttribute(name.toString()).trimStart().toStdString();
-  const char* first = text.data();
-  const char* const last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  if (error == std::errc::invalid_argument) return 0.0;
-  constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
-  if (error == std::errc::result_out_of_range || !std::isfinite(value)) return kNotANumber;
-  const std::string_view number(first, static_cast<std::size_t>(end - first));
-  const std::size_t exponent = number.find_first_of("eE");
-  if (exponent != std::string_view::npos) {
-    std::string_view digits = number.substr(exponent + 1);
-    if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
-    const std::size_t significant = digits.find_first_not_of('0');
-    if (significant != std::string_view::npos && digits.size() - significant > 9)
-      return kNotANumber;
-  }
-  return value;
-}
-
-std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
-                                      int fallback) {
-  if (!element.hasAttribute(name.toString())) return fallback;
-  const double value = ReadDoubleAttribute(element, name, 0.0);
-  // NaN fails every comparison, so it is refused here too.
-  if (!(value >= static_cast<double>(std::numeric_limits<int>::min()) &&
-        value <= static_cast<double>(std::numeric_limits<int>::max())) ||
-      value != std::trunc(value))
-    return std::nullopt;
-  return static_cast<int>(value);
+std::optional<int> ReadIntText(const juce::String& text) {
+  return core::ReadWholeNumberAs<int>(text.toStdString());
 }
 
 std::optional<std::string> ReadBoundedFile(const juce::File& file, std::int64_t limit) {

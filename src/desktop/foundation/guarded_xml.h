@@ -76,28 +76,21 @@ bool HoldsOnlyXmlCharacters(const juce::String& text);
 // The text without the characters XML cannot hold.
 juce::String WithXmlCharactersOnly(const juce::String& text);
 
-// Numbers in the attributes of outside documents. The framework's readers overflow a signed
-// integer, which is undefined behaviour, on some texts (an exponent of ten digits, the text
-// "-2147483648"). These read the way they do: a missing attribute gives `fallback`; blanks first
-// are skipped, the leading number is read and the rest ignored, and a text that does not start
-// with a number reads as 0. Besides: a whole number beyond the range of int reads as its nearest
-// end, and a number that is not finite, beyond the range of a double, or has an exponent of more
-// than nine digits (which the framework's reader cannot take) reads as NaN.
-int ReadIntAttribute(const juce::XmlElement& element, const juce::Identifier& name, int fallback);
-double ReadDoubleAttribute(const juce::XmlElement& element, const juce::Identifier& name,
-                           double fallback);
-
-// The leading whole number of a text as ReadIntAttribute reads an attribute's, for the one-number
-// text files beside the documents.
-int ReadIntText(const juce::String& text);
-
-// A whole number the instrument applies as an int (a size in pixels, an index): the attribute's
-// leading number read as ReadDoubleAttribute reads it, so "1.6e2" is 160 and "2147483647e-7" is
-// 214.7483647 for the check and for the apply alike. Nothing when that number is not whole or
-// lies beyond the range of int ("160.5", "1e10", NaN): the reader never gives an int other than
-// the number written. A missing attribute gives `fallback`.
+// Numbers in the attributes of outside documents, read by the instrument's one whole-number
+// reader and its one decimal reader (core/number_text.h): an attribute either holds exactly one
+// number in the range asked for or it is refused, never read as its leading digits, as 0 or as
+// the nearest end of a range. A missing attribute gives `fallback`; one that is there and
+// refused gives nothing. A whole number may be written as a decimal that is whole ("1.6e2" is
+// 160 for the check and for the apply alike); "160.5", "+5x" or a value beyond int are refused.
 std::optional<int> ReadWholeAttribute(const juce::XmlElement& element, const juce::Identifier& name,
                                       int fallback);
+// A finite double; "nan", "1e400" and any text that is not one number are refused.
+std::optional<double> ReadDoubleAttribute(const juce::XmlElement& element,
+                                          const juce::Identifier& name, double fallback);
+
+// The one whole number of a text, as ReadWholeAttribute reads an attribute's, for the one-number
+// text files beside the documents (blanks and a line end around the number are allowed).
+std::optional<int> ReadIntText(const juce::String& text);
 
 // The bytes of a regular file of at most `limit` bytes; nothing when it is missing, not a regular
 // file, unreadable or longer. Reads at most one byte past the limit whatever size the file

@@ -212,10 +212,10 @@ void ElementLayoutEditor::RestoreLayout(const juce::XmlElement& elements) {
   for (const auto* child : elements.getChildWithTagNameIterator(text::kAdjustmentTag)) {
     LayoutAdjustment a;
     // Read as the layout file's check reads them, so a checked file applies the numbers checked.
-    a.x = static_cast<float>(ReadDoubleAttribute(*child, "x", 0.0));
-    a.y = static_cast<float>(ReadDoubleAttribute(*child, "y", 0.0));
-    a.w = static_cast<float>(ReadDoubleAttribute(*child, "w", 1.0));
-    a.h = static_cast<float>(ReadDoubleAttribute(*child, "h", 1.0));
+    a.x = static_cast<float>(ReadDoubleAttribute(*child, "x", 0.0).value_or(0.0));
+    a.y = static_cast<float>(ReadDoubleAttribute(*child, "y", 0.0).value_or(0.0));
+    a.w = static_cast<float>(ReadDoubleAttribute(*child, "w", 1.0).value_or(1.0));
+    a.h = static_cast<float>(ReadDoubleAttribute(*child, "h", 1.0).value_or(1.0));
     a.sourceRelative = child->getBoolAttribute("sourceRelative", false);
     a.compositionVersion = ReadWholeAttribute(*child, "compositionVersion", 0).value_or(0);
     adjustments[child->getStringAttribute("key")] = a;

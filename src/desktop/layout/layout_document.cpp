@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/number_text.h"
 #include "desktop/layout/layout_text.h"
 
 namespace vantorel::desktop {
@@ -18,15 +19,24 @@ constexpr float kLabelMinSize = 0.01f;
 // Nine significant digits give every float back exactly.
 constexpr int kFloatDigits = 9;
 
-void ReadLabelLine(std::istream& line, LayoutDocument& document) {
+// Each line reader applies what it can use and tells whether the line was taken exactly as
+// written: nothing skipped, cut, clamped or left over after its fields.
+bool NothingFollows(std::istream& line) {
+  std::string rest;
+  return !(line >> rest);
+}
+
+bool ReadLabelLine(std::istream& line, LayoutDocument& document) {
   std::string key, parent, text;
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
   if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, parent) ||
-      !ReadLayoutQuoted(line, text) || !(line >> x >> y >> width >> height))
-    return;
-  if (document.labels.size() >= kMaxLayoutLabels || parent.empty()) return;
-  if (!key.starts_with(parent + kLayoutLabelInfix)) return;
-  if (!std::isfinite(x + y + width + height)) return;
+      !ReadLayoutQuoted(line, text) || !core::ReadNumberField(line, x) ||
+      !core::ReadNumberField(line, y) || !core::ReadNumberField(line, width) ||
+      !core::ReadNumberField(line, height))
+    return false;
+  if (document.labels.size() >= kMaxLayoutLabels || parent.empty()) return false;
+  if (!key.starts_with(parent + kLayoutLabelInfix)) return false;
+  if (!std::isfinite(x + y + width + height)) return false;
   LayoutLabel label;
   label.parent = std::move(parent);
   label.text = LimitLayoutText(text);
@@ -34,28 +44,69 @@ void ReadLabelLine(std::istream& line, LayoutDocument& document) {
   label.y = std::clamp(y, 0.0f, 1.0f);
   label.width = std::clamp(width, kLabelMinSize, 1.0f);
   label.height = std::clamp(height, kLabelMinSize, 1.0f);
+  const bool exact = label.text.size() == text.size() && label.x == x && label.y == y &&
+                     label.width == width && label.height == height && NothingFollows(line);
   document.labels.insert_or_assign(std::move(key), std::move(label));
+  return exact;
 }
 
-void ReadDeletedLine(std::istream& line, LayoutDocument& document) {
+bool ReadDeletedLine(std::istream& line, LayoutDocument& document) {
   std::string key, description;
-  if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, description)) return;
-  if (key.empty() || document.deleted.size() >= kMaxLayoutDeleted) return;
-  document.deleted.insert_or_assign(std::move(key), LimitLayoutText(description));
+  if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, description)) return false;
+  if (key.empty() || document.deleted.size() >= kMaxLayoutDeleted) return false;
+  std::string kept = LimitLayoutText(description);
+  const bool exact = kept.size() == description.size() && NothingFollows(line);
+  document.deleted.insert_or_assign(std::move(key), std::move(kept));
+  return exact;
 }
 
-void ReadGroupLine(std::istream& line, LayoutDocument& document) {
+bool ReadGroupLine(std::istream& line, LayoutDocument& document) {
   unsigned count = 0;
-  if (!(line >> count)) return;
+  if (!core::ReadNumberField(line, count)) return false;
   if (count < 2 || count > kMaxLayoutGroupKeys || document.groups.size() >= kMaxLayoutGroups)
-    return;
+    return false;
   std::set<std::string> keys;
   for (unsigned i = 0; i < count; ++i) {
     std::string key;
-    if (!ReadLayoutQuoted(line, key) || key.empty()) return;
+    if (!ReadLayoutQuoted(line, key) || key.empty()) return false;
     keys.insert(std::move(key));
   }
-  document.AddGroup(std::move(keys));
+  const bool exact = NothingFollows(line);
+  return document.AddGroup(std::move(keys)) && exact;
+}
+
+// Reads the lines after the header into the document; false when any line with content was not
+// taken exactly as written, or lines were left unread.
+bool ReadItemLines(std::istream& in, LayoutDocument& document) {
+  bool exact = true;
+  std::string text;
+  for (std::size_t n = 0; n < kMaxLayoutItemsLines && std::getline(in, text); ++n) {
+    std::istringstream line(text);
+    line.imbue(std::locale::classic());
+    char kind = 0;
+    if (!(line >> kind)) continue;
+    if (text.size() > kMaxLayoutItemsLineBytes) {
+      exact = false;
+      continue;
+    }
+    switch (kind) {
+      case 'L':
+        exact = ReadLabelLine(line, document) && exact;
+        break;
+      case 'D':
+        exact = ReadDeletedLine(line, document) && exact;
+        break;
+      case 'G':
+        exact = ReadGroupLine(line, document) && exact;
+        break;
+      default:
+        exact = false;
+        break;
+    }
+  }
+  while (exact && std::getline(in, text))
+    if (text.find_first_not_of(" \t\r\v\f") != std::string::npos) exact = false;
+  return exact;
 }
 
 // N: the nearest integer, halves away from zero.
@@ -222,7 +273,8 @@ std::optional<std::uint32_t> ReadLayoutItemsHeader(std::istream& in) {
   std::string word;
   int version = 0;
   std::uint32_t next = 0;
-  if (!(in >> word >> version >> next)) return std::nullopt;
+  if (!(in >> word) || !core::ReadNumberField(in, version) || !core::ReadNumberField(in, next))
+    return std::nullopt;
   if (word != kLayoutItemsWord || version != kLayoutItemsVersion) return std::nullopt;
   return next;
 }
@@ -232,28 +284,16 @@ LayoutDocument LayoutDocument::Read(std::istream& in) {
   const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(in);
   if (!next) return document;
   document.nextLabel = std::clamp<std::uint32_t>(*next, 1, kMaxLayoutNextLabel);
+  ReadItemLines(in, document);
+  return document;
+}
 
-  std::string text;
-  for (std::size_t n = 0; n < kMaxLayoutItemsLines && std::getline(in, text); ++n) {
-    if (text.size() > kMaxLayoutItemsLineBytes) continue;
-    std::istringstream line(text);
-    line.imbue(std::locale::classic());
-    char kind = 0;
-    if (!(line >> kind)) continue;
-    switch (kind) {
-      case 'L':
-        ReadLabelLine(line, document);
-        break;
-      case 'D':
-        ReadDeletedLine(line, document);
-        break;
-      case 'G':
-        ReadGroupLine(line, document);
-        break;
-      default:
-        break;
-    }
-  }
+std::optional<LayoutDocument> ReadLayoutItemsExactly(std::istream& in) {
+  LayoutDocument document;
+  const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(in);
+  if (!next || *next == 0 || *next > kMaxLayoutNextLabel) return std::nullopt;
+  document.nextLabel = *next;
+  if (!ReadItemLines(in, document)) return std::nullopt;
   return document;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/number_text.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/layout_text.h"
 #include "io/atomic_file.h"
@@ -43,16 +44,19 @@ std::string WithCrLf(std::string_view text) {
 void ReadAdjustmentLine(std::istream& line, LayoutAdjustments& adjustments) {
   std::string key;
   LayoutAdjustment a;
-  if (!ReadLayoutQuoted(line, key) || !(line >> a.x >> a.y >> a.w >> a.h)) return;
+  if (!ReadLayoutQuoted(line, key) || !core::ReadNumberField(line, a.x) ||
+      !core::ReadNumberField(line, a.y) || !core::ReadNumberField(line, a.w) ||
+      !core::ReadNumberField(line, a.h))
+    return;
   // Keys are element identity keys, always text; bytes that are not UTF-8 name no element.
   if (!juce::CharPointer_UTF8::isValidString(key.data(), static_cast<int>(key.size()))) return;
   int flag = 0;
-  if (line >> flag) {
+  if (core::ReadNumberField(line, flag)) {
     a.sourceRelative = flag != 0;
     // Only 0 and 1 are flags; any other number ends the line, so the version stays 0.
     if (flag == 0 || flag == 1) {
       std::int32_t version = 0;
-      if (line >> version) a.compositionVersion = version;
+      if (core::ReadNumberField(line, version)) a.compositionVersion = version;
     }
   }
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(a.w) || !std::isfinite(a.h))

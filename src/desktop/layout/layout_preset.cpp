@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.h"
+#include "desktop/board/board_files.h"
 #include "desktop/browser/model_recipe.h"
 #include "desktop/foundation/guarded_xml.h"
 #include "desktop/layout/layout_document.h"
 #include "desktop/layout/layout_persistence.h"
+#include "desktop/workbench/workbench_layout_state.h"
 #include "io/atomic_file.h"
 
 namespace vantorel::desktop {
@@ -99,13 +102,12 @@ const juce::XmlElement* FirstChild(const juce::XmlElement& element, const char* 
   return nullptr;
 }
 
-// Present, finite and inside [low, high]; a text that does not start with a number reads as 0.
-// For the numbers the instrument keeps as fractions (box places, element adjustments), read as
-// their restorers read them.
+// Present, one finite number and inside [low, high]. For the numbers the instrument keeps as
+// fractions (box places, element adjustments), read as their restorers read them.
 void CheckRange(const juce::XmlElement& element, const char* attribute, double low, double high) {
   if (!element.hasAttribute(attribute)) Fail(message::kInvalidDimensions);
-  const double value = ReadDoubleAttribute(element, attribute, 0.0);
-  if (!std::isfinite(value) || value < low || value > high) Fail(message::kInvalidDimensions);
+  const std::optional<double> value = ReadDoubleAttribute(element, attribute, 0.0);
+  if (!value || *value < low || *value > high) Fail(message::kInvalidDimensions);
 }
 
 // The same for a number applied as a whole one (sizes in pixels, indices): read by the one reader
@@ -137,12 +139,14 @@ void ValidateOrder(const juce::XmlElement& layout) {
 
 void ValidateControls(const juce::XmlElement& controls) {
   if (controls.getNumChildElements() > kMaxControlEntries) Fail(message::kTooManyControls);
-  const int version = ReadIntAttribute(controls, kVersionAttribute, 0);
+  // A version that is not one whole number refuses the file, as any other such number does.
+  const std::optional<int> version = ReadWholeAttribute(controls, kVersionAttribute, 0);
+  if (!version) Fail(message::kInvalidDimensions);
   std::bitset<kMaxControlId + 1> seen;
   for (const auto* child : controls.getChildIterator()) {
     if (HasTag(*child, kRackTag) || HasTag(*child, kModuleTag)) {
       const juce::String name = child->getStringAttribute(kNameAttribute);
-      if (version < kMinRackListVersion || name.isEmpty() ||
+      if (*version < kMinRackListVersion || name.isEmpty() ||
           name.length() > kMaxRackNameCharacters || child->getNumChildElements() > 0)
         Fail(message::kInvalidRack);
       const juce::String expanded = child->getStringAttribute(kExpandedAttribute);
@@ -154,13 +158,14 @@ void ValidateControls(const juce::XmlElement& controls) {
     CheckWhole(*child, "w", 0, kMaxSize);
     CheckWhole(*child, "h", 0, kMaxSize);
     if (!control) continue;
-    const int id = ReadIntAttribute(*child, kIdAttribute, -1);
+    const int id = ReadWholeAttribute(*child, kIdAttribute, -1).value_or(-1);
     if (id < 0 || id > kMaxControlId || seen.test(static_cast<std::size_t>(id)))
       Fail(message::kInvalidControl);
     seen.set(static_cast<std::size_t>(id));
-    // Any whole slot is applied as written (one the board cannot use leaves the control's own).
-    if (child->hasAttribute(kLayoutSlotAttribute) &&
-        !ReadWholeAttribute(*child, kLayoutSlotAttribute, 0))
+    // A slot is applied as written: 0 (no slot) or one the board can key its dial with. Any
+    // other would be checked here and then dropped by the board.
+    if (const std::optional<int> slot = ReadWholeAttribute(*child, kLayoutSlotAttribute, 0);
+        !slot || (*slot != 0 && !board_files::IsUsableSlot(*slot)))
       Fail(message::kInvalidDimensions);
   }
 }
@@ -171,7 +176,7 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
   const int next = *ReadWholeAttribute(boxes, kNextAttribute, 0);
   std::vector<int> used;
   for (const auto* box : boxes.getChildIterator()) {
-    const int id = ReadIntAttribute(*box, kIdAttribute, 0);
+    const int id = ReadWholeAttribute(*box, kIdAttribute, 0).value_or(0);
     if (!HasTag(*box, kBoxTag) || id < 1 || id > kMaxBoxId || id >= next ||
         std::find(used.begin(), used.end(), id) != used.end())
       Fail(message::kInvalidBoxIdentity);
@@ -189,8 +194,13 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
 void ValidateWorkbench(const juce::XmlElement& workbench) {
   if (workbench.getNumChildElements() > kMaxWorkbenchEntries) Fail(message::kTooManySourceEntries);
   for (const auto* entry : workbench.getChildIterator()) {
-    if (HasTag(*entry, kFoldTag)) continue;
-    if (!HasTag(*entry, kSizeTag)) Fail(message::kInvalidSourceEntry);
+    const bool fold = HasTag(*entry, kFoldTag);
+    if (!fold && !HasTag(*entry, kSizeTag)) Fail(message::kInvalidSourceEntry);
+    // An entry the workbench never keeps (a layer-0 key outside the effect groups) would be
+    // checked here and dropped when applied.
+    if (!WorkbenchKeyStorable(entry->getStringAttribute("key").toStdString()))
+      Fail(message::kInvalidSourceEntry);
+    if (fold) continue;
     CheckWhole(*entry, "w", 0, kMaxSize);
     CheckWhole(*entry, "h", 0, kMaxSize);
   }
@@ -226,8 +236,9 @@ void ValidateElements(const juce::XmlElement& elements) {
       }))
     Fail(message::kInvalidItems);
   std::istringstream text(itemsText);
-  const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(text);
-  if (!next || *next == 0) Fail(message::kInvalidItems);
+  // Every line is read as the apply reads it: a label or group the apply would skip, cut or
+  // clamp refuses the file rather than vanish from it.
+  if (!ReadLayoutItemsExactly(text)) Fail(message::kInvalidItems);
   for (const auto* child : elements.getChildIterator()) {
     if (HasTag(*child, kItemsTag)) continue;
     if (!HasTag(*child, kAdjustmentTag)) Fail(message::kInvalidAdjustment);
@@ -282,7 +293,7 @@ std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
   std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(bytes);
   if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
-  if (ReadIntAttribute(*root, kVersionAttribute, 0) != kLayoutFileVersion)
+  if (ReadWholeAttribute(*root, kVersionAttribute, 0) != kLayoutFileVersion)
     Fail(message::kUnsupportedVersion);
   const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
   if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
@@ -299,7 +310,8 @@ std::vector<int> ReadSlotOrder(const juce::String& text) {
   in.imbue(std::locale::classic());
   std::vector<int> order;
   int slot = 0;
-  while (order.size() < static_cast<std::size_t>(kOrderSlots) && in >> slot) order.push_back(slot);
+  while (order.size() < static_cast<std::size_t>(kOrderSlots) && core::ReadNumberField(in, slot))
+    order.push_back(slot);
   return order;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,9 @@ class ExpressionBuilderPanel : public juce::Component {
   std::array<juce::TextButton, expression_builder::kElementCount> buttons_;
 };
 
-// The bend slider's value text and its reading of typed text.
+// The bend slider's value text and its reading of typed text (nothing when the text names no
+// single number: the field then keeps its value).
 juce::String BendText(double value);
-double BendFromText(const juce::String& text);
+std::optional<double> BendFromText(const juce::String& text);
 
 }  // namespace vantorel::desktop

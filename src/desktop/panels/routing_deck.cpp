@@ -182,6 +182,7 @@ RoutingDeck::RoutingDeck() {
     s.setValue(start, juce::dontSendNotification);
     s.setScrollWheelEnabled(false);
     s.setTooltip(tip);
+    ReadTypedNumbers(s);
   };
   slider(amount, "routing-amount", -2.0, 2.0, 0.55, kAmountTip);
   slider(smoothing, "routing-smoothing", 0.0, 0.5, 0.012, kSmoothingTip);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/number_text.h"
 #include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
@@ -44,11 +45,14 @@ LayoutSizes ReadLayoutSizes(const std::string& current, const std::string& older
                             LayoutSizes sizes) {
   int a = 0, b = 0, c = 0;
   std::istringstream in(current);
-  if (in >> a >> b >> c) {
+  if (core::ReadNumberField(in, a) && core::ReadNumberField(in, b) &&
+      core::ReadNumberField(in, c)) {
     sizes.keyHeight = std::clamp(a, 80, 480);
   } else {
     std::istringstream old(older);
-    if (!(old >> a >> b >> c)) return sizes;
+    if (!core::ReadNumberField(old, a) || !core::ReadNumberField(old, b) ||
+        !core::ReadNumberField(old, c))
+      return sizes;
     // The older file measured the keyboard with its 46-pixel deck and at two thirds the scale.
     const double scaled = (std::clamp(a, 120, 320) - 46) * 1.5;
     sizes.keyHeight = std::clamp(static_cast<int>(std::round(scaled)), 80, 480);
@@ -62,7 +66,7 @@ bool ReadSlotOrder(const std::string& text, std::array<int, kInspectorSlotCount>
   std::array<int, kInspectorSlotCount> read{};
   std::istringstream in(text);
   for (auto& entry : read)
-    if (!(in >> entry)) return false;
+    if (!core::ReadNumberField(in, entry)) return false;
   auto sorted = read;
   std::sort(sorted.begin(), sorted.end());
   for (int i = 0; i < kInspectorSlotCount; ++i)
@@ -92,10 +96,11 @@ std::unique_ptr<juce::XmlElement> DefaultWorkspaceLayout() {
 
 void MainComponent::LoadLayoutPreferences() {
   const juce::File folder = PreferencesDirectory();
-  performance_layout_ =
-      std::clamp(ReadIntText(folder.getChildFile(kPresentationFile).loadFileAsString()), 0, 5);
+  performance_layout_ = std::clamp(
+      ReadIntText(folder.getChildFile(kPresentationFile).loadFileAsString()).value_or(0), 0, 5);
   visual_performance_.SetMode(static_cast<VisualMode>(std::clamp(
-      ReadIntText(folder.getChildFile(kVisualDetailFileName).loadFileAsString()), 0, 2)));
+      ReadIntText(folder.getChildFile(kVisualDetailFileName).loadFileAsString()).value_or(0), 0,
+      2)));
   workspace_.SetReducedVisuals(visual_performance_.reduced);
   const LayoutSizes sizes = ReadLayoutSizes(ReadText(folder.getChildFile(kSizesFile)),
                                             ReadText(folder.getChildFile(kOldSizesFile)),

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/number_text.h"
 #include "desktop/window/main_component.h"
 #include "desktop/window/main_component_keyboard.h"
 #include "io/patch_file.h"
@@ -38,12 +39,11 @@ juce::File FileOrNone(const juce::String& path) {
 }
 
 // The design counters are written as unsigned decimals; the framework's reader takes a signed
-// 64-bit number and overflows on the upper half of their range.
+// 64-bit number and overflows on the upper half of their range. A counter that is not one such
+// number reads as 0, as a missing one does.
 std::uint64_t ReadCounter(const juce::XmlElement& root, const char* attribute) {
-  const std::string text = root.getStringAttribute(attribute).toStdString();
-  std::uint64_t value = 0;
-  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return 0;
-  return value;
+  return core::ReadWholeNumberAs<std::uint64_t>(root.getStringAttribute(attribute).toStdString())
+      .value_or(0);
 }
 
 }  // namespace

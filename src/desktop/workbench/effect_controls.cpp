@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
 #include "desktop/foundation/value_field.h"
@@ -118,8 +119,9 @@ EffectControls::EffectControls(Kind effectKind) : GraphControl(juce::String()), 
         if (d != 0) return juce::String(std::string(dsp::TempoLabel(d)));
         return DelayTimeText(value);
       };
-      time.valueFromTextFunction = [](const juce::String& text) {
-        return text.trim().getDoubleValue() / 1000.0;
+      time.valueFromTextFunction = [&time](const juce::String& text) {
+        const std::optional<double> milliseconds = LeadingNumber(text);
+        return milliseconds ? *milliseconds / 1000.0 : time.getValue();
       };
       setTooltip(kDelayTooltip);
       break;

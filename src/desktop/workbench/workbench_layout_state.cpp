@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/number_text.h"
 #include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/preferences_directory.h"
 
@@ -32,8 +33,7 @@ bool ReadQuoted(std::istream& in, std::string& key) {
 }
 
 bool ReadInteger(std::istream& in, long long& value) {
-  in >> value;
-  return static_cast<bool>(in);
+  return static_cast<bool>(core::ReadNumberField(in, value));
 }
 
 }  // namespace

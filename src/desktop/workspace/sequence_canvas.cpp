@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -343,6 +344,7 @@ SequenceCanvas::SequenceCanvas() {
     s.slider->setTextBoxStyle(juce::Slider::TextBoxRight, false, 74, 22);
     s.slider->setRange(s.minimum, s.maximum, s.interval);
     s.slider->setTextValueSuffix(s.suffix);
+    ReadTypedNumbers(*s.slider);
     juce::Slider* slider = s.slider;
     slider->onValueChange = [this, slider] { EditSlider(*slider); };
     addAndMakeVisible(*slider);

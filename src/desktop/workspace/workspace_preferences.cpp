@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "core/number_text.h"
 #include "desktop/foundation/preferences_directory.h"
 
 namespace vantorel::desktop {
@@ -33,7 +34,7 @@ WorkspacePreferences ReadWorkspacePreferences(std::istream& in) {
   long long version = 0;
   long long source = 0;
   long long section = 0;
-  in >> version >> source >> section;
+  core::ReadNumberField(core::ReadNumberField(core::ReadNumberField(in, version), source), section);
   if (!in || version < 1 || version > kWorkspacePreferencesVersion) return result;
 
   source = std::clamp<long long>(source, 0, 4);
@@ -48,7 +49,8 @@ WorkspacePreferences ReadWorkspacePreferences(std::istream& in) {
     long long width = 0;
     long long height = 0;
     long long rail = 0;
-    if (in >> width >> height >> rail) {
+    if (core::ReadNumberField(core::ReadNumberField(core::ReadNumberField(in, width), height),
+                              rail)) {
       result.panelWidth =
           (version < 4 && width == kLegacyAutomaticWidth) ? 0 : ClampPanelWidth(width);
       result.panelHeight = version == 2 ? 0 : Clamp(height, 0, kWorkspacePanelSizeMax);
@@ -57,11 +59,13 @@ WorkspacePreferences ReadWorkspacePreferences(std::istream& in) {
   }
   if (version >= 3) {
     long long drawer = 0;
-    if (in >> drawer) result.drawer = Clamp(drawer, kWorkspaceDrawerMin, kWorkspaceDrawerMax);
+    if (core::ReadNumberField(in, drawer))
+      result.drawer = Clamp(drawer, kWorkspaceDrawerMin, kWorkspaceDrawerMax);
   }
   if (version >= 4) {
     long long wave = 0;
-    if (in >> wave) result.wave = Clamp(wave, kWorkspaceWaveMin, kWorkspaceWaveMax);
+    if (core::ReadNumberField(in, wave))
+      result.wave = Clamp(wave, kWorkspaceWaveMin, kWorkspaceWaveMax);
   }
   const bool untouchedSizes = result.panelWidth == 0 && result.panelHeight == 0;
   if (version == 4) {

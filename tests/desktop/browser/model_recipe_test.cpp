@@ -68,6 +68,21 @@ TEST(ModelRecipe, ParserMessagesForEveryKindOfFault) {
        kRecipeControlMessage},
       {"control id 226", std::string(kHead) + "control 226 \"L\" \"\" \"\"\n",
        kRecipeControlIdMessage},
+      {"control id -1", std::string(kHead) + "control -1 \"L\" \"\" \"\"\n", kRecipeControlMessage},
+      {"control id wrapping to 1",
+       std::string(kHead) + "control -18446744073709551615 \"L\" \"\" \"\"\n",
+       kRecipeControlMessage},
+      {"control id beyond every integer",
+       std::string(kHead) + "control 18446744073709551617 \"L\" \"\" \"\"\n",
+       kRecipeControlMessage},
+      {"control id with a fraction", std::string(kHead) + "control 1.5 \"L\" \"\" \"\"\n",
+       kRecipeControlMessage},
+      {"control id joined to text", std::string(kHead) + "control 1x \"L\" \"\" \"\"\n",
+       kRecipeControlMessage},
+      {"control id 2^32 + 1", std::string(kHead) + "control 4294967297 \"L\" \"\" \"\"\n",
+       kRecipeControlIdMessage},
+      {"version with text", "VANTOREL_MODEL 1x\n", kRecipeUnsupportedMessage},
+      {"version 1.5", "VANTOREL_MODEL 1.5\n", kRecipeUnsupportedMessage},
       {"duplicate id across sections", ok + "section \"TWO\" \"\"\ncontrol 0 \"L\" \"\" \"\"\n",
        kRecipeControlIdMessage},
       {"empty label", std::string(kHead) + "control 0 \"\" \"\" \"\"\n",
@@ -123,6 +138,20 @@ TEST(ModelRecipe, RetiredControlsAreRefused) {
   ASSERT_GE(retired, 0);
   EXPECT_EQ(ErrorOf(std::string(kHead) + "control " + std::to_string(retired) + " L \"\" \"\"\n"),
             kRecipeControlDescriptionMessage);
+}
+
+TEST(ModelRecipe, AnIdIsTheOneWholeNumberItsTextDenotes) {
+  // Written as the instrument never writes it but denoting exactly one id, the id is that one.
+  const std::pair<const char*, int> cases[] = {{"+149", 149},   {"0149", 149}, {"149.0", 149},
+                                               {"1.49e2", 149}, {"15e1", 150}, {"0e5", 0}};
+  for (const auto& [text, id] : cases) {
+    SCOPED_TRACE(text);
+    const Recipe recipe = Recipe::Parse(std::string("VANTOREL_MODEL +1\n") + (kHead + 17) +
+                                        "control " + text + " \"L\" \"\" \"\"\n");
+    ASSERT_EQ(recipe.sections.size(), 1u);
+    ASSERT_EQ(recipe.sections[0].controls.size(), 1u);
+    EXPECT_EQ(static_cast<int>(recipe.sections[0].controls[0].id), id);
+  }
 }
 
 TEST(ModelRecipe, AcceptsTheEdgesOfEveryLimit) {

@@ -338,6 +338,19 @@ TEST_F(PresetFilesTest, ReadRefusesOtherSectionsAndFormats) {
       {"<VantorelPreset version=\"1\" kind=\"Chords\">QzM*</VantorelPreset>",
        "Invalid preset data"},
       {"<vantorelpreset version=\"1\" kind=\"Chords\">QzM=</vantorelpreset>", nullptr},
+      // The version is one whole number: any text that denotes exactly 1 is version 1, any
+      // other text is refused, never read as its leading digits.
+      {"<VantorelPreset version=\"+1\" kind=\"Chords\">QzM=</VantorelPreset>", nullptr},
+      {"<VantorelPreset version=\"1e0\" kind=\"Chords\">QzM=</VantorelPreset>", nullptr},
+      {"<VantorelPreset version=\" 1.0 \" kind=\"Chords\">QzM=</VantorelPreset>", nullptr},
+      {"<VantorelPreset version=\"1.9\" kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"<VantorelPreset version=\"1x\" kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"<VantorelPreset version=\"4294967297\" kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
+      {"<VantorelPreset version=\"1e99999999999\" kind=\"Chords\">QzM=</VantorelPreset>",
+       "This preset belongs to a different section or has an unsupported format"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xml);

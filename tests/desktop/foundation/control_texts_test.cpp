@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "desktop/foundation/vantorel_look_and_feel.h"
@@ -135,25 +136,76 @@ TEST(ControlValueFromText, ReadsRatiosPercentagesDivisionsAndLeadingNumbers) {
   patch.macro[0].target[2] = Target(11, dsp::RelativeMode::scale, 2.0f);
   patch.tempo.control[kDelayTime] = 14;
   patch.performance.bpm = 120.0f;
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "1.5x"), std::log2(1.5) / 2.0);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, " 2X "), 0.5);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "0x"), std::log2(0.000001) / 2.0);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "25%"), 0.25);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "-50"), -0.5);
-  // The dotted eighth, case ignored; an unknown division falls back to its number.
-  EXPECT_FLOAT_EQ(static_cast<float>(ControlValueFromText(patch, kDelayTime, "1/8 d")),
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "1.5x"), std::log2(1.5) / 2.0);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, " 2X "), 0.5);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "0x"), std::log2(0.000001) / 2.0);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "25%"), 0.25);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "-50"), -0.5);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "+50"), 0.5);
+  // The dotted eighth, case ignored.
+  EXPECT_FLOAT_EQ(static_cast<float>(*ControlValueFromText(patch, kDelayTime, "1/8 d")),
                   dsp::TempoControlValue(kDelayTime, 15, 120.0f));
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kDelayTime, "1/7"), 1.0);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kCutoff, "12.5 ms"), 12.5);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kCutoff, "fast"), 0.0);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kCutoff, "nan"), 0.0);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kCutoff, "1e999"), 0.0);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kCutoff, "12.5 ms"), 12.5);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kCutoff, " 1.6e2 Hz "), 160.0);
+}
+
+TEST(ControlValueFromText, ATextThatNamesNoSingleNumberIsRefused) {
+  dsp::Patch patch;
+  patch.tempo.control[kDelayTime] = 14;
+  // An unknown division is not read as its first digits.
+  EXPECT_EQ(ControlValueFromText(patch, kDelayTime, "1/7"), std::nullopt);
+  for (const char* text : {"fast", "", "nan", "inf", "-inf", "1e999", "1e99999999999", "1.5.3",
+                           "12 34", "+-5", "0x10"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ControlValueFromText(patch, kCutoff, text), std::nullopt);
+    EXPECT_EQ(ControlValueFromText(patch, kMacro1, text), std::nullopt);
+  }
+}
+
+TEST(ControlValueFromText, ARefusedTextKeepsTheTextBoxAsItWas) {
+  dsp::Patch patch;
+  juce::Slider slider;
+  slider.setRange(20.0, 24000.0);
+  ConfigureTempoText(slider, patch, kCutoff);
+  slider.setValue(440.0, juce::dontSendNotification);
+  for (const char* text : {"1e99999999999", "nan", "loud", "4.4.0"}) {
+    SCOPED_TRACE(text);
+    EXPECT_DOUBLE_EQ(slider.getValueFromText(text), 440.0);
+  }
+  EXPECT_DOUBLE_EQ(slider.getValueFromText("1200 Hz"), 1200.0);
+  // Typed into the slider's own text box: a refused text leaves value and text as they were.
+  slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 80, 20);
+  const juce::String shown = slider.getTextFromValue(slider.getValue());
+  slider.showTextBox();
+  auto* editor = dynamic_cast<juce::Label*>(slider.getChildComponent(0));
+  for (int i = 0; editor == nullptr && i < slider.getNumChildComponents(); ++i)
+    editor = dynamic_cast<juce::Label*>(slider.getChildComponent(i));
+  ASSERT_NE(editor, nullptr);
+  editor->setText("1e99999999999", juce::sendNotificationSync);
+  EXPECT_DOUBLE_EQ(slider.getValue(), 440.0);
+  EXPECT_EQ(editor->getText(), shown);
+  editor->setText("880", juce::sendNotificationSync);
+  EXPECT_DOUBLE_EQ(slider.getValue(), 880.0);
+}
+
+TEST(ReadTypedNumbers, ASliderWithASuffixReadsOneNumberOrKeepsItsValue) {
+  juce::Slider tempo;
+  tempo.setRange(30.0, 300.0, 1.0);
+  tempo.setTextValueSuffix(" BPM");
+  ReadTypedNumbers(tempo);
+  tempo.setValue(120.0, juce::dontSendNotification);
+  EXPECT_DOUBLE_EQ(tempo.getValueFromText("140 BPM"), 140.0);
+  EXPECT_DOUBLE_EQ(tempo.getValueFromText(" +1.4e2"), 140.0);
+  for (const char* text : {"1e99999999999 BPM", "fast", "1.4.0", "", "nan BPM"}) {
+    SCOPED_TRACE(text);
+    EXPECT_DOUBLE_EQ(tempo.getValueFromText(text), 120.0);
+  }
 }
 
 TEST(ControlValueFromText, AMacroWithoutUsableScaleTargetReadsARatioAsPercent) {
   dsp::Patch patch;
   patch.macro[0].target[0] = Target(9, dsp::RelativeMode::offset, 1.0f);
-  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "1.5x"), 0.015);
+  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "1.5x"), 0.015);
 }
 
 TEST(HasExpression, NeedsAnAssignedExpressionRouteOnTheControl) {
@@ -227,7 +279,7 @@ TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
   struct Case {
     ControlId id;
     const char* text;
-    double value;
+    std::optional<double> value;
   };
   const Case cases[] = {
       {kGain, "-inf dB", 0.0},
@@ -250,20 +302,24 @@ TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
       {kRelease, "1.5", 1.5},
       {kChorusDepth, "3.5 ms", 3.5},  // already in milliseconds
       {kTone, "-0.5", -0.5},
-      {kTone, "abc", 0.0},
-      {kTone, "nan", 0.0},
-      {kTone, "inf", 0.0},
-      {kTone, "1e999", 0.0},
-      {kTone, "", 0.0},
+      {kTone, "abc", std::nullopt},
+      {kTone, "nan", std::nullopt},
+      {kTone, "inf", std::nullopt},
+      {kTone, "1e999", std::nullopt},
+      {kTone, "", std::nullopt},
+      {kTone, "0.5.5", std::nullopt},
+      {kGain, "1e99999999999 dB", std::nullopt},
       {kTone, "7", 1.0},
       {kRetired, "123.5 units", 123.5},
       {kRetired, "-1e30", -1e30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const double parsed = ParseReadout(c.id, c.text);
-    EXPECT_TRUE(std::isfinite(parsed));
-    EXPECT_NEAR(parsed, c.value, std::abs(c.value) * 1e-12 + 1e-15);
+    const std::optional<double> parsed = ParseReadout(c.id, c.text);
+    ASSERT_EQ(parsed.has_value(), c.value.has_value());
+    if (!parsed) continue;
+    EXPECT_TRUE(std::isfinite(*parsed));
+    EXPECT_NEAR(*parsed, *c.value, std::abs(*c.value) * 1e-12 + 1e-15);
   }
 }
 
@@ -283,19 +339,19 @@ TEST(ParseReadout, APrintedReadoutReadsBackAsTheSameText) {
   for (const auto& c : cases) {
     const juce::String text = Readout(c.id, c.value);
     SCOPED_TRACE(text);
-    EXPECT_EQ(Readout(c.id, ParseReadout(c.id, text)), text);
+    EXPECT_EQ(Readout(c.id, ParseReadout(c.id, text).value()), text);
   }
 }
 
 TEST(ParseReadout, ATextThatChangesUnitAtARoundingEdgeKeepsItsValue) {
   // 999.6 Hz shows as "1000 Hz", which reads back as 1 kHz; 0.9996 s shows as "1000 ms".
-  const double hertz = ParseReadout(kCutoff, Readout(kCutoff, 999.6));
+  const double hertz = ParseReadout(kCutoff, Readout(kCutoff, 999.6)).value();
   EXPECT_DOUBLE_EQ(hertz, 1000.0);
   EXPECT_EQ(Readout(kCutoff, hertz), "1 kHz");
-  EXPECT_DOUBLE_EQ(ParseReadout(kCutoff, Readout(kCutoff, hertz)), hertz);
-  const double seconds = ParseReadout(kRelease, Readout(kRelease, 0.9996));
+  EXPECT_EQ(ParseReadout(kCutoff, Readout(kCutoff, hertz)), hertz);
+  const double seconds = ParseReadout(kRelease, Readout(kRelease, 0.9996)).value();
   EXPECT_DOUBLE_EQ(seconds, 1.0);
-  EXPECT_DOUBLE_EQ(ParseReadout(kRelease, Readout(kRelease, seconds)), seconds);
+  EXPECT_EQ(ParseReadout(kRelease, Readout(kRelease, seconds)), seconds);
 }
 
 TEST(ReadoutKinds, GainsAreTheLevelControlsAndFrequenciesTheHertzOnes) {

@@ -400,48 +400,43 @@ TEST(GuardedXml, AFrameworkStringIsCheckedUpToItsEnd) {
             nullptr);
 }
 
-// Numbers read the way the framework reads them, without the signed overflows its readers run
-// into on some texts.
-TEST(GuardedXml, ReadsNumbersOfAttributesWithoutOverflow) {
+// Every number of an attribute is exactly one number or refused: never its leading digits, 0 for
+// a word, the nearest end of a range, or an overflow of the framework's own readers.
+TEST(GuardedXml, ReadsNumbersOfAttributesAsOneNumberOrNotAtAll) {
   struct Case {
     const char* text;  // nullptr: no attribute
-    int whole;
-    double number;  // NaN: not a number
+    std::optional<int> whole;
+    std::optional<double> number;
   };
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr int kMin = std::numeric_limits<int>::min();
-  constexpr int kMax = std::numeric_limits<int>::max();
   const Case cases[] = {
       {nullptr, -7, -7.0},
       {"42", 42, 42.0},
-      {" \t 200px", 200, 200.0},
-      {"-0.5", 0, -0.5},
-      {"+5", 0, 5.0},
-      {"tall", 0, 0.0},
-      {"", 0, 0.0},
+      {" 42 ", 42, 42.0},
+      {" \t 200px", std::nullopt, std::nullopt},
+      {"-0.5", std::nullopt, -0.5},
+      {"+5", 5, 5.0},
+      {"tall", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
       {"-2147483648", kMin, -2147483648.0},
-      {"2147483648", kMax, 2147483648.0},
-      {"4294967297", kMax, 4294967297.0},
-      {"-99999999999999999999999", kMin, -1e23},
-      {"1e400", 1, kNaN},
-      {"1e-400", 1, kNaN},
-      {"nan", 0, kNaN},
-      {"-inf", 0, kNaN},
-      {"5e000000000000000000001", 5, 50.0},
-      {"2e999999999", 2, kNaN},
-      {"0e9999999999", 0, kNaN},
-      {"00000000000148882606e40092022784", 148882606, kNaN},
+      {"2147483648", std::nullopt, 2147483648.0},
+      {"4294967297", std::nullopt, 4294967297.0},
+      {"-99999999999999999999999", std::nullopt, -1e23},
+      {"1e400", std::nullopt, std::nullopt},
+      {"1e-400", std::nullopt, std::nullopt},
+      {"nan", std::nullopt, std::nullopt},
+      {"-inf", std::nullopt, std::nullopt},
+      {"5e000000000000000000001", 50, 50.0},
+      {"2e999999999", std::nullopt, std::nullopt},
+      {"0e9999999999", 0, 0.0},
+      {"00000000000148882606e40092022784", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text == nullptr ? "missing" : c.text);
     juce::XmlElement element("e");
     if (c.text != nullptr) element.setAttribute("v", c.text);
-    EXPECT_EQ(ReadIntAttribute(element, "v", -7), c.whole);
-    const double number = ReadDoubleAttribute(element, "v", -7.0);
-    if (std::isnan(c.number))
-      EXPECT_TRUE(std::isnan(number)) << number;
-    else
-      EXPECT_EQ(number, c.number);
+    EXPECT_EQ(ReadWholeAttribute(element, "v", -7), c.whole);
+    EXPECT_EQ(ReadDoubleAttribute(element, "v", -7.0), c.number);
   }
 }
 
@@ -459,9 +454,9 @@ TEST(GuardedXml, ReadsAWholeNumberAsTheNumberWrittenOrNotAtAll) {
       {"42", 42},
       {"1.6e2", 160},
       {"0.0002e6", 200},
-      {" \t 200px", 200},
+      {" \t 200px", std::nullopt},
       {"-0", 0},
-      {"tall", 0},
+      {"tall", std::nullopt},
       {"5e000000000000000000001", 50},
       {"-2147483648", kMin},
       {"2147483647", kMax},
@@ -482,14 +477,17 @@ TEST(GuardedXml, ReadsAWholeNumberAsTheNumberWrittenOrNotAtAll) {
   }
 }
 
-TEST(GuardedXml, ReadsTheLeadingWholeNumberOfATextWithoutOverflow) {
+TEST(GuardedXml, ReadsTheWholeNumberOfATextOrNothing) {
   EXPECT_EQ(ReadIntText("3\n"), 3);
-  EXPECT_EQ(ReadIntText("  2 and more"), 2);
-  EXPECT_EQ(ReadIntText("x"), 0);
-  EXPECT_EQ(ReadIntText(""), 0);
+  EXPECT_EQ(ReadIntText(" +7 \r\n"), 7);
+  EXPECT_EQ(ReadIntText("2.0"), 2);
+  EXPECT_EQ(ReadIntText("  2 and more"), std::nullopt);
+  EXPECT_EQ(ReadIntText("x"), std::nullopt);
+  EXPECT_EQ(ReadIntText(""), std::nullopt);
   EXPECT_EQ(ReadIntText("-2147483648"), std::numeric_limits<int>::min());
-  EXPECT_EQ(ReadIntText("-99999999999999999999999"), std::numeric_limits<int>::min());
-  EXPECT_EQ(ReadIntText("4294967297"), std::numeric_limits<int>::max());
+  EXPECT_EQ(ReadIntText("-99999999999999999999999"), std::nullopt);
+  EXPECT_EQ(ReadIntText("4294967297"), std::nullopt);
+  EXPECT_EQ(ReadIntText("1e99999999999"), std::nullopt);
 }
 
 class ReadBoundedFileTest : public ::testing::Test {

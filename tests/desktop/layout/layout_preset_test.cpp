@@ -252,7 +252,15 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
        message::kInvalidDimensions},
       {"key height not a number reads 0", SetAttribute(kLayout, "keyHeight", "tall"),
        message::kInvalidDimensions},
-      {"key height from its leading number", SetAttribute(kLayout, "keyHeight", "200px"), ""},
+      // A number is the whole attribute: never its leading digits.
+      {"key height with a unit after it", SetAttribute(kLayout, "keyHeight", "200px"),
+       message::kInvalidDimensions},
+      {"key height with a sign", SetAttribute(kLayout, "keyHeight", "+200"), ""},
+      {"key height not a number at all", SetAttribute(kLayout, "keyHeight", "nan"),
+       message::kInvalidDimensions},
+      {"order with a sign", SetAttribute(kLayout, "order", "+0 1 2 3 4 5 6 7 8 9 10 11"), ""},
+      {"order with text after a number",
+       SetAttribute(kLayout, "order", "0x 1 2 3 4 5 6 7 8 9 10 11"), message::kInvalidOrder},
       {"key height infinite", SetAttribute(kLayout, "keyHeight", "1e400"),
        message::kInvalidDimensions},
       {"key height with an exponent of ten digits",
@@ -341,9 +349,28 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
       {"control size with a fraction",
        AddChild(kBoardControls, "<Control id=\"8\" w=\"128.5\" h=\"148\"/>"),
        message::kInvalidDimensions},
+      // A slot is applied as written, so only one the board can key a dial with passes.
       {"control slot at the least int",
        AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"-2147483648\"/>"),
+       message::kInvalidDimensions},
+      {"control slot at the greatest int",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"2147483647\"/>"),
+       message::kInvalidDimensions},
+      {"control slot 0",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"0\"/>"), ""},
+      {"control slot the board uses",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"1073741823\"/>"),
        ""},
+      {"control slot past the board's",
+       AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"1073741824\"/>"),
+       message::kInvalidDimensions},
+      {"controls version that is no number", SetAttribute(kBoardControls, "version", "4.5"),
+       message::kInvalidDimensions},
+      {"controls version with a sign", SetAttribute(kBoardControls, "version", "+4"), ""},
+      {"control id with a sign", AddChild(kBoardControls, "<Control id=\"+8\" w=\"1\" h=\"1\"/>"),
+       ""},
+      {"control id with text after it",
+       AddChild(kBoardControls, "<Control id=\"8x\" w=\"1\" h=\"1\"/>"), message::kInvalidControl},
       {"control slot beyond int",
        AddChild(kBoardControls, "<Control id=\"8\" w=\"1\" h=\"1\" layoutSlot=\"2147483648\"/>"),
        message::kInvalidDimensions},
@@ -352,6 +379,13 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
        message::kInvalidDimensions},
       {"workbench size with a fraction", AddChild(kWorkbench, "<Size w=\"1.5\" h=\"1\"/>"),
        message::kInvalidDimensions},
+      // The workbench keeps no layer-0 entry outside its effect groups: one would be dropped.
+      {"workbench size of a subtractive group",
+       AddChild(kWorkbench, "<Size key=\"0/osc\" w=\"1\" h=\"1\"/>"), message::kInvalidSourceEntry},
+      {"workbench fold of a subtractive group",
+       AddChild(kWorkbench, "<Fold key=\"0/osc\" open=\"1\"/>"), message::kInvalidSourceEntry},
+      {"workbench size of a subtractive effect",
+       AddChild(kWorkbench, "<Size key=\"0/fx-delay\" w=\"1\" h=\"1\"/>"), ""},
       {"composition version with a fraction",
        SetAttribute(kAdjustment, "compositionVersion", "2.5"), message::kInvalidDimensions},
       {"order beyond int", SetAttribute(kLayout, "order", "99999999999 1 2 3 4 5 6 7 8 9 10 11"),
@@ -385,13 +419,27 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
          items.addTextElement("VANTOREL_LAYOUT_ITEMS 2 3");
        },
        message::kInvalidItems},
-      {"items with a large label number",
+      {"items with a label number the apply would clamp",
        [](auto& d) {
          auto& items = At(d, {"Layout", "Elements", "Items"});
          items.deleteAllTextElements();
          items.addTextElement("VANTOREL_LAYOUT_ITEMS 1 5000000");
        },
+       message::kInvalidItems},
+      {"items with the largest label number",
+       [](auto& d) {
+         auto& items = At(d, {"Layout", "Elements", "Items"});
+         items.deleteAllTextElements();
+         items.addTextElement("VANTOREL_LAYOUT_ITEMS 1 1000000");
+       },
        ""},
+      {"items with a negative label number",
+       [](auto& d) {
+         auto& items = At(d, {"Layout", "Elements", "Items"});
+         items.deleteAllTextElements();
+         items.addTextElement("VANTOREL_LAYOUT_ITEMS 1 -4294967295");
+       },
+       message::kInvalidItems},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,7 +44,10 @@ TEST_F(ExpressionBuilderPanelTest, BendReadsConcaveAndConvexText) {
   };
   const Case cases[] = {
       {"concave 30", -30}, {"-30", -30}, {"Convex 50%", 50}, {"CONCAVE -20%", -20}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(BendFromText(c.typed), c.value) << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(BendFromText(c.typed), c.value) << c.typed;
+  EXPECT_EQ(BendFromText("Linear"), 0.0);
+  for (const char* refused : {"Convex 1e99999999999%", "sharp", "Concave 3.0.0", "-"})
+    EXPECT_EQ(BendFromText(refused), std::nullopt) << refused;
   EXPECT_EQ(BendText(0), juce::String("Linear"));
   EXPECT_EQ(BendText(50), juce::String("Convex 50%"));
   EXPECT_EQ(BendText(-30), juce::String("Concave 30%"));

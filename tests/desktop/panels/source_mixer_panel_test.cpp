@@ -141,8 +141,10 @@ TEST(MixerFader, MapsProportionsDecibelsAndTypedTexts) {
                          {"-inf", 0.0},   {"+12", 2.0},  {"0 dB", 1.0}};
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.text);
-    EXPECT_NEAR(DbFaderParse(t.text, 2.0), t.gain, 1e-4);
+    EXPECT_NEAR(DbFaderParse(t.text, 2.0).value(), t.gain, 1e-4);
   }
+  for (const char* refused : {"loud", "1e99999999999", "-6.0.1 dB", "nan"})
+    EXPECT_EQ(DbFaderParse(refused, 2.0), std::nullopt) << refused;
 }
 
 TEST_F(MixerTest, StripSlidersShowAndParseTheirTexts) {

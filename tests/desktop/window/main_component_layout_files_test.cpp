@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "desktop/browser/user_presets.h"
 #include "desktop/foundation/preferences_directory.h"
@@ -559,12 +560,66 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
       boxes->addChildElement(juce::parseXML(box).release());
     };
   };
+  // The board's pinned controls become the given ones.
+  const auto pinned = [](const char* controls) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      auto* list = layout.getChildByName("Workspace")->getChildByName("Controls");
+      list->deleteAllChildElementsWithTagName("Control");
+      const auto parsed = juce::parseXML(juce::String("<Controls>") + controls + "</Controls>");
+      for (auto* control : parsed->getChildIterator())
+        list->addChildElement(new juce::XmlElement(*control));
+    };
+  };
+  // The items text gets the given line after its own.
+  const auto itemLine = [](const char* line) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      auto* items = layout.getChildByName("Elements")->getChildByName("Items");
+      const juce::String text = items->getAllSubText() + line + "\n";
+      items->deleteAllTextElements();
+      items->addTextElement(text);
+    };
+  };
+  // The items text's header carries the given label number.
+  const auto itemsNext = [](const char* next) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      auto* items = layout.getChildByName("Elements")->getChildByName("Items");
+      const juce::String text = items->getAllSubText();
+      const juce::String rest = text.fromFirstOccurrenceOf("\n", true, false);
+      items->deleteAllTextElements();
+      items->addTextElement(juce::String("VANTOREL_LAYOUT_ITEMS 1 ") + next + rest);
+    };
+  };
+  const auto workbenchSize = [](const char* key) -> Edit {
+    return [=](juce::XmlElement& layout) {
+      auto* workbench = layout.getChildByName("Workspace")->getChildByName("Workbench");
+      auto* size = workbench->createNewChildElement("Size");
+      size->setAttribute("key", key);
+      size->setAttribute("w", 300);
+      size->setAttribute("h", 200);
+    };
+  };
+  using Expect = std::function<void(MainComponent & window, const juce::XmlElement& capture)>;
+  const auto pinnedIds = [](std::vector<int> ids) -> Expect {
+    return [=](MainComponent&, const juce::XmlElement& capture) {
+      std::vector<int> seen;
+      const auto* list = capture.getChildByName("Workspace")->getChildByName("Controls");
+      for (const auto* control : list->getChildWithTagNameIterator("Control"))
+        seen.push_back(control->getIntAttribute("id"));
+      EXPECT_EQ(seen, ids);
+    };
+  };
+  const auto labels = [](std::size_t count) -> Expect {
+    return [=](MainComponent& window, const juce::XmlElement&) {
+      EXPECT_EQ(window.LayoutEditor().document.labels.size(), count);
+    };
+  };
   struct Case {
     const char* name;
     Edit edit;
     const char* message;  // nullptr: applied
     LayoutSizes sizes;    // the window's after the file
     int boxes;            // in the window's next capture
+    Expect expect = {};   // what else the window shows after the file
   };
   const LayoutSizes arranged{220, 300, 150};
   const Case cases[] = {
@@ -578,15 +633,52 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
        0},
       {"Least wave", set("Workspace", "wave", "-2147483648"), "Invalid layout dimensions", arranged,
        0},
-      {"Least slot",
-       [](juce::XmlElement& layout) {
-         auto* controls = layout.getChildByName("Workspace")->getChildByName("Controls");
-         controls->deleteAllChildElementsWithTagName("Control");
-         controls->addChildElement(juce::parseXML("<Control id=\"7\" w=\"128\" h=\"148\" "
-                                                  "layoutSlot=\"-2147483648\"/>")
-                                       .release());
-       },
-       nullptr, arranged, 0},
+      // A slot the board cannot key a dial with would be checked and then dropped.
+      {"Least slot", pinned("<Control id=\"7\" w=\"128\" h=\"148\" layoutSlot=\"-2147483648\"/>"),
+       "Invalid layout dimensions", arranged, 0},
+      {"Greatest slot", pinned("<Control id=\"7\" w=\"128\" h=\"148\" layoutSlot=\"2147483647\"/>"),
+       "Invalid layout dimensions", arranged, 0},
+      {"Slot with text", pinned("<Control id=\"7\" w=\"128\" h=\"148\" layoutSlot=\"3x\"/>"),
+       "Invalid layout dimensions", arranged, 0},
+      // A control id is the one whole number its text denotes, never its leading digits.
+      {"Signed id", pinned("<Control id=\"+5\" w=\"128\" h=\"148\"/>"), nullptr, arranged, 0,
+       pinnedIds({5})},
+      {"Exponent id ten", pinned("<Control id=\"1e1\" w=\"128\" h=\"148\"/>"), nullptr, arranged, 0,
+       pinnedIds({10})},
+      {"Exponent id", pinned("<Control id=\"1.9e2\" w=\"128\" h=\"148\"/>"), nullptr, arranged, 0,
+       pinnedIds({190})},
+      {"Exponent id beyond the catalogue", pinned("<Control id=\"2.3e2\" w=\"128\" h=\"148\"/>"),
+       "Invalid or duplicate control", arranged, 0},
+      {"Id with text", pinned("<Control id=\"5x\" w=\"128\" h=\"148\"/>"),
+       "Invalid or duplicate control", arranged, 0},
+      {"Signed and plain id alike",
+       pinned("<Control id=\"5\" w=\"128\" h=\"148\"/><Control id=\"+5\" w=\"128\" "
+              "h=\"148\"/>"),
+       "Invalid or duplicate control", arranged, 0},
+      // The workbench never keeps a layer-0 size outside its effect groups.
+      {"Subtractive size", workbenchSize("0/osc"), "Invalid source layout entry", arranged, 0},
+      {"Effect size", workbenchSize("0/fx-delay"), nullptr, arranged, 0},
+      // Every line of the labels and groups is checked as it is applied.
+      {"Label of no size", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 nan 0.2"),
+       "Invalid labels and groups", arranged, 0},
+      {"Label beyond every size",
+       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 1e400 0.2"),
+       "Invalid labels and groups", arranged, 0},
+      {"Label past its parent", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 2 0.2"),
+       "Invalid labels and groups", arranged, 0},
+      {"Label with text after it",
+       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 0.2 0.2 7"),
+       "Invalid labels and groups", arranged, 0},
+      {"Group with a signed count", itemLine("G -2 \"a\" \"b\""), "Invalid labels and groups",
+       arranged, 0},
+      {"Unknown item", itemLine("Q \"a\""), "Invalid labels and groups", arranged, 0},
+      {"Exponent label", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 1e-1 +0.1 2e-1 0.2"),
+       nullptr, arranged, 0, labels(2)},
+      {"Next label below zero", itemsNext("-1"), "Invalid labels and groups", arranged, 0},
+      {"Next label wrapping to one", itemsNext("-4294967295"), "Invalid labels and groups",
+       arranged, 0},
+      {"Next label beyond the most", itemsNext("1000001"), "Invalid labels and groups", arranged,
+       0},
       {"Least box version",
        oneBox("<Controls version=\"-2147483648\"><Control id=\"7\" w=\"128\" "
               "h=\"148\"/></Controls>"),
@@ -625,6 +717,7 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
     const auto capture = w.CaptureLayoutState();
     EXPECT_NO_THROW(LayoutPreset::Validate(*capture));
     EXPECT_EQ(boxesOf(*capture)->getNumChildElements(), c.boxes);
+    if (c.expect) c.expect(w, *capture);
     Save(File((juce::String(c.name) + " again").toRawUTF8()));
     EXPECT_EQ(w.StatusText(), juce::String("LAYOUT SAVED / ") + c.name + " again");
   }

@@ -120,6 +120,11 @@ TEST_F(EffectControlsTest, SyncFreeAndTheDivisionLists) {
   EXPECT_EQ(delay.values[0]->getTextFromValue(0.31), "310 ms");
   EXPECT_EQ(delay.values[0]->getTextFromValue(0.085), "85.0 ms");
   EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText("250"), 0.25);
+  EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText(" 68.7 ms"), 0.0687);
+  // A typed time that names no single number leaves the time where it is.
+  const double shown = delay.values[0]->getValue();
+  for (const char* text : {"1e99999999999", "long", "2.5.0 ms", "nan"})
+    EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText(text), shown) << text;
 }
 
 TEST_F(EffectControlsTest, FreeTimeReadsWholeMillisecondsFromATenthOfASecond) {

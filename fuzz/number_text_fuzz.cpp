@@ -1,0 +1,93 @@
+// Reads arbitrary bytes with the instrument's two number readers. Whatever they accept must be
+// exactly one value: a whole number reads back from its own decimal digits, the decimal reader
+// agrees with it, an accepted decimal is finite and survives a round trip through text, and the
+// narrower readers accept exactly the values in their ranges. Nothing may crash or overflow.
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "core/number_text.h"
+
+namespace {
+
+using namespace vantorel::core;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+void CheckText(std::string_view text) {
+  const std::optional<long long> whole = ReadWholeNumber(text);
+  const std::optional<double> decimal = ReadDecimalNumber(text);
+  if (whole) {
+    Check(ReadWholeNumber(std::to_string(*whole)) == whole);
+    // Every text the whole reader takes is a decimal too, and both round the same exact value.
+    Check(decimal.has_value());
+    Check(*decimal == static_cast<double>(*whole));
+    const std::optional<std::uint32_t> narrow = ReadWholeNumberAs<std::uint32_t>(text);
+    Check(narrow.has_value() == (*whole >= 0 && *whole <= 0xffffffffLL));
+    if (narrow) Check(static_cast<long long>(*narrow) == *whole);
+    const std::optional<int> wholeInt = ReadWholeNumberAs<int>(text);
+    Check(wholeInt.has_value() ==
+          (*whole >= std::numeric_limits<int>::min() && *whole <= std::numeric_limits<int>::max()));
+  } else {
+    Check(!ReadWholeNumberAs<int>(text));
+    Check(!ReadWholeNumberAs<std::int64_t>(text));
+  }
+  if (const std::optional<std::uint64_t> wide = ReadWholeNumberAs<std::uint64_t>(text)) {
+    Check(decimal.has_value());
+    if (whole) Check(static_cast<std::uint64_t>(*whole) == *wide);
+  }
+  if (decimal) {
+    Check(std::isfinite(*decimal));
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *decimal);
+    Check(error == std::errc());
+    const std::optional<double> again = ReadDecimalNumber(std::string_view(buffer, end - buffer));
+    Check(again == decimal);
+    // The number without its blanks is the whole text by the grammar.
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && IsBlank(trimmed.front())) trimmed.remove_prefix(1);
+    while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
+    Check(LeadingNumberLength(trimmed) == trimmed.size());
+    Check(ReadDecimalWithUnit(text) == decimal);
+  }
+  if (const std::optional<float> narrow = ReadFloatNumber(text)) {
+    Check(decimal.has_value());
+    Check(std::isfinite(*narrow));
+  }
+  const std::size_t leading = LeadingNumberLength(text);
+  Check(leading <= text.size());
+  if (const std::optional<double> typed = ReadDecimalWithUnit(text)) Check(std::isfinite(*typed));
+
+  // Stream fields read the same way, and a refused field fails the stream untouched.
+  std::istringstream in{std::string(text)};
+  int field = 7;
+  if (ReadNumberField(in, field)) {
+    std::istringstream again{std::string(text)};
+    std::string first;
+    again >> first;
+    Check(ReadWholeNumberAs<int>(first) == field);
+  } else {
+    Check(field == 7);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckText(text);
+  return 0;
+}
