@@ -159,8 +159,7 @@ void PerformanceWorkspace::LayoutShell() {
   board.SetInline(false);
   board.setVisible(s.yourControls);
   juce::Rectangle<int> boardArea = mainBounds;
-  const bool dialStrip = s.yourControls && board.Controls().empty() && !layoutEditing;
-  if (dialStrip)
+  if (ShowsDialStrip())
     railBounds = boardArea.removeFromTop(std::min(boardArea.getHeight(), kDialStripHeight));
   board.setBounds(boardArea);
 
@@ -197,6 +196,10 @@ void PerformanceWorkspace::LayoutShell() {
   if (s.sequence && designOverlay.getParentComponent() == this) designOverlay.toFront(false);
   repaint();
   if (onCanvasLayout) onCanvasLayout();
+}
+
+bool PerformanceWorkspace::ShowsDialStrip() const {
+  return navigation.State().yourControls && boxes.Boxes().empty() && !layoutEditing;
 }
 
 void PerformanceWorkspace::LayoutDialStrip() {
