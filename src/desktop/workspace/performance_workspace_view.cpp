@@ -347,6 +347,11 @@ void PerformanceWorkspace::UpdateSourceOverlay() {
         area = scroll->getBounds().reduced(12);
     } else {
       area = area.reduced(18);
+      // While arranging, the window keeps a column at its left for the LAYOUT tab and starts the
+      // workspace after it; the editor starts there too, so the tab never covers its caption.
+      if (layoutEditing)
+        if (juce::Component* scroll = host->findChildWithID("performance-scroll"))
+          area.setLeft(std::max(area.getX(), scroll->getX()));
       area.removeFromTop(std::min((area.getHeight() - 36) / 6, 64));
       area.removeFromBottom(std::min(area.getHeight() / 6, 64));
     }
