@@ -128,7 +128,7 @@ TEST_F(MainComponentWorkspaceTest, TheLayoutTabLeavesTheSourceEditorsHeaderClear
                                         << " in a window " << size.x << " x " << size.y);
         ASSERT_TRUE(ShownIn(*header, w));
         EXPECT_FALSE(tabArea.intersects(w.getLocalArea(header, header->getLocalBounds())))
-            << "tab " << tabArea.toString() << ", header part "
+            << "tab " << tabArea.toString() << ", header child "
             << w.getLocalArea(header, header->getLocalBounds()).toString();
       }
     }
