@@ -8,7 +8,16 @@ namespace {
 
 // The window needs its processor: this holds both, gives the editor the gallery's size and lets
 // the window's timer settle the status line and the host link before the picture is taken.
-enum class WindowState { Plain, Inspector, LayoutEditing, Browser, Modelling, Learning, Design };
+enum class WindowState {
+  Plain,
+  Inspector,
+  LayoutEditing,
+  SourceLayoutEditing,
+  Browser,
+  Modelling,
+  Learning,
+  Design
+};
 
 class WindowInHost : public juce::Component {
  public:
@@ -23,7 +32,9 @@ class WindowInHost : public juce::Component {
       editor_->Window().ShowInspector(true);
       editor_->Window().SetInspectorSurface(dsp::ControlSurface::Subtractive);
     }
-    if (state_ == WindowState::LayoutEditing) editor_->Window().SetLayoutEditing(true);
+    if (state_ == WindowState::SourceLayoutEditing) editor_->Window().Workspace().ShowArea(0);
+    if (state_ == WindowState::LayoutEditing || state_ == WindowState::SourceLayoutEditing)
+      editor_->Window().SetLayoutEditing(true);
     if (state_ == WindowState::Learning) editor_->Window().SetLearnMode(true);
     if (state_ == WindowState::Design) PressDesign();
     setSize(1280, 800);
@@ -85,6 +96,10 @@ std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext&) {
 
 std::unique_ptr<juce::Component> MakeMainWindowEditingLayout(const GalleryContext&) {
   return std::make_unique<WindowInHost>(WindowState::LayoutEditing);
+}
+
+std::unique_ptr<juce::Component> MakeMainWindowSourceEditingLayout(const GalleryContext&) {
+  return std::make_unique<WindowInHost>(WindowState::SourceLayoutEditing);
 }
 
 std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext&) {

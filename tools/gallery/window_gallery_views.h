@@ -16,6 +16,8 @@ std::unique_ptr<juce::Component> MakeMainWindowWithBrowser(const GalleryContext&
 std::unique_ptr<juce::Component> MakeMainWindowModelling(const GalleryContext& context);
 // On the learn page, where the drop zone takes the workspace's place.
 std::unique_ptr<juce::Component> MakeMainWindowLearning(const GalleryContext& context);
+// Arranging the layout over the source editor's subtractive material.
+std::unique_ptr<juce::Component> MakeMainWindowSourceEditingLayout(const GalleryContext& context);
 // The window in DESIGN mode: the design view is the workspace's main surface.
 std::unique_ptr<juce::Component> MakeMainWindowDesign(const GalleryContext& context);
 

@@ -101,9 +101,12 @@ juce::Rectangle<float> ElasticControl::ShapeBounds() const {
     if (!child->isVisible() || child->getWidth() < 2 || child->getHeight() < 2) continue;
     const float childLeft = static_cast<float>(child->getX());
     const float childTop = static_cast<float>(child->getY());
+    // A box below is told by its middle, not its top: a box taller than half a short slider
+    // starts above the slider's middle, and the track drawn there would run through its text.
+    const float childMiddle = childTop + static_cast<float>(child->getHeight()) / 2.0f;
     if (childLeft > (left + right) / 2.0f)
       right = std::max(childLeft - 4.0f, left + 8.0f);
-    else if (childTop > (top + bottom) / 2.0f)
+    else if (childMiddle > (top + bottom) / 2.0f)
       bottom = std::max(childTop - 2.0f, top + 8.0f);
   }
   return {left, top, right - left, bottom - top};

@@ -468,14 +468,24 @@ void VantorelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& bu
     return;
   }
 
-  const float h = bounds.getHeight();
   g.setColour(colour);
-  g.setFont(UiFont(std::clamp(h * 0.34f, 11.0f, 13.0f)));
+  TextButtonGlyphs(button).draw(g);
+}
+
+juce::GlyphArrangement TextButtonGlyphs(const juce::TextButton& button) {
+  const juce::Rectangle<float> bounds = button.getLocalBounds().toFloat();
+  const bool architecture = IsArchitectureButton(button.getButtonText());
   const juce::String text = button.getButtonText();
   const float inset = architecture ? 14.0f : (text.length() > 2 ? 6.0f : 3.0f);
-  g.drawFittedText(text, bounds.reduced(inset, 0.0f).toNearestInt(),
-                   architecture ? juce::Justification::centredLeft : juce::Justification::centred,
-                   1, 0.85f);
+  const juce::Rectangle<int> area = bounds.reduced(inset, 0.0f).toNearestInt();
+  juce::GlyphArrangement glyphs;
+  glyphs.addFittedText(
+      UiFont(std::clamp(bounds.getHeight() * 0.34f, 11.0f, 13.0f)), text,
+      static_cast<float>(area.getX()), static_cast<float>(area.getY()),
+      static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()),
+      architecture ? juce::Justification::centredLeft : juce::Justification::centred,
+      Flag(button, kTwoLineTextProperty) ? 2 : 1, 0.85f);
+  return glyphs;
 }
 
 void VantorelLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,

@@ -16,6 +16,8 @@ inline constexpr const char* kQuietProperty = "quiet";
 inline constexpr const char* kShellTabProperty = "shellTab";
 inline constexpr const char* kIconProperty = "icon";  // one of the icon names below
 inline constexpr const char* kDiceProperty = "dice";
+// A long caption that may wrap onto a second line when the button is too narrow for one.
+inline constexpr const char* kTwoLineTextProperty = "twoLineText";
 
 inline constexpr const char* kUndoIcon = "undo";
 inline constexpr const char* kRedoIcon = "redo";
@@ -31,6 +33,11 @@ inline constexpr const char* kMorphPreviewProperty = "vantorelMorphPreview";
 inline constexpr const char* kRelativeMacroProperty = "relativeMacro";
 // A slider with this component ID is the morph rail whatever its properties say.
 inline constexpr const char* kMorphRibbonId = "morph-ribbon";
+
+// The glyphs of a plain text button's caption as the look and feel draws them, in the button's
+// own coordinates: one line, squeezed a little and cut with an ellipsis when it does not fit, or
+// two lines for a button with kTwoLineTextProperty.
+juce::GlyphArrangement TextButtonGlyphs(const juce::TextButton& button);
 
 class VantorelLookAndFeel : public juce::LookAndFeel_V4 {
  public:

@@ -7,6 +7,7 @@
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
+#include "desktop/foundation/vantorel_look_and_feel.h"
 #include "dsp/control_catalogue.h"
 #include "dsp/tempo_sync.h"
 #include "dsp/typed_routes.h"
@@ -193,6 +194,8 @@ RoutingDeck::RoutingDeck() {
   details.setComponentID("routing-details");
   details.setButtonText(kDetailsClosed);
   details.setTooltip(kDetailsTip);
+  // At the deck's smaller sizes the caption needs a second line to be read whole.
+  details.getProperties().set(kTwoLineTextProperty, true);
   commit.setButtonText(kCommitNew);
   remove.setButtonText("REMOVE");
   clear.setButtonText("CLEAR ALL");

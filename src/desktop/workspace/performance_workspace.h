@@ -361,6 +361,9 @@ class PerformanceWorkspace : public juce::Component, public LayoutIdentityOwner 
   void WireHandlers();
   void LayoutShell();
   void LayoutDesign();
+  // The whole-sound and macro dials stay at hand in Your Controls until the musician has boxes of
+  // their own; arranging hides them so the board can be arranged whole.
+  bool ShowsDialStrip() const;
   void LayoutDialStrip();
   void LayoutSequencerPanel();
   void LayoutRhythmPanel(juce::Rectangle<int> area);

@@ -144,9 +144,8 @@ void PerformanceWorkspace::SetPatch(const dsp::Patch& next) {
                         juce::dontSendNotification);
   }
 
-  // The dial strip (whole-sound dials and the macros in use) shows with Your Controls over an
-  // empty board; a change in what it should show needs a new layout.
-  const bool strip = navigation.State().yourControls && board.Controls().empty() && !layoutEditing;
+  // A change in what the dial strip should show needs a new layout.
+  const bool strip = ShowsDialStrip();
   bool mismatch = false;
   const auto differs = [&](Control& c, bool wanted) {
     for (juce::Component* part :

@@ -159,8 +159,7 @@ void PerformanceWorkspace::LayoutShell() {
   board.SetInline(false);
   board.setVisible(s.yourControls);
   juce::Rectangle<int> boardArea = mainBounds;
-  const bool dialStrip = s.yourControls && board.Controls().empty() && !layoutEditing;
-  if (dialStrip)
+  if (ShowsDialStrip())
     railBounds = boardArea.removeFromTop(std::min(boardArea.getHeight(), kDialStripHeight));
   board.setBounds(boardArea);
 
@@ -197,6 +196,10 @@ void PerformanceWorkspace::LayoutShell() {
   if (s.sequence && designOverlay.getParentComponent() == this) designOverlay.toFront(false);
   repaint();
   if (onCanvasLayout) onCanvasLayout();
+}
+
+bool PerformanceWorkspace::ShowsDialStrip() const {
+  return navigation.State().yourControls && boxes.Boxes().empty() && !layoutEditing;
 }
 
 void PerformanceWorkspace::LayoutDialStrip() {
@@ -344,6 +347,11 @@ void PerformanceWorkspace::UpdateSourceOverlay() {
         area = scroll->getBounds().reduced(12);
     } else {
       area = area.reduced(18);
+      // While arranging, the window keeps a column at its left for the LAYOUT tab and starts the
+      // workspace after it; the editor starts there too, so the tab never covers its caption.
+      if (layoutEditing)
+        if (juce::Component* scroll = host->findChildWithID("performance-scroll"))
+          area.setLeft(std::max(area.getX(), scroll->getX()));
       area.removeFromTop(std::min((area.getHeight() - 36) / 6, 64));
       area.removeFromBottom(std::min(area.getHeight() / 6, 64));
     }

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -27,8 +34,133 @@ namespace juce {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 }  // namespace juce
 
+// The two system calls that finish a tag save, taken over for the tests below: a test can hold
+// the save inside its flush to disk (the temporary file is complete, the patch not yet replaced)
+// or make the final rename fail. Calls on any other file, and every call while nothing is asked
+// for, go straight to the C library's own.
+namespace tag_save_faults {
+
+std::mutex mutex;
+std::string folder;                     // only files in this folder are touched
+std::promise<void>* holding = nullptr;  // set when the next flush should wait
+std::shared_future<void> resume;
+int renameError = 0;
+int renames = 0;
+
+bool InFolder(const std::string& path) {
+  return !folder.empty() && path.rfind(folder + "/", 0) == 0;
+}
+
+std::string PathOfDescriptor(int fd) {
+  char link[PATH_MAX];
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = ::readlink(proc.c_str(), link, sizeof link - 1);
+  return length > 0 ? std::string(link, static_cast<std::size_t>(length)) : std::string();
+}
+
+template <typename Function>
+Function* Next(const char* name) {
+  return reinterpret_cast<Function*>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace tag_save_faults
+
+extern "C" int fsync(int fd) {
+  namespace f = tag_save_faults;
+  std::shared_future<void> wait;
+  {
+    std::lock_guard<std::mutex> lock(f::mutex);
+    if (f::holding != nullptr && f::InFolder(f::PathOfDescriptor(fd))) {
+      f::holding->set_value();
+      f::holding = nullptr;
+      wait = f::resume;
+    }
+  }
+  if (wait.valid()) wait.wait();
+  static auto* const next = f::Next<int(int)>("fsync");
+  return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+  namespace f = tag_save_faults;
+  {
+    std::lock_guard<std::mutex> lock(f::mutex);
+    if (f::renameError != 0 && f::InFolder(to)) {
+      ++f::renames;
+      errno = f::renameError;
+      return -1;
+    }
+  }
+  static auto* const next = f::Next<int(const char*, const char*)>("rename");
+  return next(from, to);
+}
+
 namespace vantorel::desktop {
 namespace {
+
+// Holds the next flush to disk of a file in the folder until `Resume` (or the end of the scope).
+class HeldFlush {
+ public:
+  explicit HeldFlush(const juce::File& folder) {
+    std::lock_guard<std::mutex> lock(tag_save_faults::mutex);
+    tag_save_faults::folder = folder.getFullPathName().toStdString();
+    tag_save_faults::holding = &entered_;
+    tag_save_faults::resume = released_.get_future().share();
+  }
+  ~HeldFlush() {
+    Resume();
+    std::lock_guard<std::mutex> lock(tag_save_faults::mutex);
+    tag_save_faults::holding = nullptr;
+    tag_save_faults::folder.clear();
+  }
+  bool WaitUntilHeld() {
+    return entered_.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+  void Resume() {
+    if (!resumed_) released_.set_value();
+    resumed_ = true;
+  }
+
+ private:
+  std::promise<void> entered_;
+  std::promise<void> released_;
+  bool resumed_ = false;
+};
+
+// Makes every rename onto a file in the folder fail with `error` while it lives.
+class FailingRename {
+ public:
+  FailingRename(const juce::File& folder, int error) {
+    std::lock_guard<std::mutex> lock(tag_save_faults::mutex);
+    tag_save_faults::folder = folder.getFullPathName().toStdString();
+    tag_save_faults::renameError = error;
+    tag_save_faults::renames = 0;
+  }
+  ~FailingRename() {
+    std::lock_guard<std::mutex> lock(tag_save_faults::mutex);
+    tag_save_faults::renameError = 0;
+    tag_save_faults::folder.clear();
+  }
+  int Refused() const {
+    std::lock_guard<std::mutex> lock(tag_save_faults::mutex);
+    return tag_save_faults::renames;
+  }
+};
+
+// Returns once every job queued on the file executor so far has run.
+bool FileExecutorDrained() {
+  auto ran = std::make_shared<std::promise<void>>();
+  auto done = ran->get_future();
+  jobs::Executor::WorkItem item;
+  item.task = [ran] { ran->set_value(); };
+  jobs::FileExecutor().Enqueue(std::move(item));
+  return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+std::string BytesOf(const juce::File& file) {
+  std::ifstream in(PathOf(file), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // How long a call kept the message thread: its wall time, unless the system took the thread off
 // its core meanwhile (a busy machine running other tests), which the call did not cause; then the
@@ -370,6 +502,60 @@ TEST_F(PatchBrowserTest, ATagSaveThatCannotReplaceThePatchSaysWhyAndKeepsTheFile
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 1)
         << "no temporary file is left behind";
     if (c.readOnlyFolder) folder.setReadOnly(false);
+  }
+}
+
+// Closing the browser while the new text is on its way to the disk abandons the save at the last
+// moment: the patch keeps every byte and the finished temporary file goes. A rename the system
+// refuses leaves the patch's bytes too, and the status gives the system's reason.
+TEST_F(PatchBrowserTest, ATagSaveStoppedWhileWritingOrRefusedItsRenameLeavesThePatchAsItWas) {
+  const auto onlyThePatch = [this] {
+    const auto files = patches_.findChildFiles(juce::File::findFiles, false, "*");
+    return files.size() == 1 && files[0].getFileName() == "sound.vantorel";
+  };
+  // Byte for byte; a rewritten patch is reported by the tags it now carries.
+  const auto expectUntouched = [](const juce::File& file, const std::string& before) {
+    if (BytesOf(file) == before) return;
+    ADD_FAILURE() << "the patch was rewritten; its tags now read \""
+                  << io::JoinTags(io::PatchFile::Read(PathOf(file)).tags) << "\"";
+  };
+  {
+    SCOPED_TRACE("stopped while writing");
+    const juce::File file = WritePatch("sound.vantorel", {"old"}, "KEPT");
+    const std::string before = BytesOf(file);
+    ASSERT_FALSE(before.empty());
+    PatchBrowser& browser = Open();
+    int saved = 0;
+    browser.onTagsSaved = [&](auto&&...) { ++saved; };
+    HeldFlush flush(patches_);
+    ASSERT_TRUE(browser.SaveTags(file, {"new"}, {"old"}));
+    ASSERT_TRUE(flush.WaitUntilHeld()) << "the save never flushed a file of the folder";
+    // The save is inside its write: the new text sits in a temporary file beside the patch.
+    EXPECT_FALSE(onlyThePatch());
+    browser_.reset();  // dropping its request is the stop
+    flush.Resume();
+    ASSERT_TRUE(FileExecutorDrained());
+    expectUntouched(file, before);
+    EXPECT_TRUE(onlyThePatch()) << "no temporary file is left behind";
+    EXPECT_EQ(saved, 0);
+  }
+  {
+    SCOPED_TRACE("the rename fails");
+    const juce::File file = WritePatch("sound.vantorel", {"old"}, "KEPT");
+    const std::string before = BytesOf(file);
+    PatchBrowser& browser = Open();
+    int saved = 0;
+    browser.onTagsSaved = [&](auto&&...) { ++saved; };
+    FailingRename failing(patches_, ENOSPC);
+    ASSERT_TRUE(browser.SaveTags(file, {"new"}, {"old"}));
+    Settle();
+    EXPECT_EQ(failing.Refused(), 1);
+    EXPECT_EQ(browser.StatusText(),
+              juce::String(kBrowserTagsErrorPrefix) + kTagsNotReplacedPrefix +
+                  std::make_error_code(std::errc::no_space_on_device).message());
+    expectUntouched(file, before);
+    EXPECT_TRUE(onlyThePatch()) << "no temporary file is left behind";
+    EXPECT_EQ(saved, 0);
   }
 }
 

@@ -117,6 +117,15 @@ TEST_F(ElasticControlTest, TheShapeStopsShortOfTheValueBox) {
   box = control.getChildComponent(0);
   EXPECT_FLOAT_EQ(control.ShapeBounds().getBottom(), static_cast<float>(box->getY()) - 2.0f);
   EXPECT_FLOAT_EQ(control.ShapeBounds().getX(), 2.0f);
+
+  // A box below that takes more than half a short slider starts above its middle; the shape
+  // still ends above it.
+  control.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 82, 21);
+  control.setSize(200, 38);
+  box = control.getChildComponent(0);
+  ASSERT_EQ(box->getY(), 17);
+  EXPECT_FLOAT_EQ(control.ShapeBounds().getBottom(), 15.0f);
+  EXPECT_LT(control.ShapeBounds().getCentreY() + 4.0f, static_cast<float>(box->getY()));
 }
 
 TEST_F(ElasticControlTest, APresentationTooSmallPaintsNothing) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "desktop/foundation/vantorel_look_and_feel.h"
 #include "desktop/synthetic_events.h"
 
 namespace vantorel::desktop {
@@ -255,6 +256,32 @@ TEST(RoutingDeckLayoutRules, EveryPartStaysInsideTheDeck) {
   EXPECT_EQ(box.list.getY(), 8 + 45 + 100 + 3);
   EXPECT_EQ(box.clear.getRight(), 11 + 578 - 1);
   EXPECT_EQ(LayoutRoutingDeck(600, 500, true, true).block.getHeight(), 134);
+}
+
+// The details button's caption is read whole, open or closed, from the deck's smallest size in
+// the gallery to its widest: every letter drawn, none cut off or outside the button.
+TEST(RoutingDeckDetails, TheCaptionFitsTheButtonAtEverySize) {
+  juce::ScopedJuceInitialiser_GUI gui;
+  RoutingDeck deck;
+  deck.target.setSelectedId(1, juce::sendNotificationSync);  // CONTROL shows the button
+  for (const bool open : {false, true}) {
+    if (deck.details.getToggleState() != open) deck.details.onClick();
+    for (int width = 360; width <= 1200; width += 40) {
+      deck.setSize(width, 380);
+      SCOPED_TRACE(testing::Message()
+                   << deck.details.getButtonText() << " in a deck " << width << " wide");
+      ASSERT_TRUE(deck.details.isVisible());
+      juce::GlyphArrangement glyphs = TextButtonGlyphs(deck.details);
+      juce::String drawn;
+      for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (!glyphs.getGlyph(i).isWhitespace())
+          drawn << juce::String::charToString(glyphs.getGlyph(i).getCharacter());
+      EXPECT_EQ(drawn, deck.details.getButtonText().removeCharacters(" "));
+      const juce::Rectangle<float> inside = deck.details.getLocalBounds().toFloat();
+      EXPECT_TRUE(inside.contains(glyphs.getBoundingBox(0, -1, true)))
+          << glyphs.getBoundingBox(0, -1, true).toString() << " in " << inside.toString();
+    }
+  }
 }
 
 }  // namespace

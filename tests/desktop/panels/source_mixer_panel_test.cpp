@@ -355,6 +355,39 @@ TEST(MixerStripLayout, MeterColumnAndFaderHeight) {
       }
 }
 
+// The value under a horizontal slider ("24 kHz" under the cutoff) keeps clear of the track, its
+// ticks and the thumb, in every strip of both mixers at the sizes they are shown at, with
+// DETAILS open or closed.
+TEST_F(MixerTest, ASlidersValueTextKeepsClearOfItsTrack) {
+  for (const bool inlineMixer : {false, true})
+    for (const int width : {600, 739, 740, 1100, 1400, 2400})
+      for (const bool details : {false, true}) {
+        SourceMixerPanel panel(inlineMixer ? "perform-inline-" : "", inlineMixer);
+        panel.SetPatch(HybridPatch());
+        if (details) panel.StripFor(1)->details.onClick();
+        panel.setSize(width, panel.PreferredHeight(width));
+        for (const std::size_t slot : {0u, 1u, 2u, 4u, 5u}) {
+          Strip& strip = *panel.StripFor(slot);
+          for (SourceMixerPanel::Control* control : {&strip.cutoff, &strip.reverb, &strip.delay}) {
+            visual_v2::ElasticControl& slider = control->slider;
+            SCOPED_TRACE(testing::Message()
+                         << slider.getComponentID() << " in a panel " << width << " wide"
+                         << (inlineMixer ? ", inline" : "") << (details ? ", details open" : ""));
+            const juce::Component* box = slider.getChildComponent(0);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isVisible());
+            const juce::Rectangle<float> shape = slider.ShapeBounds();
+            ASSERT_GE(shape.getHeight(), 9.0f) << "the slider draws no track at all";
+            // The track with its ticks (4 above and below) and the thumb (13 high).
+            const juce::Rectangle<float> track(shape.getX() + 9.0f, shape.getCentreY() - 6.5f,
+                                               shape.getWidth() - 18.0f, 13.0f);
+            EXPECT_FALSE(track.intersects(box->getBounds().toFloat()))
+                << "track " << track.toString() << ", value " << box->getBounds().toString();
+          }
+        }
+      }
+}
+
 TEST_F(MixerTest, StripsTellWhatPlaysAndDisableWhatCannot) {
   SourceMixerPanel panel("", false);
   panel.setSize(1000, 520);

@@ -67,6 +67,57 @@ TEST_F(WindowExploreTest, MutateOpensYourControlsOnThePerformScreen) {
   EXPECT_FALSE(w.Board().Changes().empty());
 }
 
+// The whole-sound dials stay above the controls MUTATE pinned until the musician makes a box of
+// their own; arranging the board hides them while it lasts.
+TEST_F(WindowExploreTest, TheDialStripStaysAboveThePinnedControlsUntilABoxExists) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  test::Click(w.MutateButton());
+  ASSERT_TRUE(workspace.Navigation().State().yourControls);
+  ASSERT_FALSE(workspace.board.Controls().empty());
+  ASSERT_TRUE(workspace.boxes.Boxes().empty());
+  const auto expectStrip = [&workspace](bool shown) {
+    const juce::Rectangle<int> main = workspace.MainBounds();
+    ASSERT_FALSE(main.isEmpty());
+    const juce::Rectangle<int> strip = shown ? main.withHeight(132) : juce::Rectangle<int>();
+    EXPECT_EQ(workspace.RailBounds(), strip);
+    EXPECT_EQ(workspace.board.getBounds(), main.withTrimmedTop(strip.getHeight()));
+    for (const auto& c : workspace.wholeSoundControls) {
+      SCOPED_TRACE(c.caption.getText());
+      EXPECT_EQ(c.dial.isVisible(), shown);
+      EXPECT_EQ(c.caption.isVisible(), shown);
+      if (shown) {
+        EXPECT_TRUE(strip.contains(c.dial.getBounds()));
+      }
+    }
+  };
+  {
+    SCOPED_TRACE("after MUTATE, no box");
+    expectStrip(true);
+    EXPECT_EQ(workspace.wholeSoundControls[0].caption.getText(), "CUTOFF");
+  }
+  {
+    SCOPED_TRACE("arranging");
+    w.SetLayoutEditing(true);
+    ASSERT_TRUE(workspace.LayoutEditing());
+    expectStrip(false);
+  }
+  {
+    SCOPED_TRACE("arranging ended, still no box");
+    w.SetLayoutEditing(false);
+    expectStrip(true);
+  }
+  {
+    SCOPED_TRACE("a box made while arranging");
+    w.SetLayoutEditing(true);
+    test::Click(workspace.addBoxButton);
+    ASSERT_EQ(workspace.boxes.Boxes().size(), 1u);
+    w.SetLayoutEditing(false);
+    ASSERT_TRUE(workspace.Navigation().State().yourControls);
+    expectStrip(false);
+  }
+}
+
 TEST_F(WindowExploreTest, AMutationAskedForByTheDesignViewStaysInTheDesignView) {
   auto& w = Open();
   w.DesignButton().onClick();

@@ -106,6 +106,34 @@ TEST_F(MainComponentWorkspaceTest, WorkspaceEditsReachTheHostAndComeBack) {
   EXPECT_NE(workspace.Patch().mix.engine[0].enabled, on);
 }
 
+// Arranging over the source editor, the LAYOUT tab at the window's left covers nothing of the
+// editor's header, at the window's smallest and largest sizes and on each of its pages.
+TEST_F(MainComponentWorkspaceTest, TheLayoutTabLeavesTheSourceEditorsHeaderClear) {
+  auto& w = Open();
+  PerformanceWorkspace& workspace = w.Workspace();
+  for (const juce::Point<int> size : {juce::Point<int>(1280, 800), juce::Point<int>(2400, 1600)})
+    for (const int area : {0, 1}) {
+      w.SetLayoutEditing(false);
+      w.setSize(size.x, size.y);
+      workspace.ShowArea(area);
+      ASSERT_TRUE(workspace.Navigation().State().editorOpen);
+      w.SetLayoutEditing(true);
+      const juce::Component& tab = w.LayoutEditor().layoutTab;
+      ASSERT_TRUE(ShownIn(tab, w));
+      const juce::Rectangle<int> tabArea = w.getLocalArea(&tab, tab.getLocalBounds());
+      for (const juce::Component* header : std::initializer_list<const juce::Component*>{
+               &workspace.editorCaption, &workspace.closeButton, &workspace.editorSourceButton,
+               &workspace.editorFxButton}) {
+        SCOPED_TRACE(testing::Message() << header->getComponentID() << " of area " << area
+                                        << " in a window " << size.x << " x " << size.y);
+        ASSERT_TRUE(ShownIn(*header, w));
+        EXPECT_FALSE(tabArea.intersects(w.getLocalArea(header, header->getLocalBounds())))
+            << "tab " << tabArea.toString() << ", header child "
+            << w.getLocalArea(header, header->getLocalBounds()).toString();
+      }
+    }
+}
+
 TEST_F(MainComponentWorkspaceTest, TheInspectorsLockActsOnTheControlsItShows) {
   auto& w = Open();
   w.ShowInspector(true);

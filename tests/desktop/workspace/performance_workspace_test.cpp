@@ -95,7 +95,8 @@ TEST_F(PerformanceWorkspaceTest, ButtonsOpenAndCloseTheViewsTheyName) {
   synthetic::Click(w->yourControlsButton);
   EXPECT_TRUE(w->Navigation().State().yourControls);
   EXPECT_TRUE(w->board.isVisible());
-  // Over an empty board the whole-sound dials take a strip at the top; the board the rest.
+  // With no box of the musician's own the whole-sound dials take a strip at the top; the board
+  // the rest.
   EXPECT_EQ(w->RailBounds(), w->MainBounds().withHeight(132));
   EXPECT_EQ(w->board.getBounds(), w->MainBounds().withTrimmedTop(132));
   EXPECT_TRUE(w->wholeSoundControls[0].dial.isVisible());
