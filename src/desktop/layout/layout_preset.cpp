@@ -280,11 +280,15 @@ void KeepToWhatReadsBack(juce::XmlElement& element) {
 // Checks the bytes of a layout file, as they are on disk.
 std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
-  std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(bytes);
+  GuardedXmlReading reading = ReadGuardedXml(bytes);
+  std::unique_ptr<juce::XmlElement> root = std::move(reading.root);
   if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
   if (ReadIntAttribute(*root, kVersionAttribute, 0) != kLayoutFileVersion)
     Fail(message::kUnsupportedVersion);
   const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
+  // No layout holds nearly as many elements and texts as the reader builds, so a file of more is
+  // refused as a layout without looking at them.
+  if (reading.tooManyNodes) Fail(message::kInvalidContents);
   if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
   LayoutPreset::Validate(*layout);
   return root;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "desktop/browser/model_recipe.h"
 #include "desktop/ends_in_time.h"
+#include "desktop/heavy_layouts.h"
 #include "desktop/hostile_xml.h"
 
 namespace vantorel::desktop {
@@ -429,6 +431,28 @@ TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Refusal(c.text), c.message);
+  }
+}
+
+// A file of more elements and texts than any layout holds is refused without building them,
+// after the root's own checks.
+TEST(LayoutPreset, AFileOfMoreElementsAndTextsThanAnyLayoutIsRefusedAtOnce) {
+  struct Case {
+    std::string root;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"VantorelLayout version=\"1\"", message::kInvalidContents},
+      {"VantorelLayout version=\"2\"", message::kUnsupportedVersion},
+      {"Other version=\"1\"", message::kNotALayout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    const std::string text = test::TextRunsFile(c.root);
+    EXPECT_LE(text.size(), static_cast<std::size_t>(kMaxLayoutFileBytes));
+    const std::string expected = c.message;
+    EXPECT_TRUE(test::EndsInTime([text, expected] { return Refusal(text) == expected; },
+                                 std::chrono::seconds(1)));
   }
 }
 
