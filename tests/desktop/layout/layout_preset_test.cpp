@@ -434,6 +434,41 @@ TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {
   }
 }
 
+// One more control in the first box of a generated layout.
+std::string WithOneMoreBoxControl(const std::string& text) {
+  const std::string list = "<Box id=\"1\" ";
+  const std::size_t box = text.find(list);
+  const std::size_t at = text.find("<Controls>", box) + std::string("<Controls>").size();
+  return text.substr(0, at) + "<Control id=\"225\" w=\"128\" h=\"148\"/>" + text.substr(at);
+}
+
+// Every box builds each of its controls when the layout is applied, so the boxes together hold a
+// bounded number of them; sections and the board's own list do not count.
+TEST(LayoutPreset, TheControlsOfAllBoxesTogetherAreBound) {
+  static_assert(64 * 4 == kMaxLayoutBoxControls && 2 * 128 == kMaxLayoutBoxControls);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"the most box controls in 64 boxes beside a full board",
+       test::LayoutFileOf(test::HeaviestBoxesContents()), ""},
+      {"the most box controls in two boxes", test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0}), ""},
+      {"one box control past the bound",
+       WithOneMoreBoxControl(test::LayoutFileOf(test::HeaviestBoxesContents())),
+       message::kTooManyControls},
+      {"one past in two boxes", WithOneMoreBoxControl(test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0})),
+       message::kTooManyControls},
+      {"every box full", test::LayoutFileOf({}), message::kTooManyControls},
+      {"full lists of sections", test::LayoutFileOf({64, 0, 354, 0, 354, 0, 0}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Refusal(c.text), c.message);
+  }
+}
+
 // A file of more elements and texts than any layout holds is refused without building them,
 // after the root's own checks.
 TEST(LayoutPreset, AFileOfMoreElementsAndTextsThanAnyLayoutIsRefusedAtOnce) {
