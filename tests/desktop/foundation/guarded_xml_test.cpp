@@ -381,7 +381,7 @@ TEST(GuardedXml, ADocumentOfManyDistinctNamesIsRefusedAtOnce) {
 
 // A root holding `elements` empty elements, each after a run of text when `texts` is set and
 // after a line break and indentation (which build nothing) when it is not, then `tail`.
-std::string Children(int elements, bool texts, const std::string& tail = "\n") {
+std::string RootWithChildren(int elements, bool texts, const std::string& tail = "\n") {
   std::string text = "<r v=\"1\">";
   for (int i = 0; i < elements; ++i) text += texts ? "x<a/>" : "\n  <a/>";
   return text + tail + "</r>";
@@ -397,11 +397,11 @@ TEST(GuardedXml, ElementsAndTextsAreCountedUpToTheirBound) {
   constexpr int kPairs = (kBound - 2) / 2;
   const Case cases[] = {
       // The root counts as one.
-      {"elements up to the bound", Children(kBound - 1, false), kBound - 1},
-      {"one element past the bound", Children(kBound, false), -1},
-      {"texts and elements up to the bound", Children(kPairs, true, "x"), 2 * kPairs + 1},
-      {"one element past the bound after texts", Children(kPairs, true, "x<a/>"), -1},
-      {"one text past the bound", Children(kBound - 1, false, "x"), -1},
+      {"elements up to the bound", RootWithChildren(kBound - 1, false), kBound - 1},
+      {"one element past the bound", RootWithChildren(kBound, false), -1},
+      {"texts and elements up to the bound", RootWithChildren(kPairs, true, "x"), 2 * kPairs + 1},
+      {"one element past the bound after texts", RootWithChildren(kPairs, true, "x<a/>"), -1},
+      {"one text past the bound", RootWithChildren(kBound - 1, false, "x"), -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,7 +424,7 @@ TEST(GuardedXml, ElementsAndTextsAreCountedUpToTheirBound) {
 // Past the bound nothing more is built, but the rest of the document is still read: whatever
 // would refuse a smaller document refuses it whole.
 TEST(GuardedXml, PastTheBoundTheRestIsStillChecked) {
-  const std::string start = Children(kMaxGuardedXmlNodes, false, "");
+  const std::string start = RootWithChildren(kMaxGuardedXmlNodes, false, "");
   const std::string body = start.substr(0, start.size() - 4);  // without "</r>"
   struct Case {
     const char* what;
