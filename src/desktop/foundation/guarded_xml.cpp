@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace vantorel::desktop {
@@ -65,8 +65,17 @@ class TreeBuilder {
   bool Counted(const XML_Char* name) {
     if (names_.contains(name)) return true;
     if (names_.size() >= static_cast<std::size_t>(kMaxGuardedXmlNames)) return false;
-    names_.emplace(name);
+    names_.emplace(name, std::nullopt);
     return true;
+  }
+
+  // The framework's identifier of a counted name, made once per document: making one looks the
+  // name up in the framework's pool under a process-wide lock, which for every attribute of a
+  // file of half a million attributes took longer than the rest of reading it.
+  const juce::Identifier& IdentifierOf(const XML_Char* name) {
+    std::optional<juce::Identifier>& identifier = names_.find(name)->second;
+    if (!identifier) identifier.emplace(juce::String::fromUTF8(name));
+    return *identifier;
   }
 
   void Refuse() {
@@ -121,11 +130,9 @@ class TreeBuilder {
     }
     ++self.depth_;
     if (!self.RoomForNode()) return;
-    auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
-    for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
-      element->setAttribute(juce::Identifier(juce::String::fromUTF8(at[0])),
-                            juce::String::fromUTF8(at[1]));
-    }
+    auto element = std::make_unique<juce::XmlElement>(self.IdentifierOf(name));
+    for (const XML_Char** at = attributes; *at != nullptr; at += 2)
+      element->setAttribute(self.IdentifierOf(at[0]), juce::String::fromUTF8(at[1]));
     self.open_.push_back({std::move(element), {}});
   }
 
@@ -171,7 +178,8 @@ class TreeBuilder {
   std::vector<Open> open_;
   std::unique_ptr<juce::XmlElement> root_;
   std::string text_;
-  std::unordered_set<std::string> names_;
+  // Every name met so far, with its identifier once one was made.
+  std::unordered_map<std::string, std::optional<juce::Identifier>> names_;
   bool refused_ = false;
   // Elements open now, whether built or not, and whether the root has ended.
   int depth_ = 0;
