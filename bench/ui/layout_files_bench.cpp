@@ -76,6 +76,14 @@ void BM_ApplyLayoutOfTextRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyLayoutOfTextRuns)->Unit(benchmark::kMillisecond);
 
+// A 4 MiB file of empty elements of 256 attributes each inside its Layout: every attribute is
+// built before the check refuses the file.
+void BM_ApplyLayoutOfManyAttributes(benchmark::State& state) {
+  ApplyRepeatedly(state, vantorel::test::AttributesFile(),
+                  "LAYOUT LOAD ERROR / Invalid layout contents");
+}
+BENCHMARK(BM_ApplyLayoutOfManyAttributes)->Unit(benchmark::kMillisecond);
+
 // The workbench's and the element layout's lists full (4096 entries each), which their own bounds
 // allow; for comparison with the boxes.
 void BM_ApplyLayoutOfFullWorkbenchAndElements(benchmark::State& state) {

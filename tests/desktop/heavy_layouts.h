@@ -73,4 +73,18 @@ inline std::string TextRunsFile(const std::string& root = "VantorelLayout versio
   return text + tail;
 }
 
+// The largest file a layout may be, its Layout element holding empty elements of the most
+// attributes an element may have (256): half a million attributes to build.
+inline std::string AttributesFile(std::size_t bytes = std::size_t{4} * 1024 * 1024) {
+  const std::string head = "<VantorelLayout version=\"1\"><Layout>";
+  const std::string tail = "</Layout></VantorelLayout>";
+  std::string element = "<a";
+  for (int i = 0; i < 256; ++i) element += " n" + std::to_string(i) + "=\"\"";
+  element += "/>";
+  std::string text = head;
+  text.reserve(bytes);
+  while (text.size() + element.size() + tail.size() <= bytes) text += element;
+  return text + tail;
+}
+
 }  // namespace vantorel::test

@@ -636,7 +636,7 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
 
 // The window answers nothing while it applies a file, so the heaviest a layout may be is applied
 // or refused at once: the most box controls a layout may hold beside a full board, a file whose
-// boxes are all full, and 4 MiB of text runs between elements.
+// boxes are all full, and 4 MiB of text runs between elements or of attributes.
 TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
   auto& w = Open();
   w.setSize(1600, 1000);
@@ -650,6 +650,7 @@ TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
       {"Heaviest", test::LayoutFileOf(test::HeaviestBoxesContents()), nullptr},
       {"Every box full", test::LayoutFileOf({}), "Too many layout controls"},
       {"Text runs", test::TextRunsFile(), "Invalid layout contents"},
+      {"Attributes", test::AttributesFile(), "Invalid layout contents"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
