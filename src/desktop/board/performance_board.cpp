@@ -121,7 +121,7 @@ RackVisualSpec MakeVisualSpec(int kind, std::vector<dsp::ControlId> ids) {
 // ---- construction ----------------------------------------------------------------------------
 
 PerformanceBoard::PerformanceBoard(const juce::File& givenFile, bool isBoxMode, bool unused,
-                                   int source)
+                                   int source, bool applyFile)
     : file(givenFile == juce::File() ? Preferences() : givenFile),
       sourceIndex(source),
       boxMode(isBoxMode) {
@@ -164,7 +164,7 @@ PerformanceBoard::PerformanceBoard(const juce::File& givenFile, bool isBoxMode, 
   canvas.onMouseUp = [this](const juce::MouseEvent& e) { LayoutMouseUp(e); };
 
   if (sourceIndex < 0) {
-    ReadFile();
+    ReadFile(applyFile);
     if (!boxMode && rackExpanded.empty() && moduleExpanded.empty()) SortIntoModuleOrder();
     return;
   }
@@ -565,7 +565,7 @@ void PerformanceBoard::paint(juce::Graphics&) {}
 
 // ---- files -----------------------------------------------------------------------------------
 
-void PerformanceBoard::ReadFile() {
+void PerformanceBoard::ReadFile(bool apply) {
   juce::File source = file;
   if (!boxMode && file == Preferences() && !file.existsAsFile()) {
     const juce::File folder = file.getParentDirectory();
@@ -574,10 +574,17 @@ void PerformanceBoard::ReadFile() {
   }
   loading = true;
   const std::optional<juce::String> text = ReadPreferenceText(source);
-  if (text) ApplyFileContent(text->toStdString());
+  if (text && apply) ApplyFileContent(text->toStdString());
+  if (text && !apply) {
+    const board_files::BoardFileContent content = board_files::ReadBoardText(text->toStdString());
+    fileIsNewer = !content.Readable() && content.version > board_files::kMainBoardVersion;
+    ready = content.Readable();
+  }
   // Only the board's own file counts as already written; an older sibling is never rewritten.
   if (text && source == file && !fileIsNewer) savedText = text->toStdString();
-  loading = false;
+  // A board whose content is still to come neither lays out nor writes its file until
+  // RestoreLayout has given it that content: written now, the file would be emptied.
+  loading = !apply;
 }
 
 void PerformanceBoard::ApplyFileContent(const std::string& text) {

@@ -221,7 +221,11 @@ class PerformanceBoard : public juce::Component {
     int totalHeight = 0;
   };
 
-  PerformanceBoard(const juce::File& file, bool boxMode, bool unused, int sourceIndex);
+  // A board whose content a layout is about to replace reads its file only to know whether it may
+  // write it (`applyFile` false), so that no control is built only to be thrown away; it then
+  // stays loading (no layout, no file written) until RestoreLayout gives it that content.
+  PerformanceBoard(const juce::File& file, bool boxMode, bool unused, int sourceIndex,
+                   bool applyFile = true);
   ~PerformanceBoard() override;
 
   // The main board's file in the preferences folder.
@@ -337,7 +341,7 @@ class PerformanceBoard : public juce::Component {
   std::function<void(unsigned long)> onSelectLayer;
 
  private:
-  void ReadFile();
+  void ReadFile(bool apply);
   void ApplyFileContent(const std::string& text);
   void SaveFile(bool raiseCallbacks) const;
   // Gives the FM band the compact rack's height in place of the FM modules.

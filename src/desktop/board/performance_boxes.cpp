@@ -46,12 +46,13 @@ juce::String BoxNameFromInput(const juce::String& typed) {
 // ---- a box -----------------------------------------------------------------------------------
 
 PerformanceBoxes::Box::Box(PerformanceBoxes& boxOwner, int boxId, const juce::String& boxName,
-                           juce::Rectangle<float> boxFraction, const juce::File& boardFile)
+                           juce::Rectangle<float> boxFraction, const juce::File& boardFile,
+                           bool readBoard)
     : owner(boxOwner),
       id(boxId),
       name(boxName),
       fraction(boxFraction),
-      board(boardFile, true, false, -1) {
+      board(boardFile, true, false, -1, readBoard) {
   setComponentID(boxes_text::kBoxIdPrefix + juce::String(id));
   RegisterLayoutElement(*this, {kLayoutBoxKind, name, kBoxMinWidth, kBoxMinHeight, false});
   board.setComponentID(boxes_text::kBoardId);
@@ -193,8 +194,8 @@ juce::File PerformanceBoxes::BoardFileFor(int id) const {
 }
 
 PerformanceBoxes::Box* PerformanceBoxes::MakeBox(int id, const juce::String& name,
-                                                 juce::Rectangle<float> fraction) {
-  auto box = std::make_unique<Box>(*this, id, name, fraction, BoardFileFor(id));
+                                                 juce::Rectangle<float> fraction, bool readBoard) {
+  auto box = std::make_unique<Box>(*this, id, name, fraction, BoardFileFor(id), readBoard);
   addAndMakeVisible(*box);
   box->toFront(false);
   boxes.push_back(std::move(box));
@@ -292,8 +293,9 @@ void PerformanceBoxes::RestoreLayout(const juce::XmlElement& element) {
   nextId = accepted.nextId;
   for (std::size_t i = 0; i < accepted.boxes.size(); ++i) {
     const board_files::BoxRecord& r = accepted.boxes[i];
+    // A board whose controls the layout holds does not build those of its file first.
     Box* box = MakeBox(r.id, juce::String::fromUTF8(r.name.data(), static_cast<int>(r.name.size())),
-                       {r.x, r.y, r.w, r.h});
+                       {r.x, r.y, r.w, r.h}, controls[i] == nullptr);
     if (controls[i] != nullptr) box->board.RestoreLayout(*controls[i]);
   }
   resized();

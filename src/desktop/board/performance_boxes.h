@@ -45,8 +45,9 @@ class PerformanceBoxes : public juce::Component {
  public:
   class Box : public juce::Component {
    public:
+    // `readBoard` false: the board's content comes next from a layout, not from its file.
     Box(PerformanceBoxes& owner, int id, const juce::String& name, juce::Rectangle<float> fraction,
-        const juce::File& boardFile);
+        const juce::File& boardFile, bool readBoard = true);
     ~Box() override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
@@ -79,7 +80,8 @@ class PerformanceBoxes : public juce::Component {
   std::unique_ptr<juce::XmlElement> CaptureLayout() const;
   void RestoreLayout(const juce::XmlElement& element);
   void Save();
-  Box* MakeBox(int id, const juce::String& name, juce::Rectangle<float> fraction);
+  Box* MakeBox(int id, const juce::String& name, juce::Rectangle<float> fraction,
+               bool readBoard = true);
   bool hitTest(int x, int y) override;
   void resized() override;
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/number_text.h"
@@ -39,16 +39,18 @@ class TreeBuilder {
   TreeBuilder(const TreeBuilder&) = delete;
   TreeBuilder& operator=(const TreeBuilder&) = delete;
 
-  std::unique_ptr<juce::XmlElement> Parse(std::string_view bytes) {
+  GuardedXmlReading Parse(std::string_view bytes) {
     // Told to read UTF-8, expat still takes a text for UTF-16 when its first bytes look like it;
     // every such text holds zero bytes, which XML in UTF-8 never holds.
     if (parser_ == nullptr || bytes.size() > static_cast<std::size_t>(INT_MAX) ||
         bytes.find('\0') != std::string_view::npos)
-      return nullptr;
+      return {};
     const XML_Status status =
         XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE);
-    if (status != XML_STATUS_OK || refused_ || root_ == nullptr || !open_.empty()) return nullptr;
-    return std::move(root_);
+    if (status != XML_STATUS_OK || refused_ || depth_ != 0) return {};
+    if (full_) return {std::move(shell_), true};
+    if (root_ == nullptr || !open_.empty()) return {};
+    return {std::move(root_), false};
   }
 
  private:
@@ -65,13 +67,37 @@ class TreeBuilder {
   bool Counted(const XML_Char* name) {
     if (names_.contains(name)) return true;
     if (names_.size() >= static_cast<std::size_t>(kMaxGuardedXmlNames)) return false;
-    names_.emplace(name);
+    names_.emplace(name, std::nullopt);
     return true;
+  }
+
+  // The framework's identifier of a counted name, made once per document: making one looks the
+  // name up in the framework's pool under a process-wide lock, which for every attribute of a
+  // file of half a million attributes took longer than the rest of reading it.
+  const juce::Identifier& IdentifierOf(const XML_Char* name) {
+    std::optional<juce::Identifier>& identifier = names_.find(name)->second;
+    if (!identifier) identifier.emplace(juce::String::fromUTF8(name));
+    return *identifier;
   }
 
   void Refuse() {
     refused_ = true;
     XML_StopParser(parser_, XML_FALSE);
+  }
+
+  // Whether one more element or text element may be built. At the bound the tree built so far
+  // is let go, all but the root's own element and attributes, and the rest of the document is
+  // only checked, so an oversized document costs no more than the bound to build.
+  bool RoomForNode() {
+    if (full_) return false;
+    if (nodes_ < kMaxGuardedXmlNodes) {
+      ++nodes_;
+      return true;
+    }
+    full_ = true;
+    shell_ = std::move(open_.front().element);
+    open_.clear();
+    return false;
   }
 
   // Character data up to a tag becomes one text element of the open element, unless it is
@@ -80,7 +106,7 @@ class TreeBuilder {
     if (text_.empty()) return;
     const juce::String text = juce::String::fromUTF8(text_.data(), static_cast<int>(text_.size()));
     text_.clear();
-    if (!open_.empty() && text.containsNonWhitespaceChars())
+    if (!open_.empty() && text.containsNonWhitespaceChars() && RoomForNode())
       open_.back().children.emplace_back(juce::XmlElement::createTextElement(text));
   }
 
@@ -88,7 +114,7 @@ class TreeBuilder {
     TreeBuilder& self = Of(data);
     if (self.refused_) return;
     self.FlushText();
-    if (self.open_.size() >= static_cast<std::size_t>(kMaxGuardedXmlDepth)) {
+    if (self.depth_ >= kMaxGuardedXmlDepth) {
       self.Refuse();
       return;
     }
@@ -104,18 +130,20 @@ class TreeBuilder {
         return;
       }
     }
-    auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
-    for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
-      element->setAttribute(juce::Identifier(juce::String::fromUTF8(at[0])),
-                            juce::String::fromUTF8(at[1]));
-    }
+    ++self.depth_;
+    if (!self.RoomForNode()) return;
+    auto element = std::make_unique<juce::XmlElement>(self.IdentifierOf(name));
+    for (const XML_Char** at = attributes; *at != nullptr; at += 2)
+      element->setAttribute(self.IdentifierOf(at[0]), juce::String::fromUTF8(at[1]));
     self.open_.push_back({std::move(element), {}});
   }
 
   static void XMLCALL OnEnd(void* data, const XML_Char*) {
     TreeBuilder& self = Of(data);
-    if (self.refused_ || self.open_.empty()) return;
+    if (self.refused_) return;
     self.FlushText();
+    if (--self.depth_ == 0) self.ended_ = true;
+    if (self.full_ || self.open_.empty()) return;
     Open done = std::move(self.open_.back());
     self.open_.pop_back();
     for (auto child = done.children.rbegin(); child != done.children.rend(); ++child)
@@ -128,14 +156,14 @@ class TreeBuilder {
 
   static void XMLCALL OnText(void* data, const XML_Char* text, int length) {
     TreeBuilder& self = Of(data);
-    if (!self.refused_) self.text_.append(text, static_cast<std::size_t>(length));
+    if (!self.refused_ && !self.full_) self.text_.append(text, static_cast<std::size_t>(length));
   }
 
   // Before the root an instruction is passed over (an editor may put one there); inside or after
   // it the instrument never writes one.
   static void XMLCALL OnInstruction(void* data, const XML_Char*, const XML_Char*) {
     TreeBuilder& self = Of(data);
-    if (!self.open_.empty() || self.root_ != nullptr) self.Refuse();
+    if (self.depth_ > 0 || self.ended_) self.Refuse();
   }
 
   static void XMLCALL OnDocumentType(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
@@ -152,8 +180,16 @@ class TreeBuilder {
   std::vector<Open> open_;
   std::unique_ptr<juce::XmlElement> root_;
   std::string text_;
-  std::unordered_set<std::string> names_;
+  // Every name met so far, with its identifier once one was made.
+  std::unordered_map<std::string, std::optional<juce::Identifier>> names_;
   bool refused_ = false;
+  // Elements open now, whether built or not, and whether the root has ended.
+  int depth_ = 0;
+  bool ended_ = false;
+  // Elements and text elements built so far; once past the bound, only the root's own element.
+  int nodes_ = 0;
+  bool full_ = false;
+  std::unique_ptr<juce::XmlElement> shell_;
 };
 
 }  // namespace
@@ -196,8 +232,14 @@ bool IsGuardedXml(std::string_view bytes) {
   return ParseGuardedXml(bytes) != nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> ParseGuardedXml(std::string_view bytes) {
+GuardedXmlReading ReadGuardedXml(std::string_view bytes) {
   return TreeBuilder().Parse(bytes);
+}
+
+std::unique_ptr<juce::XmlElement> ParseGuardedXml(std::string_view bytes) {
+  GuardedXmlReading reading = ReadGuardedXml(bytes);
+  if (reading.tooManyNodes) return nullptr;
+  return std::move(reading.root);
 }
 
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(const juce::String& text) {

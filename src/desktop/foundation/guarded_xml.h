@@ -33,6 +33,12 @@ inline constexpr int kMaxGuardedXmlAttributes = 256;
 // refused document leaves at most this many new names behind.
 inline constexpr int kMaxGuardedXmlNames = 1024;
 
+// Twice the elements and texts of the largest document the instrument reads (a layout file at
+// every bound of its check holds about 31,400 elements and one text). Each becomes an object of
+// the framework's, so a document of a million short runs of text between empty elements would
+// take seconds to build and as long again to free; they are counted before they are built.
+inline constexpr int kMaxGuardedXmlNodes = 65536;
+
 // Strict UTF-8: no stray continuation or lead bytes, no sequence cut short, no overlong forms, no
 // surrogates, nothing above U+10FFFF. Zero bytes are valid UTF-8 and pass.
 bool IsStrictUtf8(std::string_view bytes);
@@ -46,7 +52,8 @@ bool IsGuardedXml(std::string_view bytes);
 // but the five predefined ones); no processing instruction from the root's start on; nesting at
 // most kMaxGuardedXmlDepth levels, at most kMaxGuardedXmlAttributes attributes per element and
 // at most kMaxGuardedXmlNames distinct element and attribute names in the whole document (a name
-// used for an element and an attribute counts once).
+// used for an element and an attribute counts once) and at most kMaxGuardedXmlNodes elements and
+// text elements together.
 //
 // The tree is the one the framework's own parser builds from such a text: attributes in their
 // order; the character data between two tags (references resolved, line ends as "\n", comments
@@ -55,6 +62,18 @@ bool IsGuardedXml(std::string_view bytes);
 // the framework's writer gives text back as one escaped run, so a tree with a separate element
 // per section would not read back the same.
 std::unique_ptr<juce::XmlElement> ParseGuardedXml(std::string_view bytes);
+
+// What ParseGuardedXml makes of a document, told apart for callers whose refusal of an oversized
+// document depends on what kind of document it is.
+struct GuardedXmlReading {
+  // The root element as ParseGuardedXml returns it, or nothing; or, when `tooManyNodes` is set,
+  // the root element with its attributes alone.
+  std::unique_ptr<juce::XmlElement> root;
+  // The document keeps to every rule but holds more than kMaxGuardedXmlNodes elements and text
+  // elements: reading went on to its end without building anything more.
+  bool tooManyNodes = false;
+};
+GuardedXmlReading ReadGuardedXml(std::string_view bytes);
 
 // Spelled out for bytes held in a std::string, which would convert to either parameter above.
 inline std::unique_ptr<juce::XmlElement> ParseGuardedXml(const std::string& bytes) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "desktop/foundation/guarded_xml.h"
 #include "desktop/foundation/layout_element.h"
@@ -144,11 +145,16 @@ void ElementLayoutEditor::Save() const {
 }
 
 std::unique_ptr<juce::XmlElement> ElementLayoutEditor::CaptureLayout() const {
+  // Every capture (each undo step, each layout file) writes thousands of adjustments at most:
+  // their names are made once, not looked up in the framework's pool of names for each one.
+  static const juce::Identifier kKey("key"), kX("x"), kY("y"), kW("w"), kH("h"),
+      kSourceRelative("sourceRelative"), kCompositionVersion("compositionVersion");
   auto elements = std::make_unique<juce::XmlElement>(text::kElementsTag);
   std::ostringstream items;
   document.Write(items);
-  auto* itemsElement = elements->createNewChildElement(text::kItemsTag);
-  itemsElement->addTextElement(
+  std::vector<std::unique_ptr<juce::XmlElement>> children;
+  children.push_back(std::make_unique<juce::XmlElement>(text::kItemsTag));
+  children.back()->addTextElement(
       juce::String::fromUTF8(items.str().data(), static_cast<int>(items.str().size())));
   for (const auto& [key, stored] : adjustments) {
     // An entry the layout file would refuse is repaired, or left out when it holds no number,
@@ -156,15 +162,18 @@ std::unique_ptr<juce::XmlElement> ElementLayoutEditor::CaptureLayout() const {
     const std::optional<LayoutAdjustment> storable = StorableAdjustment(stored);
     if (!storable) continue;
     const LayoutAdjustment& a = *storable;
-    auto* child = elements->createNewChildElement(text::kAdjustmentTag);
-    child->setAttribute("key", key);
-    child->setAttribute("x", static_cast<double>(a.x));
-    child->setAttribute("y", static_cast<double>(a.y));
-    child->setAttribute("w", static_cast<double>(a.w));
-    child->setAttribute("h", static_cast<double>(a.h));
-    child->setAttribute("sourceRelative", a.sourceRelative ? 1 : 0);
-    child->setAttribute("compositionVersion", static_cast<int>(a.compositionVersion));
+    auto& child = children.emplace_back(std::make_unique<juce::XmlElement>(text::kAdjustmentTag));
+    child->setAttribute(kKey, key);
+    child->setAttribute(kX, static_cast<double>(a.x));
+    child->setAttribute(kY, static_cast<double>(a.y));
+    child->setAttribute(kW, static_cast<double>(a.w));
+    child->setAttribute(kH, static_cast<double>(a.h));
+    child->setAttribute(kSourceRelative, a.sourceRelative ? 1 : 0);
+    child->setAttribute(kCompositionVersion, static_cast<int>(a.compositionVersion));
   }
+  // Linked last first: the framework appends a child by walking the children before it.
+  for (auto child = children.rbegin(); child != children.rend(); ++child)
+    elements->prependChildElement(child->release());
   return elements;
 }
 

@@ -175,6 +175,7 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
   CheckWhole(boxes, kNextAttribute, 1, kMaxBoxId + 1);
   const int next = *ReadWholeAttribute(boxes, kNextAttribute, 0);
   std::vector<int> used;
+  int boxControls = 0;
   for (const auto* box : boxes.getChildIterator()) {
     const int id = ReadWholeAttribute(*box, kIdAttribute, 0).value_or(0);
     if (!HasTag(*box, kBoxTag) || id < 1 || id > kMaxBoxId || id >= next ||
@@ -188,6 +189,10 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
     const juce::XmlElement* controls = FirstChild(*box, kControlsTag);
     if (controls == nullptr || box->getNumChildElements() != 1) Fail(message::kBoxControlsMissing);
     ValidateControls(*controls);
+    // Each of them is built when the layout is applied.
+    for (const auto* entry : controls->getChildIterator())
+      if (HasTag(*entry, kControlTag)) ++boxControls;
+    if (boxControls > kMaxLayoutBoxControls) Fail(message::kTooManyControls);
   }
 }
 
@@ -291,11 +296,15 @@ void KeepToWhatReadsBack(juce::XmlElement& element) {
 // Checks the bytes of a layout file, as they are on disk.
 std::unique_ptr<juce::XmlElement> ParseBytes(std::string_view bytes) {
   if (static_cast<std::int64_t>(bytes.size()) > kMaxLayoutFileBytes) Fail(message::kTooLarge);
-  std::unique_ptr<juce::XmlElement> root = ParseGuardedXml(bytes);
+  GuardedXmlReading reading = ReadGuardedXml(bytes);
+  std::unique_ptr<juce::XmlElement> root = std::move(reading.root);
   if (root == nullptr || !HasTag(*root, kRootTag)) Fail(message::kNotALayout);
   if (ReadWholeAttribute(*root, kVersionAttribute, 0) != kLayoutFileVersion)
     Fail(message::kUnsupportedVersion);
   const juce::XmlElement* layout = FirstChild(*root, kLayoutTag);
+  // No layout holds nearly as many elements and texts as the reader builds, so a file of more is
+  // refused as a layout without looking at them.
+  if (reading.tooManyNodes) Fail(message::kInvalidContents);
   if (root->getNumChildElements() != 1 || layout == nullptr) Fail(message::kContentsMissing);
   LayoutPreset::Validate(*layout);
   return root;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "core/number_text.h"
 #include "desktop/foundation/guarded_xml.h"
@@ -115,18 +116,25 @@ void WorkbenchLayoutState::WritePreferences(std::ostream& out) const {
 }
 
 std::unique_ptr<juce::XmlElement> WorkbenchLayoutState::Capture() const {
+  // A layout holds thousands of entries at most, captured on every undo step: their names are
+  // made once, not looked up in the framework's pool of names for each one.
+  static const juce::Identifier kKey("key"), kW("w"), kH("h"), kOpen("open");
   auto element = std::make_unique<juce::XmlElement>(kWorkbenchElement);
+  std::vector<std::unique_ptr<juce::XmlElement>> children;
   for (const auto& [key, value] : sizes_) {
-    auto* child = element->createNewChildElement(kWorkbenchSizeElement);
-    child->setAttribute("key", juce::String::fromUTF8(key.c_str()));
-    child->setAttribute("w", value.w);
-    child->setAttribute("h", value.h);
+    auto& child = children.emplace_back(std::make_unique<juce::XmlElement>(kWorkbenchSizeElement));
+    child->setAttribute(kKey, juce::String::fromUTF8(key.c_str()));
+    child->setAttribute(kW, value.w);
+    child->setAttribute(kH, value.h);
   }
   for (const auto& [key, open] : folds_) {
-    auto* child = element->createNewChildElement(kWorkbenchFoldElement);
-    child->setAttribute("key", juce::String::fromUTF8(key.c_str()));
-    child->setAttribute("open", open ? 1 : 0);
+    auto& child = children.emplace_back(std::make_unique<juce::XmlElement>(kWorkbenchFoldElement));
+    child->setAttribute(kKey, juce::String::fromUTF8(key.c_str()));
+    child->setAttribute(kOpen, open ? 1 : 0);
   }
+  // Linked last first: the framework appends a child by walking the children before it.
+  for (auto child = children.rbegin(); child != children.rend(); ++child)
+    element->prependChildElement(child->release());
   return element;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "desktop/board/board_test_support.h"
@@ -158,6 +159,41 @@ TEST_F(PerformanceBoxesTest, RestoringALayoutAppliesTheFileRules) {
       EXPECT_NE(boxes->Boxes()[i]->id, boxes->Boxes()[j]->id);
   EXPECT_EQ(boxes->NextId(), boxes->Boxes().back()->id + 1);
   EXPECT_TRUE(std::isfinite(boxes->Boxes()[0]->fraction.getX()));
+}
+
+// A box restored from a layout takes its controls from the layout alone: the controls of its
+// own board file are never built first (64 full files would be twelve thousand controls), a
+// newer instrument's file stays as it was, and the others are rewritten with the layout's.
+TEST_F(PerformanceBoxesTest, ARestoredBoxTakesItsControlsFromTheLayoutAlone) {
+  std::string full = "2\n";
+  for (int id = 0; id <= 225; ++id) full += "C " + std::to_string(id) + " 128 148\n";
+  for (int id = 1; id <= 64; ++id)
+    Write(Sibling(("performance-boxes-v1-box-" + std::to_string(id) + ".txt").c_str()), full);
+  const std::string newer = "9\nC 9 128 148\n";
+  Write(Sibling("performance-boxes-v1-box-2.txt"), newer);
+  std::string xml = "<Boxes next=\"65\">";
+  for (int id = 1; id <= 64; ++id)
+    xml += "<Box id=\"" + std::to_string(id) +
+           "\" name=\"n\" x=\"0\" y=\"0\" w=\"0.5\" h=\"0.5\"><Controls><Control id=\"7\" "
+           "w=\"128\" h=\"148\"/></Controls></Box>";
+  xml += "</Boxes>";
+  const auto element = juce::parseXML(juce::String(xml));
+  ASSERT_NE(element, nullptr);
+  auto boxes = Boxes();
+  boxes->SetPatch(board_test::SanitizedPatch());
+  const auto start = std::chrono::steady_clock::now();
+  boxes->RestoreLayout(*element);
+  // Building every control of the files first took a second on a quiet machine, several on a
+  // busy one.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_EQ(boxes->Boxes().size(), 64u);
+  for (const auto& box : boxes->Boxes()) {
+    SCOPED_TRACE(box->id);
+    EXPECT_EQ(box->board.Controls().size(), 1u);
+    EXPECT_TRUE(box->board.IsPinned(Id(7)));
+  }
+  EXPECT_EQ(Read(Sibling("performance-boxes-v1-box-2.txt")), newer);
+  EXPECT_EQ(Read(Sibling("performance-boxes-v1-box-1.txt")), "2\nC 7 128 148\n");
 }
 
 TEST_F(PerformanceBoxesTest, ArrangeModeReachesBoxesAddedLater) {

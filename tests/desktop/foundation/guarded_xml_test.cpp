@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "desktop/ends_in_time.h"
+#include "desktop/heavy_layouts.h"
 #include "desktop/hostile_xml.h"
 
 namespace vantorel::desktop {
@@ -340,14 +342,15 @@ TEST(GuardedXml, KnowsWhichCharactersXmlCanHold) {
 }
 
 // Wide documents build in time: children and attributes are linked without walking the list
-// built so far for each one.
+// built so far for each one (the most children a document may hold would take seconds that way).
 TEST(GuardedXml, WideDocumentsBuildInTime) {
+  constexpr int kChildren = kMaxGuardedXmlNodes - 1;
   std::string children = "<a>";
-  for (int i = 0; i < 200000; ++i) children += "<b/>";
+  for (int i = 0; i < kChildren; ++i) children += "<b/>";
   children += "</a>";
   EXPECT_TRUE(test::EndsInTime([children] {
     const auto root = ParseGuardedXml(children);
-    return root != nullptr && root->getNumChildElements() == 200000;
+    return root != nullptr && root->getNumChildElements() == kChildren;
   }));
   std::string attributes;
   for (int i = 0; i < 4000; ++i) attributes += ManyAttributes(kMaxGuardedXmlAttributes) + "\n";
@@ -373,6 +376,94 @@ TEST(GuardedXml, ADocumentOfManyDistinctNamesIsRefusedAtOnce) {
     EXPECT_LT(c.bytes.size(), std::size_t{4} * 1024 * 1024);
     EXPECT_TRUE(test::EndsInTime([bytes = c.bytes] { return ParseGuardedXml(bytes) == nullptr; },
                                  std::chrono::seconds(1)));
+  }
+}
+
+// A root holding `elements` empty elements, each after a run of text when `texts` is set and
+// after a line break and indentation (which build nothing) when it is not, then `tail`.
+std::string RootWithChildren(int elements, bool texts, const std::string& tail = "\n") {
+  std::string text = "<r v=\"1\">";
+  for (int i = 0; i < elements; ++i) text += texts ? "x<a/>" : "\n  <a/>";
+  return text + tail + "</r>";
+}
+
+TEST(GuardedXml, ElementsAndTextsAreCountedUpToTheirBound) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int children;  // of the root once read; -1: refused for its size
+  };
+  constexpr int kBound = kMaxGuardedXmlNodes;
+  constexpr int kPairs = (kBound - 2) / 2;
+  const Case cases[] = {
+      // The root counts as one.
+      {"elements up to the bound", RootWithChildren(kBound - 1, false), kBound - 1},
+      {"one element past the bound", RootWithChildren(kBound, false), -1},
+      {"texts and elements up to the bound", RootWithChildren(kPairs, true, "x"), 2 * kPairs + 1},
+      {"one element past the bound after texts", RootWithChildren(kPairs, true, "x<a/>"), -1},
+      {"one text past the bound", RootWithChildren(kBound - 1, false, "x"), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GuardedXmlReading reading = ReadGuardedXml(c.bytes);
+    ASSERT_NE(reading.root, nullptr);
+    EXPECT_EQ(reading.root->getTagName(), "r");
+    EXPECT_EQ(reading.root->getStringAttribute("v"), "1");
+    EXPECT_EQ(reading.tooManyNodes, c.children < 0);
+    if (c.children < 0) {
+      // Only the root's own element is kept to tell what was refused.
+      EXPECT_EQ(reading.root->getNumChildElements(), 0);
+      EXPECT_EQ(ParseGuardedXml(c.bytes), nullptr);
+    } else {
+      EXPECT_EQ(reading.root->getNumChildElements(), c.children);
+      EXPECT_NE(ParseGuardedXml(c.bytes), nullptr);
+    }
+  }
+}
+
+// Past the bound nothing more is built, but the rest of the document is still read: whatever
+// would refuse a smaller document refuses it whole.
+TEST(GuardedXml, PastTheBoundTheRestIsStillChecked) {
+  const std::string start = RootWithChildren(kMaxGuardedXmlNodes, false, "");
+  const std::string body = start.substr(0, start.size() - 4);  // without "</r>"
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"an element left open", body},
+      {"a stray bracket", body + "< </r>"},
+      {"an instruction inside the root", body + "<?x?></r>"},
+      {"nesting too deep", body + Nested(kMaxGuardedXmlDepth) + "</r>"},
+      {"a name too many", body + DistinctNames(kMaxGuardedXmlNames + 1, 0) + "</r>"},
+      {"an unknown entity", body + "&x;</r>"},
+      {"an element after the root", body + "</r><b/>"},
+  };
+  ASSERT_TRUE(ReadGuardedXml(start).tooManyNodes);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GuardedXmlReading reading = ReadGuardedXml(c.bytes);
+    EXPECT_EQ(reading.root, nullptr);
+    EXPECT_FALSE(reading.tooManyNodes);
+  }
+}
+
+// The largest file of the instrument, a million runs of text between empty elements: refused as
+// soon as the bound is passed, and the rest only read.
+TEST(GuardedXml, ADocumentOfManyElementsAndTextsIsRefusedAtOnce) {
+  constexpr std::size_t kFourMebibytes = std::size_t{4} * 1024 * 1024;
+  std::string elements = "<r>";
+  while (elements.size() + 8 <= kFourMebibytes) elements += "<a/>";
+  elements += "</r>";
+  for (const std::string& bytes : {test::TextRunsFile(), elements}) {
+    EXPECT_LE(bytes.size(), kFourMebibytes);
+    EXPECT_TRUE(test::EndsInTime(
+        [bytes] {
+          const GuardedXmlReading reading = ReadGuardedXml(bytes);
+          return reading.tooManyNodes && reading.root != nullptr &&
+                 reading.root->getNumChildElements() == 0;
+        },
+        std::chrono::seconds(1)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "desktop/browser/model_recipe.h"
 #include "desktop/ends_in_time.h"
+#include "desktop/heavy_layouts.h"
 #include "desktop/hostile_xml.h"
 
 namespace vantorel::desktop {
@@ -477,6 +479,63 @@ TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Refusal(c.text), c.message);
+  }
+}
+
+// One more control in the first box of a generated layout.
+std::string WithOneMoreBoxControl(const std::string& text) {
+  const std::string list = "<Box id=\"1\" ";
+  const std::size_t box = text.find(list);
+  const std::size_t at = text.find("<Controls>", box) + std::string("<Controls>").size();
+  return text.substr(0, at) + "<Control id=\"225\" w=\"128\" h=\"148\"/>" + text.substr(at);
+}
+
+// Every box builds each of its controls when the layout is applied, so the boxes together hold a
+// bounded number of them; sections and the board's own list do not count.
+TEST(LayoutPreset, TheControlsOfAllBoxesTogetherAreBound) {
+  static_assert(64 * 4 == kMaxLayoutBoxControls && 2 * 128 == kMaxLayoutBoxControls);
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"the most box controls in 64 boxes beside a full board",
+       test::LayoutFileOf(test::HeaviestBoxesContents()), ""},
+      {"the most box controls in two boxes", test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0}), ""},
+      {"one box control past the bound",
+       WithOneMoreBoxControl(test::LayoutFileOf(test::HeaviestBoxesContents())),
+       message::kTooManyControls},
+      {"one past in two boxes", WithOneMoreBoxControl(test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0})),
+       message::kTooManyControls},
+      {"every box full", test::LayoutFileOf({}), message::kTooManyControls},
+      {"full lists of sections", test::LayoutFileOf({64, 0, 354, 0, 354, 0, 0}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Refusal(c.text), c.message);
+  }
+}
+
+// A file of more elements and texts than any layout holds is refused without building them,
+// after the root's own checks.
+TEST(LayoutPreset, AFileOfMoreElementsAndTextsThanAnyLayoutIsRefusedAtOnce) {
+  struct Case {
+    std::string root;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"VantorelLayout version=\"1\"", message::kInvalidContents},
+      {"VantorelLayout version=\"2\"", message::kUnsupportedVersion},
+      {"Other version=\"1\"", message::kNotALayout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    const std::string text = test::TextRunsFile(c.root);
+    EXPECT_LE(text.size(), static_cast<std::size_t>(kMaxLayoutFileBytes));
+    const std::string expected = c.message;
+    EXPECT_TRUE(test::EndsInTime([text, expected] { return Refusal(text) == expected; },
+                                 std::chrono::seconds(1)));
   }
 }
 

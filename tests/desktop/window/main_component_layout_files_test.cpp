@@ -2,12 +2,14 @@
 // chosen by scripted dialogs in a temporary folder, preferences live in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "desktop/browser/user_presets.h"
 #include "desktop/foundation/preferences_directory.h"
+#include "desktop/heavy_layouts.h"
 #include "desktop/layout/layout_preset.h"
 #include "desktop/window/window_commands_support.h"
 
@@ -720,6 +722,56 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
     if (c.expect) c.expect(w, *capture);
     Save(File((juce::String(c.name) + " again").toRawUTF8()));
     EXPECT_EQ(w.StatusText(), juce::String("LAYOUT SAVED / ") + c.name + " again");
+  }
+}
+
+// ---- the heaviest files -------------------------------------------------------------------------
+
+// The window answers nothing while it applies a file, so the heaviest a layout may be is applied
+// or refused at once: the most box controls a layout may hold beside a full board, a file whose
+// boxes are all full, and 4 MiB of text runs between elements or of attributes.
+TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  Arrange(w, 220);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // nullptr: applied
+  };
+  const Case cases[] = {
+      {"Heaviest", test::LayoutFileOf(test::HeaviestBoxesContents()), nullptr},
+      {"Every box full", test::LayoutFileOf({}), "Too many layout controls"},
+      {"Text runs", test::TextRunsFile(), "Invalid layout contents"},
+      {"Attributes", test::AttributesFile(), "Invalid layout contents"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const juce::File file = File(c.name).withFileExtension(".vantorel-layout");
+    ASSERT_TRUE(file.replaceWithData(c.text.data(), c.text.size()));
+    const juce::String before = LayoutText(w);
+    const juce::File beforeFile = w.LayoutFile();
+    const auto start = std::chrono::steady_clock::now();
+    w.ApplyLayoutFile(file);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Far above the editor's opening budget of 300 ms, so a slow machine passes; a file that
+    // builds all it holds takes seconds.
+    EXPECT_LT(took, std::chrono::seconds(2));
+    if (c.message != nullptr) {
+      EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOAD ERROR / ") + c.message);
+      EXPECT_EQ(LayoutText(w), before);
+      EXPECT_EQ(w.LayoutFile(), beforeFile);
+      continue;
+    }
+    EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOADED / ") + c.name);
+    const auto capture = w.CaptureLayoutState();
+    const auto* boxes = capture->getChildByName("Workspace")->getChildByName("Boxes");
+    ASSERT_EQ(boxes->getNumChildElements(), 64);
+    int boxControls = 0;
+    for (const auto* box : boxes->getChildIterator())
+      boxControls += box->getChildByName("Controls")->getNumChildElements();
+    // Each box of four controls and 128 sections.
+    EXPECT_EQ(boxControls, 64 * (4 + 128));
   }
 }
 
