@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -144,6 +145,11 @@ class ElementLayoutEditor : public juce::Component {
   // The adjustment walk.
   void SyncLabels();
   void Visit(juce::Component& component);
+  // The members and footers of compositions that the last walk from the root found visible. The
+  // composition passes read "shown" from here: asking each element whether it shows is a round
+  // trip to the display server on Linux, and the walk has just looked at every visible element.
+  std::vector<const juce::Component*> walkedCompositionParts;
+  std::optional<bool> walkedRootShown;
 
   // Chrome, painting and hit testing.
   void resized() override;
@@ -232,6 +238,13 @@ class ElementLayoutEditor : public juce::Component {
 
  private:
   juce::String KeyOf(juce::Component& component) const;
+  // Whether the last walk from the root found this composition part visible.
+  bool WalkShowed(const juce::Component& component) const;
+  // Whether the root is on screen, asked of the display server once per walk from the root.
+  bool RootShownInWalk();
+  // The walk below a component whose key is known, so each child's key extends its parent's
+  // instead of being built again from the root.
+  void VisitBelow(juce::Component& component, const juce::String& componentKey);
   bool IsSelected(const juce::Component* component) const;
   void RestoreTrackedBaselines();
   void ShowDeletedElements();

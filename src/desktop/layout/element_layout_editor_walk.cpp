@@ -33,6 +33,34 @@ void ResizeUpTo(juce::Component* from, const juce::Component& root) {
   for (auto* c = from; c != nullptr && c != &root; c = c->getParentComponent()) c->resized();
 }
 
+// The walk reads these of every visible element on every tick: names pooled once spare a
+// look-up in the framework's locked string pool per read.
+struct WalkNames {
+  juce::Identifier fixedInstrument{lp::kFixedInstrumentLayout};
+  juce::Identifier caption{lp::kControlCaption};
+  juce::Identifier captionBaseHeight{lp::kCaptionBaseHeight};
+  juce::Identifier captionFontHeight{lp::kCaptionFontHeight};
+  juce::Identifier managedGeometry{lp::kManagedGeometry};
+  juce::Identifier component{lp::kComponent};
+  juce::Identifier sourceBottom{lp::kSourceBottom};
+  juce::Identifier compositionGroup{lp::kCompositionGroup};
+  juce::Identifier compositionFooter{lp::kCompositionFooter};
+};
+
+const WalkNames& Names() {
+  static const WalkNames names;
+  return names;
+}
+
+bool Flag(const juce::Component& component, const juce::Identifier& name) {
+  return static_cast<bool>(component.getProperties()[name]);
+}
+
+bool IsCompositionPart(const juce::Component& component) {
+  return component.getProperties().contains(Names().compositionGroup) ||
+         Flag(component, Names().compositionFooter);
+}
+
 }  // namespace
 
 juce::Colour ElementLayoutLabelColour(int theme) {
@@ -77,23 +105,41 @@ void ElementLayoutEditor::SyncLabels() {
 }
 
 void ElementLayoutEditor::Visit(juce::Component& component) {
+  if (&component == &root) {
+    walkedCompositionParts.clear();
+    walkedRootShown.reset();
+  }
+  VisitBelow(component, KeyOf(component));
+}
+
+void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::String& componentKey) {
+  const WalkNames& names = Names();
+  // A key that reaches the root extends to a child whose identity parent this component is; any
+  // other child (an owner's lent identity, a legacy sibling, a detached chain) is keyed whole.
+  const bool rooted = !componentKey.startsWith(kLayoutDetachedKey);
+  const bool documentNamesKeys = !document.deleted.empty() || !document.labels.empty();
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == this || dynamic_cast<LayoutHandle*>(child) != nullptr)
       continue;
-    if (LayoutFlag(*child, lp::kFixedInstrumentLayout)) continue;
+    if (Flag(*child, names.fixedInstrument)) continue;
 
-    const juce::String key = LayoutIdentityRegistry::KeyFor(root, *child);
-    const std::string keyBytes = key.toStdString();
-    if (document.deleted.count(keyBytes) > 0 && !ProtectedItem(*child)) {
+    juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(*child);
+    const juce::String key = rooted && identityParent == &component
+                                 ? componentKey + "/" + LayoutIdentityRegistry::Part(*child)
+                                 : LayoutIdentityRegistry::KeyFor(root, *child);
+    const std::string keyBytes = documentNamesKeys ? key.toStdString() : std::string();
+    if (documentNamesKeys && document.deleted.count(keyBytes) > 0 && !ProtectedItem(*child)) {
       child->setVisible(false);
       continue;
     }
     if (!child->isVisible()) continue;
+    if (IsCompositionPart(*child)) walkedCompositionParts.push_back(child);
 
     const int parentWidth = component.getWidth();
     const int parentHeight = component.getHeight();
-    const auto labelFound = document.labels.find(keyBytes);
+    const auto labelFound =
+        documentNamesKeys ? document.labels.find(keyBytes) : document.labels.end();
     if (labelFound != document.labels.end()) {
       const LayoutLabel& label = labelFound->second;
       const int w = std::clamp(Nearest(label.width * parentWidth), 1, std::max(1, parentWidth));
@@ -103,19 +149,18 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       child->setBounds(x, y, w, h);
     }
 
-    auto* captionLabel =
-        LayoutFlag(*child, lp::kControlCaption) ? dynamic_cast<juce::Label*>(child) : nullptr;
-    if (captionLabel != nullptr && !HasLayoutProperty(*child, lp::kCaptionBaseHeight) &&
+    auto* captionLabel = Flag(*child, names.caption) ? dynamic_cast<juce::Label*>(child) : nullptr;
+    if (captionLabel != nullptr && !child->getProperties().contains(names.captionBaseHeight) &&
         child->getHeight() >= 1) {
-      child->getProperties().set(lp::kCaptionBaseHeight, child->getHeight());
-      child->getProperties().set(lp::kCaptionFontHeight,
+      child->getProperties().set(names.captionBaseHeight, child->getHeight());
+      child->getProperties().set(names.captionFontHeight,
                                  static_cast<double>(captionLabel->getFont().getHeight()));
     }
 
     const auto adjustmentFound = adjustments.find(key);
     if (adjustmentFound == adjustments.end()) {
-      child->getProperties().remove(lp::kSourceBottom);
-    } else if (!LayoutFlag(*child, lp::kManagedGeometry) && !ProtectedItem(*child)) {
+      child->getProperties().remove(names.sourceBottom);
+    } else if (!Flag(*child, names.managedGeometry) && !ProtectedItem(*child)) {
       LayoutAdjustment& a = adjustmentFound->second;
       Tracked& record = tracked[key];
       if (record.component.getComponent() != child || child->getBounds() != record.applied) {
@@ -124,7 +169,6 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       }
       const int pw = std::max(1, parentWidth);
       const int ph = std::max(1, parentHeight);
-      juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(*child);
       if (identityParent == nullptr) identityParent = &component;
       const int iw = std::max(1, identityParent->getWidth());
       const int ih = std::max(1, identityParent->getHeight());
@@ -145,18 +189,18 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       int y = 0;
       if (a.sourceRelative) {
         y = originY + std::max(0, Nearest(a.y));
-        child->getProperties().set(lp::kSourceBottom, static_cast<double>(a.y + a.h));
+        child->getProperties().set(names.sourceBottom, static_cast<double>(a.y + a.h));
       } else {
         y = std::clamp(baseline.getY() + Nearest(a.y * ih), 0, std::max(0, ph - h));
-        if (editing && LayoutFlag(*child, lp::kComponent)) {
+        if (editing && Flag(*child, names.component)) {
           a.x = static_cast<float>(x) / static_cast<float>(iw);
           a.y = static_cast<float>(y - originY);
           a.w = static_cast<float>(w) / static_cast<float>(iw);
           a.h = static_cast<float>(h);
           a.sourceRelative = true;
-          child->getProperties().set(lp::kSourceBottom, static_cast<double>(a.y + a.h));
+          child->getProperties().set(names.sourceBottom, static_cast<double>(a.y + a.h));
         } else {
-          child->getProperties().remove(lp::kSourceBottom);
+          child->getProperties().remove(names.sourceBottom);
         }
       }
       record.applied = {x, y, w, h};
@@ -169,30 +213,45 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
         if (label->getFont().getHeight() != g) label->setFont(MakeUiFont(g, false));
       }
 
-    if (captionLabel != nullptr && HasLayoutProperty(*child, lp::kCaptionBaseHeight)) {
-      const double base = std::max(LayoutDouble(*child, lp::kCaptionBaseHeight), 1.0);
-      const float f = static_cast<float>(std::clamp(
-          LayoutDouble(*child, lp::kCaptionFontHeight) * child->getHeight() / base, 9.0, 36.0));
+    if (captionLabel != nullptr && child->getProperties().contains(names.captionBaseHeight)) {
+      const auto& properties = child->getProperties();
+      const double base = std::max(
+          static_cast<double>(properties.getWithDefault(names.captionBaseHeight, 0.0)), 1.0);
+      const double fontHeight =
+          static_cast<double>(properties.getWithDefault(names.captionFontHeight, 0.0));
+      const float f =
+          static_cast<float>(std::clamp(fontHeight * child->getHeight() / base, 9.0, 36.0));
       if (captionLabel->getFont().getHeight() != f)
         captionLabel->setFont(captionLabel->getFont().withHeight(f));
     }
 
-    Visit(*child);
+    VisitBelow(*child, key);
   }
 }
 
+bool ElementLayoutEditor::WalkShowed(const juce::Component& component) const {
+  return std::find(walkedCompositionParts.begin(), walkedCompositionParts.end(), &component) !=
+         walkedCompositionParts.end();
+}
+
+bool ElementLayoutEditor::RootShownInWalk() {
+  if (!walkedRootShown.has_value()) walkedRootShown = root.isShowing();
+  return *walkedRootShown;
+}
+
 bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
+  // A part the walk found visible is visible up to the root; the root itself is asked once.
+  if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   std::map<juce::Component*, std::vector<juce::Component*>> members;
   for (const auto& [key, pointer] : registry.index) {
     auto* c = pointer.getComponent();
-    if (c == nullptr || c->getParentComponent() == nullptr) continue;
+    if (c == nullptr || !WalkShowed(*c) || c->getParentComponent() == nullptr) continue;
     // A hidden member is not on screen either: an arrangement that is not wholly shown is left
     // alone, so it must not be counted as present.
-    if (!c->getParentComponent()->isShowing() || !c->isVisible() || c->getWidth() <= 0 ||
-        c->getHeight() <= 0)
+    if (!c->isVisible() || c->getWidth() <= 0 || c->getHeight() <= 0 ||
+        LayoutText(*c, lp::kCompositionGroup).isEmpty())
       continue;
-    if (LayoutText(*c, lp::kCompositionGroup).isNotEmpty())
-      members[c->getParentComponent()].push_back(c);
+    members[c->getParentComponent()].push_back(c);
   }
 
   bool result = false;
@@ -299,10 +358,12 @@ bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
 }
 
 bool ElementLayoutEditor::LayoutCompositionFooters() {
+  if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   bool result = false;
   for (const auto& [key, pointer] : registry.index) {
     auto* footer = pointer.getComponent();
-    if (footer == nullptr || !footer->isShowing() || !LayoutFlag(*footer, lp::kCompositionFooter))
+    if (footer == nullptr || !WalkShowed(*footer) || !footer->isVisible() ||
+        !Flag(*footer, Names().compositionFooter))
       continue;
     auto* parent = footer->getParentComponent();
     if (parent == nullptr) continue;

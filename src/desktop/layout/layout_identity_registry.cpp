@@ -31,6 +31,21 @@ juce::Component* OwnerOf(const juce::Component& component) {
   return nullptr;
 }
 
+// IdentityParent with the component's and its parent's owner interfaces already found.
+juce::Component* IdentityParentThrough(const juce::Component& component,
+                                       const LayoutIdentityOwner* owner,
+                                       const LayoutIdentityOwner* parentOwner) {
+  if (owner != nullptr)
+    if (juce::Component* lent = owner->GetLayoutIdentityOwner()) return lent;
+  juce::Component* parent = component.getParentComponent();
+  if (parent == nullptr) return nullptr;
+  if (!static_cast<bool>(component.getProperties()[LegacySiblingName()])) return parent;
+  if (parentOwner != nullptr)
+    if (juce::Component* lent = parentOwner->GetLayoutIdentityOwner()) return lent;
+  juce::Component* grandparent = parent->getParentComponent();
+  return grandparent != nullptr ? grandparent : parent;
+}
+
 bool SiblingCarriesKey(const juce::Component& parent, const juce::Component& self,
                        const juce::String& candidate) {
   for (const juce::Component* sibling : parent.getChildren()) {
@@ -118,15 +133,25 @@ void LayoutIdentityRegistry::Ensure() {
 }
 
 bool LayoutIdentityRegistry::IdentitiesChanged() const {
+  // Runs over every observed component on every tick while the layout editor has work, so it
+  // compares in place instead of taking a snapshot (which copies the texts).
+  const auto same = [](const juce::NamedValueSet& properties, const juce::Identifier& name,
+                       const juce::var& then) {
+    const juce::var* now = properties.getVarPointer(name);
+    return now != nullptr ? now->equalsWithSameType(then) : then.isVoid();
+  };
   for (const Entry& entry : entries) {
     juce::Component* component = entry.component.getComponent();
     if (component == nullptr) return true;
-    const Entry now = Snapshot(*component);
-    if (now.identityParent.getComponent() != entry.identityParent.getComponent() ||
-        now.componentId != entry.componentId || now.hasControl != entry.hasControl ||
-        now.hasLayoutKey != entry.hasLayoutKey || !now.control.equalsWithSameType(entry.control) ||
-        !now.layoutKey.equalsWithSameType(entry.layoutKey) ||
-        !now.legacySibling.equalsWithSameType(entry.legacySibling))
+    const auto& properties = component->getProperties();
+    if (IdentityParentThrough(*component, entry.owner, entry.parentOwner) !=
+            entry.identityParent.getComponent() ||
+        component->getComponentID() != entry.componentId ||
+        properties.contains(ControlName()) != entry.hasControl ||
+        properties.contains(LayoutKeyName()) != entry.hasLayoutKey ||
+        !same(properties, ControlName(), entry.control) ||
+        !same(properties, LayoutKeyName(), entry.layoutKey) ||
+        !same(properties, LegacySiblingName(), entry.legacySibling))
       return true;
   }
   return false;
@@ -166,6 +191,9 @@ LayoutIdentityRegistry::Entry LayoutIdentityRegistry::Snapshot(juce::Component& 
   entry.legacySibling = properties[LegacySiblingName()];
   entry.hasControl = properties.contains(ControlName());
   entry.hasLayoutKey = properties.contains(LayoutKeyName());
+  entry.owner = dynamic_cast<const LayoutIdentityOwner*>(&component);
+  if (const juce::Component* parent = component.getParentComponent())
+    entry.parentOwner = dynamic_cast<const LayoutIdentityOwner*>(parent);
   return entry;
 }
 
