@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/layout/layout_document.h"
@@ -245,6 +246,9 @@ class ElementLayoutEditor : public juce::Component {
   // The walk below a component whose key is known, so each child's key extends its parent's
   // instead of being built again from the root.
   void VisitBelow(juce::Component& component, const juce::String& componentKey);
+  juce::String WalkKey(juce::Component& child, const juce::Component* identityParent) const;
+  // The components on the walk's path from the root, with their keys.
+  std::vector<std::pair<const juce::Component*, juce::String>> walkedAncestors;
   bool IsSelected(const juce::Component* component) const;
   void RestoreTrackedBaselines();
   void ShowDeletedElements();

@@ -109,15 +109,27 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
     walkedCompositionParts.clear();
     walkedRootShown.reset();
   }
+  walkedAncestors.clear();
   VisitBelow(component, KeyOf(component));
+}
+
+juce::String ElementLayoutEditor::WalkKey(juce::Component& child,
+                                          const juce::Component* identityParent) const {
+  // A child whose identity parent is an ancestor on the walk's path extends that ancestor's key,
+  // when it reaches the root; any other child (a detached chain, an owner off the path) is keyed
+  // whole. Building every key from the root made the walk's cost grow with the tree's depth.
+  for (auto it = walkedAncestors.rbegin(); it != walkedAncestors.rend(); ++it)
+    if (it->first == identityParent) {
+      if (it->second.startsWith(kLayoutDetachedKey)) break;
+      return it->second + "/" + LayoutIdentityRegistry::Part(child);
+    }
+  return LayoutIdentityRegistry::KeyFor(root, child);
 }
 
 void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::String& componentKey) {
   const WalkNames& names = Names();
-  // A key that reaches the root extends to a child whose identity parent this component is; any
-  // other child (an owner's lent identity, a legacy sibling, a detached chain) is keyed whole.
-  const bool rooted = !componentKey.startsWith(kLayoutDetachedKey);
   const bool documentNamesKeys = !document.deleted.empty() || !document.labels.empty();
+  walkedAncestors.emplace_back(&component, componentKey);
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == this || dynamic_cast<LayoutHandle*>(child) != nullptr)
@@ -125,9 +137,7 @@ void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::Str
     if (Flag(*child, names.fixedInstrument)) continue;
 
     juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(*child);
-    const juce::String key = rooted && identityParent == &component
-                                 ? componentKey + "/" + LayoutIdentityRegistry::Part(*child)
-                                 : LayoutIdentityRegistry::KeyFor(root, *child);
+    const juce::String key = WalkKey(*child, identityParent);
     const std::string keyBytes = documentNamesKeys ? key.toStdString() : std::string();
     if (documentNamesKeys && document.deleted.count(keyBytes) > 0 && !ProtectedItem(*child)) {
       child->setVisible(false);
@@ -227,6 +237,7 @@ void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::Str
 
     VisitBelow(*child, key);
   }
+  walkedAncestors.pop_back();
 }
 
 bool ElementLayoutEditor::WalkShowed(const juce::Component& component) const {
