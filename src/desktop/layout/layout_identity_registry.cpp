@@ -31,15 +31,16 @@ juce::Component* OwnerOf(const juce::Component& component) {
   return nullptr;
 }
 
-// IdentityParent with the component's and its parent's owner interfaces already found.
+// IdentityParent with the component's and its parent's owner interfaces already found and its
+// legacy sibling flag already read.
 juce::Component* IdentityParentThrough(const juce::Component& component,
                                        const LayoutIdentityOwner* owner,
-                                       const LayoutIdentityOwner* parentOwner) {
+                                       const LayoutIdentityOwner* parentOwner, bool legacySibling) {
   if (owner != nullptr)
     if (juce::Component* lent = owner->GetLayoutIdentityOwner()) return lent;
   juce::Component* parent = component.getParentComponent();
   if (parent == nullptr) return nullptr;
-  if (!static_cast<bool>(component.getProperties()[LegacySiblingName()])) return parent;
+  if (!legacySibling) return parent;
   if (parentOwner != nullptr)
     if (juce::Component* lent = parentOwner->GetLayoutIdentityOwner()) return lent;
   juce::Component* grandparent = parent->getParentComponent();
@@ -134,24 +135,32 @@ void LayoutIdentityRegistry::Ensure() {
 
 bool LayoutIdentityRegistry::IdentitiesChanged() const {
   // Runs over every observed component on every tick while the layout editor has work, so it
-  // compares in place instead of taking a snapshot (which copies the texts).
-  const auto same = [](const juce::NamedValueSet& properties, const juce::Identifier& name,
-                       const juce::var& then) {
-    const juce::var* now = properties.getVarPointer(name);
+  // reads the three identity tags in one pass over the properties and compares them in place
+  // instead of taking a snapshot (which copies the texts).
+  const auto same = [](const juce::var* now, const juce::var& then) {
     return now != nullptr ? now->equalsWithSameType(then) : then.isVoid();
   };
   for (const Entry& entry : entries) {
     juce::Component* component = entry.component.getComponent();
     if (component == nullptr) return true;
-    const auto& properties = component->getProperties();
-    if (IdentityParentThrough(*component, entry.owner, entry.parentOwner) !=
-            entry.identityParent.getComponent() ||
+    const juce::var* control = nullptr;
+    const juce::var* layoutKey = nullptr;
+    const juce::var* legacySibling = nullptr;
+    for (const juce::NamedValueSet::NamedValue& property : component->getProperties()) {
+      if (property.name == ControlName())
+        control = &property.value;
+      else if (property.name == LayoutKeyName())
+        layoutKey = &property.value;
+      else if (property.name == LegacySiblingName())
+        legacySibling = &property.value;
+    }
+    const bool legacy = legacySibling != nullptr && static_cast<bool>(*legacySibling);
+    if ((control != nullptr) != entry.hasControl || (layoutKey != nullptr) != entry.hasLayoutKey ||
+        !same(control, entry.control) || !same(layoutKey, entry.layoutKey) ||
+        !same(legacySibling, entry.legacySibling) ||
         component->getComponentID() != entry.componentId ||
-        properties.contains(ControlName()) != entry.hasControl ||
-        properties.contains(LayoutKeyName()) != entry.hasLayoutKey ||
-        !same(properties, ControlName(), entry.control) ||
-        !same(properties, LayoutKeyName(), entry.layoutKey) ||
-        !same(properties, LegacySiblingName(), entry.legacySibling))
+        IdentityParentThrough(*component, entry.owner, entry.parentOwner, legacy) !=
+            entry.identityParent.getComponent())
       return true;
   }
   return false;
