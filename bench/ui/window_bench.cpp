@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
@@ -142,9 +144,14 @@ void BM_LayoutTickWithEveryControlPinned(benchmark::State& state) {
   state.counters["controls"] = static_cast<double>(window.Board().Controls().size());
   window.SetLayoutEditing(false);
 }
+// On a machine shared with other work, the least of several repetitions is the tick's own cost.
 BENCHMARK(BM_LayoutTickWithEveryControlPinned)
     ->ArgNames({"source_editor", "arranged"})
     ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) {
+                          return *std::min_element(v.begin(), v.end());
+                        })
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
