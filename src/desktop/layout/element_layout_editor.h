@@ -146,10 +146,11 @@ class ElementLayoutEditor : public juce::Component {
   // The adjustment walk.
   void SyncLabels();
   void Visit(juce::Component& component);
-  // The members and footers of compositions that the last walk from the root found visible. The
-  // composition passes read "shown" from here: asking each element whether it shows is a round
-  // trip to the display server on Linux, and the walk has just looked at every visible element.
-  std::vector<const juce::Component*> walkedCompositionParts;
+  // The members and footers of compositions that the last walk from the root found visible, with
+  // their keys. The composition passes read "shown" from here: asking each element whether it
+  // shows is a round trip to the display server on Linux, and the walk has just looked at every
+  // visible element.
+  std::vector<std::pair<juce::String, juce::Component*>> walkedCompositionParts;
   std::optional<bool> walkedRootShown;
 
   // Chrome, painting and hit testing.
@@ -239,8 +240,9 @@ class ElementLayoutEditor : public juce::Component {
 
  private:
   juce::String KeyOf(juce::Component& component) const;
-  // Whether the last walk from the root found this composition part visible.
-  bool WalkShowed(const juce::Component& component) const;
+  // The composition parts of the last walk that are the index's entries under their keys, in
+  // key order: the registry's entries that show, without a look at every entry.
+  std::vector<juce::Component::SafePointer<juce::Component>> ShownIndexedParts() const;
   // Whether the root is on screen, asked of the display server once per walk from the root.
   bool RootShownInWalk();
   // The walk below a component whose key is known, so each child's key extends its parent's

@@ -144,7 +144,7 @@ void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::Str
       continue;
     }
     if (!child->isVisible()) continue;
-    if (IsCompositionPart(*child)) walkedCompositionParts.push_back(child);
+    if (IsCompositionPart(*child)) walkedCompositionParts.emplace_back(key, child);
 
     const int parentWidth = component.getWidth();
     const int parentHeight = component.getHeight();
@@ -240,9 +240,20 @@ void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::Str
   walkedAncestors.pop_back();
 }
 
-bool ElementLayoutEditor::WalkShowed(const juce::Component& component) const {
-  return std::find(walkedCompositionParts.begin(), walkedCompositionParts.end(), &component) !=
-         walkedCompositionParts.end();
+std::vector<juce::Component::SafePointer<juce::Component>> ElementLayoutEditor::ShownIndexedParts()
+    const {
+  std::vector<std::pair<std::string, juce::Component*>> parts;
+  for (const auto& [key, component] : walkedCompositionParts) {
+    std::string bytes = key.toStdString();
+    const auto found = registry.index.find(bytes);
+    if (found != registry.index.end() && found->second.getComponent() == component)
+      parts.emplace_back(std::move(bytes), component);
+  }
+  std::sort(parts.begin(), parts.end());
+  // Safe pointers: a pass's re-layout may rebuild panels while later parts wait their turn.
+  std::vector<juce::Component::SafePointer<juce::Component>> components;
+  for (const auto& part : parts) components.emplace_back(part.second);
+  return components;
 }
 
 bool ElementLayoutEditor::RootShownInWalk() {
@@ -254,9 +265,9 @@ bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
   // A part the walk found visible is visible up to the root; the root itself is asked once.
   if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   std::map<juce::Component*, std::vector<juce::Component*>> members;
-  for (const auto& [key, pointer] : registry.index) {
-    auto* c = pointer.getComponent();
-    if (c == nullptr || !WalkShowed(*c) || c->getParentComponent() == nullptr) continue;
+  for (const auto& part : ShownIndexedParts()) {
+    juce::Component* c = part.getComponent();
+    if (c == nullptr || c->getParentComponent() == nullptr) continue;
     // A hidden member is not on screen either: an arrangement that is not wholly shown is left
     // alone, so it must not be counted as present.
     if (!c->isVisible() || c->getWidth() <= 0 || c->getHeight() <= 0 ||
@@ -371,10 +382,9 @@ bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
 bool ElementLayoutEditor::LayoutCompositionFooters() {
   if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   bool result = false;
-  for (const auto& [key, pointer] : registry.index) {
-    auto* footer = pointer.getComponent();
-    if (footer == nullptr || !WalkShowed(*footer) || !footer->isVisible() ||
-        !Flag(*footer, Names().compositionFooter))
+  for (const auto& part : ShownIndexedParts()) {
+    juce::Component* footer = part.getComponent();
+    if (footer == nullptr || !footer->isVisible() || !Flag(*footer, Names().compositionFooter))
       continue;
     auto* parent = footer->getParentComponent();
     if (parent == nullptr) continue;
