@@ -28,9 +28,13 @@ endif()
 if(VANTOREL_BUILD_BENCHMARKS)
   file(GLOB VANTOREL_UI_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/ui/*.cpp)
   if(VANTOREL_UI_BENCH_SOURCES)
-    add_executable(vantorel_ui_bench ${VANTOREL_UI_BENCH_SOURCES})
+    # The window's ticks are measured on a display, prepared as the window tests prepare theirs.
+    add_executable(vantorel_ui_bench ${VANTOREL_UI_BENCH_SOURCES}
+                                     ${CMAKE_SOURCE_DIR}/tests/plugin/bare_display.cpp)
     vantorel_link_shared_code(vantorel_ui_bench)
-    target_link_libraries(vantorel_ui_bench PRIVATE benchmark::benchmark)
+    target_include_directories(vantorel_ui_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    find_package(X11 REQUIRED)
+    target_link_libraries(vantorel_ui_bench PRIVATE benchmark::benchmark X11::X11)
   endif()
 endif()
 

@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/layout/layout_document.h"
@@ -144,6 +146,12 @@ class ElementLayoutEditor : public juce::Component {
   // The adjustment walk.
   void SyncLabels();
   void Visit(juce::Component& component);
+  // The members and footers of compositions that the last walk from the root found visible, with
+  // their keys. The composition passes read "shown" from here: asking each element whether it
+  // shows is a round trip to the display server on Linux, and the walk has just looked at every
+  // visible element.
+  std::vector<std::pair<juce::String, juce::Component*>> walkedCompositionParts;
+  std::optional<bool> walkedRootShown;
 
   // Chrome, painting and hit testing.
   void resized() override;
@@ -232,6 +240,17 @@ class ElementLayoutEditor : public juce::Component {
 
  private:
   juce::String KeyOf(juce::Component& component) const;
+  // The composition parts of the last walk that are the index's entries under their keys, in
+  // key order: the registry's entries that show, without a look at every entry.
+  std::vector<juce::Component::SafePointer<juce::Component>> ShownIndexedParts() const;
+  // Whether the root is on screen, asked of the display server once per walk from the root.
+  bool RootShownInWalk();
+  // The walk below a component whose key is known, so each child's key extends its parent's
+  // instead of being built again from the root.
+  void VisitBelow(juce::Component& component, const juce::String& componentKey);
+  juce::String WalkKey(juce::Component& child, const juce::Component* identityParent) const;
+  // The components on the walk's path from the root, with their keys.
+  std::vector<std::pair<const juce::Component*, juce::String>> walkedAncestors;
   bool IsSelected(const juce::Component* component) const;
   void RestoreTrackedBaselines();
   void ShowDeletedElements();

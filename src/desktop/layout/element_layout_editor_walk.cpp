@@ -33,6 +33,34 @@ void ResizeUpTo(juce::Component* from, const juce::Component& root) {
   for (auto* c = from; c != nullptr && c != &root; c = c->getParentComponent()) c->resized();
 }
 
+// The walk reads these of every visible element on every tick: names pooled once spare a
+// look-up in the framework's locked string pool per read.
+struct WalkNames {
+  juce::Identifier fixedInstrument{lp::kFixedInstrumentLayout};
+  juce::Identifier caption{lp::kControlCaption};
+  juce::Identifier captionBaseHeight{lp::kCaptionBaseHeight};
+  juce::Identifier captionFontHeight{lp::kCaptionFontHeight};
+  juce::Identifier managedGeometry{lp::kManagedGeometry};
+  juce::Identifier component{lp::kComponent};
+  juce::Identifier sourceBottom{lp::kSourceBottom};
+  juce::Identifier compositionGroup{lp::kCompositionGroup};
+  juce::Identifier compositionFooter{lp::kCompositionFooter};
+};
+
+const WalkNames& Names() {
+  static const WalkNames names;
+  return names;
+}
+
+bool Flag(const juce::Component& component, const juce::Identifier& name) {
+  return static_cast<bool>(component.getProperties()[name]);
+}
+
+bool IsCompositionPart(const juce::Component& component) {
+  return component.getProperties().contains(Names().compositionGroup) ||
+         Flag(component, Names().compositionFooter);
+}
+
 }  // namespace
 
 juce::Colour ElementLayoutLabelColour(int theme) {
@@ -77,23 +105,51 @@ void ElementLayoutEditor::SyncLabels() {
 }
 
 void ElementLayoutEditor::Visit(juce::Component& component) {
+  if (&component == &root) {
+    walkedCompositionParts.clear();
+    walkedRootShown.reset();
+  }
+  walkedAncestors.clear();
+  VisitBelow(component, KeyOf(component));
+}
+
+juce::String ElementLayoutEditor::WalkKey(juce::Component& child,
+                                          const juce::Component* identityParent) const {
+  // A child whose identity parent is an ancestor on the walk's path extends that ancestor's key,
+  // when it reaches the root; any other child (a detached chain, an owner off the path) is keyed
+  // whole. Building every key from the root made the walk's cost grow with the tree's depth.
+  for (auto it = walkedAncestors.rbegin(); it != walkedAncestors.rend(); ++it)
+    if (it->first == identityParent) {
+      if (it->second.startsWith(kLayoutDetachedKey)) break;
+      return it->second + "/" + LayoutIdentityRegistry::Part(child);
+    }
+  return LayoutIdentityRegistry::KeyFor(root, child);
+}
+
+void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::String& componentKey) {
+  const WalkNames& names = Names();
+  const bool documentNamesKeys = !document.deleted.empty() || !document.labels.empty();
+  walkedAncestors.emplace_back(&component, componentKey);
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == this || dynamic_cast<LayoutHandle*>(child) != nullptr)
       continue;
-    if (LayoutFlag(*child, lp::kFixedInstrumentLayout)) continue;
+    if (Flag(*child, names.fixedInstrument)) continue;
 
-    const juce::String key = LayoutIdentityRegistry::KeyFor(root, *child);
-    const std::string keyBytes = key.toStdString();
-    if (document.deleted.count(keyBytes) > 0 && !ProtectedItem(*child)) {
+    juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(*child);
+    const juce::String key = WalkKey(*child, identityParent);
+    const std::string keyBytes = documentNamesKeys ? key.toStdString() : std::string();
+    if (documentNamesKeys && document.deleted.count(keyBytes) > 0 && !ProtectedItem(*child)) {
       child->setVisible(false);
       continue;
     }
     if (!child->isVisible()) continue;
+    if (IsCompositionPart(*child)) walkedCompositionParts.emplace_back(key, child);
 
     const int parentWidth = component.getWidth();
     const int parentHeight = component.getHeight();
-    const auto labelFound = document.labels.find(keyBytes);
+    const auto labelFound =
+        documentNamesKeys ? document.labels.find(keyBytes) : document.labels.end();
     if (labelFound != document.labels.end()) {
       const LayoutLabel& label = labelFound->second;
       const int w = std::clamp(Nearest(label.width * parentWidth), 1, std::max(1, parentWidth));
@@ -103,19 +159,18 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       child->setBounds(x, y, w, h);
     }
 
-    auto* captionLabel =
-        LayoutFlag(*child, lp::kControlCaption) ? dynamic_cast<juce::Label*>(child) : nullptr;
-    if (captionLabel != nullptr && !HasLayoutProperty(*child, lp::kCaptionBaseHeight) &&
+    auto* captionLabel = Flag(*child, names.caption) ? dynamic_cast<juce::Label*>(child) : nullptr;
+    if (captionLabel != nullptr && !child->getProperties().contains(names.captionBaseHeight) &&
         child->getHeight() >= 1) {
-      child->getProperties().set(lp::kCaptionBaseHeight, child->getHeight());
-      child->getProperties().set(lp::kCaptionFontHeight,
+      child->getProperties().set(names.captionBaseHeight, child->getHeight());
+      child->getProperties().set(names.captionFontHeight,
                                  static_cast<double>(captionLabel->getFont().getHeight()));
     }
 
     const auto adjustmentFound = adjustments.find(key);
     if (adjustmentFound == adjustments.end()) {
-      child->getProperties().remove(lp::kSourceBottom);
-    } else if (!LayoutFlag(*child, lp::kManagedGeometry) && !ProtectedItem(*child)) {
+      child->getProperties().remove(names.sourceBottom);
+    } else if (!Flag(*child, names.managedGeometry) && !ProtectedItem(*child)) {
       LayoutAdjustment& a = adjustmentFound->second;
       Tracked& record = tracked[key];
       if (record.component.getComponent() != child || child->getBounds() != record.applied) {
@@ -124,7 +179,6 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       }
       const int pw = std::max(1, parentWidth);
       const int ph = std::max(1, parentHeight);
-      juce::Component* identityParent = LayoutIdentityRegistry::IdentityParent(*child);
       if (identityParent == nullptr) identityParent = &component;
       const int iw = std::max(1, identityParent->getWidth());
       const int ih = std::max(1, identityParent->getHeight());
@@ -145,18 +199,18 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
       int y = 0;
       if (a.sourceRelative) {
         y = originY + std::max(0, Nearest(a.y));
-        child->getProperties().set(lp::kSourceBottom, static_cast<double>(a.y + a.h));
+        child->getProperties().set(names.sourceBottom, static_cast<double>(a.y + a.h));
       } else {
         y = std::clamp(baseline.getY() + Nearest(a.y * ih), 0, std::max(0, ph - h));
-        if (editing && LayoutFlag(*child, lp::kComponent)) {
+        if (editing && Flag(*child, names.component)) {
           a.x = static_cast<float>(x) / static_cast<float>(iw);
           a.y = static_cast<float>(y - originY);
           a.w = static_cast<float>(w) / static_cast<float>(iw);
           a.h = static_cast<float>(h);
           a.sourceRelative = true;
-          child->getProperties().set(lp::kSourceBottom, static_cast<double>(a.y + a.h));
+          child->getProperties().set(names.sourceBottom, static_cast<double>(a.y + a.h));
         } else {
-          child->getProperties().remove(lp::kSourceBottom);
+          child->getProperties().remove(names.sourceBottom);
         }
       }
       record.applied = {x, y, w, h};
@@ -169,30 +223,57 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
         if (label->getFont().getHeight() != g) label->setFont(MakeUiFont(g, false));
       }
 
-    if (captionLabel != nullptr && HasLayoutProperty(*child, lp::kCaptionBaseHeight)) {
-      const double base = std::max(LayoutDouble(*child, lp::kCaptionBaseHeight), 1.0);
-      const float f = static_cast<float>(std::clamp(
-          LayoutDouble(*child, lp::kCaptionFontHeight) * child->getHeight() / base, 9.0, 36.0));
+    if (captionLabel != nullptr && child->getProperties().contains(names.captionBaseHeight)) {
+      const auto& properties = child->getProperties();
+      const double base = std::max(
+          static_cast<double>(properties.getWithDefault(names.captionBaseHeight, 0.0)), 1.0);
+      const double fontHeight =
+          static_cast<double>(properties.getWithDefault(names.captionFontHeight, 0.0));
+      const float f =
+          static_cast<float>(std::clamp(fontHeight * child->getHeight() / base, 9.0, 36.0));
       if (captionLabel->getFont().getHeight() != f)
         captionLabel->setFont(captionLabel->getFont().withHeight(f));
     }
 
-    Visit(*child);
+    VisitBelow(*child, key);
   }
+  walkedAncestors.pop_back();
+}
+
+std::vector<juce::Component::SafePointer<juce::Component>> ElementLayoutEditor::ShownIndexedParts()
+    const {
+  std::vector<std::pair<std::string, juce::Component*>> parts;
+  for (const auto& [key, component] : walkedCompositionParts) {
+    std::string bytes = key.toStdString();
+    const auto found = registry.index.find(bytes);
+    if (found != registry.index.end() && found->second.getComponent() == component)
+      parts.emplace_back(std::move(bytes), component);
+  }
+  std::sort(parts.begin(), parts.end());
+  // Safe pointers: a pass's re-layout may rebuild panels while later parts wait their turn.
+  std::vector<juce::Component::SafePointer<juce::Component>> components;
+  for (const auto& part : parts) components.emplace_back(part.second);
+  return components;
+}
+
+bool ElementLayoutEditor::RootShownInWalk() {
+  if (!walkedRootShown.has_value()) walkedRootShown = root.isShowing();
+  return *walkedRootShown;
 }
 
 bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
+  // A part the walk found visible is visible up to the root; the root itself is asked once.
+  if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   std::map<juce::Component*, std::vector<juce::Component*>> members;
-  for (const auto& [key, pointer] : registry.index) {
-    auto* c = pointer.getComponent();
+  for (const auto& part : ShownIndexedParts()) {
+    juce::Component* c = part.getComponent();
     if (c == nullptr || c->getParentComponent() == nullptr) continue;
     // A hidden member is not on screen either: an arrangement that is not wholly shown is left
     // alone, so it must not be counted as present.
-    if (!c->getParentComponent()->isShowing() || !c->isVisible() || c->getWidth() <= 0 ||
-        c->getHeight() <= 0)
+    if (!c->isVisible() || c->getWidth() <= 0 || c->getHeight() <= 0 ||
+        LayoutText(*c, lp::kCompositionGroup).isEmpty())
       continue;
-    if (LayoutText(*c, lp::kCompositionGroup).isNotEmpty())
-      members[c->getParentComponent()].push_back(c);
+    members[c->getParentComponent()].push_back(c);
   }
 
   bool result = false;
@@ -299,10 +380,11 @@ bool ElementLayoutEditor::MigrateIncompatibleCompositions() {
 }
 
 bool ElementLayoutEditor::LayoutCompositionFooters() {
+  if (walkedCompositionParts.empty() || !RootShownInWalk()) return false;
   bool result = false;
-  for (const auto& [key, pointer] : registry.index) {
-    auto* footer = pointer.getComponent();
-    if (footer == nullptr || !footer->isShowing() || !LayoutFlag(*footer, lp::kCompositionFooter))
+  for (const auto& part : ShownIndexedParts()) {
+    juce::Component* footer = part.getComponent();
+    if (footer == nullptr || !footer->isVisible() || !Flag(*footer, Names().compositionFooter))
       continue;
     auto* parent = footer->getParentComponent();
     if (parent == nullptr) continue;

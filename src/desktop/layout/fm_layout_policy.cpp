@@ -38,18 +38,20 @@ LayoutAdjustment* SourceRelative(LayoutAdjustments& adjustments, const juce::Str
   return a != nullptr && a->sourceRelative ? a : nullptr;
 }
 
-// Source-utilities panels of the index in key order, with their keys.
-template <typename Accept>
-std::vector<std::pair<std::string, juce::Component*>> Panels(LayoutIdentityRegistry& registry,
-                                                             Accept accept) {
-  std::vector<std::pair<std::string, juce::Component*>> panels;
+using PanelList = std::vector<std::pair<std::string, juce::Component*>>;
+
+// Source-utilities panels of the index in key order, with their keys, that show on screen.
+PanelList Panels(LayoutIdentityRegistry& registry) {
+  PanelList panels;
   for (const auto& [key, pointer] : registry.index) {
     auto* c = pointer.getComponent();
-    if (c != nullptr && c->getComponentID() == kSourceUtilitiesId && c->isShowing() && accept(*c))
+    if (c != nullptr && c->getComponentID() == kSourceUtilitiesId && c->isShowing())
       panels.emplace_back(key, c);
   }
   return panels;
 }
+
+bool AlignColumnsOf(LayoutAdjustments& adjustments, const PanelList& panels);
 
 }  // namespace
 
@@ -64,9 +66,10 @@ bool ApplySavedLayoutPolicy(LayoutAdjustmentPolicyContext& context) {
     if (context.forget) context.forget(key);
   };
 
-  const auto panels =
-      Panels(*context.registry, [](const juce::Component& c) { return c.getWidth() > 0; });
+  // One look at the index serves both passes: each shown panel asks the display server.
+  const PanelList panels = Panels(*context.registry);
   for (const auto& [keyBytes, panel] : panels) {
+    if (panel->getWidth() <= 0) continue;
     const juce::String key =
         juce::String::fromUTF8(keyBytes.data(), static_cast<int>(keyBytes.size()));
     const juce::String prefix = SiblingPrefix(keyBytes);
@@ -112,20 +115,24 @@ bool ApplySavedLayoutPolicy(LayoutAdjustmentPolicyContext& context) {
     }
   }
 
-  return AlignFinalColumns(context) || changed;
+  return AlignColumnsOf(adjustments, panels) || changed;
 }
 
 bool AlignFinalColumns(LayoutAdjustmentPolicyContext& context) {
   if (context.registry == nullptr || context.adjustments == nullptr) return false;
-  auto& adjustments = *context.adjustments;
+  return AlignColumnsOf(*context.adjustments, Panels(*context.registry));
+}
+
+namespace {
+
+bool AlignColumnsOf(LayoutAdjustments& adjustments, const PanelList& panels) {
   static constexpr std::pair<const char*, const char*> kPairs[] = {
       {kOperator1Id, kOperator3Id},        {kOperator2Id, kOperator4Id},
       {kFilterId, kSourceUtilitiesId},     {kFilterId, kLevelAndSendsId},
       {kAmpEnvelopeId, kFilterEnvelopeId},
   };
   bool changed = false;
-  for (const auto& [keyBytes, panel] :
-       Panels(*context.registry, [](const juce::Component&) { return true; })) {
+  for (const auto& [keyBytes, panel] : panels) {
     const juce::String prefix = SiblingPrefix(keyBytes);
     for (const auto& [leaderId, followerId] : kPairs) {
       const auto* leader = SourceRelative(adjustments, prefix + leaderId);
@@ -147,5 +154,7 @@ bool AlignFinalColumns(LayoutAdjustmentPolicyContext& context) {
   }
   return changed;
 }
+
+}  // namespace
 
 }  // namespace vantorel::desktop::fm

@@ -31,6 +31,22 @@ juce::Component* OwnerOf(const juce::Component& component) {
   return nullptr;
 }
 
+// IdentityParent with the component's and its parent's owner interfaces already found and its
+// legacy sibling flag already read.
+juce::Component* IdentityParentThrough(const juce::Component& component,
+                                       const LayoutIdentityOwner* owner,
+                                       const LayoutIdentityOwner* parentOwner, bool legacySibling) {
+  if (owner != nullptr)
+    if (juce::Component* lent = owner->GetLayoutIdentityOwner()) return lent;
+  juce::Component* parent = component.getParentComponent();
+  if (parent == nullptr) return nullptr;
+  if (!legacySibling) return parent;
+  if (parentOwner != nullptr)
+    if (juce::Component* lent = parentOwner->GetLayoutIdentityOwner()) return lent;
+  juce::Component* grandparent = parent->getParentComponent();
+  return grandparent != nullptr ? grandparent : parent;
+}
+
 bool SiblingCarriesKey(const juce::Component& parent, const juce::Component& self,
                        const juce::String& candidate) {
   for (const juce::Component* sibling : parent.getChildren()) {
@@ -118,15 +134,33 @@ void LayoutIdentityRegistry::Ensure() {
 }
 
 bool LayoutIdentityRegistry::IdentitiesChanged() const {
+  // Runs over every observed component on every tick while the layout editor has work, so it
+  // reads the three identity tags in one pass over the properties and compares them in place
+  // instead of taking a snapshot (which copies the texts).
+  const auto same = [](const juce::var* now, const juce::var& then) {
+    return now != nullptr ? now->equalsWithSameType(then) : then.isVoid();
+  };
   for (const Entry& entry : entries) {
     juce::Component* component = entry.component.getComponent();
     if (component == nullptr) return true;
-    const Entry now = Snapshot(*component);
-    if (now.identityParent.getComponent() != entry.identityParent.getComponent() ||
-        now.componentId != entry.componentId || now.hasControl != entry.hasControl ||
-        now.hasLayoutKey != entry.hasLayoutKey || !now.control.equalsWithSameType(entry.control) ||
-        !now.layoutKey.equalsWithSameType(entry.layoutKey) ||
-        !now.legacySibling.equalsWithSameType(entry.legacySibling))
+    const juce::var* control = nullptr;
+    const juce::var* layoutKey = nullptr;
+    const juce::var* legacySibling = nullptr;
+    for (const juce::NamedValueSet::NamedValue& property : component->getProperties()) {
+      if (property.name == ControlName())
+        control = &property.value;
+      else if (property.name == LayoutKeyName())
+        layoutKey = &property.value;
+      else if (property.name == LegacySiblingName())
+        legacySibling = &property.value;
+    }
+    const bool legacy = legacySibling != nullptr && static_cast<bool>(*legacySibling);
+    if ((control != nullptr) != entry.hasControl || (layoutKey != nullptr) != entry.hasLayoutKey ||
+        !same(control, entry.control) || !same(layoutKey, entry.layoutKey) ||
+        !same(legacySibling, entry.legacySibling) ||
+        component->getComponentID() != entry.componentId ||
+        IdentityParentThrough(*component, entry.owner, entry.parentOwner, legacy) !=
+            entry.identityParent.getComponent())
       return true;
   }
   return false;
@@ -166,6 +200,9 @@ LayoutIdentityRegistry::Entry LayoutIdentityRegistry::Snapshot(juce::Component& 
   entry.legacySibling = properties[LegacySiblingName()];
   entry.hasControl = properties.contains(ControlName());
   entry.hasLayoutKey = properties.contains(LayoutKeyName());
+  entry.owner = dynamic_cast<const LayoutIdentityOwner*>(&component);
+  if (const juce::Component* parent = component.getParentComponent())
+    entry.parentOwner = dynamic_cast<const LayoutIdentityOwner*>(parent);
   return entry;
 }
 

@@ -38,6 +38,10 @@ class LayoutIdentityRegistry : public juce::ComponentListener {
     juce::var legacySibling;  // layoutLegacySibling, void when absent
     bool hasControl = false;
     bool hasLayoutKey = false;
+    // The component and its parent as identity owners, or null: their types never change, and
+    // a new parent marks the index dirty, so the checks on every tick need not cast again.
+    const LayoutIdentityOwner* owner = nullptr;
+    const LayoutIdentityOwner* parentOwner = nullptr;
   };
 
   // Indexes the subtree of `root`, never that of `excluded` (the layout editor's own overlay).

@@ -68,8 +68,24 @@ juce::String Joined(const SourceList& list) {
   return text;
 }
 
+// Read and written for every visible slider on every timer tick: names pooled once spare a
+// look-up in the framework's locked string pool per access.
+struct FeedbackNames {
+  juce::Identifier control{layout_property::kControl};
+  juce::Identifier available{layout_property::kModFeedbackAvailable};
+  juce::Identifier assigned{layout_property::kModAssigned};
+  juce::Identifier active{layout_property::kModActive};
+  juce::Identifier target{layout_property::kModTarget};
+};
+
+const FeedbackNames& Names() {
+  static const FeedbackNames names;
+  return names;
+}
+
 void MarkSlider(juce::Slider& slider, int control, const ModulationDescriptions& descriptions,
                 const dsp::ControlFeedback* feedback) {
+  const FeedbackNames& names = Names();
   const auto id = static_cast<dsp::ControlId>(control);
   const double own = slider.getValue();
   const double live = feedback != nullptr
@@ -83,16 +99,15 @@ void MarkSlider(juce::Slider& slider, int control, const ModulationDescriptions&
 
   auto& props = slider.getProperties();
   const bool changed =
-      static_cast<bool>(props.getWithDefault(layout_property::kModFeedbackAvailable, false)) !=
-          available ||
-      static_cast<bool>(props.getWithDefault(layout_property::kModAssigned, false)) != assigned ||
-      static_cast<bool>(props.getWithDefault(layout_property::kModActive, false)) != active ||
-      std::abs(static_cast<double>(props.getWithDefault(layout_property::kModTarget, -1.0)) -
-               target) > kTargetTolerance;
-  props.set(layout_property::kModFeedbackAvailable, available);
-  props.set(layout_property::kModAssigned, assigned);
-  props.set(layout_property::kModActive, active);
-  props.set(layout_property::kModTarget, target);
+      static_cast<bool>(props.getWithDefault(names.available, false)) != available ||
+      static_cast<bool>(props.getWithDefault(names.assigned, false)) != assigned ||
+      static_cast<bool>(props.getWithDefault(names.active, false)) != active ||
+      std::abs(static_cast<double>(props.getWithDefault(names.target, -1.0)) - target) >
+          kTargetTolerance;
+  props.set(names.available, available);
+  props.set(names.assigned, assigned);
+  props.set(names.active, active);
+  props.set(names.target, target);
 
   // Tooltip text is built only for the slider the musician is looking at.
   if (slider.isMouseOverOrDragging(true))
@@ -161,7 +176,7 @@ void UpdateControlFeedback(juce::Component& root, const ModulationDescriptions& 
                            const dsp::ControlFeedback* feedback) {
   if (!root.isVisible()) return;
   if (auto* slider = dynamic_cast<juce::Slider*>(&root)) {
-    const int control = root.getProperties().getWithDefault(layout_property::kControl, -1);
+    const int control = root.getProperties().getWithDefault(Names().control, -1);
     if (InRange(control)) MarkSlider(*slider, control, descriptions, feedback);
   }
   for (juce::Component* child : root.getChildren())

@@ -18,6 +18,18 @@ namespace vantorel::desktop {
 
 namespace {
 
+// Whether a component of the window shows, given whether the window does: visible itself and
+// through every parent up to the window. Each isShowing() asks the display server on Linux, so
+// the timer asks it of the window once per tick and follows the flags below.
+bool ShownInWindow(const juce::Component& component, const juce::Component& window,
+                   bool windowShowing) {
+  for (const juce::Component* c = &component; c != nullptr; c = c->getParentComponent()) {
+    if (c == &window) return windowShowing;
+    if (!c->isVisible()) return false;
+  }
+  return component.isShowing();
+}
+
 constexpr std::array<const char*, dsp::kControlSurfaceCount> kInspectorTitles = {
     "SUBTRACTIVE / ENGINE",
     "FM / OPERATORS",
@@ -249,7 +261,9 @@ void MainComponent::timerCallback() {
 
   // Computer keys: typing into a text field, or focus elsewhere, lets go of every key.
   juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
-  const bool holdsKeys = isShowing() && !isCurrentlyBlockedByAnotherModalComponent() &&
+  const bool showing = isShowing();
+  const bool workspaceShowing = ShownInWindow(workspace_, *this, showing);
+  const bool holdsKeys = showing && !isCurrentlyBlockedByAnotherModalComponent() &&
                          focused != nullptr && (focused == this || isParentOf(focused));
   bool typing = false;
   if (holdsKeys)
@@ -269,14 +283,14 @@ void MainComponent::timerCallback() {
   bool moving = anyKeyHeld || edit_session_.capturePending;
   if (audio_->signalPeaks.Fetch()) {
     const dsp::SignalPeaks& peaks = audio_->signalPeaks.Front();
-    if (workspace_.isShowing()) workspace_.SetSignalPeaks(peaks);
+    if (workspaceShowing) workspace_.SetSignalPeaks(peaks);
     moving = moving || peaks.left > 0.0f || peaks.right > 0.0f ||
              std::any_of(peaks.sources.begin(), peaks.sources.end(),
                          [](float level) { return level > 0.0f; });
   }
   workspace_.sequenceCanvas.SetRunning(audio_->sequenceRunning.load(std::memory_order_acquire) !=
                                        0);
-  if (workspace_.isShowing()) {
+  if (workspaceShowing) {
     std::array<int, dsp::kRhythmModuleCount> playheads{};
     for (std::size_t m = 0; m < playheads.size(); ++m)
       playheads[m] = audio_->playheads[m].load(std::memory_order_relaxed);
@@ -350,7 +364,7 @@ void MainComponent::timerCallback() {
   // Frame time and visual detail: heavy visuals step down under sustained load.
   const double dt = last_frame_ms_ > 0.0 ? (now - last_frame_ms_) / 1000.0 : 1.0 / kTimerHz;
   const PerformanceStats stats = audio_->GetPerformanceStats();
-  if (isShowing()) {
+  if (showing) {
     last_frame_ms_ = now;
     visual_performance_.Update(dt, stats.callbackAlive ? stats.averageLoad : 0.0f,
                                stats.callbackAlive ? stats.peakLoad : 0.0f,
@@ -360,16 +374,16 @@ void MainComponent::timerCallback() {
 
   // Scope and animation: the sound body, the scope and the learn page's scan line refresh at
   // most 30 times a second, 15 with reduced visuals.
-  if (isShowing()) {
+  if (showing) {
     const bool reduced = visual_performance_.reduced;
     if (now - last_scope_ms_ + 1.0 >= (reduced ? 2000.0 : 1000.0) / kTimerHz) {
       last_scope_ms_ = now;
-      if (sound_field_.isShowing()) sound_field_.repaint();
-      if (workspace_.isShowing())
+      if (ShownInWindow(sound_field_, *this, showing)) sound_field_.repaint();
+      if (ShownInWindow(workspace_, *this, showing))
         workspace_.FeedScope([this](std::span<float> left, std::span<float> right) {
           audio_->CopyScopeStereo(left, right);
         });
-      if (learn_busy_ && learn_drop_zone_.isShowing()) {
+      if (learn_busy_ && ShownInWindow(learn_drop_zone_, *this, showing)) {
         learn_pulse_ += reduced ? 0.18f : 0.09f;
         learn_drop_zone_.SetPulse(learn_pulse_);
       }
