@@ -92,4 +92,15 @@ void BM_ApplyLayoutOfFullWorkbenchAndElements(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyLayoutOfFullWorkbenchAndElements)->Unit(benchmark::kMillisecond);
 
+// Every bound reached in one file: the most box controls beside a full board, and the workbench's
+// and the element layout's lists full. The heaviest file the checks let through.
+void BM_ApplyLayoutOfEveryListFull(benchmark::State& state) {
+  auto contents = vantorel::test::HeaviestBoxesContents();
+  contents.workbenchEntries = 4096;
+  contents.adjustments = 4096;
+  ApplyRepeatedly(state, vantorel::test::LayoutFileOf(contents),
+                  "LAYOUT LOADED / vantorel-bench-layout");
+}
+BENCHMARK(BM_ApplyLayoutOfEveryListFull)->Unit(benchmark::kMillisecond);
+
 }  // namespace

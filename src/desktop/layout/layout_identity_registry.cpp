@@ -100,26 +100,38 @@ juce::Component* LayoutIdentityRegistry::IdentityParent(const juce::Component& c
 }
 
 juce::String LayoutIdentityRegistry::KeyFor(const juce::Component& rootComponent,
-                                            juce::Component& component) {
+                                            juce::Component& component, KeyMemo* memo) {
   // The walk goes up through identity parents, which identity owners may name in a cycle (a
   // panel lending its identity to itself, or two lending to each other). A component met again,
   // like one without an identity parent, cannot reach the root: the chain is detached there.
   std::vector<juce::Component*> chain{&component};
-  const char* base = kLayoutRootKey;
+  juce::String base = kLayoutRootKey;
+  bool cyclic = false;
   for (;;) {
     juce::Component* top = chain.back();
     if (top == &rootComponent) break;
+    // A component keyed earlier in the same pass ends the walk with its key. Only keys of
+    // chains without a cycle are kept, and such a chain never runs back through the components
+    // below it, so the key is the one the whole walk would give.
+    if (memo != nullptr && chain.size() > 1) {
+      if (const auto known = memo->find(top); known != memo->end()) {
+        base = known->second;
+        break;
+      }
+    }
     juce::Component* parent = IdentityParent(*top);
     if (parent == nullptr || std::find(chain.begin(), chain.end(), parent) != chain.end()) {
+      cyclic = parent != nullptr;
       base = kLayoutDetachedKey;
       break;
     }
     chain.push_back(parent);
   }
-  chain.pop_back();  // the root or the detached top stands as the base, without a part
+  chain.pop_back();  // the root, the detached top or the keyed ancestor stands as the base
   juce::String key = base;
   // Parts from the top down, as the key reads, so item parts are chosen in the same order.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) key += "/" + Part(**it);
+  if (memo != nullptr && !cyclic) memo->emplace(&component, key);
   return key;
 }
 
@@ -130,7 +142,8 @@ void LayoutIdentityRegistry::Ensure() {
   index.clear();
   dirty = false;
   Observe(root, kLayoutRootKey);
-  IndexTree(root);
+  KeyMemo memo;
+  IndexTree(root, memo);
 }
 
 bool LayoutIdentityRegistry::IdentitiesChanged() const {
@@ -178,14 +191,14 @@ void LayoutIdentityRegistry::Observe(juce::Component& component, const juce::Str
   index[key.toStdString()] = &component;
 }
 
-void LayoutIdentityRegistry::IndexTree(juce::Component& component) {
+void LayoutIdentityRegistry::IndexTree(juce::Component& component, KeyMemo& memo) {
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == excluded) continue;
     // The key first: an "item-" part it assigns belongs in the snapshot.
-    const juce::String key = KeyFor(root, *child);
+    const juce::String key = KeyFor(root, *child, &memo);
     Observe(*child, key);
-    IndexTree(*child);
+    IndexTree(*child, memo);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Stable names for editor elements. Saved placements, labels, deletions and groups refer to an
@@ -55,8 +56,13 @@ class LayoutIdentityRegistry : public juce::ComponentListener {
   static juce::String Part(juce::Component& component);
   // The component whose key prefixes this one's, or null.
   static juce::Component* IdentityParent(const juce::Component& component);
+  // Keys already formed in one pass over the tree, by component.
+  using KeyMemo = std::unordered_map<const juce::Component*, juce::String>;
   // The key of `component` under `root`: "root" for the root itself, "detached/..." outside it.
-  static juce::String KeyFor(const juce::Component& root, juce::Component& component);
+  // With a memo, the walk up stops at an ancestor keyed earlier in the same pass (the tree and
+  // its identity tags unchanged since), so a pass over a deep tree forms each key once.
+  static juce::String KeyFor(const juce::Component& root, juce::Component& component,
+                             KeyMemo* memo = nullptr);
 
   // Rebuilds entries and index when the tree or an identity tag changed since the last build.
   void Ensure();
@@ -67,7 +73,7 @@ class LayoutIdentityRegistry : public juce::ComponentListener {
   // Listens to the component, records its identity inputs and maps the key to it.
   void Observe(juce::Component& component, const juce::String& key);
   // Observes every descendant of the component, depth first, skipping the excluded subtree.
-  void IndexTree(juce::Component& component);
+  void IndexTree(juce::Component& component, KeyMemo& memo);
   // The identity inputs of a component now.
   Entry Snapshot(juce::Component& component) const;
 

@@ -182,6 +182,58 @@ TEST_F(LayoutIdentityTest, OwnersInACycleAreDetachedInsteadOfWalkedForEver) {
   EXPECT_EQ(Key(root, inFirst), "root/second/first/in-first");
 }
 
+// Indexing forms each key once, from the keys of the ancestors formed before it; every element
+// must still be found under the key its own walk to the root gives, whatever lends it identity.
+TEST_F(LayoutIdentityTest, TheIndexHoldsEachComponentUnderItsOwnKey) {
+  // A deep chain of untagged panels with a control at the bottom.
+  juce::Component chain[6];
+  root.addChildComponent(chain[0]);
+  for (int i = 1; i < 6; ++i) chain[i - 1].addChildComponent(chain[i]);
+  juce::Component deepControl;
+  deepControl.getProperties().set(key::kControl, 7);
+  chain[5].addChildComponent(deepControl);
+  // A lender indexed before the owner it names, which sits deep in the chain.
+  Lender early;
+  juce::Component borrowed, borrowedChild;
+  early.setComponentID("early");
+  root.addChildComponent(early, 0);
+  early.owner = &chain[4];
+  borrowed.setComponentID("borrowed");
+  early.addChildComponent(borrowed);
+  borrowed.addChildComponent(borrowedChild);
+  // A legacy sibling under the chain, and two owners in a cycle with a child each.
+  juce::Component legacy;
+  legacy.getProperties().set(key::kLegacySibling, true);
+  chain[3].addChildComponent(legacy);
+  Lender first, second;
+  juce::Component inFirst, inSecond;
+  first.setComponentID("first");
+  second.setComponentID("second");
+  chain[2].addChildComponent(first);
+  chain[1].addChildComponent(second);
+  first.owner = &second;
+  second.owner = &first;
+  inFirst.setComponentID("in-first");
+  inSecond.setComponentID("in-second");
+  first.addChildComponent(inFirst);
+  second.addChildComponent(inSecond);
+
+  LayoutIdentityRegistry registry(root, nullptr);
+  registry.Ensure();
+  ASSERT_EQ(registry.entries.size(), 16u);
+  EXPECT_EQ(registry.index.size(), registry.entries.size());
+  for (const auto& entry : registry.entries) {
+    juce::Component* component = entry.component.getComponent();
+    ASSERT_NE(component, nullptr);
+    const juce::String own = Key(root, *component);
+    SCOPED_TRACE(own);
+    EXPECT_EQ(registry.index[own.toStdString()].getComponent(), component);
+  }
+  EXPECT_EQ(Key(root, borrowedChild), Key(root, chain[4]) + "/early/borrowed/item-0");
+  EXPECT_EQ(Key(root, inFirst), "detached/first/in-first");
+  EXPECT_EQ(Key(root, inSecond), "detached/second/in-second");
+}
+
 TEST_F(LayoutIdentityTest, EnsureIndexesTheTreeButNotTheExcludedSubtree) {
   juce::Component panel, slider, overlay, button;
   root.addChildComponent(panel);
