@@ -7,30 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "desktop/foundation/preferences_directory.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"
+#include "prepared_host.h"
 #include "tests/desktop/heavy_layouts.h"
 
 namespace {
 
-// A prepared processor, with the preferences folder pointed at an empty temporary one.
-struct Host {
-  Host()
-      : preferences(juce::File::createTempFile("vantorel-bench-prefs")),
-        preferencesOverride(preferences),
-        processor(std::make_unique<vantorel::plugin::Processor>()) {
-    processor->setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor->prepareToPlay(48000.0, 256);
-  }
-  ~Host() {
-    processor->releaseResources();
-    preferences.deleteRecursively();
-  }
-  juce::File preferences;
-  vantorel::desktop::ScopedPreferencesDirectoryOverride preferencesOverride;
-  std::unique_ptr<vantorel::plugin::Processor> processor;
-};
+using Host = vantorel::bench::PreparedHost;
 
 // Applies one file to the open window again and again; the status line must say what the window
 // made of it, or the figure would time some other path.

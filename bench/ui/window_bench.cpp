@@ -10,32 +10,16 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/foundation/preferences_directory.h"
 #include "desktop/layout/element_layout_editor.h"
 #include "desktop/window/main_component.h"
 #include "desktop/workspace/performance_workspace.h"
 #include "plugin/plugin_editor.h"
 #include "plugin/plugin_processor.h"
+#include "prepared_host.h"
 
 namespace {
 
-// A prepared processor, with the preferences folder pointed at an empty temporary one.
-struct Host {
-  Host()
-      : preferences(juce::File::createTempFile("vantorel-bench-prefs")),
-        preferencesOverride(preferences),
-        processor(std::make_unique<vantorel::plugin::Processor>()) {
-    processor->setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor->prepareToPlay(48000.0, 256);
-  }
-  ~Host() {
-    processor->releaseResources();
-    preferences.deleteRecursively();
-  }
-  juce::File preferences;
-  vantorel::desktop::ScopedPreferencesDirectoryOverride preferencesOverride;
-  std::unique_ptr<vantorel::plugin::Processor> processor;
-};
+using Host = vantorel::bench::PreparedHost;
 
 void BM_OpenEditorAndPaintFirstFrame(benchmark::State& state) {
   Host host;
