@@ -136,10 +136,16 @@ juce::String LayoutIdentityRegistry::KeyFor(const juce::Component& rootComponent
 }
 
 void LayoutIdentityRegistry::Ensure() {
-  if (!dirty && !IdentitiesChanged()) return;
+  // Every observed component that died set `dirty`, so the touched ones are alive when read.
+  if (!dirty && !ChildrenChanged() && !IdentitiesChanged()) {
+    childrenTouched.clear();
+    return;
+  }
   Detach();
   entries.clear();
   index.clear();
+  childOrder.clear();
+  childrenTouched.clear();
   dirty = false;
   Observe(root, kLayoutRootKey);
   KeyMemo memo;
@@ -179,6 +185,25 @@ bool LayoutIdentityRegistry::IdentitiesChanged() const {
   return false;
 }
 
+bool LayoutIdentityRegistry::ChildrenChanged() const {
+  for (const juce::Component* component : childrenTouched) {
+    const auto indexed = childOrder.find(component);
+    if (indexed == childOrder.end() || indexed->second != IndexedChildren(*component)) return true;
+  }
+  return false;
+}
+
+std::vector<const juce::Component*> LayoutIdentityRegistry::IndexedChildren(
+    const juce::Component& component) const {
+  std::vector<const juce::Component*> children;
+  children.reserve(static_cast<std::size_t>(component.getNumChildComponents()));
+  for (int i = 0; i < component.getNumChildComponents(); ++i) {
+    const juce::Component* child = component.getChildComponent(i);
+    if (child != nullptr && child != excluded) children.push_back(child);
+  }
+  return children;
+}
+
 void LayoutIdentityRegistry::Detach() {
   for (const Entry& entry : entries)
     if (juce::Component* component = entry.component.getComponent())
@@ -192,6 +217,7 @@ void LayoutIdentityRegistry::Observe(juce::Component& component, const juce::Str
 }
 
 void LayoutIdentityRegistry::IndexTree(juce::Component& component, KeyMemo& memo) {
+  childOrder[&component] = IndexedChildren(component);
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == excluded) continue;
@@ -223,8 +249,19 @@ void LayoutIdentityRegistry::componentParentHierarchyChanged(juce::Component&) {
   dirty = true;
 }
 
-void LayoutIdentityRegistry::componentChildrenChanged(juce::Component&) {
-  dirty = true;
+void LayoutIdentityRegistry::componentChildrenChanged(juce::Component& component) {
+  if (dirty) return;
+  // A child added or removed changes the tree at once; only a new order waits for the build.
+  const auto indexed = childOrder.find(&component);
+  const int count = component.getNumChildComponents() -
+                    (excluded != nullptr && excluded->getParentComponent() == &component ? 1 : 0);
+  if (indexed == childOrder.end() || indexed->second.size() != static_cast<std::size_t>(count)) {
+    dirty = true;
+    return;
+  }
+  if (std::find(childrenTouched.begin(), childrenTouched.end(), &component) ==
+      childrenTouched.end())
+    childrenTouched.push_back(&component);
 }
 
 void LayoutIdentityRegistry::componentBeingDeleted(juce::Component&) {

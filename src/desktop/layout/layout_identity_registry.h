@@ -86,9 +86,21 @@ class LayoutIdentityRegistry : public juce::ComponentListener {
   // Set after construction, by the listener callbacks and by users that replace the tree's
   // content wholesale; cleared only by a rebuild.
   bool dirty = true;
+  // The children each observed component had when indexed, in order, without the excluded one.
+  std::unordered_map<const juce::Component*, std::vector<const juce::Component*>> childOrder;
+  // Observed components whose children were reordered since the last build. Windows bring
+  // overlays and grips to the front on every layout pass: an order that ends as the indexed
+  // children were changes no key, so it costs a comparison instead of a rebuild.
+  std::vector<const juce::Component*> childrenTouched;
+
+  // True when a touched component's children differ from those indexed.
+  bool ChildrenChanged() const;
+  // The children of the component the index walks, in order.
+  std::vector<const juce::Component*> IndexedChildren(const juce::Component& component) const;
 
   // A change of an observed component's children or parents, or its deletion, marks the index
-  // dirty. Moves, resizes, visibility and name changes do not change keys.
+  // dirty; a new order of its children is compared with the indexed one at the next build. Moves,
+  // resizes, visibility and name changes do not change keys.
   void componentParentHierarchyChanged(juce::Component& component) override;
   void componentChildrenChanged(juce::Component& component) override;
   void componentBeingDeleted(juce::Component& component) override;

@@ -592,6 +592,10 @@ class MainComponent : public juce::Component,
   bool host_tempo_sync_ = true;
   int performance_layout_ = 0;
   juce::File layout_file_;
+  // The layout state an action captured for its own rollback, set only while that action starts
+  // its undo step: nothing changes in between, so the step's snapshot carries this element
+  // instead of capturing the same state a second time.
+  juce::XmlElement* captured_layout_ = nullptr;
   VantorelLookAndFeel look_and_feel_;
   PerformanceViewport performance_viewport_;
   // The Perform screen: it owns the main board, the boxes, the source editor and the rhythm

@@ -221,7 +221,12 @@ void MainComponent::ApplyLayoutFile(const juce::File& file) {
     if (layout == nullptr) throw std::runtime_error(layout_preset_message::kContentsMissing);
     const auto previous = CaptureLayoutState();
     const juce::File previousFile = layout_file_;
-    BeginUndoAction(kLoadLayoutLabel);
+    {
+      // The step's snapshot of the state before the load is the one just captured.
+      captured_layout_ = previous.get();
+      const juce::ScopeGuard lend{[this] { captured_layout_ = nullptr; }};
+      BeginUndoAction(kLoadLayoutLabel);
+    }
     try {
       layout_file_ = file;
       RestoreLayoutState(*layout);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -78,8 +79,23 @@ std::string MainComponent::CaptureUndoState() const {
     file->setAttribute(kPathAttribute, path);
     file->setAttribute(kTagsAttribute, juce::String::fromUTF8(io::JoinTags(tags).c_str()));
   }
-  root.addChildElement(CaptureLayoutState().release());
-  return root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+  std::unique_ptr<juce::XmlElement> captured;
+  juce::XmlElement* layout = captured_layout_;
+  if (layout == nullptr) {
+    captured = CaptureLayoutState();
+    layout = captured.get();
+  }
+  // The snapshot only borrows the layout element: it is handed back before either is destroyed.
+  root.addChildElement(layout);
+  std::string text;
+  try {
+    text = root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+  } catch (...) {
+    root.removeChildElement(layout, false);
+    throw;
+  }
+  root.removeChildElement(layout, false);
+  return text;
 }
 
 void MainComponent::RestoreUndoState(const std::string& state) {

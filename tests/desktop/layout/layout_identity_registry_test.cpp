@@ -348,6 +348,43 @@ TEST_F(LayoutIdentityTest, TreeChangesAndDeletionsMarkTheIndexDirty) {
   EXPECT_TRUE(registry.IdentitiesChanged());
 }
 
+// Reordering is seen at the next build: it decides which of two equal keys the index keeps. An
+// order that ends as indexed (the excluded overlay brought to the front) rebuilds nothing.
+TEST_F(LayoutIdentityTest, ReorderedChildrenRebuildOnlyWhenTheIndexedOrderChanged) {
+  juce::Component a, b, overlay;
+  a.setComponentID("twin");
+  b.setComponentID("twin");
+  root.addChildComponent(a);
+  root.addChildComponent(b);
+  root.addChildComponent(overlay);
+  LayoutIdentityRegistry registry(root, &overlay);
+  registry.Ensure();
+  ASSERT_EQ(registry.index.at("root/twin").getComponent(), &b);
+
+  // A marker no build would make: it survives exactly as long as no rebuild runs.
+  juce::Component marker;
+  registry.index["marker"] = &marker;
+  b.toFront(false);
+  overlay.toFront(false);
+  a.toBehind(&b);
+  EXPECT_FALSE(registry.dirty);
+  registry.Ensure();
+  EXPECT_EQ(registry.index.count("marker"), 1u);
+  EXPECT_EQ(registry.index.at("root/twin").getComponent(), &b);
+
+  b.toBack();
+  EXPECT_FALSE(registry.dirty);
+  registry.Ensure();
+  EXPECT_EQ(registry.index.count("marker"), 0u);
+  EXPECT_EQ(registry.index.at("root/twin").getComponent(), &a);
+
+  // A later build compares with the new order, not the first one.
+  registry.index["marker"] = &marker;
+  overlay.toBack();
+  registry.Ensure();
+  EXPECT_EQ(registry.index.count("marker"), 1u);
+}
+
 TEST_F(LayoutIdentityTest, TwoComponentsWithOneKeyLeaveTheLaterInTheIndex) {
   juce::Component a, b;
   a.setComponentID("twin");
