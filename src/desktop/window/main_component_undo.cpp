@@ -87,15 +87,8 @@ std::string MainComponent::CaptureUndoState() const {
   }
   // The snapshot only borrows the layout element: it is handed back before either is destroyed.
   root.addChildElement(layout);
-  std::string text;
-  try {
-    text = root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
-  } catch (...) {
-    root.removeChildElement(layout, false);
-    throw;
-  }
-  root.removeChildElement(layout, false);
-  return text;
+  const juce::ScopeGuard giveBack{[&] { root.removeChildElement(layout, false); }};
+  return root.toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
 void MainComponent::RestoreUndoState(const std::string& state) {

@@ -185,30 +185,20 @@ const Step kDesign{"design", [](MainComponent& w, auto&) {
                      Perform(w);
                      Design(w);
                    }};
-const Step kDesignYourControls{"design, Your Controls open", [](MainComponent& w, auto&) {
-                                 Perform(w);
-                                 Design(w);
-                                 w.Workspace().designLaunchpad.onYourControls();
-                                 Settle(w);
-                               }};
-const Step kDesignRhythm{"design, ARP panel open", [](MainComponent& w, auto&) {
-                           Perform(w);
-                           Design(w);
-                           w.Workspace().designLaunchpad.onArp();
-                           Settle(w);
-                         }};
-const Step kDesignSequence{"design, sequence open", [](MainComponent& w, auto&) {
-                             Perform(w);
-                             Design(w);
-                             w.Workspace().designLaunchpad.onSeq();
-                             Settle(w);
-                           }};
-const Step kDesignEditor{"design, FX editor open", [](MainComponent& w, auto&) {
-                           Perform(w);
-                           Design(w);
-                           w.Workspace().designLaunchpad.onFx();
-                           Settle(w);
-                         }};
+// The design view with one of its launchpad's buttons pressed.
+Step DesignWith(const char* name, std::function<void()> DesignLaunchpad::*button) {
+  return {name, [button](MainComponent& w, auto&) {
+            Perform(w);
+            Design(w);
+            (w.Workspace().designLaunchpad.*button)();
+            Settle(w);
+          }};
+}
+const Step kDesignYourControls =
+    DesignWith("design, Your Controls open", &DesignLaunchpad::onYourControls);
+const Step kDesignRhythm = DesignWith("design, ARP panel open", &DesignLaunchpad::onArp);
+const Step kDesignSequence = DesignWith("design, sequence open", &DesignLaunchpad::onSeq);
+const Step kDesignEditor = DesignWith("design, FX editor open", &DesignLaunchpad::onFx);
 
 // ---- the actions
 // ----------------------------------------------------------------------------------
