@@ -1,7 +1,9 @@
-// Reads arbitrary bytes with the instrument's two number readers. Whatever they accept must be
-// exactly one value: a whole number reads back from its own decimal digits, the decimal reader
-// agrees with it, an accepted decimal is finite and survives a round trip through text, and the
-// narrower readers accept exactly the values in their ranges. Nothing may crash or overflow.
+// Reads arbitrary bytes with the instrument's number readers. Whatever the whole readers accept
+// must be exactly one value: a whole number reads back from its own decimal digits, the decimal
+// reader agrees with it, an accepted decimal is finite and survives a round trip through text, and
+// the narrower readers accept exactly the values in their ranges. The leading-number reader gives
+// a finite value for every text, the same as the decimal reader's where that one accepts the text.
+// Nothing may crash or overflow.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -61,15 +63,35 @@ void CheckText(std::string_view text) {
     while (!trimmed.empty() && IsBlank(trimmed.front())) trimmed.remove_prefix(1);
     while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
     Check(LeadingNumberLength(trimmed) == trimmed.size());
-    Check(ReadDecimalWithUnit(text) == decimal);
+    Check(ReadLeadingNumber(text) == *decimal);
   }
   if (const std::optional<float> narrow = ReadFloatNumber(text)) {
     Check(decimal.has_value());
     Check(std::isfinite(*narrow));
+    // The float is the one nearest the text, so no float lies nearer the double value.
+    const double exact = *decimal;
+    const float up = std::nextafter(*narrow, std::numeric_limits<float>::infinity());
+    const float down = std::nextafter(*narrow, -std::numeric_limits<float>::infinity());
+    const double distance = std::abs(exact - static_cast<double>(*narrow));
+    if (std::isfinite(up)) Check(distance <= std::abs(exact - static_cast<double>(up)));
+    if (std::isfinite(down)) Check(distance <= std::abs(exact - static_cast<double>(down)));
   }
   const std::size_t leading = LeadingNumberLength(text);
   Check(leading <= text.size());
-  if (const std::optional<double> typed = ReadDecimalWithUnit(text)) Check(std::isfinite(*typed));
+  // A typed text always gives a finite value; what follows its leading number does not change it.
+  const double typed = ReadLeadingNumber(text);
+  Check(std::isfinite(typed));
+  std::string_view start = text;
+  while (!start.empty() && IsBlank(start.front())) start.remove_prefix(1);
+  const std::size_t number = LeadingNumberLength(start);
+  if (number == 0) {
+    Check(typed == 0.0);
+  } else {
+    const double alone = ReadLeadingNumber(start.substr(0, number));
+    Check(alone == typed || (std::isnan(alone) && std::isnan(typed)));
+    if (const std::optional<double> whole = ReadDecimalNumber(start.substr(0, number)))
+      Check(*whole == typed);
+  }
 
   // Stream fields read the same way, and a refused field fails the stream untouched.
   std::istringstream in{std::string(text)};

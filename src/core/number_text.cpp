@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -92,14 +93,36 @@ std::size_t LeadingNumberLength(std::string_view text) {
   return SplitLeading(text).length;
 }
 
-std::optional<double> ReadDecimalWithUnit(std::string_view text) {
+double ReadLeadingNumber(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  const std::size_t length = LeadingNumberLength(text);
-  if (length == 0) return std::nullopt;
-  const std::string_view unit = text.substr(length);
-  for (const char c : unit)
-    if (IsDigit(c) || c == '.') return std::nullopt;
-  return ReadDecimalNumber(text.substr(0, length));
+  const NumberParts parts = SplitLeading(text);
+  if (parts.length == 0) return 0.0;
+  std::string_view number = text.substr(0, parts.length);
+  if (number.front() == '+') number.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                            std::chars_format::general);
+  if (error == std::errc() && std::isfinite(value)) return value;
+  // Out of a double's range, one way or the other: the place of its first significant digit (0
+  // for the units, above for the tens and more, below for the tenths and less) tells which.
+  long long place = 0;
+  if (const std::string_view whole = WithoutLeadingZeros(parts.whole); !whole.empty()) {
+    place = static_cast<long long>(whole.size()) - 1;
+  } else {
+    const std::size_t zeros = parts.fraction.find_first_not_of('0');
+    if (zeros == std::string_view::npos) return parts.negative ? -0.0 : 0.0;
+    place = -static_cast<long long>(zeros) - 1;
+  }
+  // Saturated, so that no number of exponent digits can overflow it.
+  long long exponent = 0;
+  for (const char c : WithoutLeadingZeros(parts.exponent)) {
+    exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
+  }
+  if (parts.exponentNegative) exponent = -exponent;
+  if (place + exponent > 0)
+    return parts.negative ? -std::numeric_limits<double>::max()
+                          : std::numeric_limits<double>::max();
+  return parts.negative ? -0.0 : 0.0;
 }
 
 namespace detail {
@@ -158,13 +181,17 @@ std::optional<double> ReadDecimalNumber(std::string_view text) {
 }
 
 std::optional<float> ReadFloatNumber(std::string_view text) {
-  const std::optional<double> value = ReadDecimalNumber(text);
-  // From 2^128 - 2^103 on (half a step past the largest float) a value rounds to infinity.
-  static const double kFloatLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-  if (!value || std::abs(*value) >= kFloatLimit) return std::nullopt;
-  const auto narrow = static_cast<float>(*value);
-  if (narrow == 0.0f && *value != 0.0) return std::nullopt;
-  return narrow;
+  text = Trimmed(text);
+  if (!SplitWhole(text)) return std::nullopt;
+  // Read straight into a float: going through a double would round twice, and a text half way
+  // between two floats after the first rounding could land on the wrong one.
+  const char* first = text.data();
+  const char* const last = text.data() + text.size();
+  if (*first == '+') ++first;
+  float value = 0.0f;
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 std::istream& ReadNumberField(std::istream& in, float& value) {

@@ -10,10 +10,11 @@
 #include <string_view>
 #include <system_error>
 
-// The two readers every number handed to the instrument goes through: the numbers of its files,
-// presets and recipes, the texts typed into its fields and the texts a host sends. A text either
-// denotes exactly one value in the range asked for, or it is refused; no reader here guesses,
-// truncates, wraps or clamps. The rules, the same for both readers:
+// The readers every number handed to the instrument goes through. The numbers of its files,
+// presets and recipes are read whole: a text either denotes exactly one value in the range asked
+// for, or it is refused; these readers never guess, truncate, wrap or clamp. Texts typed into a
+// field or sent by a host are read by their leading number instead (ReadLeadingNumber below), on
+// the same grammar. The rules of the whole readers:
 //
 // - Blanks (space, tab, line feed, carriage return, form feed, vertical tab) before and after
 //   the number are ignored; any other character around it refuses the text.
@@ -55,21 +56,22 @@ std::optional<T> ReadWholeNumberAs(std::string_view text) {
   return value;
 }
 
-// A decimal number kept as a float: refused when its value is beyond a float's range or rounds
-// to zero as a float, as the decimal reader refuses those of a double.
+// A decimal number kept as a float, rounded once, straight from the text to the nearest float:
+// refused when its value is beyond a float's range or rounds to zero as a float, as the decimal
+// reader refuses those of a double.
 std::optional<float> ReadFloatNumber(std::string_view text);
 
 // The length of the number at the very start of a text (no blanks skipped), by the grammar
-// above; 0 when the text does not start with one. For a typed text whose number is followed by
-// a unit ("440 Hz", "-6dB"): the number is the text up to there and goes to one of the readers.
+// above; 0 when the text does not start with one.
 std::size_t LeadingNumberLength(std::string_view text);
 
-// A typed number with an optional unit after it ("440 Hz", " -6dB ", "25%"): blanks first, a
-// number as above read by the decimal reader, then anything that holds no digit and no point,
-// which the caller reads as the unit. Refused when there is no number ("nan", "fast"), when the
-// decimal reader refuses it ("1e400") or when more digits follow it ("1.5.3", "12 34"): such a
-// text names no single value.
-std::optional<double> ReadDecimalWithUnit(std::string_view text);
+// The number a typed or host text stands for: after leading blanks, the longest number at the
+// start of the text by the grammar above, and whatever follows it is ignored ("12.5 ms" is 12.5,
+// "1/7" is 1, "12 34" is 12, "1,5" is 1, "1.5.3" is 1.5). A text that does not start with a
+// number ("abc", "nan", "inf", "") gives 0. It never fails: a number beyond a double's range gives
+// the largest finite double of its sign, one too small for a double gives zero, and the field that
+// asked clamps the value to its own range.
+double ReadLeadingNumber(std::string_view text);
 
 // For the line-oriented text files: reads the next white-space separated field as one number of
 // the target's type by the readers above. A field that is not exactly that ("1abc", "nan",

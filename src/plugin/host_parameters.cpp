@@ -479,13 +479,13 @@ juce::String HostParameter::getText(float normalisedValue, int maximumStringLeng
 }
 
 float HostParameter::getValueForText(const juce::String& text) const {
-  // The number by the instrument's decimal reader (a unit may follow it). A text that names no
-  // single float ("loud", "nan", "1e99999999999", "1.2.3") reads as 0, as hosts have always
-  // been answered for a text without a number.
-  const std::optional<double> actual = core::ReadDecimalWithUnit(text.toStdString());
-  const bool usable =
-      actual && std::abs(*actual) <= static_cast<double>(std::numeric_limits<float>::max());
-  return ParameterFromActual(static_cast<int>(index), usable ? static_cast<float>(*actual) : 0.0f);
+  // The text's leading number, whatever follows it ("440 Hz", "12 34" is 12); a text without a
+  // number ("loud") reads as 0. A number beyond a float's range keeps its sign at the float's
+  // end, so the range clamps it to its own end rather than it turning infinite.
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  const double actual =
+      std::clamp(core::ReadLeadingNumber(text.toStdString()), -kLargest, kLargest);
+  return ParameterFromActual(static_cast<int>(index), static_cast<float>(actual));
 }
 
 const juce::NormalisableRange<float>& HostParameter::getNormalisableRange() const {

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,13 +148,91 @@ TEST(NumberText, RangesOfNarrowTypesRefuseRatherThanWrapOrClamp) {
   EXPECT_EQ(ReadWholeNumberAs<int>("-2147483648"), std::numeric_limits<int>::min());
   EXPECT_EQ(ReadWholeNumberAs<int>("2147483648"), std::nullopt);
   EXPECT_EQ(ReadWholeNumberAs<int>("+5"), 5);
+}
 
-  EXPECT_EQ(ReadFloatNumber("0.100000001"), 0.1f);
-  EXPECT_EQ(ReadFloatNumber("3.40282347e+38"), std::numeric_limits<float>::max());
-  EXPECT_EQ(ReadFloatNumber("3.5e38"), std::nullopt);
-  EXPECT_EQ(ReadFloatNumber("1e300"), std::nullopt);
-  EXPECT_EQ(ReadFloatNumber("1e-50"), std::nullopt);
-  EXPECT_EQ(ReadFloatNumber("0"), 0.0f);
+TEST(NumberText, FloatReaderRoundsOnceToTheNearestFloat) {
+  const std::pair<std::string_view, std::optional<float>> cases[] = {
+      {"0.100000001", 0.1f},
+      {"0", 0.0f},
+      {"3.40282347e+38", std::numeric_limits<float>::max()},
+      // Just past the half-way point between 1 and the next float: through a double it rounded
+      // to the half-way double, and from there to even, 1.
+      {"1.00000005960464477550", std::nextafter(1.0f, 2.0f)},
+      // Below half a step past the largest float, so the largest float.
+      {"3.4028235677973366e38", std::numeric_limits<float>::max()},
+      {"-3.4028235677973366e38", -std::numeric_limits<float>::max()},
+      {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+      {"3.5e38", std::nullopt},
+      {"3.4028235677973367e38", std::nullopt},
+      {"1e300", std::nullopt},
+      {"1e-50", std::nullopt},
+      {"nan", std::nullopt},
+      {"1.5 ", 1.5f},
+      {"1.5x", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(ReadFloatNumber(text), expected) << '"' << text << '"';
+}
+
+TEST(NumberText, FloatsWrittenWithNineDigitsReadBackTheSame) {
+  // Nine significant digits tell every float apart; the files write them so.
+  std::vector<float> values = {0.1f,
+                               0.01f,
+                               1.0f / 3.0f,
+                               36.0f / 3601.0f,
+                               16777217.0f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min(),
+                               -2.5e-20f};
+  std::uint32_t state = 12345u;
+  for (int i = 0; i < 2000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float value = 0.0f;
+    const std::uint32_t bits = state & 0x7f7fffffu;  // finite, either sign
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (const float value : values) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    EXPECT_EQ(ReadFloatNumber(text), value) << text;
+  }
+}
+
+TEST(NumberText, LeadingNumberReadsTheFirstNumberAndIgnoresTheRest) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const std::pair<std::string_view, double> cases[] = {
+      {"12.5 ms", 12.5},
+      {"  -6dB", -6.0},
+      {"1/7", 1.0},
+      {"12 34", 12.0},
+      {"1,5", 1.0},
+      {"1.5.3", 1.5},
+      {"440,5 Hz", 440.0},
+      {"+.5 s", 0.5},
+      {"1.6e2", 160.0},
+      {"5eV", 5.0},
+      {"30% concave", 30.0},
+      {"abc", 0.0},
+      {"", 0.0},
+      {"-", 0.0},
+      {"nan", 0.0},
+      {"inf", 0.0},
+      {"0x10", 0.0},
+      {"concave 30", 0.0},
+      {"1e99999999999", kLargest},
+      {"-1e99999999999", -kLargest},
+      {"1e400 Hz", kLargest},
+      {"123456789e99999999999999999999", kLargest},
+      {"0.000e99999999999", 0.0},
+      {"1e-400", 0.0},
+      {"-0.001e-99999999999", 0.0},
+      {"1e308", 1e308},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(vantorel::core::ReadLeadingNumber(text), expected) << '"' << text << '"';
 }
 
 TEST(NumberText, LeadingNumberEndsWhereTheGrammarEnds) {

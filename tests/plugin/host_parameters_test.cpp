@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 namespace vantorel::plugin {
 namespace {
@@ -205,13 +206,34 @@ TEST_F(HostParameterObject, StepsTextsAndBooleans) {
   EXPECT_EQ(attack.getText(ParameterFromActual(14, 0.008f), 0), "0.0080");
   EXPECT_EQ(cutoff.getText(ParameterFromActual(9, 5200.0f), 3), "520");
   EXPECT_NEAR(cutoff.getValueForText("692.82 Hz"), 0.5f, 1e-4f);
-  EXPECT_EQ(cutoff.getValueForText("loud"), 0.0f);
-  // A text that names no single number reads as no number, never as its first digits and
-  // never through an exponent that overflows.
-  const float none = cutoff.getValueForText("loud");
-  for (const char* text : {"1e99999999999", "-1e99999999999 Hz", "nan", "inf", "692.82.5", "1e39"})
-    EXPECT_EQ(cutoff.getValueForText(text), none) << text;
   EXPECT_NEAR(cutoff.getValueForText(" +6.9282e2 Hz"), 0.5f, 1e-4f);
+  // The text's leading number, whatever follows it; a text without a number reads as 0; a
+  // number beyond every range keeps its sign and lands on the range's end.
+  const std::pair<const char*, float> cases[] = {
+      {"12 34", 12.0f},
+      {"1,5", 1.0f},
+      {"692.82.5", 692.82f},
+      {"440,5 Hz", 440.0f},
+      {"loud", 0.0f},
+      {"nan", 0.0f},
+      {"inf", 0.0f},
+      {"", 0.0f},
+      {"1e39", 24000.0f},
+      {"1e99999999999", 24000.0f},
+      {"-1e99999999999 Hz", 0.0f},
+  };
+  for (const auto& [text, actual] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(cutoff.getValueForText(text), ParameterFromActual(9, actual));
+  }
+  EXPECT_EQ(cutoff.getValueForText("1e99999999999"), 1.0f);
+  EXPECT_EQ(cutoff.getValueForText("-1e99999999999"), 0.0f);
+  // An extra: the tempo, 30 to 300 BPM.
+  HostParameter tempo(196, revision);
+  EXPECT_EQ(tempo.getValueForText("165 BPM"), 0.5f);
+  EXPECT_EQ(tempo.getValueForText("12 34"), ParameterFromActual(196, 12.0f));
+  EXPECT_EQ(tempo.getValueForText("-1e99999999999"), 0.0f);
+  EXPECT_EQ(tempo.getValueForText("1e99999999999"), 1.0f);
 }
 
 }  // namespace

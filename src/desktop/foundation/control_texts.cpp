@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include "core/number_text.h"
@@ -98,11 +97,8 @@ juce::String MacroValueText(const dsp::RelativeMacro& macro, double position) {
   return (position > 0.0 ? "+" : "") + Fixed(position * 100.0, 1) + "%";
 }
 
-std::optional<double> MacroValueFromText(const dsp::RelativeMacro& macro,
-                                         const juce::String& text) {
-  const std::optional<double> read = LeadingNumber(text);
-  if (!read) return std::nullopt;
-  const double number = *read;
+double MacroValueFromText(const dsp::RelativeMacro& macro, const juce::String& text) {
+  const double number = LeadingNumber(text);
   if (text.trim().endsWithIgnoreCase("x")) {
     for (const dsp::RelativeTarget& target : macro.target) {
       if (target.control == dsp::kNoControl || target.mode != dsp::RelativeMode::scale ||
@@ -165,8 +161,7 @@ juce::String ControlValueText(const dsp::Patch& patch, dsp::ControlId id, double
   return descriptor == nullptr ? number : number + Utf8(descriptor->unit);
 }
 
-std::optional<double> ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id,
-                                           const juce::String& text) {
+double ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id, const juce::String& text) {
   if (IsMacro(id)) return MacroValueFromText(MacroOf(patch, id), text);
   if (id < dsp::kControlCount && patch.tempo.control[id] != 0) {
     const juce::String typed = text.trim();
@@ -179,19 +174,12 @@ std::optional<double> ControlValueFromText(const dsp::Patch& patch, dsp::Control
   return LeadingNumber(text);
 }
 
-std::optional<double> LeadingNumber(const juce::String& text) {
-  return core::ReadDecimalWithUnit(text.toStdString());
-}
-
-double TypedValueOr(const std::optional<double>& typed, const juce::Slider& slider) {
-  return typed ? *typed : slider.getValue();
+double LeadingNumber(const juce::String& text) {
+  return core::ReadLeadingNumber(text.toStdString());
 }
 
 void ReadTypedNumbers(juce::Slider& slider) {
-  // The slider owns the function, so the reference lives as long as it does.
-  slider.valueFromTextFunction = [&slider](const juce::String& text) {
-    return TypedValueOr(LeadingNumber(text), slider);
-  };
+  slider.valueFromTextFunction = [](const juce::String& text) { return LeadingNumber(text); };
 }
 
 void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::ControlId id) {
@@ -203,9 +191,8 @@ void ConfigureTempoText(juce::Slider& slider, const dsp::Patch& patch, dsp::Cont
   slider.textFromValueFunction = [shown, id](double value) {
     return ControlValueText(*shown, id, value);
   };
-  // The slider owns the function, so the reference lives as long as it does.
-  slider.valueFromTextFunction = [shown, id, &slider](const juce::String& text) {
-    return TypedValueOr(ControlValueFromText(*shown, id, text), slider);
+  slider.valueFromTextFunction = [shown, id](const juce::String& text) {
+    return ControlValueFromText(*shown, id, text);
   };
   const juce::String tooltip = TooltipFor(id);
   slider.setTooltip(tooltip);
@@ -298,12 +285,10 @@ juce::String Readout(dsp::ControlId id, double value) {
   return number + " " + unit;
 }
 
-std::optional<double> ParseReadout(dsp::ControlId id, const juce::String& text) {
+double ParseReadout(dsp::ControlId id, const juce::String& text) {
   const juce::String typed = text.trim().toLowerCase();
   const bool silent = IsGain(id) && (typed.contains("inf") || typed == "mute" || typed == "off");
-  const std::optional<double> read = silent ? std::optional<double>(0.0) : LeadingNumber(typed);
-  if (!read) return std::nullopt;
-  double number = *read;
+  double number = silent ? 0.0 : LeadingNumber(typed);
   const dsp::ControlDescriptor* descriptor = dsp::DescriptorFor(id);
   if (IsGain(id)) {
     if (silent) {

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <optional>
-
 #include "dsp/control_catalogue.h"
 #include "dsp/patch.h"
 
@@ -22,22 +20,18 @@ juce::String ControlName(const dsp::Patch& patch, dsp::ControlId id);
 // tempo division, anything else as a number followed by the control's unit.
 juce::String ControlValueText(const dsp::Patch& patch, dsp::ControlId id, double value);
 
-// The value a typed text stands for; the reverse of ControlValueText. Nothing when the text names
-// no single value (no number, "nan", "1e999", "1.5.3"): the field then keeps its value.
-std::optional<double> ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id,
-                                           const juce::String& text);
+// The value a typed text stands for; the reverse of ControlValueText. A division label of a synced
+// control, a ratio ("1.5x") or percentage of a macro, else the text's leading number.
+double ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id, const juce::String& text);
 
-// The number of a typed text, with the unit the caller looks for after it: "12.5 ms" gives 12.5.
-// Read by the instrument's decimal reader (core::ReadDecimalWithUnit); nothing when refused.
-std::optional<double> LeadingNumber(const juce::String& text);
-
-// What a slider's text box gives for a typed text: the value read, or the slider's own value when
-// the text was refused, so that the field keeps what it showed.
-double TypedValueOr(const std::optional<double>& typed, const juce::Slider& slider);
+// The number of a typed text, by its leading number: "12.5 ms" gives 12.5, "1/7" gives 1, a text
+// that does not start with a number gives 0 (core::ReadLeadingNumber). Every typed value of the
+// editor is read through it, so one text reads the same in every field.
+double LeadingNumber(const juce::String& text);
 
 // For a slider with an editable text box and no text reading of its own: a typed text is read
-// by LeadingNumber (after the framework has taken off the slider's suffix) instead of the
-// framework's lenient reading, and a refused text keeps the slider's value.
+// by LeadingNumber (after the framework has taken off the slider's suffix), so that it reads as
+// it does in every other field.
 void ReadTypedNumbers(juce::Slider& slider);
 
 // Gives the slider the shared look and feel, turns its wheel off, tags it with the control, and
@@ -68,8 +62,9 @@ bool IsFrequency(dsp::ControlId id);
 juce::String Readout(dsp::ControlId id, double value);
 
 // The value a readout text stands for, in the control's range ("-inf dB" and "off" mute a gain,
-// "kHz" and "ms" scale); a control without descriptor is not clamped.
-std::optional<double> ParseReadout(dsp::ControlId id, const juce::String& text);
+// "kHz" and "ms" scale; a text without a number reads 0 before the clamp); a control without
+// descriptor is not clamped.
+double ParseReadout(dsp::ControlId id, const juce::String& text);
 
 }  // namespace visual_v2
 }  // namespace vantorel::desktop

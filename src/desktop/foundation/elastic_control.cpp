@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/material_painters.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -52,6 +53,9 @@ ElasticControl::ElasticControl(ui::ElasticRole shapeRole) : role(shapeRole) {
   setScrollWheelEnabled(false);
   setWantsKeyboardFocus(true);
   setVelocityBasedMode(false);
+  // Owners that bind a control install its own reading; until then a typed text reads as in
+  // every other field.
+  ReadTypedNumbers(*this);
 }
 
 ElasticControl::~ElasticControl() = default;

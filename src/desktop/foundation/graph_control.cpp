@@ -133,12 +133,9 @@ void GraphControl::BindValue(ValueField& field, dsp::ControlId id,
     field.textFromValueFunction = [synced, previousText](double value) {
       return synced() ? previousText(value) : SecondsText(value);
     };
-    field.valueFromTextFunction = [previousValue, &field = field](const juce::String& text) {
+    field.valueFromTextFunction = [previousValue](const juce::String& text) {
       const juce::String trimmed = text.trim();
-      if (trimmed.endsWithIgnoreCase("ms")) {
-        const std::optional<double> milliseconds = LeadingNumber(trimmed);
-        return milliseconds ? *milliseconds * 0.001 : field.getValue();
-      }
+      if (trimmed.endsWithIgnoreCase("ms")) return LeadingNumber(trimmed) * 0.001;
       return previousValue(text);
     };
   } else {
@@ -146,14 +143,13 @@ void GraphControl::BindValue(ValueField& field, dsp::ControlId id,
     field.textFromValueFunction = [synced, macro, previousText, id](double value) {
       return synced() || macro ? previousText(value) : visual_v2::Readout(id, value);
     };
-    field.valueFromTextFunction = [synced, macro, previousValue, id,
-                                   &field = field](const juce::String& text) {
+    field.valueFromTextFunction = [synced, macro, previousValue, id](const juce::String& text) {
       if (synced() || macro) return previousValue(text);
       const juce::String lower = text.trim().toLowerCase();
       // A bare number typed into a gain field means decibels, not a linear factor.
       const bool bareGain = visual_v2::IsGain(id) && !lower.contains("db") &&
                             !lower.contains("inf") && lower != "mute" && lower != "off";
-      return TypedValueOr(visual_v2::ParseReadout(id, bareGain ? text + " dB" : text), field);
+      return visual_v2::ParseReadout(id, bareGain ? text + " dB" : text);
     };
   }
 

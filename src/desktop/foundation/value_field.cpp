@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/foundation/context_click.h"
+#include "desktop/foundation/control_texts.h"
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -40,6 +41,8 @@ ValueField::ValueField() {
   setScrollWheelEnabled(false);
   setWantsKeyboardFocus(false);
   setMouseClickGrabsKeyboardFocus(false);
+  // Binding a control installs its own reading; an unbound field reads as every other field.
+  ReadTypedNumbers(*this);
   OwnGeometry(*this);
 }
 

@@ -332,6 +332,7 @@ RhythmEditor::RhythmEditor() {
     value.slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 68, 20);
     value.slider.setRange(kValues[i].minimum, kValues[i].maximum, 1.0);
     value.slider.setTextValueSuffix(kValues[i].suffix);
+    ReadTypedNumbers(value.slider);
     value.slider.setLookAndFeel(&SharedLookAndFeel());
     value.slider.setScrollWheelEnabled(false);
     value.slider.setComponentID(kValues[i].id);
@@ -359,6 +360,7 @@ RhythmEditor::RhythmEditor() {
     route.depthSlider.setSliderStyle(juce::Slider::LinearHorizontal);
     route.depthSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 45, 22);
     route.depthSlider.setRange(-1.0, 1.0, 0.01);
+    ReadTypedNumbers(route.depthSlider);
     route.depthSlider.setLookAndFeel(&SharedLookAndFeel());
     route.depthSlider.setScrollWheelEnabled(false);
     route.depthSlider.setTooltip(rhythm_editor_text::kDepthTip);

@@ -117,6 +117,7 @@ MidiSettingsPanel::MidiSettingsPanel(VantorelAudio& host, bool isHosted, const d
   bendRange.setSliderStyle(juce::Slider::IncDecButtons);
   bendRange.setTextBoxStyle(juce::Slider::TextBoxLeft, false, kBendTextWidth, kBendTextHeight);
   bendRange.setRange(0.0, kMaxMidiBendRange, 1.0);
+  ReadTypedNumbers(bendRange);
   bendRange.setScrollWheelEnabled(false);
   bendRange.setLookAndFeel(&SharedLookAndFeel());
   bendRange.setTooltip(kMidiBendTooltip);

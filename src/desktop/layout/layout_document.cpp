@@ -19,24 +19,17 @@ constexpr float kLabelMinSize = 0.01f;
 // Nine significant digits give every float back exactly.
 constexpr int kFloatDigits = 9;
 
-// Each line reader applies what it can use and tells whether the line was taken exactly as
-// written: nothing skipped, cut, clamped or left over after its fields.
-bool NothingFollows(std::istream& line) {
-  std::string rest;
-  return !(line >> rest);
-}
-
-bool ReadLabelLine(std::istream& line, LayoutDocument& document) {
+void ReadLabelLine(std::istream& line, LayoutDocument& document) {
   std::string key, parent, text;
   float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
   if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, parent) ||
       !ReadLayoutQuoted(line, text) || !core::ReadNumberField(line, x) ||
       !core::ReadNumberField(line, y) || !core::ReadNumberField(line, width) ||
       !core::ReadNumberField(line, height))
-    return false;
-  if (document.labels.size() >= kMaxLayoutLabels || parent.empty()) return false;
-  if (!key.starts_with(parent + kLayoutLabelInfix)) return false;
-  if (!std::isfinite(x + y + width + height)) return false;
+    return;
+  if (document.labels.size() >= kMaxLayoutLabels || parent.empty()) return;
+  if (!key.starts_with(parent + kLayoutLabelInfix)) return;
+  if (!std::isfinite(x + y + width + height)) return;
   LayoutLabel label;
   label.parent = std::move(parent);
   label.text = LimitLayoutText(text);
@@ -44,69 +37,52 @@ bool ReadLabelLine(std::istream& line, LayoutDocument& document) {
   label.y = std::clamp(y, 0.0f, 1.0f);
   label.width = std::clamp(width, kLabelMinSize, 1.0f);
   label.height = std::clamp(height, kLabelMinSize, 1.0f);
-  const bool exact = label.text.size() == text.size() && label.x == x && label.y == y &&
-                     label.width == width && label.height == height && NothingFollows(line);
   document.labels.insert_or_assign(std::move(key), std::move(label));
-  return exact;
 }
 
-bool ReadDeletedLine(std::istream& line, LayoutDocument& document) {
+void ReadDeletedLine(std::istream& line, LayoutDocument& document) {
   std::string key, description;
-  if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, description)) return false;
-  if (key.empty() || document.deleted.size() >= kMaxLayoutDeleted) return false;
-  std::string kept = LimitLayoutText(description);
-  const bool exact = kept.size() == description.size() && NothingFollows(line);
-  document.deleted.insert_or_assign(std::move(key), std::move(kept));
-  return exact;
+  if (!ReadLayoutQuoted(line, key) || !ReadLayoutQuoted(line, description)) return;
+  if (key.empty() || document.deleted.size() >= kMaxLayoutDeleted) return;
+  document.deleted.insert_or_assign(std::move(key), LimitLayoutText(description));
 }
 
-bool ReadGroupLine(std::istream& line, LayoutDocument& document) {
+void ReadGroupLine(std::istream& line, LayoutDocument& document) {
   unsigned count = 0;
-  if (!core::ReadNumberField(line, count)) return false;
+  if (!core::ReadNumberField(line, count)) return;
   if (count < 2 || count > kMaxLayoutGroupKeys || document.groups.size() >= kMaxLayoutGroups)
-    return false;
+    return;
   std::set<std::string> keys;
   for (unsigned i = 0; i < count; ++i) {
     std::string key;
-    if (!ReadLayoutQuoted(line, key) || key.empty()) return false;
+    if (!ReadLayoutQuoted(line, key) || key.empty()) return;
     keys.insert(std::move(key));
   }
-  const bool exact = NothingFollows(line);
-  return document.AddGroup(std::move(keys)) && exact;
+  document.AddGroup(std::move(keys));
 }
 
-// Reads the lines after the header into the document; false when any line with content was not
-// taken exactly as written, or lines were left unread.
-bool ReadItemLines(std::istream& in, LayoutDocument& document) {
-  bool exact = true;
+// Reads the lines after the header into the document, skipping what it cannot use.
+void ReadItemLines(std::istream& in, LayoutDocument& document) {
   std::string text;
   for (std::size_t n = 0; n < kMaxLayoutItemsLines && std::getline(in, text); ++n) {
     std::istringstream line(text);
     line.imbue(std::locale::classic());
     char kind = 0;
-    if (!(line >> kind)) continue;
-    if (text.size() > kMaxLayoutItemsLineBytes) {
-      exact = false;
-      continue;
-    }
+    if (!(line >> kind) || text.size() > kMaxLayoutItemsLineBytes) continue;
     switch (kind) {
       case 'L':
-        exact = ReadLabelLine(line, document) && exact;
+        ReadLabelLine(line, document);
         break;
       case 'D':
-        exact = ReadDeletedLine(line, document) && exact;
+        ReadDeletedLine(line, document);
         break;
       case 'G':
-        exact = ReadGroupLine(line, document) && exact;
+        ReadGroupLine(line, document);
         break;
       default:
-        exact = false;
         break;
     }
   }
-  while (exact && std::getline(in, text))
-    if (text.find_first_not_of(" \t\r\v\f") != std::string::npos) exact = false;
-  return exact;
 }
 
 // N: the nearest integer, halves away from zero.
@@ -285,15 +261,6 @@ LayoutDocument LayoutDocument::Read(std::istream& in) {
   if (!next) return document;
   document.nextLabel = std::clamp<std::uint32_t>(*next, 1, kMaxLayoutNextLabel);
   ReadItemLines(in, document);
-  return document;
-}
-
-std::optional<LayoutDocument> ReadLayoutItemsExactly(std::istream& in) {
-  LayoutDocument document;
-  const std::optional<std::uint32_t> next = ReadLayoutItemsHeader(in);
-  if (!next || *next == 0 || *next > kMaxLayoutNextLabel) return std::nullopt;
-  document.nextLabel = *next;
-  if (!ReadItemLines(in, document)) return std::nullopt;
   return document;
 }
 

@@ -78,12 +78,6 @@ struct LayoutDocument {
 // label number as read when the word and version are this format's, nothing otherwise.
 std::optional<std::uint32_t> ReadLayoutItemsHeader(std::istream& in);
 
-// Reads an items text as LayoutDocument::Read does, but only when every line is taken exactly
-// as written: a header label number of 1 to 1,000,000, and no line that Read would skip, cut,
-// clamp or read only in part (blank lines aside). Nothing otherwise. A layout file's check uses
-// it, so that the labels and groups it accepts are the ones applied.
-std::optional<LayoutDocument> ReadLayoutItemsExactly(std::istream& in);
-
 // One selected element as a drag of the selection sees it, in editor coordinates.
 struct LayoutSelectionItem {
   juce::Rectangle<int> bounds;      // at the start of the drag

@@ -240,10 +240,13 @@ void ValidateElements(const juce::XmlElement& elements) {
         return (byte < 0x20u && byte != '\n') || byte == 0x7Fu;
       }))
     Fail(message::kInvalidItems);
+  // Only the header is checked here. The lines are read when the layout is applied, by the same
+  // reader as the items preference file: it clamps a label into its parent and skips what it
+  // cannot use, so a label the editor itself placed (in a parent so tall that its height is below
+  // the smallest fraction kept) loads back, clamped, instead of refusing the whole file.
   std::istringstream text(itemsText);
-  // Every line is read as the apply reads it: a label or group the apply would skip, cut or
-  // clamp refuses the file rather than vanish from it.
-  if (!ReadLayoutItemsExactly(text)) Fail(message::kInvalidItems);
+  const std::optional<std::uint32_t> nextLabel = ReadLayoutItemsHeader(text);
+  if (!nextLabel || *nextLabel == 0) Fail(message::kInvalidItems);
   for (const auto* child : elements.getChildIterator()) {
     if (HasTag(*child, kItemsTag)) continue;
     if (!HasTag(*child, kAdjustmentTag)) Fail(message::kInvalidAdjustment);

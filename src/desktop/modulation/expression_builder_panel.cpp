@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
-#include "core/number_text.h"
+#include "desktop/foundation/control_texts.h"
 
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -55,17 +54,11 @@ juce::String BendText(double value) {
          juce::String(static_cast<int>(std::lround(std::abs(value)))) + "%";
 }
 
-std::optional<double> BendFromText(const juce::String& text) {
-  // The shapes BendText writes ("Linear", "Concave 30%", "Convex 50%") or a bare number.
-  juce::String typed = text.trim();
-  if (typed.equalsIgnoreCase("linear")) return 0.0;
-  const bool concave = typed.startsWithIgnoreCase("concave");
-  if (concave || typed.startsWithIgnoreCase("convex")) typed = typed.substring(concave ? 7 : 6);
-  typed = typed.trim();
-  if (typed.endsWithChar('%')) typed = typed.dropLastCharacters(1);
-  const std::optional<double> number = core::ReadDecimalNumber(typed.toStdString());
-  if (!number) return std::nullopt;
-  return concave ? -std::abs(*number) : *number;
+double BendFromText(const juce::String& text) {
+  // Reads what BendText writes ("Linear", "Concave 30%", "Convex 50%") and a bare number alike:
+  // the words and the percent sign fall away, and "concave" anywhere bends the other way.
+  const double number = LeadingNumber(text.retainCharacters("-0123456789."));
+  return text.containsIgnoreCase("concave") ? -std::abs(number) : number;
 }
 
 BuilderPanelLayout LayoutBuilderPanel(int width, int height) {
@@ -163,9 +156,7 @@ ExpressionBuilderPanel::ExpressionBuilderPanel() {
   bend_.setSliderStyle(juce::Slider::LinearHorizontal);
   bend_.setTextBoxStyle(juce::Slider::TextBoxRight, false, 88, 22);
   bend_.textFromValueFunction = [](double v) { return BendText(v); };
-  bend_.valueFromTextFunction = [this](const juce::String& t) {
-    return BendFromText(t).value_or(bend_.getValue());
-  };
+  bend_.valueFromTextFunction = [](const juce::String& t) { return BendFromText(t); };
   bend_.updateText();
 
   unit_menu_.addItem("seconds", 1);
@@ -215,6 +206,7 @@ void ExpressionBuilderPanel::Configure(juce::Slider& slider, juce::Label& label,
   slider.setRange(minimum, maximum, step);
   slider.setValue(value, juce::dontSendNotification);
   slider.setDoubleClickReturnValue(true, value);
+  ReadTypedNumbers(slider);
   slider.setTooltip(tooltip);
   slider.setComponentID("builder-" + caption.toLowerCase().replace(" %", ""));
   slider.onValueChange = [this] { ClearMessage(); };

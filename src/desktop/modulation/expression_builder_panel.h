@@ -4,7 +4,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,9 +71,8 @@ class ExpressionBuilderPanel : public juce::Component {
   std::array<juce::TextButton, expression_builder::kElementCount> buttons_;
 };
 
-// The bend slider's value text and its reading of typed text (nothing when the text names no
-// single number: the field then keeps its value).
+// The bend slider's value text and its reading of typed text.
 juce::String BendText(double value);
-std::optional<double> BendFromText(const juce::String& text);
+double BendFromText(const juce::String& text);
 
 }  // namespace vantorel::desktop

@@ -115,6 +115,7 @@ void ConfigureSlider(juce::Slider& slider, const char* id, double low, double hi
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
   slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 68, 22);
   slider.setRange(low, high, step);
+  ReadTypedNumbers(slider);
   slider.setWantsKeyboardFocus(false);
   slider.setMouseClickGrabsKeyboardFocus(false);
 }

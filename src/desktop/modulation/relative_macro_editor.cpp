@@ -127,6 +127,7 @@ RelativeMacroEditor::RelativeMacroEditor(const dsp::Patch& patch, const dsp::Rel
     depth.setScrollWheelEnabled(false);
     depth.setSliderStyle(juce::Slider::LinearHorizontal);
     depth.setTextBoxStyle(juce::Slider::TextBoxRight, false, 60, 24);
+    ReadTypedNumbers(depth);
     depth.setTooltip(kRelativeMacroEditorDepthTooltip);
     const double magnitude = std::abs(static_cast<double>(target.depth));
     if (offset)

@@ -156,12 +156,10 @@ juce::String DbFaderText(double gain) {
   return (db > 0.05 ? "+" : "") + juce::String(db, 1) + " dB";
 }
 
-std::optional<double> DbFaderParse(const juce::String& text, double maximum) {
+double DbFaderParse(const juce::String& text, double maximum) {
   const juce::String typed = text.trim().toLowerCase();
   if (typed.contains("inf") || typed == "mute" || typed == "off") return 0.0;
-  const std::optional<double> decibels = LeadingNumber(typed);
-  if (!decibels) return std::nullopt;
-  return std::min(std::pow(10.0, *decibels / 20.0), maximum);
+  return std::min(std::pow(10.0, LeadingNumber(typed) / 20.0), maximum);
 }
 
 bool MixerSourceInPatch(const dsp::Patch& patch, std::size_t source) {
@@ -491,8 +489,8 @@ void SourceMixerPanel::Init(juce::Component& parent, Control& control, dsp::Cont
         0.0, maximum, [](double, double end, double p) { return DbFaderGain(p, end); },
         [](double, double end, double g) { return DbFaderProportion(g, end); }));
     slider.textFromValueFunction = [](double value) { return DbFaderText(value); };
-    slider.valueFromTextFunction = [maximum, &slider](const juce::String& text) {
-      return TypedValueOr(DbFaderParse(text, maximum), slider);
+    slider.valueFromTextFunction = [maximum](const juce::String& text) {
+      return DbFaderParse(text, maximum);
     };
   } else {
     slider.setNormalisableRange(juce::NormalisableRange<double>(
@@ -504,8 +502,8 @@ void SourceMixerPanel::Init(juce::Component& parent, Control& control, dsp::Cont
           return static_cast<double>(dsp::ControlToNormalized(id, static_cast<float>(v)));
         }));
     slider.textFromValueFunction = [id](double value) { return visual_v2::Readout(id, value); };
-    slider.valueFromTextFunction = [id, &slider](const juce::String& text) {
-      return TypedValueOr(visual_v2::ParseReadout(id, text), slider);
+    slider.valueFromTextFunction = [id](const juce::String& text) {
+      return visual_v2::ParseReadout(id, text);
     };
   }
   slider.setDoubleClickReturnValue(true, descriptor->default_value);
@@ -639,9 +637,8 @@ SourceMixerPanel::Strip::Strip(SourceMixerPanel& owner, std::size_t index)
     send->slider.textFromValueFunction = [](double value) {
       return juce::String(juce::roundToInt(value * 100.0)) + "%";
     };
-    send->slider.valueFromTextFunction = [&slider = send->slider](const juce::String& text) {
-      const std::optional<double> percent = LeadingNumber(text);
-      return percent ? *percent / 100.0 : slider.getValue();
+    send->slider.valueFromTextFunction = [](const juce::String& text) {
+      return LeadingNumber(text) / 100.0;
     };
   }
 

@@ -55,7 +55,7 @@ double DbFaderProportion(double gain, double maximum);
 juce::String DbFaderText(double gain);
 // A typed level: "-6" is -6 dB, "mute", "off" or anything with "inf" is silence; capped at the
 // maximum.
-std::optional<double> DbFaderParse(const juce::String& text, double maximum);
+double DbFaderParse(const juce::String& text, double maximum);
 
 // Whether the source plays in the patch: the architecture's own source, or in the hybrid
 // architecture a source with a layer weight above 0.00001. Source 3 and past 4 never play.

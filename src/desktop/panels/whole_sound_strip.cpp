@@ -74,8 +74,8 @@ WholeSoundStrip::WholeSoundStrip() {
           }));
       slider.setDoubleClickReturnValue(true, d->default_value);
       slider.textFromValueFunction = [id](double v) { return visual_v2::Readout(id, v); };
-      slider.valueFromTextFunction = [id, &slider](const juce::String& t) {
-        return TypedValueOr(visual_v2::ParseReadout(id, t), slider);
+      slider.valueFromTextFunction = [id](const juce::String& t) {
+        return visual_v2::ParseReadout(id, t);
       };
     }
     slider.onValueChange = [this, i] {

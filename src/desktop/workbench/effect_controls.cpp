@@ -119,9 +119,8 @@ EffectControls::EffectControls(Kind effectKind) : GraphControl(juce::String()), 
         if (d != 0) return juce::String(std::string(dsp::TempoLabel(d)));
         return DelayTimeText(value);
       };
-      time.valueFromTextFunction = [&time](const juce::String& text) {
-        const std::optional<double> milliseconds = LeadingNumber(text);
-        return milliseconds ? *milliseconds / 1000.0 : time.getValue();
+      time.valueFromTextFunction = [](const juce::String& text) {
+        return LeadingNumber(text) / 1000.0;
       };
       setTooltip(kDelayTooltip);
       break;

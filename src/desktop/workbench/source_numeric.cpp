@@ -151,14 +151,13 @@ SourceNumeric::SourceNumeric(SourceModuleBinding moduleBinding, dsp::ControlId i
     if (macro || Synced(*patch, id)) return ControlValueText(*patch, id, value);
     return visual_v2::Readout(id, value);
   };
-  slider.valueFromTextFunction = [patch, id, macro, tempoValue,
-                                  &slider = slider](const juce::String& text) {
+  slider.valueFromTextFunction = [patch, id, macro, tempoValue](const juce::String& text) {
     if (macro || Synced(*patch, id)) return tempoValue(text);
     const juce::String u = text.trim().toLowerCase();
     // A bare number typed into a level means decibels, as the readout shows it.
     const bool bareGain = visual_v2::IsGain(id) && !u.contains("db") && !u.contains("inf") &&
                           u != "mute" && u != "off";
-    return TypedValueOr(visual_v2::ParseReadout(id, bareGain ? text + " dB" : text), slider);
+    return visual_v2::ParseReadout(id, bareGain ? text + " dB" : text);
   };
   slider.onGesture = [this](bool begin) {
     if (binding.gesture) binding.gesture(begin);

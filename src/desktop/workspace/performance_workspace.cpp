@@ -379,6 +379,7 @@ void PerformanceWorkspace::BuildChildren() {
   levelSlider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 50, 22);
   levelSlider.setRange(0.0, 2.0, 0.001);
   levelSlider.setNumDecimalPlacesToDisplay(2);
+  ReadTypedNumbers(levelSlider);
   NoFocus(levelSlider);
   addChildComponent(levelLabel);
   addChildComponent(levelSlider);

@@ -136,76 +136,103 @@ TEST(ControlValueFromText, ReadsRatiosPercentagesDivisionsAndLeadingNumbers) {
   patch.macro[0].target[2] = Target(11, dsp::RelativeMode::scale, 2.0f);
   patch.tempo.control[kDelayTime] = 14;
   patch.performance.bpm = 120.0f;
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "1.5x"), std::log2(1.5) / 2.0);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, " 2X "), 0.5);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "0x"), std::log2(0.000001) / 2.0);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "25%"), 0.25);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "-50"), -0.5);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "+50"), 0.5);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "1.5x"), std::log2(1.5) / 2.0);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, " 2X "), 0.5);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "0x"), std::log2(0.000001) / 2.0);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "fast x"), std::log2(0.000001) / 2.0);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "25%"), 0.25);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "-50"), -0.5);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "+50"), 0.5);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "12 34"), 0.12);
   // The dotted eighth, case ignored.
-  EXPECT_FLOAT_EQ(static_cast<float>(*ControlValueFromText(patch, kDelayTime, "1/8 d")),
+  EXPECT_FLOAT_EQ(static_cast<float>(ControlValueFromText(patch, kDelayTime, "1/8 d")),
                   dsp::TempoControlValue(kDelayTime, 15, 120.0f));
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kCutoff, "12.5 ms"), 12.5);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kCutoff, " 1.6e2 Hz "), 160.0);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kCutoff, " 1.6e2 Hz "), 160.0);
 }
 
-TEST(ControlValueFromText, ATextThatNamesNoSingleNumberIsRefused) {
+// Every typed text is read by its leading number: the first number of the text, whatever follows
+// it, and 0 for a text that does not start with one; the field then clamps it to its range.
+TEST(ControlValueFromText, EveryTypedTextIsReadByItsLeadingNumber) {
+  constexpr auto kAttack = static_cast<ControlId>(14);  // 0.0001..10 " s"
+  constexpr double kLargest = std::numeric_limits<double>::max();
   dsp::Patch patch;
-  patch.tempo.control[kDelayTime] = 14;
-  // An unknown division is not read as its first digits.
-  EXPECT_EQ(ControlValueFromText(patch, kDelayTime, "1/7"), std::nullopt);
-  for (const char* text : {"fast", "", "nan", "inf", "-inf", "1e999", "1e99999999999", "1.5.3",
-                           "12 34", "+-5", "0x10"}) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(ControlValueFromText(patch, kCutoff, text), std::nullopt);
-    EXPECT_EQ(ControlValueFromText(patch, kMacro1, text), std::nullopt);
+  patch.tempo.control[kAttack] = 14;  // synced: only a division label is read as a division
+  struct Case {
+    ControlId id;
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {kAttack, "1/7", 1.0},
+      {kCutoff, "12.5 ms", 12.5},
+      {kCutoff, "12 34", 12.0},
+      {kCutoff, "1,5", 1.0},
+      {kCutoff, "1.5.3", 1.5},
+      {kCutoff, "440,5 Hz", 440.0},
+      {kCutoff, "abc", 0.0},
+      {kCutoff, "", 0.0},
+      {kCutoff, "nan", 0.0},
+      {kCutoff, "-inf", 0.0},
+      {kCutoff, "0x10", 0.0},
+      {kCutoff, "+-5", 0.0},
+      {kCutoff, "1e99999999999", kLargest},
+      {kCutoff, "-1e99999999999", -kLargest},
+      {kMacro1, "abc", 0.0},
+      {kMacro1, "1.5.3", 0.015},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ControlValueFromText(patch, c.id, c.text), c.value);
   }
 }
 
-TEST(ControlValueFromText, ARefusedTextKeepsTheTextBoxAsItWas) {
+// The same reading through a real slider's text box: what is typed becomes the leading number,
+// clamped to the control's range, and the box then shows that value.
+TEST(ControlValueFromText, TheTextBoxTakesTheLeadingNumberClampedToTheRange) {
   dsp::Patch patch;
   juce::Slider slider;
   slider.setRange(20.0, 24000.0);
   ConfigureTempoText(slider, patch, kCutoff);
-  slider.setValue(440.0, juce::dontSendNotification);
-  for (const char* text : {"1e99999999999", "nan", "loud", "4.4.0"}) {
-    SCOPED_TRACE(text);
-    EXPECT_DOUBLE_EQ(slider.getValueFromText(text), 440.0);
-  }
-  EXPECT_DOUBLE_EQ(slider.getValueFromText("1200 Hz"), 1200.0);
-  // Typed into the slider's own text box: a refused text leaves value and text as they were.
   slider.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 80, 20);
-  const juce::String shown = slider.getTextFromValue(slider.getValue());
+  slider.setValue(440.0, juce::dontSendNotification);
   slider.showTextBox();
   auto* editor = dynamic_cast<juce::Label*>(slider.getChildComponent(0));
   for (int i = 0; editor == nullptr && i < slider.getNumChildComponents(); ++i)
     editor = dynamic_cast<juce::Label*>(slider.getChildComponent(i));
   ASSERT_NE(editor, nullptr);
-  editor->setText("1e99999999999", juce::sendNotificationSync);
-  EXPECT_DOUBLE_EQ(slider.getValue(), 440.0);
-  EXPECT_EQ(editor->getText(), shown);
-  editor->setText("880", juce::sendNotificationSync);
-  EXPECT_DOUBLE_EQ(slider.getValue(), 880.0);
+  const std::pair<const char*, double> cases[] = {
+      {"1200 34", 1200.0},        {"880,5 Hz", 880.0},      {"4.4.0", 20.0}, {"loud", 20.0},
+      {"1e99999999999", 24000.0}, {"-1e99999999999", 20.0}, {"300", 300.0},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    editor->setText(text, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ(slider.getValue(), value);
+    EXPECT_EQ(editor->getText(), slider.getTextFromValue(value));
+  }
 }
 
-TEST(ReadTypedNumbers, ASliderWithASuffixReadsOneNumberOrKeepsItsValue) {
+TEST(ReadTypedNumbers, ASliderWithASuffixReadsTheLeadingNumber) {
   juce::Slider tempo;
   tempo.setRange(30.0, 300.0, 1.0);
   tempo.setTextValueSuffix(" BPM");
   ReadTypedNumbers(tempo);
-  tempo.setValue(120.0, juce::dontSendNotification);
-  EXPECT_DOUBLE_EQ(tempo.getValueFromText("140 BPM"), 140.0);
-  EXPECT_DOUBLE_EQ(tempo.getValueFromText(" +1.4e2"), 140.0);
-  for (const char* text : {"1e99999999999 BPM", "fast", "1.4.0", "", "nan BPM"}) {
+  const std::pair<const char*, double> cases[] = {
+      {"140 BPM", 140.0}, {" +1.4e2", 140.0},
+      {"1.4.0", 1.4},     {"12 34 BPM", 12.0},
+      {"fast", 0.0},      {"", 0.0},
+      {"nan BPM", 0.0},   {"1e99999999999 BPM", std::numeric_limits<double>::max()},
+  };
+  for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
-    EXPECT_DOUBLE_EQ(tempo.getValueFromText(text), 120.0);
+    EXPECT_EQ(tempo.getValueFromText(text), value);
   }
 }
 
 TEST(ControlValueFromText, AMacroWithoutUsableScaleTargetReadsARatioAsPercent) {
   dsp::Patch patch;
   patch.macro[0].target[0] = Target(9, dsp::RelativeMode::offset, 1.0f);
-  EXPECT_DOUBLE_EQ(*ControlValueFromText(patch, kMacro1, "1.5x"), 0.015);
+  EXPECT_DOUBLE_EQ(ControlValueFromText(patch, kMacro1, "1.5x"), 0.015);
 }
 
 TEST(HasExpression, NeedsAnAssignedExpressionRouteOnTheControl) {
@@ -279,7 +306,7 @@ TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
   struct Case {
     ControlId id;
     const char* text;
-    std::optional<double> value;
+    double value;
   };
   const Case cases[] = {
       {kGain, "-inf dB", 0.0},
@@ -302,24 +329,29 @@ TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
       {kRelease, "1.5", 1.5},
       {kChorusDepth, "3.5 ms", 3.5},  // already in milliseconds
       {kTone, "-0.5", -0.5},
-      {kTone, "abc", std::nullopt},
-      {kTone, "nan", std::nullopt},
-      {kTone, "inf", std::nullopt},
-      {kTone, "1e999", std::nullopt},
-      {kTone, "", std::nullopt},
-      {kTone, "0.5.5", std::nullopt},
-      {kGain, "1e99999999999 dB", std::nullopt},
+      // The leading number, then the clamp: a text without a number is 0, clamped.
+      {kTone, "abc", 0.0},
+      {kTone, "nan", 0.0},
+      {kTone, "inf", 0.0},
+      {kTone, "", 0.0},
+      {kTone, "0.5.5", 0.5},
+      {kTone, "1e999", 1.0},
+      {kTone, "-1e99999999999", -1.0},
+      {kGain, "1e99999999999 dB", 1.0},
+      {kGain, "-1e99999999999 dB", 0.0},
+      {kCutoff, "no number", 20.0},
+      {kCutoff, "2,5 kHz", 2000.0},
+      {kCutoff, "440,5 Hz", 440.0},
+      {kCutoff, "1e99999999999 kHz", 24000.0},
       {kTone, "7", 1.0},
       {kRetired, "123.5 units", 123.5},
       {kRetired, "-1e30", -1e30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::optional<double> parsed = ParseReadout(c.id, c.text);
-    ASSERT_EQ(parsed.has_value(), c.value.has_value());
-    if (!parsed) continue;
-    EXPECT_TRUE(std::isfinite(*parsed));
-    EXPECT_NEAR(*parsed, *c.value, std::abs(*c.value) * 1e-12 + 1e-15);
+    const double parsed = ParseReadout(c.id, c.text);
+    EXPECT_TRUE(std::isfinite(parsed));
+    EXPECT_NEAR(parsed, c.value, std::abs(c.value) * 1e-12 + 1e-15);
   }
 }
 
@@ -339,17 +371,17 @@ TEST(ParseReadout, APrintedReadoutReadsBackAsTheSameText) {
   for (const auto& c : cases) {
     const juce::String text = Readout(c.id, c.value);
     SCOPED_TRACE(text);
-    EXPECT_EQ(Readout(c.id, ParseReadout(c.id, text).value()), text);
+    EXPECT_EQ(Readout(c.id, ParseReadout(c.id, text)), text);
   }
 }
 
 TEST(ParseReadout, ATextThatChangesUnitAtARoundingEdgeKeepsItsValue) {
   // 999.6 Hz shows as "1000 Hz", which reads back as 1 kHz; 0.9996 s shows as "1000 ms".
-  const double hertz = ParseReadout(kCutoff, Readout(kCutoff, 999.6)).value();
+  const double hertz = ParseReadout(kCutoff, Readout(kCutoff, 999.6));
   EXPECT_DOUBLE_EQ(hertz, 1000.0);
   EXPECT_EQ(Readout(kCutoff, hertz), "1 kHz");
   EXPECT_EQ(ParseReadout(kCutoff, Readout(kCutoff, hertz)), hertz);
-  const double seconds = ParseReadout(kRelease, Readout(kRelease, 0.9996)).value();
+  const double seconds = ParseReadout(kRelease, Readout(kRelease, 0.9996));
   EXPECT_DOUBLE_EQ(seconds, 1.0);
   EXPECT_EQ(ParseReadout(kRelease, Readout(kRelease, seconds)), seconds);
 }

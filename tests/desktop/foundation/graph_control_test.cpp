@@ -151,10 +151,10 @@ TEST_F(GraphControlTest, ASyncedSecondsFieldShowsItsTempoDivision) {
 
 TEST_F(GraphControlTest, ABareNumberInAGainFieldMeansDecibels) {
   ValueField& gain = control.AddValue(kGain, "GAIN", std::make_unique<ValueField>());
-  EXPECT_DOUBLE_EQ(gain.getValueFromText("-6"), *visual_v2::ParseReadout(kGain, "-6 dB"));
+  EXPECT_DOUBLE_EQ(gain.getValueFromText("-6"), visual_v2::ParseReadout(kGain, "-6 dB"));
   for (const char* text : {"mute", "off", "-inf dB", "-3 DB", "-3 db"}) {
     SCOPED_TRACE(text);
-    EXPECT_DOUBLE_EQ(gain.getValueFromText(text), *visual_v2::ParseReadout(kGain, text));
+    EXPECT_DOUBLE_EQ(gain.getValueFromText(text), visual_v2::ParseReadout(kGain, text));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "desktop/ends_in_time.h"
 #include "desktop/heavy_layouts.h"
 #include "desktop/hostile_xml.h"
+#include "desktop/layout/layout_document.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -421,13 +423,13 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
          items.addTextElement("VANTOREL_LAYOUT_ITEMS 2 3");
        },
        message::kInvalidItems},
-      {"items with a label number the apply would clamp",
+      {"items with a label number the apply clamps",
        [](auto& d) {
          auto& items = At(d, {"Layout", "Elements", "Items"});
          items.deleteAllTextElements();
          items.addTextElement("VANTOREL_LAYOUT_ITEMS 1 5000000");
        },
-       message::kInvalidItems},
+       ""},
       {"items with the largest label number",
        [](auto& d) {
          auto& items = At(d, {"Layout", "Elements", "Items"});
@@ -446,6 +448,62 @@ TEST(LayoutPreset, TheChecksHoldAtTheirLimits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Refusal(Edited(c.edit)), c.message);
+  }
+}
+
+// Only the header of the labels and groups is checked: the lines are applied by the items reader,
+// which clamps a label into its parent and skips what it cannot use or holds beyond its limits, so
+// a file holding such lines is accepted and applies what that reader keeps.
+TEST(LayoutPreset, TheLinesOfTheItemsAreLeftToTheItemsReader) {
+  const auto itemsWith = [](const std::string& lines) {
+    std::string text = kValidFile;
+    const std::string header = "VANTOREL_LAYOUT_ITEMS 1 3\n";
+    text.insert(text.find(header) + header.size(), lines);
+    return text;
+  };
+  const auto repeated = [](int count, const auto& line) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += line(i);
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::string lines;
+    std::size_t labels, deleted, groups;  // what the items reader keeps of the whole text
+  };
+  const Case cases[] = {
+      {"a label of no finite size",
+       "L \"root/layout-label-1\" \"root\" \"N\" 0.1 0.1 nan 0.2\n"
+       "L \"root/layout-label-2\" \"root\" \"N\" 0.1 0.1 1e400 0.2\n",
+       0, 1, 0},
+      {"a label below the smallest height",
+       "L \"root/layout-label-1\" \"root\" \"N\" 0 0 1 0.0099\n", 1, 1, 0},
+      {"2,049 deletions",
+       repeated(2048, [](int i) { return "D \"k" + std::to_string(i) + "\" \"K\"\n"; }), 0, 2048,
+       0},
+      {"513 groups",
+       repeated(513,
+                [](int i) {
+                  const std::string n = std::to_string(i);
+                  return "G 2 \"a" + n + "\" \"b" + n + "\"\n";
+                }),
+       0, 1, 512},
+      {"an unknown line and a group with a signed count", "Q \"a\"\nG -2 \"a\" \"b\"\n", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = itemsWith(c.lines);
+    ASSERT_EQ(Refusal(text), "");
+    const auto document =
+        LayoutPreset::Parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    const auto* items =
+        document->getChildByName("Layout")->getChildByName("Elements")->getChildByName("Items");
+    std::istringstream in(items->getAllSubText().toStdString());
+    const LayoutDocument read = LayoutDocument::Read(in);
+    EXPECT_EQ(read.labels.size(), c.labels);
+    EXPECT_EQ(read.deleted.size(), c.deleted);
+    EXPECT_EQ(read.groups.size(), c.groups);
+    for (const auto& [key, label] : read.labels) EXPECT_EQ(label.height, 0.01f) << key;
   }
 }
 

@@ -42,12 +42,17 @@ TEST_F(ExpressionBuilderPanelTest, BendReadsConcaveAndConvexText) {
     const char* typed;
     double value;
   };
-  const Case cases[] = {
-      {"concave 30", -30}, {"-30", -30}, {"Convex 50%", 50}, {"CONCAVE -20%", -20}};
+  // Only "-0123456789." are kept of the text, then its leading number; "concave" anywhere makes
+  // it negative.
+  const Case cases[] = {{"concave 30", -30},   {"-30", -30},          {"Convex 50%", 50},
+                        {"CONCAVE -20%", -20}, {"30% concave", -30},  {"Linear", 0},
+                        {"sharp", 0},          {"Concave 3.0.0", -3}, {"-", 0},
+                        {"1/2", 12},           {"Convex 1e5%", 15},   {"12 34", 1234}};
   for (const Case& c : cases) EXPECT_EQ(BendFromText(c.typed), c.value) << c.typed;
-  EXPECT_EQ(BendFromText("Linear"), 0.0);
-  for (const char* refused : {"Convex 1e99999999999%", "sharp", "Concave 3.0.0", "-"})
-    EXPECT_EQ(BendFromText(refused), std::nullopt) << refused;
+  EXPECT_EQ(panel.BendSlider().getValueFromText("30% concave"), -30.0);
+  // The other fields read the leading number, as every field of the editor does.
+  EXPECT_EQ(panel.DepthSlider().getValueFromText("12 34"), 12.0);
+  EXPECT_EQ(panel.DepthSlider().getValueFromText("1,5 %"), 1.0);
   EXPECT_EQ(BendText(0), juce::String("Linear"));
   EXPECT_EQ(BendText(50), juce::String("Convex 50%"));
   EXPECT_EQ(BendText(-30), juce::String("Concave 30%"));

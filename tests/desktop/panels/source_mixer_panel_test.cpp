@@ -137,14 +137,15 @@ TEST(MixerFader, MapsProportionsDecibelsAndTypedTexts) {
     const char* text;
     double gain;
   };
-  const Typed typed[] = {{"-6", 0.50119}, {"mute", 0.0}, {" OFF ", 0.0},
-                         {"-inf", 0.0},   {"+12", 2.0},  {"0 dB", 1.0}};
+  // Typed levels are read by their leading number, in decibels, capped at the maximum.
+  const Typed typed[] = {{"-6", 0.50119},        {"mute", 0.0},          {" OFF ", 0.0},
+                         {"-inf", 0.0},          {"+12", 2.0},           {"0 dB", 1.0},
+                         {"loud", 1.0},          {"-6.0.1 dB", 0.50119}, {"-6 12", 0.50119},
+                         {"1e99999999999", 2.0}, {"-1e99999999999", 0.0}};
   for (const Typed& t : typed) {
     SCOPED_TRACE(t.text);
-    EXPECT_NEAR(DbFaderParse(t.text, 2.0).value(), t.gain, 1e-4);
+    EXPECT_NEAR(DbFaderParse(t.text, 2.0), t.gain, 1e-4);
   }
-  for (const char* refused : {"loud", "1e99999999999", "-6.0.1 dB", "nan"})
-    EXPECT_EQ(DbFaderParse(refused, 2.0), std::nullopt) << refused;
 }
 
 TEST_F(MixerTest, StripSlidersShowAndParseTheirTexts) {
@@ -159,6 +160,8 @@ TEST_F(MixerTest, StripSlidersShowAndParseTheirTexts) {
   EXPECT_EQ(master.level.slider.getTextFromValue(1.0), "0.0 dB");
   EXPECT_EQ(source.reverb.slider.getTextFromValue(0.25), "25%");
   EXPECT_NEAR(source.delay.slider.getValueFromText("40"), 0.4, 1e-9);
+  EXPECT_NEAR(source.delay.slider.getValueFromText("40,5 %"), 0.4, 1e-9);
+  EXPECT_EQ(source.reverb.slider.getValueFromText("none"), 0.0);
 }
 
 TEST(MixerMeter, PeaksBecomeDecibelsAndHoldForAWhile) {

@@ -533,8 +533,9 @@ TEST_F(LayoutFilesTest, ResettingTheSizesKeepsTheSlotOrderAndTheFile) {
 // ---- the numbers of a file ----------------------------------------------------------------------
 
 // A file's numbers are applied as its check read them: a size spelt with an exponent is the
-// number it spells, a number the window cannot hold refuses the file whole; after any file the
-// window's own next capture passes the check and saves.
+// number it spells, a number the window cannot hold refuses the file whole, and the lines of its
+// labels and groups are applied as the items reader reads them; after any file the window's own
+// next capture passes the check and saves.
 TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) {
   auto& w = Open();
   Arrange(w, 220);
@@ -615,6 +616,25 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
       EXPECT_EQ(window.LayoutEditor().document.labels.size(), count);
     };
   };
+  const auto labelWidth = [](const char* key, float width) -> Expect {
+    return [=](MainComponent& window, const juce::XmlElement&) {
+      const auto& stored = window.LayoutEditor().document.labels;
+      ASSERT_TRUE(stored.contains(key));
+      EXPECT_EQ(stored.at(key).width, width);
+    };
+  };
+  const auto labelHeight = [](const char* key, float height) -> Expect {
+    return [=](MainComponent& window, const juce::XmlElement&) {
+      const auto& stored = window.LayoutEditor().document.labels;
+      ASSERT_TRUE(stored.contains(key));
+      EXPECT_EQ(stored.at(key).height, height);
+    };
+  };
+  const auto nextLabel = [](std::uint32_t next) -> Expect {
+    return [=](MainComponent& window, const juce::XmlElement&) {
+      EXPECT_EQ(window.LayoutEditor().document.nextLabel, next);
+    };
+  };
   struct Case {
     const char* name;
     Edit edit;
@@ -660,27 +680,32 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
       // The workbench never keeps a layer-0 size outside its effect groups.
       {"Subtractive size", workbenchSize("0/osc"), "Invalid source layout entry", arranged, 0},
       {"Effect size", workbenchSize("0/fx-delay"), nullptr, arranged, 0},
-      // Every line of the labels and groups is checked as it is applied.
+      // Only the header of the labels and groups is checked; the lines are applied as the items
+      // reader reads them: a label clamped into its parent, a line it cannot use skipped.
       {"Label of no size", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 nan 0.2"),
-       "Invalid labels and groups", arranged, 0},
+       nullptr, arranged, 0, labels(1)},
       {"Label beyond every size",
-       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 1e400 0.2"),
-       "Invalid labels and groups", arranged, 0},
+       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 1e400 0.2"), nullptr, arranged, 0,
+       labels(1)},
       {"Label past its parent", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 2 0.2"),
-       "Invalid labels and groups", arranged, 0},
+       nullptr, arranged, 0, labelWidth("root/layout-label-9", 1.0f)},
+      {"Label below the smallest size",
+       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 0.2 0.0099"), nullptr, arranged,
+       0, labelHeight("root/layout-label-9", 0.01f)},
       {"Label with text after it",
-       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 0.2 0.2 7"),
-       "Invalid labels and groups", arranged, 0},
-      {"Group with a signed count", itemLine("G -2 \"a\" \"b\""), "Invalid labels and groups",
-       arranged, 0},
-      {"Unknown item", itemLine("Q \"a\""), "Invalid labels and groups", arranged, 0},
+       itemLine("L \"root/layout-label-9\" \"root\" \"N\" 0.1 0.1 0.2 0.2 7"), nullptr, arranged, 0,
+       labels(2)},
+      {"Group with a signed count", itemLine("G -2 \"a\" \"b\""), nullptr, arranged, 0, labels(1)},
+      {"Unknown item", itemLine("Q \"a\""), nullptr, arranged, 0, labels(1)},
       {"Exponent label", itemLine("L \"root/layout-label-9\" \"root\" \"N\" 1e-1 +0.1 2e-1 0.2"),
        nullptr, arranged, 0, labels(2)},
+      // The header's label number is read strictly: a negative one never wraps.
+      {"Next label zero", itemsNext("0"), "Invalid labels and groups", arranged, 0},
       {"Next label below zero", itemsNext("-1"), "Invalid labels and groups", arranged, 0},
       {"Next label wrapping to one", itemsNext("-4294967295"), "Invalid labels and groups",
        arranged, 0},
-      {"Next label beyond the most", itemsNext("1000001"), "Invalid labels and groups", arranged,
-       0},
+      {"Next label beyond the most", itemsNext("1000001"), nullptr, arranged, 0,
+       nextLabel(1000000)},
       {"Least box version",
        oneBox("<Controls version=\"-2147483648\"><Control id=\"7\" w=\"128\" "
               "h=\"148\"/></Controls>"),
@@ -723,6 +748,41 @@ TEST_F(LayoutFilesTest, EveryNumberOfAFileIsAppliedAsCheckedOrTheFileIsRefused) 
     Save(File((juce::String(c.name) + " again").toRawUTF8()));
     EXPECT_EQ(w.StatusText(), juce::String("LAYOUT SAVED / ") + c.name + " again");
   }
+}
+
+// ---- labels the editor places
+// --------------------------------------------------------------------
+
+// A new label is 36 px high in its parent; in a parent taller than 3,600 px (the workspace of a
+// very tall window, the board after ADD ALL CONTROLS in a narrow one) that is below the smallest
+// height a stored label keeps. The layout still saves, and a fresh window loads the label back at
+// that smallest height.
+TEST_F(LayoutFilesTest, ALabelInAVeryTallParentSavesAndLoadsBackAtTheSmallestHeight) {
+  auto& w = Open();
+  w.setSize(1280, 4000);
+  Tick(2);
+  ASSERT_GT(w.Workspace().getHeight(), 3600);
+  auto& editor = w.LayoutEditor();
+  ASSERT_NE(editor.AddLabel("Tall"), nullptr);
+  ASSERT_EQ(editor.document.labels.size(), 1u);
+  const auto [key, placed] = *editor.document.labels.begin();
+  EXPECT_LT(placed.height, 0.01f);
+
+  Save(File("Tall"));
+  ASSERT_EQ(w.StatusText(), "LAYOUT SAVED / Tall");
+  const juce::File file = File("Tall.vantorel-layout");
+  ASSERT_TRUE(file.existsAsFile());
+
+  window.reset();
+  auto& fresh = Open();
+  fresh.setSize(1280, 800);
+  Load(file);
+  EXPECT_EQ(fresh.StatusText(), "LAYOUT LOADED / Tall");
+  const auto& loaded = fresh.LayoutEditor().document.labels;
+  ASSERT_EQ(loaded.count(key), 1u);
+  EXPECT_EQ(loaded.at(key).height, 0.01f);
+  EXPECT_EQ(loaded.at(key).width, placed.width);
+  EXPECT_EQ(loaded.at(key).text, "Tall");
 }
 
 // ---- the heaviest files -------------------------------------------------------------------------

@@ -135,12 +135,12 @@ TEST_F(SourceNumericTest, SliderEditsLeaveThroughWriteAndRefreshStaysSilent) {
 TEST_F(SourceNumericTest, TypedLevelsMeanDecibels) {
   SourceNumeric level(Binding(), dsp::ControlId{74}, false);
   const double typed = level.slider.valueFromTextFunction("-12");
-  EXPECT_DOUBLE_EQ(typed, *visual_v2::ParseReadout(dsp::ControlId{74}, "-12 dB"));
-  EXPECT_NE(typed, *visual_v2::ParseReadout(dsp::ControlId{74}, "-12"));
+  EXPECT_DOUBLE_EQ(typed, visual_v2::ParseReadout(dsp::ControlId{74}, "-12 dB"));
+  EXPECT_NE(typed, visual_v2::ParseReadout(dsp::ControlId{74}, "-12"));
   EXPECT_GT(typed, 0.0);
   for (const char* text : {"off", "mute", "-inf"})
     EXPECT_DOUBLE_EQ(level.slider.valueFromTextFunction(text),
-                     *visual_v2::ParseReadout(dsp::ControlId{74}, text))
+                     visual_v2::ParseReadout(dsp::ControlId{74}, text))
         << text;
 }
 
