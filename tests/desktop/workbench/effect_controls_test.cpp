@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -121,10 +122,15 @@ TEST_F(EffectControlsTest, SyncFreeAndTheDivisionLists) {
   EXPECT_EQ(delay.values[0]->getTextFromValue(0.085), "85.0 ms");
   EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText("250"), 0.25);
   EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText(" 68.7 ms"), 0.0687);
-  // A typed time that names no single number leaves the time where it is.
-  const double shown = delay.values[0]->getValue();
-  for (const char* text : {"1e99999999999", "long", "2.5.0 ms", "nan"})
-    EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText(text), shown) << text;
+  // The leading number of any other text, in milliseconds; the field clamps it to its range.
+  const std::pair<const char*, double> typed[] = {
+      {"1e99999999999", std::numeric_limits<double>::max() / 1000.0},
+      {"long", 0.0},
+      {"2.5.0 ms", 0.0025},
+      {"nan", 0.0},
+      {"120 68", 0.12}};
+  for (const auto& [text, seconds] : typed)
+    EXPECT_DOUBLE_EQ(delay.values[0]->getValueFromText(text), seconds) << text;
 }
 
 TEST_F(EffectControlsTest, FreeTimeReadsWholeMillisecondsFromATenthOfASecond) {
