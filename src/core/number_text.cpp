@@ -87,6 +87,22 @@ std::string_view WithoutLeadingZeros(std::string_view digits) {
   return digits;
 }
 
+// A whole text by the grammar, rounded once to the nearest value of T; nothing when it is not
+// one number or its value is beyond T's range or rounds to zero in T.
+template <typename T>
+std::optional<T> ReadFloating(std::string_view text) {
+  text = Trimmed(text);
+  if (!SplitWhole(text)) return std::nullopt;
+  // The grammar was checked above; from_chars takes the same text without a plus sign.
+  const char* first = text.data();
+  const char* const last = text.data() + text.size();
+  if (*first == '+') ++first;
+  T value{};
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::size_t LeadingNumberLength(std::string_view text) {
@@ -167,31 +183,13 @@ std::optional<long long> ReadWholeNumber(std::string_view text) {
 }
 
 std::optional<double> ReadDecimalNumber(std::string_view text) {
-  text = Trimmed(text);
-  const std::optional<NumberParts> parts = SplitWhole(text);
-  if (!parts) return std::nullopt;
-  // The grammar was checked above; from_chars takes the same text without a plus sign.
-  const char* first = text.data();
-  const char* const last = text.data() + text.size();
-  if (*first == '+') ++first;
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ReadFloating<double>(text);
 }
 
 std::optional<float> ReadFloatNumber(std::string_view text) {
-  text = Trimmed(text);
-  if (!SplitWhole(text)) return std::nullopt;
   // Read straight into a float: going through a double would round twice, and a text half way
   // between two floats after the first rounding could land on the wrong one.
-  const char* first = text.data();
-  const char* const last = text.data() + text.size();
-  if (*first == '+') ++first;
-  float value = 0.0f;
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ReadFloating<float>(text);
 }
 
 std::istream& ReadNumberField(std::istream& in, float& value) {
