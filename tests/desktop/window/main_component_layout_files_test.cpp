@@ -805,16 +805,15 @@ int PickEveryOfferedControl(PerformanceBoard& board) {
 
 // The boxes as the window shows them: id, name, place and each control's id and size in order.
 std::string BoxesShown(const PerformanceBoxes& boxes) {
-  std::string text;
+  juce::String text;
   for (const auto& box : boxes.Boxes()) {
-    text += std::to_string(box->id) + " " + box->name.toStdString() + " " +
-            box->fraction.toString().toStdString() + ":";
+    text << box->id << " " << box->name << " " << box->fraction.toString() << ":";
     for (const auto& control : box->board.Controls())
-      text += " " + std::to_string(control->tile.id) + "/" + std::to_string(control->width) + "x" +
-              std::to_string(control->height);
-    text += "\n";
+      text << " " << static_cast<int>(control->tile.id) << "/" << control->width << "x"
+           << control->height;
+    text << "\n";
   }
-  return text;
+  return text.toStdString();
 }
 
 // Two boxes given every control the picker offers hold far more controls together than any one
