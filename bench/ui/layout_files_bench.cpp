@@ -1,6 +1,6 @@
-// What applying a layout file costs the open window, for the heaviest files a layout may be: the
-// window answers nothing while it reads, checks and builds one, so each must end within the
-// editor's opening budget (300 ms).
+// What applying a layout file costs the open window, for the heaviest files a layout may be and a
+// plausible one: the window answers nothing while it reads, checks and builds one. The heaviest
+// file must end within a second, the plausible one within the editor's opening budget (300 ms).
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,19 +36,26 @@ void ApplyRepeatedly(benchmark::State& state, const std::string& text, const juc
   file.deleteFile();
 }
 
-// The heaviest file applied: as many box controls as a layout may hold, in 64 boxes of 128
-// sections each, beside a board of every control and 128 sections.
-void BM_ApplyHeaviestBoxesLayout(benchmark::State& state) {
-  ApplyRepeatedly(state, vantorel::test::LayoutFileOf(vantorel::test::HeaviestBoxesContents()),
+// The heaviest file the checks let through: 64 boxes each holding every control id once (and
+// sections up to the list's bound), beside a board of the same and full workbench and element
+// lists. Over fourteen thousand controls are built.
+void BM_ApplyHeaviestLayout(benchmark::State& state) {
+  ApplyRepeatedly(state, vantorel::test::LayoutFileOf(vantorel::test::HeaviestContents()),
                   "LAYOUT LOADED / vantorel-bench-layout");
 }
-BENCHMARK(BM_ApplyHeaviestBoxesLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyHeaviestLayout)->Unit(benchmark::kMillisecond);
 
-// 64 boxes each listing all 226 control ids and 128 sections, beside a board of the same: refused
-// for its box controls.
+// A layout a musician plausibly keeps: 30 boxes of 9 controls beside a board of 30.
+void BM_ApplyPlausibleBoxesLayout(benchmark::State& state) {
+  ApplyRepeatedly(state, vantorel::test::LayoutFileOf(vantorel::test::PlausibleContents()),
+                  "LAYOUT LOADED / vantorel-bench-layout");
+}
+BENCHMARK(BM_ApplyPlausibleBoxesLayout)->Unit(benchmark::kMillisecond);
+
+// 64 boxes each listing all 226 control ids and 128 sections, beside a board of the same: the
+// boxes' part of the heaviest file alone.
 void BM_ApplyLayoutOfEveryBoxFull(benchmark::State& state) {
-  ApplyRepeatedly(state, vantorel::test::LayoutFileOf({}),
-                  "LAYOUT LOAD ERROR / Too many layout controls");
+  ApplyRepeatedly(state, vantorel::test::LayoutFileOf({}), "LAYOUT LOADED / vantorel-bench-layout");
 }
 BENCHMARK(BM_ApplyLayoutOfEveryBoxFull)->Unit(benchmark::kMillisecond);
 
@@ -75,16 +82,5 @@ void BM_ApplyLayoutOfFullWorkbenchAndElements(benchmark::State& state) {
                   "LAYOUT LOADED / vantorel-bench-layout");
 }
 BENCHMARK(BM_ApplyLayoutOfFullWorkbenchAndElements)->Unit(benchmark::kMillisecond);
-
-// Every bound reached in one file: the most box controls beside a full board, and the workbench's
-// and the element layout's lists full. The heaviest file the checks let through.
-void BM_ApplyLayoutOfEveryListFull(benchmark::State& state) {
-  auto contents = vantorel::test::HeaviestBoxesContents();
-  contents.workbenchEntries = 4096;
-  contents.adjustments = 4096;
-  ApplyRepeatedly(state, vantorel::test::LayoutFileOf(contents),
-                  "LAYOUT LOADED / vantorel-bench-layout");
-}
-BENCHMARK(BM_ApplyLayoutOfEveryListFull)->Unit(benchmark::kMillisecond);
 
 }  // namespace

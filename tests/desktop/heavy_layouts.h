@@ -54,10 +54,15 @@ inline std::string LayoutFileOf(const LayoutContents& contents) {
   return text + "</Elements></Layout></VantorelLayout>\n";
 }
 
-// The most a layout's boxes may hold together (kMaxLayoutBoxControls, 256 controls in 64 boxes)
-// beside a full board.
-inline LayoutContents HeaviestBoxesContents() {
-  return {64, 4, 128, 226, 128, 0, 0};
+// The heaviest layout a file may hold: 64 boxes each listing every control id once (and sections
+// up to the list's 354 entries), beside a board of the same and full workbench and element lists.
+inline LayoutContents HeaviestContents() {
+  return {64, 226, 128, 226, 128, 4096, 4096};
+}
+
+// A layout a musician plausibly keeps: 30 boxes of 9 controls beside a board of 30.
+inline LayoutContents PlausibleContents() {
+  return {30, 9, 0, 30, 0, 0, 0};
 }
 
 // The largest file a layout may be (4 MiB) in another root: a Layout element holding nothing

@@ -100,7 +100,11 @@ void PerformanceBoard::Tile::resized() {
   if (onLayout) onLayout();
 }
 
-PerformanceBoard::Dial::Dial() = default;
+// A dial starts without a text box: the framework builds the box anew on every change of style,
+// look and feel or colour, and a layout of full boxes builds thousands of dials. StyleDial gives
+// it its text box once, after everything the box is made from is set.
+PerformanceBoard::Dial::Dial()
+    : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox) {}
 PerformanceBoard::Dial::~Dial() = default;
 
 void PerformanceBoard::Dial::mouseDown(const juce::MouseEvent& e) {
@@ -313,7 +317,6 @@ void PerformanceBoard::StyleDial(Control& c) {
     dial.setSliderStyle(juce::Slider::LinearVertical);
   else
     dial.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-  dial.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, boxMode ? 22 : 20);
   const double minimum = descriptor->minimum;
   const double maximum = descriptor->maximum;
   const bool integer = descriptor->scale == dsp::ControlScale::Integer;
@@ -343,6 +346,8 @@ void PerformanceBoard::StyleDial(Control& c) {
     if (onControlChange) onControlChange(id, static_cast<float>(dial.getValue()));
   };
   dial.onPopup = [this, id, &dial] { Menu(id, &dial); };
+  // Last, so the box is built once, with the dial's final look and feel, colours and tooltip.
+  dial.setTextBoxStyle(juce::Slider::TextBoxBelow, false, 88, boxMode ? 22 : 20);
 }
 
 juce::Colour PerformanceBoard::RackColour(const juce::String& rack) const {

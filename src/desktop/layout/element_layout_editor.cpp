@@ -195,7 +195,10 @@ void ElementLayoutEditor::RelayoutRoot() {
 }
 
 void ElementLayoutEditor::RestoreLayout(const juce::XmlElement& elements) {
-  registry.Ensure();
+  // Only deleted elements are found through the index here. A layout applied to a window whose
+  // content was just rebuilt (a layout file's boxes) would otherwise index every new component
+  // once here and again when the new layout is applied below.
+  if (!document.deleted.empty()) registry.Ensure();
   RestoreTrackedBaselines();
   ShowDeletedElements();
   selection.clear();

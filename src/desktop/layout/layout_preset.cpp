@@ -175,7 +175,6 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
   CheckWhole(boxes, kNextAttribute, 1, kMaxBoxId + 1);
   const int next = *ReadWholeAttribute(boxes, kNextAttribute, 0);
   std::vector<int> used;
-  int boxControls = 0;
   for (const auto* box : boxes.getChildIterator()) {
     const int id = ReadWholeAttribute(*box, kIdAttribute, 0).value_or(0);
     if (!HasTag(*box, kBoxTag) || id < 1 || id > kMaxBoxId || id >= next ||
@@ -189,10 +188,6 @@ void ValidateBoxes(const juce::XmlElement& boxes) {
     const juce::XmlElement* controls = FirstChild(*box, kControlsTag);
     if (controls == nullptr || box->getNumChildElements() != 1) Fail(message::kBoxControlsMissing);
     ValidateControls(*controls);
-    // Each of them is built when the layout is applied.
-    for (const auto* entry : controls->getChildIterator())
-      if (HasTag(*entry, kControlTag)) ++boxControls;
-    if (boxControls > kMaxLayoutBoxControls) Fail(message::kTooManyControls);
   }
 }
 

@@ -17,11 +17,6 @@ inline constexpr const char* kLayoutFileExtension = ".vantorel-layout";
 inline constexpr std::int64_t kMaxLayoutFileBytes = 4 * 1024 * 1024;
 // The name attribute holds the file's name cut to this many characters.
 inline constexpr int kMaxLayoutNameCharacters = 160;
-// The controls of all boxes of a layout together. Applying a layout builds every one of them, and
-// 64 boxes of 354 entries each would hold twelve thousand and keep the window from answering for
-// seconds. The instrument offers 142 controls to pin; this leaves room for all of them in boxes
-// and more than a hundred besides.
-inline constexpr int kMaxLayoutBoxControls = 256;
 
 namespace layout_preset_message {
 inline constexpr const char* kMissingOrTooLarge = "Layout file is missing or too large";

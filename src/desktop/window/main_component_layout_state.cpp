@@ -163,11 +163,15 @@ void MainComponent::RestoreLayoutState(const juce::XmlElement& layout) {
   std::copy_n(order.begin(), std::min(order.size(), slot_order_.size()), slot_order_.begin());
   if (const auto* workspace = layout.getChildByName(kWorkspaceTag))
     workspace_.RestoreLayout(*workspace);
+  // The recipe's panels are in place before the element layout is applied to them.
+  if (recipe) modelling_view_.SetLayoutRecipe(std::move(*recipe));
+  // Restoring the element layout lays the whole window out and applies that layout on top of it;
+  // a second pass over a window of thousands of box controls would only repeat it.
   if (const auto* elements = layout.getChildByName(element_layout_text::kElementsTag))
     layout_editor_.RestoreLayout(*elements);
-  if (recipe) modelling_view_.SetLayoutRecipe(std::move(*recipe));
+  else
+    resized();
   SaveLayoutPreferences();
-  resized();
   repaint();
 }
 

@@ -540,34 +540,23 @@ TEST(LayoutPreset, RootChecksComeBeforeTheLayout) {
   }
 }
 
-// One more control in the first box of a generated layout.
-std::string WithOneMoreBoxControl(const std::string& text) {
-  const std::string list = "<Box id=\"1\" ";
-  const std::size_t box = text.find(list);
-  const std::size_t at = text.find("<Controls>", box) + std::string("<Controls>").size();
-  return text.substr(0, at) + "<Control id=\"225\" w=\"128\" h=\"148\"/>" + text.substr(at);
-}
-
-// Every box builds each of its controls when the layout is applied, so the boxes together hold a
-// bounded number of them; sections and the board's own list do not count.
-TEST(LayoutPreset, TheControlsOfAllBoxesTogetherAreBound) {
-  static_assert(64 * 4 == kMaxLayoutBoxControls && 2 * 128 == kMaxLayoutBoxControls);
+// Only each list is bound: the boxes together may hold every control id in each of the 64 boxes,
+// and two boxes may each hold more controls than a list's entries would allow as one list.
+TEST(LayoutPreset, TheControlsOfAllBoxesTogetherAreNotBound) {
   struct Case {
     const char* what;
     std::string text;
     const char* message;  // empty: accepted
   };
   const Case cases[] = {
-      {"the most box controls in 64 boxes beside a full board",
-       test::LayoutFileOf(test::HeaviestBoxesContents()), ""},
-      {"the most box controls in two boxes", test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0}), ""},
-      {"one box control past the bound",
-       WithOneMoreBoxControl(test::LayoutFileOf(test::HeaviestBoxesContents())),
-       message::kTooManyControls},
-      {"one past in two boxes", WithOneMoreBoxControl(test::LayoutFileOf({2, 128, 0, 0, 0, 0, 0})),
-       message::kTooManyControls},
-      {"every box full", test::LayoutFileOf({}), message::kTooManyControls},
+      {"every box full beside a full board", test::LayoutFileOf({}), ""},
+      {"every list full", test::LayoutFileOf(test::HeaviestContents()), ""},
+      {"two boxes of every control", test::LayoutFileOf({2, 226, 0, 0, 0, 0, 0}), ""},
+      {"30 boxes of 9 controls", test::LayoutFileOf(test::PlausibleContents()), ""},
       {"full lists of sections", test::LayoutFileOf({64, 0, 354, 0, 354, 0, 0}), ""},
+      {"a box list one entry past its bound", test::LayoutFileOf({1, 226, 129, 0, 0, 0, 0}),
+       message::kTooManyControls},
+      {"65 full boxes", test::LayoutFileOf({65, 226, 0, 0, 0, 0, 0}), message::kTooManyBoxes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,9 +2,11 @@
 // chosen by scripted dialogs in a temporary folder, preferences live in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "desktop/browser/user_presets.h"
@@ -12,6 +14,7 @@
 #include "desktop/heavy_layouts.h"
 #include "desktop/layout/layout_preset.h"
 #include "desktop/window/window_commands_support.h"
+#include "dsp/control_catalogue.h"
 
 namespace vantorel::desktop {
 namespace {
@@ -787,9 +790,18 @@ TEST_F(LayoutFilesTest, ALabelInAVeryTallParentSavesAndLoadsBackAtTheSmallestHei
 
 // ---- the heaviest files -------------------------------------------------------------------------
 
+// What the boxes of a captured layout hold, box by box.
+std::vector<int> BoxEntryCounts(const juce::XmlElement& layout) {
+  std::vector<int> counts;
+  for (const auto* box :
+       layout.getChildByName("Workspace")->getChildByName("Boxes")->getChildIterator())
+    counts.push_back(box->getChildByName("Controls")->getNumChildElements());
+  return counts;
+}
+
 // The window answers nothing while it applies a file, so the heaviest a layout may be is applied
-// or refused at once: the most box controls a layout may hold beside a full board, a file whose
-// boxes are all full, and 4 MiB of text runs between elements or of attributes.
+// or refused at once: every box holding every control beside a full board and full workbench and
+// element lists, and 4 MiB of text runs between elements or of attributes.
 TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
   auto& w = Open();
   w.setSize(1600, 1000);
@@ -798,12 +810,19 @@ TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
     const char* name;
     std::string text;
     const char* message;  // nullptr: applied
+    std::vector<int> boxEntries;
   };
+  // A file may name every id up to 225; the ids the catalogue leaves free build nothing.
+  int described = 0;
+  for (int id = 0; id < 226; ++id)
+    if (dsp::DescriptorFor(static_cast<dsp::ControlId>(id)) != nullptr) ++described;
   const Case cases[] = {
-      {"Heaviest", test::LayoutFileOf(test::HeaviestBoxesContents()), nullptr},
-      {"Every box full", test::LayoutFileOf({}), "Too many layout controls"},
-      {"Text runs", test::TextRunsFile(), "Invalid layout contents"},
-      {"Attributes", test::AttributesFile(), "Invalid layout contents"},
+      {"Heaviest", test::LayoutFileOf(test::HeaviestContents()), nullptr,
+       std::vector<int>(64, described + 128)},
+      {"Plausible", test::LayoutFileOf(test::PlausibleContents()), nullptr,
+       std::vector<int>(30, 9)},
+      {"Text runs", test::TextRunsFile(), "Invalid layout contents", {}},
+      {"Attributes", test::AttributesFile(), "Invalid layout contents", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -814,9 +833,9 @@ TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
     const auto start = std::chrono::steady_clock::now();
     w.ApplyLayoutFile(file);
     const auto took = std::chrono::steady_clock::now() - start;
-    // Far above the editor's opening budget of 300 ms, so a slow machine passes; a file that
-    // builds all it holds takes seconds.
-    EXPECT_LT(took, std::chrono::seconds(2));
+    // Far above the second the heaviest file takes, so a slow machine passes; a window that
+    // builds each control's text box several times takes many seconds.
+    EXPECT_LT(took, std::chrono::seconds(4));
     if (c.message != nullptr) {
       EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOAD ERROR / ") + c.message);
       EXPECT_EQ(LayoutText(w), before);
@@ -824,15 +843,71 @@ TEST_F(LayoutFilesTest, TheHeaviestFilesAreAppliedOrRefusedInTime) {
       continue;
     }
     EXPECT_EQ(w.StatusText(), juce::String("LAYOUT LOADED / ") + c.name);
-    const auto capture = w.CaptureLayoutState();
-    const auto* boxes = capture->getChildByName("Workspace")->getChildByName("Boxes");
-    ASSERT_EQ(boxes->getNumChildElements(), 64);
-    int boxControls = 0;
-    for (const auto* box : boxes->getChildIterator())
-      boxControls += box->getChildByName("Controls")->getNumChildElements();
-    // Each box of four controls and 128 sections.
-    EXPECT_EQ(boxControls, 64 * (4 + 128));
+    EXPECT_EQ(BoxEntryCounts(*w.CaptureLayoutState()), c.boxEntries);
   }
+}
+
+// Every control a box's picker offers, chosen one after another as a musician would; the count
+// chosen.
+int PickEveryOfferedControl(PerformanceBoard& board) {
+  int picked = 0;
+  for (const BoardMenuEntry& group : board.PickerEntries(false)) {
+    if (group.kind != BoardMenuEntry::Kind::Submenu || group.text == board_text::kNewMacroMenu)
+      continue;
+    for (const BoardMenuEntry& item : group.children)
+      if (item.kind == BoardMenuEntry::Kind::Item && item.enabled) {
+        board.HandlePickerResult(item.id);
+        ++picked;
+      }
+  }
+  return picked;
+}
+
+// The boxes as the window shows them: id, name, place and each control's id and size in order.
+std::string BoxesShown(const PerformanceBoxes& boxes) {
+  juce::String text;
+  for (const auto& box : boxes.Boxes()) {
+    text << box->id << " " << box->name << " " << box->fraction.toString() << ":";
+    for (const auto& control : box->board.Controls())
+      text << " " << static_cast<int>(control->tile.id) << "/" << control->width << "x"
+           << control->height;
+    text << "\n";
+  }
+  return text.toStdString();
+}
+
+// Two boxes given every control the picker offers hold far more controls together than any one
+// list may: the layout saves, and a fresh window loads it back with the same boxes.
+TEST_F(LayoutFilesTest, BoxesOfEveryOfferedControlSaveAndLoadBackTheSame) {
+  auto& w = Open();
+  w.setSize(1600, 1000);
+  int picked = 0;
+  for (const char* name : {"LEFT", "RIGHT"}) {
+    PerformanceBoxes::Box* box = w.Boxes().AddBox(name);
+    ASSERT_NE(box, nullptr);
+    picked += PickEveryOfferedControl(box->board);
+  }
+  // More than a list's 354 entries and the 256 a bound on all boxes together once allowed.
+  ASSERT_GT(picked, 354);
+  // A control made smaller in arrange mode keeps its size through the file.
+  auto& resizedControl = *w.Boxes().Boxes()[1]->board.Controls()[5];
+  resizedControl.width = 100;
+  resizedControl.height = 120;
+  const std::string shown = BoxesShown(w.Boxes());
+  ASSERT_EQ(static_cast<int>(std::count(shown.begin(), shown.end(), '/')), picked);
+
+  Save(File("Every control"));
+  ASSERT_EQ(w.StatusText(), "LAYOUT SAVED / Every control");
+  // The boxes go before the window closes, so the fresh window starts from none of them.
+  w.Boxes().RestoreLayout(juce::XmlElement("Boxes"));
+  ASSERT_TRUE(w.Boxes().Boxes().empty());
+
+  auto& fresh = Open();
+  fresh.setSize(1600, 1000);
+  ASSERT_TRUE(fresh.Boxes().Boxes().empty());
+  Load(File("Every control.vantorel-layout"));
+  EXPECT_EQ(fresh.StatusText(), "LAYOUT LOADED / Every control");
+  EXPECT_EQ(BoxesShown(fresh.Boxes()), shown);
 }
 
 }  // namespace
