@@ -155,6 +155,7 @@ TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
     SCOPED_TRACE(c.width);
     window.reset();
     auto& w = Open();
+    w.setVisible(true);  // as in a host's editor window: only visible elements are picked
     w.setSize(c.width, c.height);
     w.SetLayoutEditing(true);
     Tick(2);
@@ -174,6 +175,21 @@ TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
           << " shows above the tools at " << tools.toString();
     }
 
+    // A press on the panel's help line, below which the deck's buttons and morph row lie,
+    // picks nothing of the deck.
+    for (int x = tools.getX(); x < tools.getRight(); x += 4) {
+      const juce::Point<float> press(static_cast<float>(x),
+                                     static_cast<float>(tools.getBottom() - 14));
+      const juce::Component* picked = w.LayoutEditor().Pick(w, press, false);
+      if (picked == nullptr || picked == &w || picked == &w.LayoutEditor() ||
+          w.LayoutEditor().isParentOf(picked))
+        continue;
+      ADD_FAILURE() << "a press on the layout tools at " << press.toString() << " picks "
+                    << typeid(*picked).name() << " " << picked->getComponentID() << " "
+                    << picked->getName();
+      break;
+    }
+
     // As painted: in the wide window the deck band between its top line and the panel is one
     // even colour (the band under the overlay's wash), with no pill edge or knob in it.
     if (c.width >= 1180) {
@@ -187,6 +203,13 @@ TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
           if (frame.getPixelAt(x, y) != band) ++differing;
       EXPECT_EQ(differing, 0) << "pixels of the deck above the layout tools";
     }
+
+    // Once editing ends the whole deck is back, the morph rail included.
+    w.SetLayoutEditing(false);
+    Tick();
+    const juce::Component* rail = w.findChildWithID("morph-ribbon");
+    ASSERT_NE(rail, nullptr);
+    EXPECT_TRUE(rail->isVisible());
   }
 }
 
