@@ -351,9 +351,10 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
 
   // While the layout is arranged, the overlay's opaque tool panel lies over the bottom of the
   // window, across the deck's rows. A control it covers only in part would show a cut-off sliver
-  // above the panel (the top of the morph knob): each control the panel reaches is hidden until
-  // editing ends, and the morph pill with the morph row (CurrentShellPictureKey). The keyboards
-  // stay: when shown they rise well above the panel and read as passing under it.
+  // above the panel (the top of the morph knob), and one it covers whole would still be picked by
+  // a press on the panel: each control the panel reaches is hidden until editing ends, and the
+  // morph pill with the morph row (CurrentShellPictureKey). The keyboards stay: when shown they
+  // rise well above the panel and read as passing under it.
   if (layout_editing_) {
     const juce::Rectangle<int> tools = LayoutElementToolbar(getLocalBounds()).area;
     for (juce::Component* control : std::initializer_list<juce::Component*>{
