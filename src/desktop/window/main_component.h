@@ -308,6 +308,9 @@ class MainComponent : public juce::Component,
   // ---- layout ----
   void LayoutTopBar(juce::Rectangle<int>& area);
   void LayoutKeyboard(juce::Rectangle<int> strip);
+  // True while the layout tools cover the A/B morph row and the deck's controls under them are
+  // hidden.
+  bool MorphRowUnderLayoutTools() const;
   void LayoutPerformanceCanvas();
   void LayoutInspector(juce::Rectangle<int> area);
   int KeyboardDeckHeight() const;
@@ -617,6 +620,9 @@ class MainComponent : public juce::Component,
   bool inspector_shown_ = false;
   bool routing_requested_ = false;
   bool keyboard_deck_shown_ = false;
+  // Deck controls hidden because the layout tools cover them in part (see LayoutKeyboard); they
+  // come back on the next layout.
+  std::vector<juce::Component*> deck_under_layout_tools_;
   std::array<bool, kComputerKeyCount> held_keys_{};
   juce::TextButton keys_button_{"KEYS +"};
   juce::TextButton details_button_{"DETAILS"};

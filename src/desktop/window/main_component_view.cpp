@@ -2,6 +2,7 @@
 // from the window size and the view flags.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "desktop/foundation/housing_painters.h"
 #include "desktop/foundation/housing_pieces.h"
@@ -307,6 +308,11 @@ void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
 }
 
 void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
+  // What the layout tools hid on the last pass comes back first, so the rules below (and the
+  // deletions the overlay applies after the layout) decide each control's visibility afresh.
+  for (auto* control : deck_under_layout_tools_) control->setVisible(true);
+  deck_under_layout_tools_.clear();
+
   const bool design = DesignMode();
   const bool chords = patch_.performance.keyboard.enabled;
   const KeyboardDeckLayout deck =
@@ -342,6 +348,30 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
   chord_keyboard_.setBounds(deck.chordKeyboard);
   keyboard_.setVisible(deck.keyboardVisible);
   keyboard_.setBounds(deck.keyboard);
+
+  // While the layout is arranged, the overlay's opaque tool panel lies over the bottom of the
+  // window, across the deck's rows. A control it covers only in part would show a cut-off sliver
+  // above the panel (the top of the morph knob), and one it covers whole would still be picked by
+  // a press on the panel: each control the panel reaches is hidden until editing ends, and the
+  // morph pill with the morph row (CurrentShellPictureKey). The keyboards stay: when shown they
+  // rise well above the panel and read as passing under it.
+  if (layout_editing_) {
+    const juce::Rectangle<int> tools = LayoutElementToolbar(getLocalBounds()).area;
+    for (juce::Component* control : std::initializer_list<juce::Component*>{
+             &keys_button_, &chords_button_, &octave_down_button_, &octave_label_,
+             &octave_up_button_, &poly_button_, &latch_button_, &arp_button_, &seq_button_,
+             &bars_button_, &details_button_, &morph_a_button_, &morph_slider_, &morph_b_button_,
+             &more_button_}) {
+      if (!control->isVisible() || !control->getBounds().intersects(tools)) continue;
+      control->setVisible(false);
+      deck_under_layout_tools_.push_back(control);
+    }
+  }
+}
+
+bool MainComponent::MorphRowUnderLayoutTools() const {
+  return std::find(deck_under_layout_tools_.begin(), deck_under_layout_tools_.end(),
+                   &morph_slider_) != deck_under_layout_tools_.end();
 }
 
 void MainComponent::LayoutInspector(juce::Rectangle<int> A) {
@@ -649,9 +679,10 @@ MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {
           top_bar_height_,
           KeyboardDeckHeight(),
           design_button_.getBounds().getUnion(performance_button_.getBounds()),
-          morph_slider_.getBounds()
-              .getUnion(morph_a_button_.getBounds())
-              .getUnion(more_button_.getBounds()),
+          MorphRowUnderLayoutTools() ? juce::Rectangle<int>()
+                                     : morph_slider_.getBounds()
+                                           .getUnion(morph_a_button_.getBounds())
+                                           .getUnion(more_button_.getBounds()),
           inspector_caption_rect_,
           layout_editing_};
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "desktop/layout/element_layout_editor.h"
+#include "desktop/window/main_component_layout.h"
 #include "desktop/window/window_commands_support.h"
 #include "dsp/filters.h"
 
@@ -139,6 +141,76 @@ TEST_F(DeckTest, KeyClicksToggleLatchedKeysOnlyWithLatchOn) {
   EXPECT_TRUE(w.Keyboard().onNoteClick(60));
   host.Block();
   EXPECT_EQ(audio.latched[0][60], 0);
+}
+
+// While the layout is arranged, the layout tools lie over the bottom of the window, where the
+// keyboard deck's buttons and A/B morph row are. A deck control they cover in part would show a
+// cut-off sliver above the panel (the morph knob's top): nothing of the deck may reach past the
+// panel's top edge, in the wide deck (one row) and the narrow one (the morph row on a second line).
+TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{1280, 800}, Case{2400, 1600}, Case{1100, 800}}) {
+    SCOPED_TRACE(c.width);
+    window.reset();
+    auto& w = Open();
+    w.setVisible(true);  // as in a host's editor window: only visible elements are picked
+    w.setSize(c.width, c.height);
+    w.SetLayoutEditing(true);
+    Tick(2);
+    const juce::Rectangle<int> tools =
+        LayoutElementToolbar(w.LayoutEditor().getLocalBounds()).area +
+        w.LayoutEditor().getPosition();
+    ASSERT_FALSE(tools.isEmpty());
+
+    // No visible control straddles the panel's top edge.
+    for (int i = 0; i < w.getNumChildComponents(); ++i) {
+      const juce::Component* child = w.getChildComponent(i);
+      if (child == &w.LayoutEditor() || !child->isVisible()) continue;
+      const auto bounds = child->getBounds();
+      if (!bounds.intersects(tools)) continue;
+      EXPECT_GE(bounds.getY(), tools.getY())
+          << child->getComponentID() << " " << child->getName() << " at " << bounds.toString()
+          << " shows above the tools at " << tools.toString();
+    }
+
+    // A press on the panel's help line, below which the deck's buttons and morph row lie,
+    // picks nothing of the deck.
+    for (int x = tools.getX(); x < tools.getRight(); x += 4) {
+      const juce::Point<float> press(static_cast<float>(x),
+                                     static_cast<float>(tools.getBottom() - 14));
+      const juce::Component* picked = w.LayoutEditor().Pick(w, press, false);
+      if (picked == nullptr || picked == &w || picked == &w.LayoutEditor() ||
+          w.LayoutEditor().isParentOf(picked))
+        continue;
+      ADD_FAILURE() << "a press on the layout tools at " << press.toString() << " picks "
+                    << typeid(*picked).name() << " " << picked->getComponentID() << " "
+                    << picked->getName();
+      break;
+    }
+
+    // As painted: in the wide window the deck band between its top line and the panel is one
+    // even colour (the band under the overlay's wash), with no pill edge or knob in it.
+    if (c.width >= 1180) {
+      const int deckTop = c.height - KeyboardDeckHeight(c.width, false, false, true, 0);
+      ASSERT_LT(deckTop + 1, tools.getY());
+      const juce::Image frame = w.createComponentSnapshot(w.getLocalBounds(), true, 1.0f);
+      const juce::Colour band = frame.getPixelAt(tools.getX() + 8, deckTop + 1);
+      int differing = 0;
+      for (int y = deckTop + 1; y < tools.getY(); ++y)
+        for (int x = tools.getX() + 8; x < tools.getRight() - 8; ++x)
+          if (frame.getPixelAt(x, y) != band) ++differing;
+      EXPECT_EQ(differing, 0) << "pixels of the deck above the layout tools";
+    }
+
+    // Once editing ends the whole deck is back, the morph rail included.
+    w.SetLayoutEditing(false);
+    Tick();
+    const juce::Component* rail = w.findChildWithID("morph-ribbon");
+    ASSERT_NE(rail, nullptr);
+    EXPECT_TRUE(rail->isVisible());
+  }
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST_F(WindowCommandsTest, TheWindowsKeysReachTheLayoutEditorWhileEditing) {
   EXPECT_EQ(w.StatusText(), "LAYOUT LOCKED");
   EXPECT_TRUE(w.InspectorShown());
 
-  // Delete removes the selected element from the layout, not anything of the sound.
+  // Delete removes the selected element from the layout, not anything of the sound. The keys
+  // are shown, so the deck rises above the layout tools and the rail can be picked.
+  test::Click(w.KeysButton());
   w.SetLayoutEditing(true);
   const std::string sound = SoundText();
   auto& editor = w.LayoutEditor();
