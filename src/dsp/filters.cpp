@@ -887,12 +887,13 @@ inline void StepKeptOrFlushed(const Step& step, float& x, float* y, std::size_t 
   float n1;
   float n2;
   x = step(x, s1, s2, n1, n2);
-  bool kept = KeptState(n1) & KeptState(n2);
+  // Bitwise on purpose: every state is tested without a branch between the tests.
+  int kept = static_cast<int>(KeptState(n1)) & static_cast<int>(KeptState(n2));
   float m1 = 0.0f;
   float m2 = 0.0f;
   if constexpr (Pair) {
     y[r] = step(y[r], t1, t2, m1, m2);
-    kept = kept & KeptState(m1) & KeptState(m2);
+    kept = kept & static_cast<int>(KeptState(m1)) & static_cast<int>(KeptState(m2));
   }
   if (!kept) {
     n1 = FlushState(n1);
@@ -1185,9 +1186,11 @@ void SelectableFilter::SetAndProcessRun(SelectableFilter& first, SelectableFilte
            second->cutoff == first.cutoff && second->resonance == first.resonance &&
            second->drive == first.drive;
   }
-  bool any_nan = false;
+  // Bitwise on purpose, so the scan needs no branch per sample.
+  int any_nan = 0;
   for (std::size_t r = 0; r < length; ++r) {
-    any_nan = any_nan | std::isnan(cutoff_hz[r]) | std::isnan(res[r]) | std::isnan(drv[r]);
+    any_nan |= static_cast<int>(std::isnan(cutoff_hz[r])) | static_cast<int>(std::isnan(res[r])) |
+               static_cast<int>(std::isnan(drv[r]));
   }
   if (SettledLadders(t, first, second)) {
     LadderRun(first, second, x, y, length, [&](std::size_t r) {
