@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numbers>
+#include <string>
 
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
@@ -50,8 +52,28 @@ juce::Colour Accent() {
   return Role(PaletteRole::Accent);
 }
 
+// The pooled name of a flag. Flags are read for every dial built and painted, and pooling a name
+// on each read searched the framework's whole pool of names; the keys are this file's constants,
+// so each is pooled once and found again by its address (its text checked) or its text.
+const juce::Identifier& FlagName(const char* key) {
+  struct Name {
+    const char* address;
+    std::string text;
+    juce::Identifier name;
+  };
+  // A deque keeps the names handed out where they are as more are added.
+  static std::deque<Name> names;
+  static juce::SpinLock lock;
+  const juce::SpinLock::ScopedLockType held(lock);
+  for (const Name& entry : names)
+    if (entry.address == key && entry.text == key) return entry.name;
+  for (const Name& entry : names)
+    if (entry.text == key) return entry.name;
+  return names.emplace_back(Name{key, key, juce::Identifier(key)}).name;
+}
+
 bool Flag(const juce::Component& component, const char* key) {
-  return static_cast<bool>(component.getProperties().getWithDefault(key, false));
+  return static_cast<bool>(component.getProperties().getWithDefault(FlagName(key), false));
 }
 
 bool Engaged(const juce::Slider& slider) {
@@ -849,23 +871,31 @@ int VantorelLookAndFeel::getSliderThumbRadius(juce::Slider& slider) {
 }
 
 juce::Label* VantorelLookAndFeel::createSliderTextBox(juce::Slider& slider) {
-  std::unique_ptr<juce::Label> standard(juce::LookAndFeel_V4::createSliderTextBox(slider));
+  // The colours, justification and keyboard of the framework's own text box, worked out here as
+  // it works them out instead of read back from one built and thrown away: a layout of thousands
+  // of dials spent a sixth of its build on those throwaway boxes. Its font and border are a new
+  // label's own.
   auto label = std::make_unique<ScrollingSliderLabel>();
-  // The colours a text box can carry: the label's own and its editor's.
-  const int colourIds[] = {
-      juce::Label::backgroundColourId,      juce::Label::textColourId,
-      juce::Label::outlineColourId,         juce::Label::backgroundWhenEditingColourId,
-      juce::Label::textWhenEditingColourId, juce::Label::outlineWhenEditingColourId,
-      juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
-      juce::TextEditor::highlightColourId,  juce::TextEditor::highlightedTextColourId,
-      juce::TextEditor::outlineColourId,    juce::TextEditor::focusedOutlineColourId,
-      juce::TextEditor::shadowColourId};
-  for (int id : colourIds) {
-    if (standard->isColourSpecified(id)) label->setColour(id, standard->findColour(id));
-  }
-  label->setFont(standard->getFont());
-  label->setBorderSize(standard->getBorderSize());
-  label->setJustificationType(standard->getJustificationType());
+  const auto style = slider.getSliderStyle();
+  const bool bar = style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
+  const juce::Colour text = slider.findColour(juce::Slider::textBoxTextColourId);
+  const juce::Colour background = slider.findColour(juce::Slider::textBoxBackgroundColourId);
+  const juce::Colour outline = slider.findColour(juce::Slider::textBoxOutlineColourId);
+  const juce::Colour labelText = bar && getCurrentColourScheme() == getGreyColourScheme()
+                                     ? juce::Colours::black.withAlpha(0.7f)
+                                     : text;
+  // Set in the order the copy from the framework's box set them, so the label carries the same
+  // colour properties in the same order.
+  label->setColour(juce::Label::backgroundColourId,
+                   bar ? juce::Colours::transparentBlack : background);
+  label->setColour(juce::Label::textColourId, labelText);
+  label->setColour(juce::Label::outlineColourId, outline);
+  label->setColour(juce::TextEditor::backgroundColourId, background.withAlpha(bar ? 0.7f : 1.0f));
+  label->setColour(juce::TextEditor::textColourId, text);
+  label->setColour(juce::TextEditor::highlightColourId,
+                   slider.findColour(juce::Slider::textBoxHighlightColourId));
+  label->setColour(juce::TextEditor::outlineColourId, outline);
+  label->setJustificationType(juce::Justification::centred);
   label->setKeyboardType(juce::TextInputTarget::decimalKeyboard);
   return label.release();
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -251,6 +253,21 @@ class ElementLayoutEditor : public juce::Component {
   juce::String WalkKey(juce::Component& child, const juce::Component* identityParent) const;
   // The components on the walk's path from the root, with their keys.
   std::vector<std::pair<const juce::Component*, juce::String>> walkedAncestors;
+  // The adjusted keys, hashed on their bytes, built at the start of each walk: the walk asks for
+  // every element's adjustment, and the ordered map compares long keys sharing long prefixes
+  // character by character, which made those look-ups a large part of a walk over a window of
+  // thousands of elements.
+  struct KeyBytesHash {
+    std::size_t operator()(const juce::String& key) const noexcept {
+      return std::hash<std::string_view>()(std::string_view(key.toRawUTF8()));
+    }
+  };
+  struct KeyBytesEqual {
+    bool operator()(const juce::String& a, const juce::String& b) const noexcept {
+      return std::string_view(a.toRawUTF8()) == std::string_view(b.toRawUTF8());
+    }
+  };
+  std::unordered_set<juce::String, KeyBytesHash, KeyBytesEqual> walkedAdjustmentKeys;
   bool IsSelected(const juce::Component* component) const;
   void RestoreTrackedBaselines();
   void ShowDeletedElements();

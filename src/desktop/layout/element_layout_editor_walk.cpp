@@ -110,6 +110,9 @@ void ElementLayoutEditor::Visit(juce::Component& component) {
     walkedRootShown.reset();
   }
   walkedAncestors.clear();
+  walkedAdjustmentKeys.clear();
+  walkedAdjustmentKeys.reserve(adjustments.size());
+  for (const auto& entry : adjustments) walkedAdjustmentKeys.insert(entry.first);
   VisitBelow(component, KeyOf(component));
 }
 
@@ -121,7 +124,13 @@ juce::String ElementLayoutEditor::WalkKey(juce::Component& child,
   for (auto it = walkedAncestors.rbegin(); it != walkedAncestors.rend(); ++it)
     if (it->first == identityParent) {
       if (it->second.startsWith(kLayoutDetachedKey)) break;
-      return it->second + "/" + LayoutIdentityRegistry::Part(child);
+      // One allocation for the whole key instead of one per joined piece.
+      const juce::String part = LayoutIdentityRegistry::Part(child);
+      juce::String key = it->second;
+      key.preallocateBytes(it->second.getNumBytesAsUTF8() + 1 + part.getNumBytesAsUTF8());
+      key += "/";
+      key += part;
+      return key;
     }
   return LayoutIdentityRegistry::KeyFor(root, child);
 }
@@ -167,7 +176,10 @@ void ElementLayoutEditor::VisitBelow(juce::Component& component, const juce::Str
                                  static_cast<double>(captionLabel->getFont().getHeight()));
     }
 
-    const auto adjustmentFound = adjustments.find(key);
+    // Only a key among the adjusted ones is looked up in the map; a miss in the hashed keys is a
+    // miss in the map.
+    const auto adjustmentFound =
+        walkedAdjustmentKeys.count(key) > 0 ? adjustments.find(key) : adjustments.end();
     if (adjustmentFound == adjustments.end()) {
       child->getProperties().remove(names.sourceBottom);
     } else if (!Flag(*child, names.managedGeometry) && !ProtectedItem(*child)) {

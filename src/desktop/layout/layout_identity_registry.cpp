@@ -142,14 +142,21 @@ void LayoutIdentityRegistry::Ensure() {
     return;
   }
   Detach();
+  // A rebuild mostly finds a tree of about the size it found last time: room for that many is
+  // made once instead of growing through tens of thousands of entries.
+  const std::size_t expected = entries.size();
   entries.clear();
+  entries.reserve(expected);
   index.clear();
   childOrder.clear();
+  childOrder.reserve(expected);
   childrenTouched.clear();
   dirty = false;
-  Observe(root, kLayoutRootKey);
+  const juce::String rootKey(kLayoutRootKey);
+  Observe(root, rootKey);
   KeyMemo memo;
-  IndexTree(root, memo);
+  memo.reserve(expected);
+  IndexTree(root, rootKey, memo);
 }
 
 bool LayoutIdentityRegistry::IdentitiesChanged() const {
@@ -216,15 +223,31 @@ void LayoutIdentityRegistry::Observe(juce::Component& component, const juce::Str
   index[key.toStdString()] = &component;
 }
 
-void LayoutIdentityRegistry::IndexTree(juce::Component& component, KeyMemo& memo) {
+void LayoutIdentityRegistry::IndexTree(juce::Component& component, const juce::String& componentKey,
+                                       KeyMemo& memo) {
   childOrder[&component] = IndexedChildren(component);
+  // Nearly every child's identity parent is the component itself, whose key (reaching the root)
+  // is known here: the child's key extends it by the child's part, as KeyFor would form it from
+  // the memo, without a walk up or a look-up. Other children (identities lent by an owner, legacy
+  // siblings, detached chains) are keyed by KeyFor.
+  const bool extendable = !componentKey.startsWith(kLayoutDetachedKey);
   for (int i = 0; i < component.getNumChildComponents(); ++i) {
     juce::Component* child = component.getChildComponent(i);
     if (child == nullptr || child == excluded) continue;
     // The key first: an "item-" part it assigns belongs in the snapshot.
-    const juce::String key = KeyFor(root, *child, &memo);
+    juce::String key;
+    if (extendable && IdentityParent(*child) == &component) {
+      const juce::String part = Part(*child);
+      key = componentKey;
+      key.preallocateBytes(componentKey.getNumBytesAsUTF8() + 1 + part.getNumBytesAsUTF8());
+      key += "/";
+      key += part;
+      memo.emplace(child, key);
+    } else {
+      key = KeyFor(root, *child, &memo);
+    }
     Observe(*child, key);
-    IndexTree(*child, memo);
+    IndexTree(*child, key, memo);
   }
 }
 

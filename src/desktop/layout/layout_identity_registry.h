@@ -72,8 +72,9 @@ class LayoutIdentityRegistry : public juce::ComponentListener {
   void Detach();
   // Listens to the component, records its identity inputs and maps the key to it.
   void Observe(juce::Component& component, const juce::String& key);
-  // Observes every descendant of the component, depth first, skipping the excluded subtree.
-  void IndexTree(juce::Component& component, KeyMemo& memo);
+  // Observes every descendant of the component, whose key is `componentKey`, depth first,
+  // skipping the excluded subtree.
+  void IndexTree(juce::Component& component, const juce::String& componentKey, KeyMemo& memo);
   // The identity inputs of a component now.
   Entry Snapshot(juce::Component& component) const;
 

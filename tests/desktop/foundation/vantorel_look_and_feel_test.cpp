@@ -523,5 +523,44 @@ TEST_F(LookAndFeelTest, SliderTextBoxesPassTheWheelToTheSliderAndKeepTheirLook) 
   slider.setLookAndFeel(nullptr);
 }
 
+// The text box is built without the framework's own, so each colour, the justification, the font
+// and the border it would have taken from that box are compared with one, for every slider shape
+// (bars take a see-through background) and with colours of the slider's own.
+TEST_F(LookAndFeelTest, SliderTextBoxesCarryTheFrameworkBoxsColoursAndLayout) {
+  const int colourIds[] = {
+      juce::Label::backgroundColourId,      juce::Label::textColourId,
+      juce::Label::outlineColourId,         juce::Label::backgroundWhenEditingColourId,
+      juce::Label::textWhenEditingColourId, juce::Label::outlineWhenEditingColourId,
+      juce::TextEditor::backgroundColourId, juce::TextEditor::textColourId,
+      juce::TextEditor::highlightColourId,  juce::TextEditor::highlightedTextColourId,
+      juce::TextEditor::outlineColourId,    juce::TextEditor::focusedOutlineColourId,
+      juce::TextEditor::shadowColourId};
+  for (const S style : {S::LinearHorizontal, S::LinearVertical, S::LinearBar, S::LinearBarVertical,
+                        S::RotaryHorizontalVerticalDrag, S::TwoValueHorizontal}) {
+    for (const bool own : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "style " << style << (own ? ", own colours" : ""));
+      juce::Slider slider(style, juce::Slider::TextBoxBelow);
+      slider.setLookAndFeel(&lf_);
+      if (own) {
+        slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::orange);
+        slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colour(0x80123456));
+        slider.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::green);
+        slider.setColour(juce::Slider::textBoxHighlightColourId, juce::Colours::pink);
+      }
+      const std::unique_ptr<juce::Label> box(lf_.createSliderTextBox(slider));
+      const std::unique_ptr<juce::Label> standard(
+          lf_.juce::LookAndFeel_V4::createSliderTextBox(slider));
+      for (const int id : colourIds) {
+        EXPECT_EQ(box->isColourSpecified(id), standard->isColourSpecified(id)) << id;
+        EXPECT_EQ(box->findColour(id), standard->findColour(id)) << id;
+      }
+      EXPECT_EQ(box->getJustificationType(), standard->getJustificationType());
+      EXPECT_EQ(box->getFont(), standard->getFont());
+      EXPECT_EQ(box->getBorderSize(), standard->getBorderSize());
+      slider.setLookAndFeel(nullptr);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantorel::desktop
