@@ -34,25 +34,6 @@ constexpr int kFmMatrixFirst = 46;
 constexpr int kFmMatrixLast = 57;
 constexpr int kFmMatrixCount = 12;
 
-// The property names set on every control built, pooled once: a layout of thousands of box
-// controls sets several on each, and pooling a name on each set searched the framework's whole
-// pool of names.
-struct BoardPropertyNames {
-  juce::Identifier control{prop::kControl};
-  juce::Identifier controlContainer{prop::kControlContainer};
-  juce::Identifier captionBaseHeight{prop::kCaptionBaseHeight};
-  juce::Identifier captionFontHeight{prop::kCaptionFontHeight};
-  juce::Identifier rackKnob{prop::kRackKnob};
-  juce::Identifier baseTooltip{prop::kBaseTooltip};
-  juce::Identifier sourceAccent{prop::kSourceAccent};
-  juce::Identifier layoutKey{prop::kLayoutKey};
-};
-
-const BoardPropertyNames& BoardNames() {
-  static const BoardPropertyNames names;
-  return names;
-}
-
 std::string Utf8(const juce::String& text) {
   return text.toStdString();
 }
@@ -246,15 +227,16 @@ int PerformanceBoard::IndexOf(dsp::ControlId id) const {
 }
 
 int PerformanceBoard::DialSlot(const Control& control) const {
-  const juce::String key = control.dial.getProperties()[BoardNames().layoutKey].toString();
+  const juce::String key =
+      control.dial.getProperties()[LayoutPropertyName(prop::kLayoutKey)].toString();
   if (key.length() <= 5) return 0;
   return core::ReadWholeNumberAs<int>(key.substring(5).toStdString()).value_or(0);
 }
 
 void PerformanceBoard::SetSlot(Control& control, int slot) {
-  control.dial.getProperties().set(BoardNames().layoutKey,
+  control.dial.getProperties().set(LayoutPropertyName(prop::kLayoutKey),
                                    board_text::kItemKeyPrefix + juce::String(slot));
-  control.caption.getProperties().set(BoardNames().layoutKey,
+  control.caption.getProperties().set(LayoutPropertyName(prop::kLayoutKey),
                                       board_text::kItemKeyPrefix + juce::String(slot + 1));
 }
 
@@ -285,13 +267,15 @@ void PerformanceBoard::Pin(dsp::ControlId id) {
     c.tile.addAndMakeVisible(c.dial);
     c.tile.addAndMakeVisible(c.caption);
     c.tile.onLayout = [this, &c] { BoxTileLayout(c); };
-    c.dial.getProperties().set(BoardNames().control, static_cast<int>(id));
+    c.dial.getProperties().set(LayoutPropertyName(prop::kControl), static_cast<int>(id));
   } else {
     const auto used = [this](int key) {
       const juce::String text = board_text::kItemKeyPrefix + juce::String(key);
       return std::any_of(controls.begin(), controls.end(), [&](const auto& other) {
-        return other->dial.getProperties()[BoardNames().layoutKey].toString() == text ||
-               other->caption.getProperties()[BoardNames().layoutKey].toString() == text;
+        return other->dial.getProperties()[LayoutPropertyName(prop::kLayoutKey)].toString() ==
+                   text ||
+               other->caption.getProperties()[LayoutPropertyName(prop::kLayoutKey)].toString() ==
+                   text;
       });
     };
     int slot = 2 * static_cast<int>(controls.size()) + 1;
@@ -301,13 +285,13 @@ void PerformanceBoard::Pin(dsp::ControlId id) {
     canvas.addAndMakeVisible(c.caption);
   }
   LinkLayoutControl(c.dial, {&c.caption});
-  if (boxMode) c.tile.getProperties().set(BoardNames().controlContainer, true);
+  if (boxMode) c.tile.getProperties().set(LayoutPropertyName(prop::kControlContainer), true);
   c.caption.setInterceptsMouseClicks(false, false);
   c.dial.setInterceptsMouseClicks(!layoutEditing, !layoutEditing);
   c.caption.setFont(BoardFont(boxMode ? 12.0f : 13.0f, true));
   if (boxMode) {
-    c.caption.getProperties().set(BoardNames().captionBaseHeight, 22);
-    c.caption.getProperties().set(BoardNames().captionFontHeight, 12.0);
+    c.caption.getProperties().set(LayoutPropertyName(prop::kCaptionBaseHeight), 22);
+    c.caption.getProperties().set(LayoutPropertyName(prop::kCaptionFontHeight), 12.0);
   }
   c.caption.setColour(juce::Label::textColourId, PaletteColour(PaletteRole::Ink));
   c.caption.setJustificationType(juce::Justification::centred);
@@ -331,7 +315,7 @@ void PerformanceBoard::StyleDial(Control& c) {
   dial.setWantsKeyboardFocus(false);
   dial.setMouseClickGrabsKeyboardFocus(false);
   dial.setScrollWheelEnabled(false);
-  dial.getProperties().set(BoardNames().rackKnob, !boxMode);
+  dial.getProperties().set(LayoutPropertyName(prop::kRackKnob), !boxMode);
   if (boxMode && dsp::IsLevelControl(id))
     dial.setSliderStyle(juce::Slider::LinearVertical);
   else
@@ -487,10 +471,10 @@ void PerformanceBoard::RefreshCaption(Control& c) {
   if (change != changes.end()) tooltip << "\n" << change->second;
   c.caption.setTooltip(name);
   c.dial.setTooltip(tooltip);
-  c.dial.getProperties().set(BoardNames().baseTooltip, tooltip);
+  c.dial.getProperties().set(LayoutPropertyName(prop::kBaseTooltip), tooltip);
   const juce::String rack = RackOf(CatalogueGroup(id));
   const int order = SourceOrder(rack);
-  c.dial.getProperties().set(BoardNames().sourceAccent, order < 4 ? order : -1);
+  c.dial.getProperties().set(LayoutPropertyName(prop::kSourceAccent), order < 4 ? order : -1);
   if (!boxMode) c.dial.setColour(juce::Slider::rotarySliderFillColourId, RackColour(rack));
 }
 

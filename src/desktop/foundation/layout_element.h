@@ -106,6 +106,11 @@ void RegisterLayoutElement(juce::Component& component, const LayoutElementSpec& 
 // first time. Every pointer must point to a live label.
 void LinkLayoutControl(juce::Component& control, std::initializer_list<juce::Label*> captions);
 
+// The pooled name of a property key, made once per key. Pooling a name searches the framework's
+// whole locked pool of names, and the keys are read and set for every control built and painted.
+// Safe from any thread.
+const juce::Identifier& LayoutPropertyName(const char* key);
+
 // Readers with the agreed defaults: an absent key reads as false, 0 or the empty text. Flags read
 // by boolean conversion, so any non-zero number counts as set.
 bool HasLayoutProperty(const juce::Component& component, const char* key);

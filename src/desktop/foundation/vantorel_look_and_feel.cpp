@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <numbers>
-#include <string>
 
+#include "desktop/foundation/layout_element.h"
 #include "desktop/foundation/morph_painters.h"
 #include "desktop/foundation/surface_palette.h"
 #include "desktop/foundation/typography.h"
@@ -52,28 +51,9 @@ juce::Colour Accent() {
   return Role(PaletteRole::Accent);
 }
 
-// The pooled name of a flag. Flags are read for every dial built and painted, and pooling a name
-// on each read searched the framework's whole pool of names; the keys are this file's constants,
-// so each is pooled once and found again by its address (its text checked) or its text.
-const juce::Identifier& FlagName(const char* key) {
-  struct Name {
-    const char* address;
-    std::string text;
-    juce::Identifier name;
-  };
-  // A deque keeps the names handed out where they are as more are added.
-  static std::deque<Name> names;
-  static juce::SpinLock lock;
-  const juce::SpinLock::ScopedLockType held(lock);
-  for (const Name& entry : names)
-    if (entry.address == key && entry.text == key) return entry.name;
-  for (const Name& entry : names)
-    if (entry.text == key) return entry.name;
-  return names.emplace_back(Name{key, key, juce::Identifier(key)}).name;
-}
-
 bool Flag(const juce::Component& component, const char* key) {
-  return static_cast<bool>(component.getProperties().getWithDefault(FlagName(key), false));
+  return static_cast<bool>(
+      component.getProperties().getWithDefault(LayoutPropertyName(key), false));
 }
 
 bool Engaged(const juce::Slider& slider) {
