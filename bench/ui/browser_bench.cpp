@@ -1,10 +1,11 @@
-// What the patch browser and the modelling page cost on the message thread: an idle poll of the
-// browser's jobs, filtering a list of thousands of tagged patches, and a whole frame of the
-// modelling page and of a heritage layout at the largest window size.
+// What the patch browser and the modelling page cost on the message thread: a poll of the
+// browser's jobs, idle and during a scan, filtering a list of thousands of tagged patches, and a
+// whole frame of the modelling page and of a heritage layout at the largest window size.
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <future>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -55,6 +56,25 @@ void BM_BrowserIdlePoll(benchmark::State& state) {
   for (auto _ : state) browser->timerCallback();
 }
 BENCHMARK(BM_BrowserIdlePoll);
+
+// A poll while a scan is still running: the scan stays unfinished for the whole measurement.
+void BM_BrowserPollWhileScanning(benchmark::State& state) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto browser = std::make_unique<desktop::PatchBrowser>(
+      [released](const juce::File&, const juce::File&, bool, std::stop_token) {
+        released.wait();
+        return SyntheticIndex(5000);
+      });
+  browser->setSize(300, 900);
+  for (auto _ : state) browser->timerCallback();
+  release.set_value();
+  while (browser->IsBusy()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    browser->timerCallback();
+  }
+}
+BENCHMARK(BM_BrowserPollWhileScanning);
 
 void BM_BrowserFilterByTag(benchmark::State& state) {
   auto browser = ScannedBrowser(5000);

@@ -21,11 +21,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <time.h>
-#endif
-
 #include "desktop/foundation/preferences_directory.h"
 #include "io/patch_file.h"
 #include "io/patch_tags.h"
@@ -160,33 +155,6 @@ bool FileExecutorDrained() {
 std::string BytesOf(const juce::File& file) {
   std::ifstream in(PathOf(file), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// How long a call kept the message thread: its wall time, unless the system took the thread off
-// its core meanwhile (a busy machine running other tests), which the call did not cause; then the
-// thread's own processor time. A call that waits on a lock gives the core up itself and is still
-// counted by its wall time.
-template <typename Call>
-double MessageThreadMilliseconds(Call&& call) {
-#if defined(__linux__)
-  rusage before{};
-  timespec cpuBefore{};
-  getrusage(RUSAGE_THREAD, &before);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
-#endif
-  const double start = juce::Time::getMillisecondCounterHiRes();
-  call();
-  const double wall = juce::Time::getMillisecondCounterHiRes() - start;
-#if defined(__linux__)
-  rusage after{};
-  timespec cpuAfter{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
-  getrusage(RUSAGE_THREAD, &after);
-  if (after.ru_nivcsw != before.ru_nivcsw)
-    return static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) * 1000.0 +
-           static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1.0e6;
-#endif
-  return wall;
 }
 
 void PumpMessages(int milliseconds) {
@@ -665,7 +633,7 @@ TEST_F(PatchBrowserTest, TheFilesButtonShowsAndHidesTheFolderControls) {
   EXPECT_EQ(browser.FilesButton().getButtonText(), kBrowserFilesHiddenCaption);
 }
 
-TEST_F(PatchBrowserTest, APollStaysUnderAMillisecondWhileFiveThousandPatchesAreRead) {
+TEST_F(PatchBrowserTest, PollsReturnWhileFiveThousandPatchesAreStillBeingRead) {
   for (int folder = 0; folder < 50; ++folder) {
     for (int file = 0; file < 100; ++file) {
       const juce::File target = patches_.getChildFile("f" + juce::String(folder))
@@ -674,20 +642,30 @@ TEST_F(PatchBrowserTest, APollStaysUnderAMillisecondWhileFiveThousandPatchesAreR
       target.replaceWithText("VANTOREL_PATCH=18\ntags=t" + juce::String(file % 7) + "\n");
     }
   }
-  browser_ = std::make_unique<PatchBrowser>(ReadBrowserIndex);
+  // The scan reads every file, then stays unfinished until the test lets it go. A poll that
+  // waited for the scan would only come back once the hold times out, with the index in hand.
+  std::promise<void> read;
+  std::once_flag readOnce;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  browser_ = std::make_unique<PatchBrowser>(
+      [&read, &readOnce, released](const juce::File& base, const juce::File& folder, bool remember,
+                                   std::stop_token stop) {
+        BrowserIndex index = ReadBrowserIndex(base, folder, remember, stop);
+        std::call_once(readOnce, [&read] { read.set_value(); });
+        released.wait_for(std::chrono::seconds(20));
+        return index;
+      });
   browser_->setSize(300, 700);
-  double slowest = 0.0;
-  int polls = 0;
-  while (browser_->IsBusy()) {
-    const double took = MessageThreadMilliseconds([this] { browser_->timerCallback(); });
-    if (browser_->IsBusy()) {
-      slowest = std::max(slowest, took);
-      ++polls;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(read.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  for (int poll = 0; poll < 50; ++poll) {
+    browser_->timerCallback();
+    ASSERT_TRUE(browser_->IsBusy()) << poll;
   }
-  EXPECT_GT(polls, 0);
-  EXPECT_LT(slowest, 1.0);
+  EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_TRUE(browser_->VisibleEntries().empty());
+  release.set_value();
+  Settle();
   ChooseTag("t3");
   EXPECT_EQ(browser_->VisibleEntries().size(), 700u);
 }
