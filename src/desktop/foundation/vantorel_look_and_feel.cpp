@@ -51,11 +51,6 @@ juce::Colour Accent() {
   return Role(PaletteRole::Accent);
 }
 
-bool Flag(const juce::Component& component, const char* key) {
-  return static_cast<bool>(
-      component.getProperties().getWithDefault(LayoutPropertyName(key), false));
-}
-
 bool Engaged(const juce::Slider& slider) {
   return slider.isMouseOverOrDragging() || slider.hasKeyboardFocus(false);
 }
@@ -255,13 +250,14 @@ class ScrollingSliderLabel : public juce::Label {
 
   bool hitTest(int x, int y) override {
     auto* slider = dynamic_cast<juce::Slider*>(getParentComponent());
-    if (slider == nullptr || !slider->isRotary() || !Flag(*slider, kRackKnobProperty) ||
+    if (slider == nullptr || !slider->isRotary() || !LayoutFlag(*slider, kRackKnobProperty) ||
         isBeingEdited()) {
       return juce::Label::hitTest(x, y);
     }
     const juce::Rectangle<int> sliderBounds =
         slider->getLookAndFeel().getSliderLayout(*slider).sliderBounds;
-    const RackKnob knob = RackKnobIn(sliderBounds.toFloat(), Flag(*slider, kGraphKnobProperty));
+    const RackKnob knob =
+        RackKnobIn(sliderBounds.toFloat(), LayoutFlag(*slider, kGraphKnobProperty));
     const juce::Point<float> point =
         getBoundsInParent().getPosition().toFloat() +
         juce::Point<float>(static_cast<float>(x), static_cast<float>(y));
@@ -294,7 +290,7 @@ bool IsArchitectureButton(const juce::String& text) {
 }
 
 bool IsMorphSlider(const juce::Component& slider) {
-  return slider.getComponentID() == kMorphRibbonId || Flag(slider, kMorphProperty);
+  return slider.getComponentID() == kMorphRibbonId || LayoutFlag(slider, kMorphProperty);
 }
 
 RackKnob RackKnobIn(juce::Rectangle<float> box, bool graphSize) {
@@ -308,7 +304,7 @@ RackKnob RackKnobIn(juce::Rectangle<float> box, bool graphSize) {
 }
 
 SliderOrigin LinearSliderOrigin(juce::Slider& slider) {
-  if (Flag(slider, kRelativeMacroProperty)) return {0.5, true};
+  if (LayoutFlag(slider, kRelativeMacroProperty)) return {0.5, true};
   if (slider.getMinimum() < 0.0 && slider.getMaximum() > 0.0) return {ZeroProportion(slider), true};
   return {0.0, false};
 }
@@ -372,10 +368,10 @@ void VantorelLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& 
   }
 
   juce::Colour mark =
-      Flag(button, kNeutralSelectionProperty) ? Role(PaletteRole::MutedInk) : Accent();
+      LayoutFlag(button, kNeutralSelectionProperty) ? Role(PaletteRole::MutedInk) : Accent();
   if (!enabled) mark = ThemedInk(juce::Colour(kDisabledMark)).withAlpha(0.45f);
 
-  if (Flag(button, kShellTabProperty)) {
+  if (LayoutFlag(button, kShellTabProperty)) {
     if (highlighted || down || on) {
       g.setColour(Ink().withAlpha(down ? 0.16f : (on ? 0.11f : 0.06f)));
       g.fillRoundedRectangle(x + 3.0f, y + 3.0f, std::max(w - 4.0f, 0.0f), std::max(h - 4.0f, 0.0f),
@@ -393,7 +389,7 @@ void VantorelLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& 
   }
 
   const bool architecture = IsArchitectureButton(button.getButtonText());
-  if (Flag(button, kQuietProperty)) {
+  if (LayoutFlag(button, kQuietProperty)) {
     if (highlighted || down || on) {
       const float alpha = !enabled ? 0.4f : (down ? 1.0f : 0.72f);
       g.setColour(ThemedInk(juce::Colour(kFieldInk)).withAlpha(alpha));
@@ -455,7 +451,7 @@ void VantorelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& bu
                juce::Justification::centred, true);
     return;
   }
-  const bool quiet = Flag(button, kQuietProperty);
+  const bool quiet = LayoutFlag(button, kQuietProperty);
   const bool architecture = IsArchitectureButton(button.getButtonText());
   const bool showOn = button.getToggleState() && !quiet && !architecture;
   juce::Colour colour = ThemedInk(button.findColour(showOn ? juce::TextButton::textColourOnId
@@ -464,7 +460,7 @@ void VantorelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& bu
 
   const juce::String icon = button.getProperties()[kIconProperty].toString();
   if (icon.isNotEmpty() && DrawIcon(g, button, icon, colour)) return;
-  if (Flag(button, kDiceProperty)) {
+  if (LayoutFlag(button, kDiceProperty)) {
     g.setColour(colour);
     DrawDice(g, bounds);
     return;
@@ -486,7 +482,7 @@ juce::GlyphArrangement TextButtonGlyphs(const juce::TextButton& button) {
       static_cast<float>(area.getX()), static_cast<float>(area.getY()),
       static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()),
       architecture ? juce::Justification::centredLeft : juce::Justification::centred,
-      Flag(button, kTwoLineTextProperty) ? 2 : 1, 0.85f);
+      LayoutFlag(button, kTwoLineTextProperty) ? 2 : 1, 0.85f);
   return glyphs;
 }
 
@@ -670,7 +666,7 @@ void VantorelLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int 
   if (horizontal && IsMorphSlider(slider)) {
     visual_v2::PaintMorphRail(g, box, sliderPos, slider.isMouseOverOrDragging(),
                               slider.hasKeyboardFocus(false), enabled,
-                              Flag(slider, kMorphPreviewProperty));
+                              LayoutFlag(slider, kMorphPreviewProperty));
     return;
   }
   const juce::Colour value =
@@ -757,7 +753,7 @@ void VantorelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
   const float a1 = rotaryEndAngle;
   const juce::Colour violet(visual_v2::kModulationVioletArgb);
 
-  if (!Flag(slider, kRackKnobProperty)) {
+  if (!LayoutFlag(slider, kRackKnobProperty)) {
     // A flat line.
     if (box.getWidth() < 16.0f || box.getHeight() < 12.0f) return;
     const float k = enabled ? 1.0f : 0.32f;
@@ -786,7 +782,7 @@ void VantorelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
     return;
   }
 
-  const RackKnob knob = RackKnobIn(box, Flag(slider, kGraphKnobProperty));
+  const RackKnob knob = RackKnobIn(box, LayoutFlag(slider, kGraphKnobProperty));
   if (!knob.Drawn()) return;
   const float r = knob.radius;
   const float d = 2.0f * r;
@@ -817,11 +813,11 @@ void VantorelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int 
   g.setColour(Ink().withAlpha(k));
   StrokeLine(g, AtAngle(c, valueAngle, 0.43f * r), AtAngle(c, valueAngle, 0.8f * r), 2.3f);
 
-  if (Flag(slider, visual_v2::kModAssignedProperty)) {
+  if (LayoutFlag(slider, visual_v2::kModAssignedProperty)) {
     const float t = visual_v2::ModulationMarkPosition(slider, p);
     const float markAngle = a0 + (a1 - a0) * std::clamp(t, 0.0f, 1.0f);
     const juce::Point<float> mark = AtAngle(c, markAngle, std::min(r + 4.0f, 18.0f));
-    if (!Flag(slider, visual_v2::kModFeedbackAvailableProperty)) {
+    if (!LayoutFlag(slider, visual_v2::kModFeedbackAvailableProperty)) {
       g.setColour(violet.withAlpha(k * 0.65f));
       g.drawEllipse(juce::Rectangle<float>(5.4f, 5.4f).withCentre(mark), 1.2f);
     } else {

@@ -36,6 +36,13 @@ constexpr auto kDelayTime = static_cast<ControlId>(147);    // 0.001..4 " s"
 constexpr auto kRetired = static_cast<ControlId>(63);
 constexpr auto kMacro1 = static_cast<ControlId>(177);
 
+// A text typed into a control's field and the value it reads as.
+struct TypedCase {
+  ControlId id;
+  const char* text;
+  double value;
+};
+
 dsp::RelativeTarget Target(int control, dsp::RelativeMode mode, float depth) {
   dsp::RelativeTarget target;
   target.control = static_cast<ControlId>(control);
@@ -157,12 +164,7 @@ TEST(ControlValueFromText, EveryTypedTextIsReadByItsLeadingNumber) {
   constexpr double kLargest = std::numeric_limits<double>::max();
   dsp::Patch patch;
   patch.tempo.control[kAttack] = 14;  // synced: only a division label is read as a division
-  struct Case {
-    ControlId id;
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {
+  const TypedCase cases[] = {
       {kAttack, "1/7", 1.0},
       {kCutoff, "12.5 ms", 12.5},
       {kCutoff, "12 34", 12.0},
@@ -180,7 +182,7 @@ TEST(ControlValueFromText, EveryTypedTextIsReadByItsLeadingNumber) {
       {kMacro1, "abc", 0.0},
       {kMacro1, "1.5.3", 0.015},
   };
-  for (const Case& c : cases) {
+  for (const TypedCase& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ControlValueFromText(patch, c.id, c.text), c.value);
   }
@@ -303,12 +305,7 @@ TEST(Readout, WritesEachKindOfControlCompactly) {
 }
 
 TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
-  struct Case {
-    ControlId id;
-    const char* text;
-    double value;
-  };
-  const Case cases[] = {
+  const TypedCase cases[] = {
       {kGain, "-inf dB", 0.0},
       {kGain, " MUTE ", 0.0},
       {kGain, "off", 0.0},
