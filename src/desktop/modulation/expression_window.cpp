@@ -120,7 +120,7 @@ const char* const kExpressionHelpText =
 
 namespace {
 
-constexpr const char* kComponentId = "expression-window";
+constexpr const char* kExpressionWindowId = "expression-window";
 constexpr const char* kTitlePrefix = "EXPRESSION / ";
 constexpr const char* kRouteSendPrompt = "Insert route send...";
 constexpr const char* kRouteSendTooltip =
@@ -164,13 +164,13 @@ constexpr const char* kAdded =
     "Added to draft. Edit the text freely; Undo removes this addition. Apply to hear it.";
 constexpr float kPlayStepSeconds = 0.033f;
 
-juce::Colour Ink() {
+juce::Colour WindowInk() {
   return PaletteColour(PaletteRole::Ink);
 }
-juce::Colour Muted() {
+juce::Colour WindowMuted() {
   return PaletteColour(PaletteRole::MutedInk);
 }
-juce::Colour Field() {
+juce::Colour WindowField() {
   return PaletteColour(PaletteRole::Window);
 }
 
@@ -190,7 +190,7 @@ int CharacterOffset(const std::string& bytes, std::size_t offset) {
 void StyleLabel(juce::Label& label) {
   label.setFont(typography::Font(12.0f, false));
   label.setJustificationType(juce::Justification::centredLeft);
-  label.setColour(juce::Label::textColourId, Ink());
+  label.setColour(juce::Label::textColourId, WindowInk());
 }
 
 }  // namespace
@@ -242,7 +242,7 @@ bool SameShownFeedback(const dsp::ControlFeedback& a, const dsp::ControlFeedback
 ExpressionDraftEditor::~ExpressionDraftEditor() = default;
 
 ExpressionWindow::ExpressionWindow() {
-  setComponentID(kComponentId);
+  setComponentID(kExpressionWindowId);
   setWantsKeyboardFocus(false);
   viewport_.setScrollBarsShown(true, false);
   viewport_.setViewedComponent(&content_, false);
@@ -260,7 +260,7 @@ ExpressionWindow::ExpressionWindow() {
   readout_.setFont(typography::Font(13.0f, false));
   draft_status_.setFont(typography::Font(11.0f, true));
   live_values_.setColour(juce::Label::textColourId, PaletteColour(PaletteRole::Accent));
-  scope_.setColour(juce::Label::textColourId, Muted());
+  scope_.setColour(juce::Label::textColourId, WindowMuted());
 
   content_.addAndMakeVisible(draft_);
   draft_.setMultiLine(true, true);
@@ -603,11 +603,11 @@ void ExpressionWindow::Refresh() {
   if (!applied_text_.empty()) {
     const bool matches = draft == applied_text_;
     draft_status_.setText(matches ? kStatusMatches : kStatusDraft, juce::dontSendNotification);
-    draft_status_.setColour(juce::Label::textColourId, matches ? Muted() : visual::Colour(2));
+    draft_status_.setColour(juce::Label::textColourId, matches ? WindowMuted() : visual::Colour(2));
   } else {
     const bool fresh = draft == "x";
     draft_status_.setText(fresh ? kStatusNew : kStatusDraft, juce::dontSendNotification);
-    draft_status_.setColour(juce::Label::textColourId, fresh ? Muted() : visual::Colour(2));
+    draft_status_.setColour(juce::Label::textColourId, fresh ? WindowMuted() : visual::Colour(2));
   }
 
   juce::String base = "x = " + ActualControlText(control_, x);
@@ -660,7 +660,8 @@ void ExpressionWindow::Refresh() {
     return;
   }
   apply_.setEnabled(compiled_.valid);
-  readout_.setColour(juce::Label::textColourId, compiled_.valid ? Ink() : visual::ErrorColour());
+  readout_.setColour(juce::Label::textColourId,
+                     compiled_.valid ? WindowInk() : visual::ErrorColour());
   if (!compiled_.valid) {
     StopPreviewPlay();
     preview_play_.setEnabled(false);
@@ -868,12 +869,12 @@ void ExpressionWindow::paint(juce::Graphics& g) {
 }
 
 void ExpressionWindow::lookAndFeelChanged() {
-  draft_.setColour(juce::TextEditor::backgroundColourId, Field());
-  draft_.setColour(juce::TextEditor::textColourId, Ink());
-  draft_.applyColourToAllText(Ink());
-  help_text_.setColour(juce::TextEditor::backgroundColourId, Field());
-  help_text_.setColour(juce::TextEditor::textColourId, Muted());
-  help_text_.applyColourToAllText(Muted());
+  draft_.setColour(juce::TextEditor::backgroundColourId, WindowField());
+  draft_.setColour(juce::TextEditor::textColourId, WindowInk());
+  draft_.applyColourToAllText(WindowInk());
+  help_text_.setColour(juce::TextEditor::backgroundColourId, WindowField());
+  help_text_.setColour(juce::TextEditor::textColourId, WindowMuted());
+  help_text_.applyColourToAllText(WindowMuted());
   Refresh();
 }
 

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kButtonHeight = 36;
 constexpr int kRowStep = 42;
-constexpr int kMargin = 12;
 // Wide enough for "SOURCE" at the toolbar's type without squeezing it.
 constexpr int kTabWidth = 76;
 constexpr int kTabsWidth = 3 * kTabWidth;
@@ -22,23 +21,24 @@ juce::Font WorkspaceFont(float height) {
 
 WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool rhythm) {
   WorkspaceToolbarLayout result;
-  const int right = std::max(width, 24) - kMargin;
-  int x = kMargin;
-  int y = kMargin;
+  const int right = std::max(width, 24) - kWorkspaceMargin;
+  int x = kWorkspaceMargin;
+  int y = kWorkspaceMargin;
   if (yourControls) {
-    result.slots[0] = {kMargin, kMargin, 116, kButtonHeight};
-    result.slots[1] = width < 222
-                          ? juce::Rectangle<int>(kMargin, kMargin + kRowStep, 76, kButtonHeight)
-                          : juce::Rectangle<int>(134, kMargin, 76, kButtonHeight);
+    result.slots[0] = {kWorkspaceMargin, kWorkspaceMargin, 116, kButtonHeight};
+    result.slots[1] =
+        width < 222
+            ? juce::Rectangle<int>(kWorkspaceMargin, kWorkspaceMargin + kRowStep, 76, kButtonHeight)
+            : juce::Rectangle<int>(134, kWorkspaceMargin, 76, kButtonHeight);
     x = result.slots[1].getX() + 82;
     y = result.slots[1].getY();
     if (result.slots[1].getX() + 198 > right) {
-      x = kMargin;
+      x = kWorkspaceMargin;
       y += kRowStep;
     }
     result.slots[6] = {x, y, 116, kButtonHeight};
     if (x + 232 > right) {
-      x = kMargin;
+      x = kWorkspaceMargin;
       y += kRowStep;
     } else {
       x += 122;
@@ -46,7 +46,7 @@ WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool
   }
   result.slots[5] = {x, y, 110, kButtonHeight};
   if (x + 122 + kTabsWidth > right) {
-    x = kMargin;
+    x = kWorkspaceMargin;
     y += kRowStep;
   } else {
     x += 122;
@@ -61,14 +61,14 @@ WorkspaceToolbarLayout LayoutWorkspaceToolbar(int width, bool yourControls, bool
   const int g = spare > 1 ? std::min(spare / 2, 6) : 0;
   // On a surface narrower than the group itself, the group starts at the margin rather than
   // off the left edge, where its first buttons could not be reached.
-  const int m = std::max(right - total - 2 * g, kMargin);
+  const int m = std::max(right - total - 2 * g, kWorkspaceMargin);
 
   int tabX = x;
   int groupY = y;
-  if (x + total + 2 * g + kTabsWidth + kMargin > right) {
+  if (x + total + 2 * g + kTabsWidth + kWorkspaceMargin > right) {
     groupY = y + kRowStep;
   } else {
-    tabX = x + std::max((m - x - kTabsWidth - kMargin) / 2, 0);
+    tabX = x + std::max((m - x - kTabsWidth - kWorkspaceMargin) / 2, 0);
   }
   for (int tab = 0; tab < 3; ++tab)
     result.slots[static_cast<std::size_t>(2 + tab)] = {tabX + tab * kTabWidth, y, kTabWidth,

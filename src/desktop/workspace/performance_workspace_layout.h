@@ -13,6 +13,9 @@ namespace vantorel::desktop {
 // The workspace's type at a height, shared by its labels and the mixer disclosure.
 juce::Font WorkspaceFont(float height);
 
+// The margin around the workspace's tool bar and areas.
+inline constexpr int kWorkspaceMargin = 12;
+
 // Slots: 0 "ADD ALL CONTROLS"/"+ MACRO", 1 arrange, 2..4 the shell tabs "SOURCE", "MIX", "FX",
 // 5 "+ BOX"/"+ REFERENCE", 6 "+ CONTROL", 7 "YOUR CONTROLS", 8 "SEQUENCE", 9 "ARPS".
 struct WorkspaceToolbarLayout {

@@ -12,7 +12,6 @@
 namespace vantorel::desktop {
 namespace {
 
-constexpr int kMargin = 12;
 constexpr int kHandleSize = 20;
 constexpr int kStripHeight = 124;
 constexpr int kDisclosureHeight = 28;
@@ -107,15 +106,17 @@ void PerformanceWorkspace::LayoutShell() {
                                                    : workspace_text::kBackToWave);
 
   const int top = std::min(H, bar.height);
-  const juce::Rectangle<int> content(kMargin, top, std::max(width - 2 * kMargin, 0),
-                                     std::max(H - top - kMargin, 0));
+  const juce::Rectangle<int> content(kWorkspaceMargin, top,
+                                     std::max(width - 2 * kWorkspaceMargin, 0),
+                                     std::max(H - top - kWorkspaceMargin, 0));
   Show({&levelSlider, &levelLabel, &classicViewport, &rhythmViewport}, false);
   for (Control& c : contextControls) Show({&c.dial, &c.caption, &c.detail}, false);
   railBounds = {};
   mainBounds = {};
   surfaceBounds = {};
   const int V = viewportHeight > 0 ? viewportHeight : getHeight();
-  const int boxesHeight = std::max(V - bar.height - kMargin, wave + rail + kMargin);
+  const int boxesHeight =
+      std::max(V - bar.height - kWorkspaceMargin, wave + rail + kWorkspaceMargin);
 
   const bool surface = !designMode && !s.yourControls && !s.classic && !s.rhythm;
   Show({&wovenCanvas, &outputMeter, &wholeSoundStrip, &motionRack, &mixDisclosure}, surface);
@@ -185,7 +186,7 @@ void PerformanceWorkspace::LayoutShell() {
 
   sourceEditorBounds = {};
   if (s.editorOpen) {
-    const int h = std::min(std::max(V - bar.height, 13) - kMargin, content.getHeight());
+    const int h = std::min(std::max(V - bar.height, 13) - kWorkspaceMargin, content.getHeight());
     sourceEditorBounds =
         WorkspacePanelBounds({content.getX(), content.getY(), content.getWidth(), h}, s,
                              workbench.Area(), panelWidth, panelHeight);
