@@ -28,6 +28,7 @@ constexpr float kHitRadius = 15.0f;
 constexpr float kLabelSpacing = 105.0f;
 constexpr float kShapeThreshold = 2.0f;
 constexpr float kWheelStep = 240.0f;
+constexpr visual_v2::TextFont kLabelFont{11.0f, false};
 
 juce::Colour NodeColour(bool current) {
   return current ? juce::Colour(design::kAccentBlue) : visual::Colour(0);
@@ -650,7 +651,7 @@ bool DesignSoundCanvas::ComposeStill() {
   WaveTask task;
   task.generation = spriteGeneration_;
   task.stamp = stillStamp_;
-  task.still = std::make_shared<const StillScene>(MakeStill(paintScale_));
+  task.still = std::make_shared<const StillScene>(MakeWorkerStill(paintScale_));
   composedScale_ = paintScale_;
   composedTheme_ = visual_v2::ThemeStorage();
   composing_ = stillStamp_;
@@ -815,10 +816,11 @@ void DesignSoundCanvas::PaintDraftDot(juce::Graphics& g, juce::Point<float> at, 
 }
 
 void DesignSoundCanvas::PaintRuler(juce::Graphics& g) {
-  PaintRulerView(g, StillStyle(paintScale_).ruler);
+  PaintRulerView(g, StillStyle(paintScale_).ruler, {});
 }
 
-void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view) {
+void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view,
+                                       const visual_v2::TextPen& pen) {
   const juce::Rectangle<float> graph = view.graph;
   const juce::Point<float> world = view.world;
   const float L = view.generations;
@@ -826,7 +828,6 @@ void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view)
   const float offset = view.panX * std::max(world.x - graph.getWidth(), 0.0f);
   const int last = static_cast<int>(std::ceil(4.0f * L));
   const int every = std::max(1, static_cast<int>(std::ceil(40.0f / S)));
-  g.setFont(design::Font(11.0f, false));
   for (int i = 0; i <= last; ++i) {
     const float x = graph.getX() + world.x * static_cast<float>(i) / (4.0f * L) - offset;
     if (x < graph.getX() - 1.0f || x > graph.getRight()) continue;
@@ -837,9 +838,9 @@ void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view)
       g.drawLine(x, 26.0f, x, graph.getBottom() + 12.0f);
       if ((i / 4) % every == 0) {
         g.setColour(view.muted);
-        g.drawText(juce::String(i / 4).paddedLeft('0', 2),
-                   juce::Rectangle<float>(x - 4.0f, 4.0f, 40.0f, 18.0f),
-                   juce::Justification::centredLeft, false);
+        pen.Text(g, juce::String(i / 4).paddedLeft('0', 2), kLabelFont,
+                 juce::Rectangle<float>(x - 4.0f, 4.0f, 40.0f, 18.0f),
+                 juce::Justification::centredLeft, false);
       }
     } else {
       g.setColour(view.outline.withAlpha(0.25f));
@@ -934,6 +935,14 @@ DesignSoundCanvas::StillScene DesignSoundCanvas::MakeStill(float scale) {
   return scene;
 }
 
+DesignSoundCanvas::StillScene DesignSoundCanvas::MakeWorkerStill(float scale) {
+  StillScene scene = MakeStill(scale);
+  scene.pen = visual_v2::TextPen::ForWorker();
+  scene.pen.Collect(StillPixels(scene), juce::AffineTransform::scale(scene.scale),
+                    [&scene](juce::Graphics& g) { PaintStill(g, scene, nullptr); });
+  return scene;
+}
+
 DesignSoundCanvas::DotPainter DesignSoundCanvas::DraftDots() {
   if (!draftFrame_) return nullptr;
   return [this](juce::Graphics& g, juce::Point<float> at, bool current, float radius) {
@@ -978,14 +987,14 @@ void DesignSoundCanvas::PaintStillNode(juce::Graphics& g, const StillScene& scen
   g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f, 35.0f,
                          4.0f);
   g.setColour(scene.text);
-  g.setFont(design::Font(12.0f, node.current));
-  g.drawText(node.name, label.withHeight(17.0f), juce::Justification::centredLeft, true);
+  scene.pen.Text(g, node.name, {12.0f, node.current}, label.withHeight(17.0f),
+                 juce::Justification::centredLeft, true);
   g.setColour(scene.muted);
-  g.setFont(design::Font(11.0f, false));
   // The sources line keeps its place under the name when the label is shifted in at an edge.
-  g.drawText(node.sources,
-             juce::Rectangle<float>(label.getX(), label.getY() + 17.0f, label.getWidth(), 16.0f),
-             juce::Justification::centredLeft, true);
+  scene.pen.Text(
+      g, node.sources, kLabelFont,
+      juce::Rectangle<float>(label.getX(), label.getY() + 17.0f, label.getWidth(), 16.0f),
+      juce::Justification::centredLeft, true);
   if (node.notes) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
 }
 
@@ -993,7 +1002,7 @@ void DesignSoundCanvas::PaintStill(juce::Graphics& g, const StillScene& scene,
                                    const DotPainter& draftDot) {
   if (scene.background.isValid())
     g.drawImageTransformed(scene.background, juce::AffineTransform::scale(1.0f / scene.scale));
-  PaintRulerView(g, scene.ruler);
+  PaintRulerView(g, scene.ruler, scene.pen);
   {
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(scene.bounds.withTrimmedTop(static_cast<int>(kRulerBottom)));
@@ -1020,23 +1029,32 @@ void DesignSoundCanvas::PaintStill(juce::Graphics& g, const StillScene& scene,
   }
   if (scene.hint) {
     g.setColour(scene.muted);
-    g.setFont(design::Font(11.0f, false));
     juce::Rectangle<int> bounds = scene.bounds;
-    g.drawText(kDesignCanvasHint, bounds.removeFromBottom(std::min(25, bounds.getHeight())),
-               juce::Justification::centred, true);
+    scene.pen.Text(g, kDesignCanvasHint, kLabelFont,
+                   bounds.removeFromBottom(std::min(25, bounds.getHeight())).toFloat(),
+                   juce::Justification::centred, true);
   }
 }
 
+juce::Rectangle<int> DesignSoundCanvas::StillPixels(const StillScene& scene) {
+  return {juce::roundToInt(static_cast<float>(scene.bounds.getWidth()) * scene.scale),
+          juce::roundToInt(static_cast<float>(scene.bounds.getHeight()) * scene.scale)};
+}
+
 juce::Image DesignSoundCanvas::PaintStillImage(const StillScene& scene) {
-  const int width = juce::roundToInt(static_cast<float>(scene.bounds.getWidth()) * scene.scale);
-  const int height = juce::roundToInt(static_cast<float>(scene.bounds.getHeight()) * scene.scale);
-  if (width <= 0 || height <= 0) return {};
-  juce::Image image(scene.background.isValid() ? juce::Image::RGB : juce::Image::ARGB, width,
-                    height, true, juce::SoftwareImageType());
+  const juce::Rectangle<int> pixels = StillPixels(scene);
+  if (pixels.isEmpty()) return {};
+  juce::Image image(scene.background.isValid() ? juce::Image::RGB : juce::Image::ARGB,
+                    pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
   juce::Graphics target(image);
   target.addTransform(juce::AffineTransform::scale(scene.scale));
   PaintStill(target, scene, nullptr);
   return image;
+}
+
+void DesignSoundCanvas::PaintWorkerStill(juce::Graphics& g) {
+  EnsureGeometry();
+  PaintStill(g, MakeWorkerStill(paintScale_), nullptr);
 }
 
 void DesignSoundCanvas::PaintNode(juce::Graphics& g, const CachedNode& node) {

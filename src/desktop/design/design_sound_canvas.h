@@ -13,6 +13,7 @@
 
 #include "desktop/design/design_graph.h"
 #include "desktop/design/design_history.h"
+#include "desktop/foundation/text_stamps.h"
 #include "dsp/patch.h"
 
 namespace vantorel::desktop {
@@ -101,6 +102,9 @@ class DesignSoundCanvas : public juce::Component,
   // Waits until every wave the still picture needs is rendered and takes them in, so the next
   // frame is exact (for snapshots and tests; the window just repaints when they are ready).
   void SettlePictures();
+  // Paints into g the still picture of what the canvas shows exactly as its worker is handed it
+  // (its texts as stamps set here): what a test traces for font use off the message thread.
+  void PaintWorkerStill(juce::Graphics& g);
   const design::GraphLayout& Layout() const { return layout_; }
   const DesignHistory::Preview& LivePreview() const { return livePreview_; }
   const std::array<float, kDesignPreviewPoints>& Scope() const { return scope_; }
@@ -223,10 +227,17 @@ class DesignSoundCanvas : public juce::Component,
     std::vector<Sprite> edges;
     std::vector<Sprite> tails;
     bool hint = false;
+    // Where the texts go: straight into a frame, or, for the worker's picture, the stamps the
+    // message thread set them into (the worker makes no font).
+    visual_v2::TextPen pen;
   };
   // Draws a node's dot; a frame that drafts puts its kept pictures instead.
   using DotPainter = std::function<void(juce::Graphics&, juce::Point<float>, bool, float)>;
   StillScene MakeStill(float scale);
+  // The same for the worker's picture, its texts set into stamps here on the message thread.
+  StillScene MakeWorkerStill(float scale);
+  // The device pixels of the scene's picture.
+  static juce::Rectangle<int> StillPixels(const StillScene& scene);
   // The scene's colours, theme and ruler, without nodes or pictures.
   StillScene StillStyle(float scale) const;
   StillNode MakeStillNode(const CachedNode& node, float spacing) const;
@@ -235,7 +246,8 @@ class DesignSoundCanvas : public juce::Component,
   // The still picture in an image of its own, as the cached layer holds it.
   static juce::Image PaintStillImage(const StillScene& scene);
   static void PaintStill(juce::Graphics& g, const StillScene& scene, const DotPainter& draftDot);
-  static void PaintRulerView(juce::Graphics& g, const RulerView& view);
+  static void PaintRulerView(juce::Graphics& g, const RulerView& view,
+                             const visual_v2::TextPen& pen);
   static void PaintSpriteAt(juce::Graphics& g, const Sprite& sprite, float scale,
                             juce::Point<float> panOffset);
   // A wave whose picture for this view is not rendered yet: the line of its spine.

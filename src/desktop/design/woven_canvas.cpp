@@ -104,8 +104,8 @@ juce::Colour SourceColour(std::size_t source, ui::SurfaceTheme theme) {
   return juce::Colour(ui::CategoryArgb(theme, source == 4 ? 3u : static_cast<unsigned>(source)));
 }
 
-juce::Font WeaveFont(float height) {
-  return juce::Font(height, juce::Font::plain);
+visual_v2::TextFont WeaveFont(float height) {
+  return {height, false};
 }
 
 // White whose alpha rises from 0.08 at both edges to 1 over the outer 14 %: the surface fades out
@@ -874,9 +874,8 @@ void WovenScene::PaintRail(juce::Graphics& g) const {
                                visual_v2::GlyphForEngine(static_cast<int>(s)),
                                on ? colour : Muted(theme_));
     g.setColour(on ? Ink(theme_) : Muted(theme_));
-    g.setFont(juce::Font(13.0f, selected ? juce::Font::bold : juce::Font::plain));
-    g.drawText(
-        performance::kShortNames[s],
+    textPen.Text(
+        g, performance::kShortNames[s], {13.0f, selected},
         juce::Rectangle<float>(row.getX() + 35.0f, row.getY(),
                                std::max(row.getWidth() - 35.0f - 34.0f, 0.0f), row.getHeight()),
         juce::Justification::centredLeft, true);
@@ -891,8 +890,7 @@ void WovenScene::PaintRail(juce::Graphics& g) const {
       g.strokePath(chevron, juce::PathStrokeType(1.5f, juce::PathStrokeType::curved,
                                                  juce::PathStrokeType::rounded));
     } else {
-      g.setFont(WeaveFont(11.0f));
-      g.drawText("+ Add", arrow, juce::Justification::centred, true);
+      textPen.Text(g, "+ Add", WeaveFont(11.0f), arrow, juce::Justification::centred, true);
     }
   }
 }
@@ -923,8 +921,8 @@ void WovenScene::PaintGrips(juce::Graphics& g) const {
     visual_v2::PaintMaterialGrip(g, Handle(handle), GripRadius(handle), theme, emphasis, true,
                                  sustain ? 34.0f : 28.0f);
     g.setColour(lit || hovered ? Ink(theme_) : Muted(theme_).withAlpha(0.88f));
-    g.setFont(WeaveFont(10.0f));
-    g.drawText(GripName(handle), GripNameBounds(handle), juce::Justification::centred, false);
+    textPen.Text(g, GripName(handle), WeaveFont(10.0f), GripNameBounds(handle),
+                 juce::Justification::centred, false);
   }
 }
 
@@ -960,15 +958,29 @@ std::uint64_t WovenCanvas::FrameKey(float scale) const {
   return key;
 }
 
+WovenCanvas::LayerPixels WovenCanvas::PixelsOf(juce::Rectangle<int> area, float scale) {
+  LayerPixels pixels;
+  pixels.origin = {juce::roundToInt(static_cast<float>(area.getX()) * scale),
+                   juce::roundToInt(static_cast<float>(area.getY()) * scale)};
+  pixels.width = juce::roundToInt(static_cast<float>(area.getRight()) * scale) - pixels.origin.x;
+  pixels.height = juce::roundToInt(static_cast<float>(area.getBottom()) * scale) - pixels.origin.y;
+  return pixels;
+}
+
+juce::AffineTransform WovenCanvas::LayerPixels::Transform(float scale) const {
+  return juce::AffineTransform::scale(scale).translated(static_cast<float>(-origin.x),
+                                                        static_cast<float>(-origin.y));
+}
+
 void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale,
                               juce::Rectangle<int> area,
                               const std::function<void(juce::Graphics&)>& painter) {
   // The layer's pixels are the frame's own, shifted by whole display pixels: a layer of part of
   // the canvas holds what the whole canvas would hold there.
-  const juce::Point<int> origin(juce::roundToInt(static_cast<float>(area.getX()) * scale),
-                                juce::roundToInt(static_cast<float>(area.getY()) * scale));
-  const int width = juce::roundToInt(static_cast<float>(area.getRight()) * scale) - origin.x;
-  const int height = juce::roundToInt(static_cast<float>(area.getBottom()) * scale) - origin.y;
+  const LayerPixels pixels = PixelsOf(area, scale);
+  const juce::Point<int> origin = pixels.origin;
+  const int width = pixels.width;
+  const int height = pixels.height;
   if (width <= 0 || height <= 0) return;
   if (layer.image.isValid() && layer.key == key && layer.origin == origin &&
       layer.image.getWidth() == width && layer.image.getHeight() == height)
@@ -981,8 +993,7 @@ void WovenCanvas::RenderLayer(CachedLayer& layer, std::uint64_t key, float scale
     layer.image = juce::Image(juce::Image::ARGB, width, height, true);
   {
     juce::Graphics target(layer.image);
-    target.addTransform(juce::AffineTransform::scale(scale).translated(
-        static_cast<float>(-origin.x), static_cast<float>(-origin.y)));
+    target.addTransform(pixels.Transform(scale));
     painter(target);
   }
   layer.key = key;
@@ -1084,6 +1095,18 @@ void WovenScene::PaintFrame(juce::Graphics& g, MaterialCaches& caches, bool glow
   const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
   PaintMaterial(g, outline, juce::Time::getMillisecondCounterHiRes() / 1000.0, caches, glows);
   PaintAbove(g, anchors, outline);
+}
+
+void WovenScene::SetTextsForWorker(juce::Rectangle<int> devicePixels,
+                                   const juce::AffineTransform& transform) {
+  textPen = visual_v2::TextPen::ForWorker();
+  // The material holds no text: the layers under and over it hold them all.
+  const std::array<ui::SoundAnchor, 5> anchors = Anchors(true);
+  const std::vector<ui::Point> outline = ui::SoundSurfaceBody(anchors, 220);
+  textPen.Collect(devicePixels, transform, [&](juce::Graphics& g) {
+    PaintBelow(g);
+    PaintAbove(g, anchors, outline);
+  });
 }
 
 WovenCanvas::DraftScene WovenCanvas::MakeDraftScene(const std::vector<ui::Point>& outline,
@@ -1196,15 +1219,15 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
 
   if (!compact) {
     g.setColour(Muted(theme_));
-    g.setFont(WeaveFont(11.0f));
-    g.drawText(shiftHeld ? kWovenTitleSelecting
-               : design  ? kWovenTitleDesign
-                         : kWovenTitlePerform,
-               juce::Rectangle<float>(20.0f, 9.0f, std::max(w - 300.0f, 1.0f), 20.0f),
-               juce::Justification::centredLeft, true);
+    textPen.Text(g,
+                 shiftHeld ? kWovenTitleSelecting
+                 : design  ? kWovenTitleDesign
+                           : kWovenTitlePerform,
+                 WeaveFont(11.0f),
+                 juce::Rectangle<float>(20.0f, 9.0f, std::max(w - 300.0f, 1.0f), 20.0f),
+                 juce::Justification::centredLeft, true);
   }
 
-  g.setFont(WeaveFont(11.0f));
   for (bool whole : {false, true}) {
     const juce::Rectangle<float> box = ScopeBounds(whole);
     const bool on = whole == wholeSound;
@@ -1216,9 +1239,10 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
                  box.getBottom() - 2.0f, 1.5f);
     }
     g.setColour(on ? Ink(theme_) : Muted(theme_));
-    g.drawText(
+    textPen.Text(
+        g,
         whole ? (MacroMoved(patch) ? kWovenWholeSoundMoved : kWovenWholeSound) : kWovenThisSource,
-        box, juce::Justification::centred, true);
+        WeaveFont(11.0f), box, juce::Justification::centred, true);
   }
 
   if (!compact) {
@@ -1239,21 +1263,21 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
       if (juce::Rectangle<float>(left, 56.0f, width, 24.0f).intersects(GripNameBounds(handle)))
         continue;
       g.setColour(Ink(theme_));
-      g.drawText(handle == woven::Handle::Sustain  ? "Body"
-                 : handle == woven::Handle::Cutoff ? "Filter"
-                                                   : GripName(handle),
-                 juce::Rectangle<float>(left, 56.0f, width, 18.0f), juce::Justification::centred,
-                 true);
+      textPen.Text(g,
+                   handle == woven::Handle::Sustain  ? "Body"
+                   : handle == woven::Handle::Cutoff ? "Filter"
+                                                     : GripName(handle),
+                   WeaveFont(11.0f), juce::Rectangle<float>(left, 56.0f, width, 18.0f),
+                   juce::Justification::centred, true);
       g.setColour(Ink(theme_).withAlpha(0.7f));
       g.drawLine(left + width / 2.0f - 10.0f, 78.0f, left + width / 2.0f + 10.0f, 78.0f, 1.5f);
     }
   }
 
   g.setColour(Muted(theme_));
-  g.setFont(WeaveFont(10.0f));
-  g.drawText(scopePeak > 0.0001f ? kWovenLive : kWovenReady,
-             juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
-             juce::Justification::centredRight, true);
+  textPen.Text(g, scopePeak > 0.0001f ? kWovenLive : kWovenReady, WeaveFont(10.0f),
+               juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
+               juce::Justification::centredRight, true);
 }
 
 WovenScene::Motion WovenScene::MaterialMotion(double seconds) const {
@@ -1419,8 +1443,8 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
   const bool live = LiveFrames();
   const juce::Rectangle<int> bounds = getLocalBounds();
   materialJob_ = worker_->Submit<ExactPicture>(
-      [scene = static_cast<const WovenScene&>(*this), layers = std::move(layers), field, theme,
-       scale, bounds, live, frameKey = FrameKey(scale)](std::stop_token stop) {
+      [scene = WorkerScene(scale), layers = std::move(layers), field, theme, scale, bounds, live,
+       frameKey = FrameKey(scale)](std::stop_token stop) {
         struct Running {
           Running() { ++materialRendersRunning; }
           ~Running() { --materialRendersRunning; }
@@ -1443,6 +1467,13 @@ bool WovenCanvas::AwaitExactMaterial(float scale) {
   materialJobKey_ = key;
   UpdateArrivalPoll();
   return true;
+}
+
+WovenScene WovenCanvas::WorkerScene(float scale) const {
+  WovenScene scene = *this;
+  const LayerPixels pixels = PixelsOf(getLocalBounds(), scale);
+  scene.SetTextsForWorker({pixels.width, pixels.height}, pixels.Transform(scale));
+  return scene;
 }
 
 bool WovenCanvas::CollectExactPicture() {
@@ -1505,14 +1536,12 @@ void WovenScene::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor,
     visual_v2::DrawSourceGlyph(g, {R - 177.0f, field.getY() + 24.0f, 29.0f, 25.0f},
                                visual_v2::GlyphForEngine(static_cast<int>(s)), Ink(theme_));
     g.setColour(Ink(theme_));
-    g.setFont(WeaveFont(17.0f));
-    g.drawText(performance::kShortNames[s],
-               juce::Rectangle<float>(R - 142.0f, field.getY() + 18.0f, 134.0f, 26.0f),
-               juce::Justification::centredLeft, true);
+    textPen.Text(g, performance::kShortNames[s], WeaveFont(17.0f),
+                 juce::Rectangle<float>(R - 142.0f, field.getY() + 18.0f, 134.0f, 26.0f),
+                 juce::Justification::centredLeft, true);
     g.setColour(Muted(theme_));
-    g.setFont(WeaveFont(10.0f));
-    g.drawFittedText(
-        kWovenSourceHeader,
+    textPen.FittedText(
+        g, kWovenSourceHeader, WeaveFont(10.0f),
         juce::Rectangle<float>(R - 142.0f, field.getY() + 43.0f, 134.0f, 20.0f).toNearestInt(),
         juce::Justification::centredLeft, 1, 0.8f);
   }
@@ -1522,27 +1551,26 @@ void WovenScene::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor,
   const juce::String line = ExplanationText();
   if (armedHandle >= 0) {
     g.setColour(Ink(theme_));
-    g.setFont(WeaveFont(11.0f));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
                 : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 290.0f, 1.0f), 20.0f);
-    g.drawText(line, box, juce::Justification::centredLeft, true);
+    textPen.Text(g, line, WeaveFont(11.0f), box, juce::Justification::centredLeft, true);
     g.setColour(Accent().withAlpha(0.22f));
     g.fillRoundedRectangle(MapButtonBounds(), 6.0f);
     g.setColour(Ink(theme_));
-    g.drawText(kWovenMapToMacro, MapButtonBounds(), juce::Justification::centred, true);
+    textPen.Text(g, kWovenMapToMacro, WeaveFont(11.0f), MapButtonBounds(),
+                 juce::Justification::centred, true);
   } else if (line != kWovenHint) {
     g.setColour(Ink(theme_));
-    g.setFont(WeaveFont(10.0f));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
                 : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f);
-    g.drawText(line, box, juce::Justification::centredLeft, true);
+    textPen.Text(g, line, WeaveFont(10.0f), box, juce::Justification::centredLeft, true);
   } else if (!compact) {
     g.setColour(Muted(theme_));
-    g.setFont(WeaveFont(10.0f));
-    g.drawText(line, juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
-               juce::Justification::centredLeft, true);
+    textPen.Text(g, line, WeaveFont(10.0f),
+                 juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
+                 juce::Justification::centredLeft, true);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "desktop/foundation/draft_picture.h"
 #include "desktop/foundation/layer_edit_helpers.h"
 #include "desktop/foundation/material_painters.h"
+#include "desktop/foundation/text_stamps.h"
 #include "desktop/foundation/volume_cache.h"
 #include "desktop/host/jobs.h"
 #include "dsp/patch.h"
@@ -83,6 +84,14 @@ class WovenScene {
   // Sound plays and no grip is held: the glows sway on every frame over a still frame drawn
   // without them.
   bool LiveFrames() const { return scopePeak > 0.0001f && activeHandle < 0; }
+
+  // Where the frame's texts go: straight into it on the message thread. A copy of the scene that
+  // a worker paints takes a pen of stamps instead (`SetTextsForWorker`), since no font may be
+  // made or read off the message thread.
+  visual_v2::TextPen textPen;
+  // Sets every text of the still frame, as a picture of these device pixels at this physical
+  // pixel scale shows it, into this scene's pen of stamps. Message thread.
+  void SetTextsForWorker(juce::Rectangle<int> devicePixels, const juce::AffineTransform& transform);
 
  protected:
   // The size in display pixels, the surface theme and the rail's open arrows, as the canvas
@@ -242,6 +251,9 @@ class WovenCanvas : public juce::Component,
   // How many renders of an exact material are running on workers at this moment, over all
   // canvases: a canvas that is destroyed or given a newer picture leaves none of its own behind.
   static int MaterialRendersRunning();
+  // The copy of the scene a worker paints the exact frame from at this physical pixel scale:
+  // what the canvas shows, its texts set into stamps here. Message thread.
+  WovenScene WorkerScene(float scale) const;
 
  private:
   void RefreshButtons();
@@ -278,6 +290,15 @@ class WovenCanvas : public juce::Component,
     std::uint64_t key = 0;
     juce::Point<int> origin;
   };
+  // The device pixels a layer of part of the canvas covers: the frame's own, shifted by whole
+  // pixels, and the transform that paints the canvas's coordinates into them.
+  struct LayerPixels {
+    juce::Point<int> origin;
+    int width = 0;
+    int height = 0;
+    juce::AffineTransform Transform(float scale) const;
+  };
+  static LayerPixels PixelsOf(juce::Rectangle<int> area, float scale);
   static void RenderLayer(CachedLayer& layer, std::uint64_t key, float scale,
                           juce::Rectangle<int> area,
                           const std::function<void(juce::Graphics&)>& painter);

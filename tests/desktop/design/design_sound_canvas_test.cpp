@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "desktop/design/design_test_support.h"
+#include "desktop/foundation/paint_probe.h"
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/text_stamps.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 
@@ -569,6 +571,32 @@ TEST_F(ShownCanvas, APanDraftsTheWavesItBringsInAndRestsOnTheirOwnPixels) {
   EXPECT_TRUE(canvas.PicturesPending()) << "waves the pan brought in render behind it";
   canvas.SettlePictures();
   EXPECT_LE(MaxDifference(Frame(canvas), Fresh()), 2);
+}
+
+// The worker paints the still picture from a scene whose texts (ruler numbers, the variations'
+// names and sources, the hint under a lone variation) the message thread set into stamps:
+// traced, its painting asks for no font, glyph or text layout.
+TEST_F(ShownCanvas, TheWorkersStillPictureAsksForNoFont) {
+  DesignHistory single;
+  single.Reset("only", design::Preview(dsp::Patch{}));
+  single.current = 0;
+  for (const DesignHistory& shown : {history, single}) {
+    history = shown;
+    canvas.SetHistory(history);
+    Frame(canvas);
+    canvas.SettlePictures();
+    visual_v2::TracingGraphicsContext traced(canvas.getLocalBounds());
+    {
+      juce::Graphics g(traced);
+      canvas.PaintWorkerStill(g);
+    }
+    EXPECT_EQ(traced.TextCalls(), 0);
+    EXPECT_GT(traced.ShapeCalls(), 10);
+    // The frame shows the worker's picture, texts and all, as a canvas painting them straight
+    // shows it, but for the rounding of a glyph's edge coverage (premultiplied levels: the test
+    // canvas has no ground, so faint edges stay transparent).
+    EXPECT_LE(paint_probe::LargestDifference(Frame(canvas), Fresh()), 2);
+  }
 }
 
 TEST_F(ShownCanvas, ACanvasGoesAwayCleanlyWhileItsWavesRender) {

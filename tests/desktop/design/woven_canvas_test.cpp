@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/foundation/paint_probe.h"
+#include "desktop/foundation/text_stamps.h"
 #include "desktop/synthetic_events.h"
 #include "dsp/control_access.h"
 #include "dsp/patch_sanitize.h"
@@ -355,6 +356,11 @@ int DifferingPixels(const juce::Image& a, const juce::Image& b) {
   return count;
 }
 
+// A frame the worker painted has its texts from stamps set on the message thread: a glyph's
+// edge coverage is rounded once more on the way, by up to two levels. Anything else that differs
+// from the frame painted at once (a stale material, a missing text) differs by far more.
+constexpr int kStampRounding = 2;
+
 // Polls as the canvas's own timer would, until the worker's picture arrives.
 bool AwaitArrival(WovenCanvas& canvas) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -440,13 +446,15 @@ TEST(WovenCanvasBackground, ShowsTheDraftUntilTheExactPictureArrivesEqualToTheOn
       EXPECT_TRUE(canvas->AwaitingExactPicture());
       EXPECT_TRUE(canvas->Draft().Small().isValid());
       const juce::Image atOnce = Frame(*Canvas(patch, c, Rendering::kAtOnce));
-      EXPECT_GT(DifferingPixels(drafted, atOnce), 0) << "a draft, not the exact picture";
+      EXPECT_GT(paint_probe::LargestDifference(drafted, atOnce), kStampRounding)
+          << "a draft, not the exact picture";
       EXPECT_LE(paint_probe::BlockDifference(drafted, atOnce, true), 30);
 
       ASSERT_TRUE(AwaitArrival(*canvas));
       EXPECT_FALSE(canvas->AwaitingExactPicture());
       EXPECT_FALSE(canvas->Draft().Small().isValid()) << "the draft is let go";
-      EXPECT_EQ(DifferingPixels(Frame(*canvas), atOnce), 0) << "exact once it arrives";
+      EXPECT_LE(paint_probe::LargestDifference(Frame(*canvas), atOnce), kStampRounding)
+          << "exact once it arrives";
       EXPECT_FALSE(canvas->AwaitingExactPicture()) << "an exact frame asks for nothing more";
     }
   }
@@ -492,7 +500,52 @@ TEST(WovenCanvasBackground, TheFrameAfterTheExactPictureArrivesIsTheWorkersAndEq
     if (c.scope > 0.0f)
       EXPECT_LE(LargestAboveStatus(arrived, expected), 6) << "glows drawn from their kept light";
     else
-      EXPECT_EQ(DifferingPixels(arrived, expected), 0);
+      EXPECT_LE(paint_probe::LargestDifference(arrived, expected), kStampRounding);
+  }
+}
+
+// The worker paints the exact frame from a copy of the scene whose texts (title, toggles,
+// captions, rail, header, grip names, explanation, status) the message thread set into stamps:
+// traced, its painting asks for no font, glyph or text layout, where the canvas's own scene,
+// which paints on the message thread, draws its texts straight.
+TEST(WovenCanvasBackground, TheWorkersFrameAsksForNoFont) {
+  struct FontCase {
+    BackgroundCase canvas;
+    float scale;
+    int armed;  // a grip armed for a macro: explanation and map button
+    int hover;  // a grip under the pointer: the region's caption
+  };
+  const FontCase cases[] = {
+      {{"design", true, false}, 1.0f, -1, -1},
+      {{"perform, armed", false, false}, 1.0f, static_cast<int>(Handle::Cutoff), -1},
+      {{"design, reduced, hovered", true, true}, 2.0f, -1, static_cast<int>(Handle::Attack)},
+  };
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.canvas.name);
+    auto canvas = Canvas(Hybrid({0, 1, 2}), c.canvas, WovenCanvas::ExactRendering::kBackground);
+    canvas->armedHandle = c.armed;
+    canvas->hoverHandle = c.hover;
+    const juce::Rectangle<int> pixels =
+        (canvas->getLocalBounds().toFloat() * c.scale).getSmallestIntegerContainer();
+    const juce::AffineTransform device = juce::AffineTransform::scale(c.scale);
+    WovenScene::MaterialCaches caches;
+
+    const WovenScene worker = canvas->WorkerScene(c.scale);
+    EXPECT_GE(worker.textPen.StampCount(), 15u);
+    visual_v2::TracingGraphicsContext traced(pixels, device);
+    {
+      juce::Graphics g(traced);
+      worker.PaintFrame(g, caches);
+    }
+    EXPECT_EQ(traced.TextCalls(), 0);
+    EXPECT_GT(traced.ShapeCalls(), 100);
+
+    visual_v2::TracingGraphicsContext own(pixels, device);
+    {
+      juce::Graphics g(own);
+      static_cast<const WovenScene&>(*canvas).PaintFrame(g, caches);
+    }
+    EXPECT_GT(own.TextCalls(), 15);
   }
 }
 
@@ -508,7 +561,9 @@ TEST(WovenCanvasBackground, ANewerPictureReplacesTheRenderOfTheOlderOne) {
   Frame(*canvas);
   ASSERT_TRUE(AwaitArrival(*canvas));
   // What arrived is the newer picture: the older one's render never reaches the screen.
-  EXPECT_EQ(DifferingPixels(Frame(*canvas), Frame(*Canvas(later, c, Rendering::kAtOnce))), 0);
+  EXPECT_LE(
+      paint_probe::LargestDifference(Frame(*canvas), Frame(*Canvas(later, c, Rendering::kAtOnce))),
+      kStampRounding);
   EXPECT_FALSE(canvas->AwaitingExactPicture());
 
   // Changing the way back to painting at once drops the render under way.

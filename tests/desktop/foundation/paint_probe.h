@@ -108,6 +108,20 @@ inline int BlockDifference(const juce::Image& a, const juce::Image& b, bool alph
   return worst;
 }
 
+// The largest difference of any channel at any pixel of two pictures of one size.
+inline int LargestDifference(const juce::Image& a, const juce::Image& b) {
+  int worst = 0;
+  for (int y = 0; y < a.getHeight(); ++y)
+    for (int x = 0; x < a.getWidth(); ++x) {
+      const juce::PixelARGB p = a.getPixelAt(x, y).getPixelARGB();
+      const juce::PixelARGB q = b.getPixelAt(x, y).getPixelARGB();
+      worst =
+          std::max({worst, std::abs(p.getAlpha() - q.getAlpha()), std::abs(p.getRed() - q.getRed()),
+                    std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue())});
+    }
+  return worst;
+}
+
 // The mean of the red, green and blue levels over the whole picture.
 inline double Brightness(const juce::Image& image) {
   double sum = 0.0;

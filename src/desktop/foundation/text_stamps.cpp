@@ -1,0 +1,249 @@
+#include "desktop/foundation/text_stamps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantorel::desktop::visual_v2 {
+
+juce::Font TextFont::Make() const {
+  JUCE_ASSERT_MESSAGE_THREAD
+  return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
+// ---- tracing context ------------------------------------------------------------------------
+
+TracingGraphicsContext::TracingGraphicsContext(juce::Rectangle<int> devicePixels,
+                                               juce::AffineTransform transform)
+    : devicePixels_(devicePixels) {
+  addTransform(transform);
+}
+
+juce::AffineTransform TracingGraphicsContext::Transform() const {
+  return state_.onlyTranslated ? juce::AffineTransform::translation(state_.offset) : state_.complex;
+}
+
+void TracingGraphicsContext::setOrigin(juce::Point<int> origin) {
+  if (state_.onlyTranslated)
+    state_.offset += origin;
+  else
+    state_.complex = juce::AffineTransform::translation(origin).followedBy(state_.complex);
+}
+
+void TracingGraphicsContext::addTransform(const juce::AffineTransform& transform) {
+  // A translation by whole pixels (give or take the renderer's 1/32 of a pixel) stays an offset,
+  // exactly as the software renderer keeps it.
+  if (state_.onlyTranslated && transform.isOnlyTranslation()) {
+    const auto tx = static_cast<int>(transform.getTranslationX() * 256.0f);
+    const auto ty = static_cast<int>(transform.getTranslationY() * 256.0f);
+    if (((tx | ty) & 0xf8) == 0) {
+      state_.offset += juce::Point<int>(tx >> 8, ty >> 8);
+      return;
+    }
+  }
+  state_.complex = state_.onlyTranslated ? transform.translated(state_.offset)
+                                         : transform.followedBy(state_.complex);
+  state_.onlyTranslated = false;
+}
+
+float TracingGraphicsContext::getPhysicalPixelScaleFactor() {
+  return state_.onlyTranslated ? 1.0f : std::sqrt(std::abs(state_.complex.getDeterminant()));
+}
+
+juce::Rectangle<int> TracingGraphicsContext::getClipBounds() const {
+  return devicePixels_.toFloat()
+      .transformedBy(Transform().inverted())
+      .getSmallestIntegerContainer();
+}
+
+void TracingGraphicsContext::saveState() {
+  saved_.push_back(state_);
+}
+
+void TracingGraphicsContext::restoreState() {
+  if (saved_.empty()) return;
+  state_ = saved_.back();
+  saved_.pop_back();
+}
+
+void TracingGraphicsContext::setFont(const juce::Font& font) {
+  ++textCalls_;
+  font_ = font;
+}
+
+const juce::Font& TracingGraphicsContext::getFont() {
+  ++textCalls_;
+  if (!font_.has_value()) font_.emplace();
+  return *font_;
+}
+
+bool TracingGraphicsContext::drawTextLayout(const juce::AttributedString&,
+                                            const juce::Rectangle<float>&) {
+  ++textCalls_;
+  return true;
+}
+
+// ---- pen ------------------------------------------------------------------------------------
+
+// What a text asks for: the same request is the same picture of it.
+struct TextPen::Request {
+  juce::String text;
+  TextFont font;
+  juce::Rectangle<float> area;
+  int justification = 0;
+  bool ellipses = false;
+  int lines = 0;  // 0: one curtailed line (drawText); else fitted to at most this many lines
+  float minimumHorizontalScale = 0.0f;
+
+  bool operator==(const Request&) const = default;
+};
+
+struct TextPen::Stamp {
+  // The coverage of the text's glyphs, in device pixels from `origin`; invalid when no glyph
+  // shows.
+  juce::Image mask;
+  juce::Point<int> origin;
+  // From the picture's device pixels back to the user space the text was asked in.
+  juce::AffineTransform toUser;
+};
+
+struct TextPen::Stamps {
+  bool collecting = false;
+  std::vector<std::pair<Request, Stamp>> stamps;
+};
+
+TextPen TextPen::ForWorker() {
+  TextPen pen;
+  pen.stamps_ = std::make_shared<Stamps>();
+  return pen;
+}
+
+bool TextPen::Stamping() const {
+  return stamps_ != nullptr;
+}
+
+std::size_t TextPen::StampCount() const {
+  return stamps_ == nullptr ? 0 : stamps_->stamps.size();
+}
+
+void TextPen::Collect(juce::Rectangle<int> devicePixels, const juce::AffineTransform& transform,
+                      const std::function<void(juce::Graphics&)>& painter) const {
+  jassert(stamps_ != nullptr);
+  if (stamps_ == nullptr) return;
+  TracingGraphicsContext context(devicePixels, transform);
+  juce::Graphics g(context);
+  stamps_->collecting = true;
+  painter(g);
+  stamps_->collecting = false;
+}
+
+void TextPen::Text(juce::Graphics& g, const juce::String& text, TextFont font,
+                   juce::Rectangle<float> area, juce::Justification justification,
+                   bool ellipses) const {
+  if (text.isEmpty()) return;
+  Write(g, {text, font, area, justification.getFlags(), ellipses, 0, 0.0f});
+}
+
+void TextPen::FittedText(juce::Graphics& g, const juce::String& text, TextFont font,
+                         juce::Rectangle<int> area, juce::Justification justification, int lines,
+                         float minimumHorizontalScale) const {
+  if (text.isEmpty() || area.isEmpty()) return;
+  Write(g, {text, font, area.toFloat(), justification.getFlags(), false, std::max(lines, 1),
+            minimumHorizontalScale});
+}
+
+namespace {
+
+// The glyphs of a request laid out as the framework's drawText and drawFittedText lay them out.
+template <typename Request>
+juce::GlyphArrangement Arrange(const Request& request, const juce::Font& font) {
+  juce::GlyphArrangement glyphs;
+  const juce::Rectangle<float> area = request.area;
+  if (request.lines == 0) {
+    glyphs.addCurtailedLineOfText(font, request.text, 0.0f, 0.0f, area.getWidth(),
+                                  request.ellipses);
+    glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), juce::Justification(request.justification));
+  } else {
+    glyphs.addFittedText(font, request.text, area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), juce::Justification(request.justification),
+                         request.lines, request.minimumHorizontalScale);
+  }
+  return glyphs;
+}
+
+// Sets the glyphs into a mask on the device pixels they cover under the picture's transform,
+// drawn exactly as the picture would draw them there (same font size, sub-pixel place and
+// rounding): the mask's corner lies on whole device pixels.
+template <typename Stamp>
+Stamp SetIntoStamp(const juce::GlyphArrangement& glyphs, float fontHeight,
+                   const TracingGraphicsContext& context) {
+  Stamp stamp;
+  const juce::AffineTransform device = context.Transform();
+  stamp.toUser = device.inverted();
+  if (glyphs.getNumGlyphs() == 0) return stamp;
+  // Outlines reach a little past their glyphs' boxes (side bearings, hinting).
+  const float margin = 0.3f * fontHeight + 2.0f;
+  const juce::Rectangle<int> pixels = glyphs.getBoundingBox(0, -1, true)
+                                          .expanded(margin, margin)
+                                          .transformedBy(device)
+                                          .getSmallestIntegerContainer();
+  if (pixels.isEmpty()) return stamp;
+  stamp.origin = pixels.getPosition();
+  stamp.mask = juce::Image(juce::Image::SingleChannel, pixels.getWidth(), pixels.getHeight(), true,
+                           juce::SoftwareImageType());
+  juce::Graphics target(stamp.mask);
+  if (device.isOnlyTranslation() &&
+      device.getTranslationX() == std::round(device.getTranslationX()) &&
+      device.getTranslationY() == std::round(device.getTranslationY()))
+    target.setOrigin(juce::Point<int>(juce::roundToInt(device.getTranslationX()),
+                                      juce::roundToInt(device.getTranslationY())) -
+                     stamp.origin);
+  else
+    target.addTransform(device.translated(static_cast<float>(-stamp.origin.x),
+                                          static_cast<float>(-stamp.origin.y)));
+  // The renderer thickens glyphs drawn in a bright colour (by the colour's brightness): the mask
+  // is drawn in a colour of the same brightness, so it holds the coverage the picture's text gets.
+  const juce::FillType& fill = context.Fill();
+  target.setColour(fill.isColour() ? fill.colour.withAlpha(1.0f) : juce::Colours::black);
+  glyphs.draw(target);
+  return stamp;
+}
+
+}  // namespace
+
+void TextPen::Write(juce::Graphics& g, const Request& request) const {
+  if (stamps_ == nullptr) {
+    g.setFont(request.font.Make());
+    if (request.lines == 0)
+      g.drawText(request.text, request.area, juce::Justification(request.justification),
+                 request.ellipses);
+    else
+      g.drawFittedText(request.text, request.area.toNearestInt(),
+                       juce::Justification(request.justification), request.lines,
+                       request.minimumHorizontalScale);
+    return;
+  }
+  if (stamps_->collecting) {
+    const auto* context = dynamic_cast<const TracingGraphicsContext*>(&g.getInternalContext());
+    // Collecting paints only against the tracing context of `Collect`.
+    jassert(context != nullptr);
+    if (context == nullptr) return;
+    const bool known = std::any_of(stamps_->stamps.begin(), stamps_->stamps.end(),
+                                   [&](const auto& entry) { return entry.first == request; });
+    if (known) return;
+    const juce::Font font = request.font.Make();
+    stamps_->stamps.emplace_back(
+        request, SetIntoStamp<Stamp>(Arrange(request, font), font.getHeight(), *context));
+    return;
+  }
+  const auto found = std::find_if(stamps_->stamps.begin(), stamps_->stamps.end(),
+                                  [&](const auto& entry) { return entry.first == request; });
+  if (found == stamps_->stamps.end() || !found->second.mask.isValid()) return;
+  const Stamp& stamp = found->second;
+  // The mask's pixels onto the picture's own, filled with the colour the text would have had.
+  g.drawImageTransformed(
+      stamp.mask,
+      juce::AffineTransform::translation(stamp.origin.toFloat()).followedBy(stamp.toUser), true);
+}
+
+}  // namespace vantorel::desktop::visual_v2

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Text in pictures that workers paint. JUCE 7's typefaces load glyphs lazily and without a lock
+// (a glyph's first use grows the typeface's tables), so a worker that makes a font or lays out,
+// measures or draws text races the message thread and corrupts the heap. A picture painted on a
+// worker therefore names its fonts by value and writes its texts through a pen: the message
+// thread sets every text of the picture into a mask of glyph coverage beforehand, and the worker
+// puts the masks where the texts go, in the fill the text would have had. No font is made or
+// read off the message thread.
+namespace vantorel::desktop::visual_v2 {
+
+// A font of the editor's, described by value: a worker's painting may hold and compare one, and
+// only the message thread makes the font.
+struct TextFont {
+  float height = 11.0f;
+  bool bold = false;
+
+  // Message thread only.
+  juce::Font Make() const;
+  bool operator==(const TextFont&) const = default;
+};
+
+// A graphics context that paints nothing. It follows the transform as the software renderer does,
+// reports the bounds it was given as its clip, and counts the text work asked of it: the pen
+// collects a picture's texts against it on the message thread, and tests paint a worker's picture
+// through it to prove that the picture asks for no font.
+class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
+ public:
+  // The device pixels the picture covers; `transform` is what the picture's own painter sets
+  // before it paints (the physical pixel scale and the picture's offset).
+  explicit TracingGraphicsContext(juce::Rectangle<int> devicePixels,
+                                  juce::AffineTransform transform = {});
+
+  // From user space to the picture's device pixels, as it stands now.
+  juce::AffineTransform Transform() const;
+  // The fill set now, which text would be drawn in.
+  const juce::FillType& Fill() const { return state_.fill; }
+  // Calls that set, read or draw with a font: setFont, getFont, drawGlyph(s) and text layouts.
+  int TextCalls() const { return textCalls_; }
+  // Every other drawing call (fills, images, lines).
+  int ShapeCalls() const { return shapeCalls_; }
+
+  bool isVectorDevice() const override { return false; }
+  void setOrigin(juce::Point<int> origin) override;
+  void addTransform(const juce::AffineTransform& transform) override;
+  float getPhysicalPixelScaleFactor() override;
+  bool clipToRectangle(const juce::Rectangle<int>&) override { return true; }
+  bool clipToRectangleList(const juce::RectangleList<int>&) override { return true; }
+  void excludeClipRectangle(const juce::Rectangle<int>&) override {}
+  void clipToPath(const juce::Path&, const juce::AffineTransform&) override {}
+  void clipToImageAlpha(const juce::Image&, const juce::AffineTransform&) override {}
+  bool clipRegionIntersects(const juce::Rectangle<int>&) override { return true; }
+  juce::Rectangle<int> getClipBounds() const override;
+  bool isClipEmpty() const override { return false; }
+  void saveState() override;
+  void restoreState() override;
+  void beginTransparencyLayer(float) override { saveState(); }
+  void endTransparencyLayer() override { restoreState(); }
+  void setFill(const juce::FillType& fill) override { state_.fill = fill; }
+  void setOpacity(float opacity) override { state_.fill.setOpacity(opacity); }
+  void setInterpolationQuality(juce::Graphics::ResamplingQuality) override {}
+  void fillRect(const juce::Rectangle<int>&, bool) override { ++shapeCalls_; }
+  void fillRect(const juce::Rectangle<float>&) override { ++shapeCalls_; }
+  void fillRectList(const juce::RectangleList<float>&) override { ++shapeCalls_; }
+  void fillPath(const juce::Path&, const juce::AffineTransform&) override { ++shapeCalls_; }
+  void drawImage(const juce::Image&, const juce::AffineTransform&) override { ++shapeCalls_; }
+  void drawLine(const juce::Line<float>&) override { ++shapeCalls_; }
+  void setFont(const juce::Font& font) override;
+  const juce::Font& getFont() override;
+  void drawGlyph(int, const juce::AffineTransform&) override { ++textCalls_; }
+  bool drawTextLayout(const juce::AttributedString&, const juce::Rectangle<float>&) override;
+#if JUCE_MAJOR_VERSION >= 8
+  std::uint64_t getFrameId() const override {
+    return 0;
+  }
+  void drawGlyphs(juce::Span<const juce::uint16>, juce::Span<const juce::Point<float>>,
+                  const juce::AffineTransform&) override {
+    ++textCalls_;
+  }
+#endif
+
+ private:
+  // The transform kept as the software renderer keeps it: whole-pixel offsets while nothing
+  // but whole translations were added, so that glyphs and stamps land on the same pixels.
+  struct State {
+    juce::Point<int> offset;
+    juce::AffineTransform complex;
+    bool onlyTranslated = true;
+    juce::FillType fill;
+  };
+  juce::Rectangle<int> devicePixels_;
+  State state_;
+  std::vector<State> saved_;
+  std::optional<juce::Font> font_;
+  int textCalls_ = 0;
+  int shapeCalls_ = 0;
+};
+
+// Where a picture's texts go. The default pen draws them straight into the picture, as
+// `juce::Graphics::drawText` and `drawFittedText` do, in the current fill (message thread). A
+// pen made by `ForWorker` first collects: `Collect` paints the picture's text-bearing parts on
+// the message thread against a tracing context and sets every text into a stamp. The worker then
+// paints with a copy of the same pen, which puts each text's stamp in its place and makes no
+// font. A text the collection did not see is left out of the worker's picture.
+class TextPen {
+ public:
+  TextPen() = default;
+  static TextPen ForWorker();
+
+  // Paints `painter` against a tracing context whose device transform is `transform` (what the
+  // worker's picture sets before it paints) and keeps every text this pen is asked for as a
+  // stamp; the pen stamps from then on. Message thread.
+  void Collect(juce::Rectangle<int> devicePixels, const juce::AffineTransform& transform,
+               const std::function<void(juce::Graphics&)>& painter) const;
+
+  void Text(juce::Graphics& g, const juce::String& text, TextFont font, juce::Rectangle<float> area,
+            juce::Justification justification, bool ellipses) const;
+  void FittedText(juce::Graphics& g, const juce::String& text, TextFont font,
+                  juce::Rectangle<int> area, juce::Justification justification, int lines,
+                  float minimumHorizontalScale) const;
+
+  // Whether the pen puts stamps rather than drawing, and how many it holds.
+  bool Stamping() const;
+  std::size_t StampCount() const;
+
+ private:
+  struct Request;
+  struct Stamp;
+  struct Stamps;
+  void Write(juce::Graphics& g, const Request& request) const;
+  std::shared_ptr<Stamps> stamps_;
+};
+
+}  // namespace vantorel::desktop::visual_v2
