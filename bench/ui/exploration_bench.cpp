@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,8 +309,9 @@ BENCHMARK(BM_WovenCanvasPatchChangeFrame)
 // A sound loaded on the Perform screen at the largest size, as far as the exact picture: the
 // frame that draws the worker's exact material once it arrives (timed), after the draft frame and
 // the wait for the worker (not timed; the wait is the counter worker_ms). The counter
-// exact_differs counts the pixels in which the last arrived frame differs from the same picture
-// painted at once, off screen: 0 when the worker's picture equals it.
+// exact_largest_difference is the largest difference of any channel between the last arrived
+// frame and the same picture painted at once, off screen: at most 2 levels, where the worker's
+// texts (stamps set on the message thread) round a glyph's edge coverage once more.
 void BM_WovenCanvasExactPictureArrives(benchmark::State& state) {
   using vantorel::desktop::WovenCanvas;
   WovenCanvas canvas;
@@ -351,10 +353,16 @@ void BM_WovenCanvasExactPictureArrives(benchmark::State& state) {
     juce::Graphics g(atOnce);
     reference.paintEntireComponent(g, true);
   }
-  int differs = 0;
+  int largest = 0;
   for (int y = 0; y < 1600; ++y)
-    for (int x = 0; x < 2400; ++x) differs += frame.getPixelAt(x, y) != atOnce.getPixelAt(x, y);
-  state.counters["exact_differs"] = differs;
+    for (int x = 0; x < 2400; ++x) {
+      const juce::PixelARGB p = frame.getPixelAt(x, y).getPixelARGB();
+      const juce::PixelARGB q = atOnce.getPixelAt(x, y).getPixelARGB();
+      largest = std::max({largest, std::abs(p.getAlpha() - q.getAlpha()),
+                          std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                          std::abs(p.getBlue() - q.getBlue())});
+    }
+  state.counters["exact_largest_difference"] = largest;
 }
 BENCHMARK(BM_WovenCanvasExactPictureArrives)->Unit(benchmark::kMillisecond)->Iterations(12);
 
