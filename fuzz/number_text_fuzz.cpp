@@ -2,8 +2,9 @@
 // must be exactly one value: a whole number reads back from its own decimal digits, the decimal
 // reader agrees with it, an accepted decimal is finite and survives a round trip through text, and
 // the narrower readers accept exactly the values in their ranges. The leading-number reader gives
-// a finite value for every text, the same as the decimal reader's where that one accepts the text.
-// Nothing may crash or overflow.
+// a finite value for every text, the same as the decimal reader's where that one accepts the text;
+// a text that starts with no number reads as 0, or as the largest finite double of its sign when
+// it starts with "inf" in any case. Nothing may crash or overflow.
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -27,6 +28,19 @@ void Check(bool condition) {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// -1 or +1 when the text starts with "inf" in any case after at most one sign, else 0: the
+// infinity a typed text may name, spelled out here apart from the reader under test.
+int InfinitySign(std::string_view text) {
+  int sign = 1;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    sign = text.front() == '-' ? -1 : 1;
+    text.remove_prefix(1);
+  }
+  if (text.size() < 3) return 0;
+  const auto is = [](char c, char lower) { return c == lower || c == lower - 'a' + 'A'; };
+  return is(text[0], 'i') && is(text[1], 'n') && is(text[2], 'f') ? sign : 0;
 }
 
 void CheckText(std::string_view text) {
@@ -85,7 +99,9 @@ void CheckText(std::string_view text) {
   while (!start.empty() && IsBlank(start.front())) start.remove_prefix(1);
   const std::size_t number = LeadingNumberLength(start);
   if (number == 0) {
-    Check(typed == 0.0);
+    // Not a number by the grammar: infinity lands on the far end of a double, anything else
+    // ("nan" included) on 0, so that a clamp always sees a finite value.
+    Check(typed == InfinitySign(start) * std::numeric_limits<double>::max());
   } else {
     const double alone = ReadLeadingNumber(start.substr(0, number));
     Check(alone == typed || (std::isnan(alone) && std::isnan(typed)));

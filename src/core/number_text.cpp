@@ -103,6 +103,22 @@ std::optional<T> ReadFloating(std::string_view text) {
   return value;
 }
 
+char LowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the text starts with "inf" in any case, after an optional sign. "infinity" starts with
+// it too, and whatever follows the word is ignored as it is after a number, so "infinity",
+// "infinite" and "info" all name infinity, as a C library's reader takes them.
+bool StartsWithInfinity(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  constexpr std::string_view kWord = "inf";
+  if (text.size() < kWord.size()) return false;
+  for (std::size_t i = 0; i < kWord.size(); ++i)
+    if (LowerCase(text[i]) != kWord[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::size_t LeadingNumberLength(std::string_view text) {
@@ -112,7 +128,14 @@ std::size_t LeadingNumberLength(std::string_view text) {
 double ReadLeadingNumber(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   const NumberParts parts = SplitLeading(text);
-  if (parts.length == 0) return 0.0;
+  if (parts.length == 0) {
+    // Infinity, typed or sent, stands for the far end of a range: the largest finite double of
+    // its sign, which the field's clamp turns into that end. Not-a-number stays 0, because a NaN
+    // would pass through a clamp.
+    if (!StartsWithInfinity(text)) return 0.0;
+    return text.front() == '-' ? -std::numeric_limits<double>::max()
+                               : std::numeric_limits<double>::max();
+  }
   std::string_view number = text.substr(0, parts.length);
   if (number.front() == '+') number.remove_prefix(1);
   double value = 0.0;

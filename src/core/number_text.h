@@ -62,15 +62,17 @@ std::optional<T> ReadWholeNumberAs(std::string_view text) {
 std::optional<float> ReadFloatNumber(std::string_view text);
 
 // The length of the number at the very start of a text (no blanks skipped), by the grammar
-// above; 0 when the text does not start with one.
+// above; 0 when the text does not start with one (infinity is no number of the grammar).
 std::size_t LeadingNumberLength(std::string_view text);
 
 // The number a typed or host text stands for: after leading blanks, the longest number at the
 // start of the text by the grammar above, and whatever follows it is ignored ("12.5 ms" is 12.5,
-// "1/7" is 1, "12 34" is 12, "1,5" is 1, "1.5.3" is 1.5). A text that does not start with a
-// number ("abc", "nan", "inf", "") gives 0. It never fails: a number beyond a double's range gives
-// the largest finite double of its sign, one too small for a double gives zero, and the field that
-// asked clamps the value to its own range.
+// "1/7" is 1, "12 34" is 12, "1,5" is 1, "1.5.3" is 1.5). Infinity ("inf" or "infinity" in any
+// case, after an optional sign; what follows is ignored as after a number) gives the largest
+// finite double of its sign. Any other text that does not start with a number ("abc", "nan", "")
+// gives 0: a NaN would pass the clamp of the field that asked. It never fails: a number beyond a
+// double's range gives the largest finite double of its sign, one too small for a double gives
+// zero, and the field that asked clamps the value to its own range.
 double ReadLeadingNumber(std::string_view text);
 
 // For the line-oriented text files: reads the next white-space separated field as one number of

@@ -208,7 +208,7 @@ TEST_F(HostParameterObject, StepsTextsAndBooleans) {
   EXPECT_NEAR(cutoff.getValueForText("692.82 Hz"), 0.5f, 1e-4f);
   EXPECT_NEAR(cutoff.getValueForText(" +6.9282e2 Hz"), 0.5f, 1e-4f);
   // The text's leading number, whatever follows it; a text without a number reads as 0; a
-  // number beyond every range keeps its sign and lands on the range's end.
+  // number beyond every range, or infinity, keeps its sign and lands on the range's end.
   const std::pair<const char*, float> cases[] = {
       {"12 34", 12.0f},
       {"1,5", 1.0f},
@@ -216,7 +216,8 @@ TEST_F(HostParameterObject, StepsTextsAndBooleans) {
       {"440,5 Hz", 440.0f},
       {"loud", 0.0f},
       {"nan", 0.0f},
-      {"inf", 0.0f},
+      {"inf", 24000.0f},
+      {"-Infinity Hz", 0.0f},
       {"", 0.0f},
       {"1e39", 24000.0f},
       {"1e99999999999", 24000.0f},

@@ -135,6 +135,7 @@ void ElementLayoutEditor::Apply() {
     Save();
   }
   applying = false;
+  if (onApplied) onApplied();
 }
 
 void ElementLayoutEditor::Save() const {

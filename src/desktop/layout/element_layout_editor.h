@@ -110,6 +110,9 @@ class ElementLayoutEditor : public juce::Component {
   std::function<void()> onEditLayoutCopy;
   std::function<bool()> canMapMacro;
   std::function<void()> onToolsReset;
+  // After each walk that imposed the arrangement on the tree, once every element stands where
+  // the arrangement put it (after the outermost walk, when a walk lays the root out again).
+  std::function<void()> onApplied;
   Policy policy = nullptr;
 
   // Construction, state and apply.

@@ -192,6 +192,7 @@ MainComponent::~MainComponent() {
   cancelPendingUpdate();
   // The saves below are the window closing, not edits: they ask for no undo step.
   layout_editor_.onLayoutChanged = nullptr;
+  layout_editor_.onApplied = nullptr;
   removeMouseListener(this);
   ReleaseComputerKeys();
   chord_keyboard_.Stop();

@@ -308,8 +308,14 @@ class MainComponent : public juce::Component,
   // ---- layout ----
   void LayoutTopBar(juce::Rectangle<int>& area);
   void LayoutKeyboard(juce::Rectangle<int> strip);
-  // True while the layout tools cover the A/B morph row and the deck's controls under them are
-  // hidden.
+  // While the layout is arranged, hides each deck control the layout tools reach where the
+  // element layout has put it, and shows again one they no longer reach. Runs after every
+  // application of the element layout.
+  void HideDeckUnderLayoutTools();
+  // The A/B morph row's controls together; its pill is painted around them.
+  juce::Rectangle<int> MorphRowBounds() const;
+  // True while the layout is arranged and its tools reach the morph row's pill, which is then
+  // not painted.
   bool MorphRowUnderLayoutTools() const;
   void LayoutPerformanceCanvas();
   void LayoutInspector(juce::Rectangle<int> area);
@@ -620,8 +626,8 @@ class MainComponent : public juce::Component,
   bool inspector_shown_ = false;
   bool routing_requested_ = false;
   bool keyboard_deck_shown_ = false;
-  // Deck controls hidden because the layout tools cover them in part (see LayoutKeyboard); they
-  // come back on the next layout.
+  // Deck controls hidden because the layout tools cover them in part (HideDeckUnderLayoutTools);
+  // each comes back when the tools no longer reach it, and all at the start of the next layout.
   std::vector<juce::Component*> deck_under_layout_tools_;
   std::array<bool, kComputerKeyCount> held_keys_{};
   juce::TextButton keys_button_{"KEYS +"};

@@ -259,6 +259,8 @@ void MainComponent::ApplyLayoutFile(const juce::File& file) {
 void MainComponent::ConfigureLayoutCommands() {
   layout_editor_.onDone = [this] { SetLayoutEditing(false); };
   layout_editor_.onLayoutChanged = [this] { RequestUndoCapture(kLayoutEditLabel); };
+  // The tools' cover is judged where the arrangement puts the deck's controls, so after it.
+  layout_editor_.onApplied = [this] { HideDeckUnderLayoutTools(); };
   layout_editor_.onSaveLayout = [this] { SaveLayoutFile(false); };
   layout_editor_.onLoadLayout = [this] { LoadLayoutFile(); };
   layout_editor_.onEditLayoutCopy = [this] { SaveLayoutFile(true); };

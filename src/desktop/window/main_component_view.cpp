@@ -67,6 +67,11 @@ juce::Rectangle<int> Clamped(int x, int y, int w, int h) {
   return {x, y, std::max(w, 0), std::max(h, 0)};
 }
 
+// The pill painted behind the A/B morph row reaches a little past the row's controls.
+juce::Rectangle<int> MorphPill(juce::Rectangle<int> row) {
+  return row.expanded(6, 3);
+}
+
 }  // namespace
 
 bool MainComponent::DesignMode() const {
@@ -308,8 +313,9 @@ void MainComponent::LayoutTopBar(juce::Rectangle<int>& area) {
 }
 
 void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
-  // What the layout tools hid on the last pass comes back first, so the rules below (and the
-  // deletions the overlay applies after the layout) decide each control's visibility afresh.
+  // What the layout tools hid on the last pass comes back first, so the rules below, the
+  // arrangement the overlay imposes after the layout (its moves and deletions) and then
+  // HideDeckUnderLayoutTools decide each control's visibility afresh.
   for (auto* control : deck_under_layout_tools_) control->setVisible(true);
   deck_under_layout_tools_.clear();
 
@@ -348,30 +354,48 @@ void MainComponent::LayoutKeyboard(juce::Rectangle<int> strip) {
   chord_keyboard_.setBounds(deck.chordKeyboard);
   keyboard_.setVisible(deck.keyboardVisible);
   keyboard_.setBounds(deck.keyboard);
+}
 
+void MainComponent::HideDeckUnderLayoutTools() {
   // While the layout is arranged, the overlay's opaque tool panel lies over the bottom of the
   // window, across the deck's rows. A control it covers only in part would show a cut-off sliver
   // above the panel (the top of the morph knob), and one it covers whole would still be picked by
   // a press on the panel: each control the panel reaches is hidden until editing ends, and the
-  // morph pill with the morph row (CurrentShellPictureKey). The keyboards stay: when shown they
-  // rise well above the panel and read as passing under it.
-  if (layout_editing_) {
-    const juce::Rectangle<int> tools = LayoutElementToolbar(getLocalBounds()).area;
-    for (juce::Component* control : std::initializer_list<juce::Component*>{
-             &keys_button_, &chords_button_, &octave_down_button_, &octave_label_,
-             &octave_up_button_, &poly_button_, &latch_button_, &arp_button_, &seq_button_,
-             &bars_button_, &details_button_, &morph_a_button_, &morph_slider_, &morph_b_button_,
-             &more_button_}) {
-      if (!control->isVisible() || !control->getBounds().intersects(tools)) continue;
-      control->setVisible(false);
+  // morph pill with it (MorphRowUnderLayoutTools). Whether the panel reaches a control is judged
+  // where the arrangement has put it, which may be far from the deck's own place for it. The
+  // keyboards stay: when shown they rise well above the panel and read as passing under it.
+  if (!layout_editing_ && deck_under_layout_tools_.empty()) return;
+  const juce::Rectangle<int> tools =
+      layout_editing_ ? LayoutElementToolbar(getLocalBounds()).area : juce::Rectangle<int>();
+  for (juce::Component* control : std::initializer_list<juce::Component*>{
+           &keys_button_, &chords_button_, &octave_down_button_, &octave_label_, &octave_up_button_,
+           &poly_button_, &latch_button_, &arp_button_, &seq_button_, &bars_button_,
+           &details_button_, &morph_a_button_, &morph_slider_, &morph_b_button_, &more_button_}) {
+    const auto hidden =
+        std::find(deck_under_layout_tools_.begin(), deck_under_layout_tools_.end(), control);
+    const bool hiddenHere = hidden != deck_under_layout_tools_.end();
+    // A control hidden for another reason (a deleted element, a button of another mode) is not
+    // the tools' to show again.
+    const bool under =
+        (hiddenHere || control->isVisible()) && control->getBounds().intersects(tools);
+    if (under == hiddenHere) continue;
+    control->setVisible(!under);
+    if (under)
       deck_under_layout_tools_.push_back(control);
-    }
+    else
+      deck_under_layout_tools_.erase(hidden);
   }
 }
 
+juce::Rectangle<int> MainComponent::MorphRowBounds() const {
+  return morph_slider_.getBounds()
+      .getUnion(morph_a_button_.getBounds())
+      .getUnion(more_button_.getBounds());
+}
+
 bool MainComponent::MorphRowUnderLayoutTools() const {
-  return std::find(deck_under_layout_tools_.begin(), deck_under_layout_tools_.end(),
-                   &morph_slider_) != deck_under_layout_tools_.end();
+  return layout_editing_ &&
+         MorphPill(MorphRowBounds()).intersects(LayoutElementToolbar(getLocalBounds()).area);
 }
 
 void MainComponent::LayoutInspector(juce::Rectangle<int> A) {
@@ -679,10 +703,7 @@ MainComponent::ShellPictureKey MainComponent::CurrentShellPictureKey() const {
           top_bar_height_,
           KeyboardDeckHeight(),
           design_button_.getBounds().getUnion(performance_button_.getBounds()),
-          MorphRowUnderLayoutTools() ? juce::Rectangle<int>()
-                                     : morph_slider_.getBounds()
-                                           .getUnion(morph_a_button_.getBounds())
-                                           .getUnion(more_button_.getBounds()),
+          MorphRowUnderLayoutTools() ? juce::Rectangle<int>() : MorphRowBounds(),
           inspector_caption_rect_,
           layout_editing_};
 }
@@ -725,10 +746,7 @@ void MainComponent::PaintShell(juce::Graphics& g, const ShellPictureKey& key) co
 
   const juce::Rectangle<int> morph = key.morph;
   if (!morph.isEmpty()) {
-    const juce::Rectangle<float> pill(static_cast<float>(morph.getX() - 6),
-                                      static_cast<float>(morph.getY() - 3),
-                                      static_cast<float>(std::max(morph.getWidth() + 12, 0)),
-                                      static_cast<float>(std::max(morph.getHeight() + 6, 0)));
+    const juce::Rectangle<float> pill = MorphPill(morph).toFloat();
     g.setGradientFill(juce::ColourGradient(juce::Colour(colours.pill), pill.getTopLeft(),
                                            juce::Colour(colours.pillEnd).withAlpha(0.55f),
                                            pill.getBottomRight(), false));

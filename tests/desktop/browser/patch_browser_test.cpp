@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -642,29 +644,47 @@ TEST_F(PatchBrowserTest, PollsReturnWhileFiveThousandPatchesAreStillBeingRead) {
       target.replaceWithText("VANTOREL_PATCH=18\ntags=t" + juce::String(file % 7) + "\n");
     }
   }
-  // The scan reads every file, then stays unfinished until the test lets it go. A poll that
-  // waited for the scan would only come back once the hold times out, with the index in hand.
-  std::promise<void> read;
-  std::once_flag readOnce;
-  std::promise<void> release;
-  auto released = release.get_future().share();
-  browser_ = std::make_unique<PatchBrowser>(
-      [&read, &readOnce, released](const juce::File& base, const juce::File& folder, bool remember,
-                                   std::stop_token stop) {
-        BrowserIndex index = ReadBrowserIndex(base, folder, remember, stop);
-        std::call_once(readOnce, [&read] { read.set_value(); });
-        released.wait_for(std::chrono::seconds(20));
-        return index;
-      });
+  // The scan reads every file, then holds until the test lets it go (or its request is dropped,
+  // or the hold times out). A poll that waited for the scan would only come back once the scan had
+  // left its hold. The scan runs on a shared worker that outlives this test, so it owns its share
+  // of what the two exchange.
+  struct Hold {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool entered = false;
+    bool released = false;
+    bool left = false;
+  };
+  const auto hold = std::make_shared<Hold>();
+  browser_ = std::make_unique<PatchBrowser>([hold](const juce::File& base, const juce::File& folder,
+                                                   bool remember, std::stop_token stop) {
+    BrowserIndex index = ReadBrowserIndex(base, folder, remember, stop);
+    std::unique_lock lock(hold->mutex);
+    hold->entered = true;
+    hold->changed.notify_all();
+    hold->changed.wait_for(lock, stop, std::chrono::seconds(20),
+                           [&hold] { return hold->released; });
+    hold->left = true;
+    return index;
+  });
   browser_->setSize(300, 700);
-  ASSERT_EQ(read.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  {
+    std::unique_lock lock(hold->mutex);
+    ASSERT_TRUE(
+        hold->changed.wait_for(lock, std::chrono::seconds(20), [&hold] { return hold->entered; }));
+  }
   for (int poll = 0; poll < 50; ++poll) {
     browser_->timerCallback();
     ASSERT_TRUE(browser_->IsBusy()) << poll;
   }
-  EXPECT_EQ(released.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   EXPECT_TRUE(browser_->VisibleEntries().empty());
-  release.set_value();
+  {
+    // Every poll came back while the scan was still inside its hold.
+    const std::lock_guard lock(hold->mutex);
+    EXPECT_FALSE(hold->left);
+    hold->released = true;
+  }
+  hold->changed.notify_all();
   Settle();
   ChooseTag("t3");
   EXPECT_EQ(browser_->VisibleEntries().size(), 700u);

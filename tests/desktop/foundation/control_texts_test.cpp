@@ -158,7 +158,8 @@ TEST(ControlValueFromText, ReadsRatiosPercentagesDivisionsAndLeadingNumbers) {
 }
 
 // Every typed text is read by its leading number: the first number of the text, whatever follows
-// it, and 0 for a text that does not start with one; the field then clamps it to its range.
+// it, the largest double of its sign for infinity, and 0 for a text that does not start with a
+// number; the field then clamps it to its range.
 TEST(ControlValueFromText, EveryTypedTextIsReadByItsLeadingNumber) {
   constexpr auto kAttack = static_cast<ControlId>(14);  // 0.0001..10 " s"
   constexpr double kLargest = std::numeric_limits<double>::max();
@@ -174,7 +175,8 @@ TEST(ControlValueFromText, EveryTypedTextIsReadByItsLeadingNumber) {
       {kCutoff, "abc", 0.0},
       {kCutoff, "", 0.0},
       {kCutoff, "nan", 0.0},
-      {kCutoff, "-inf", 0.0},
+      {kCutoff, "inf", kLargest},
+      {kCutoff, "-inf", -kLargest},
       {kCutoff, "0x10", 0.0},
       {kCutoff, "+-5", 0.0},
       {kCutoff, "1e99999999999", kLargest},
@@ -203,8 +205,9 @@ TEST(ControlValueFromText, TheTextBoxTakesTheLeadingNumberClampedToTheRange) {
     editor = dynamic_cast<juce::Label*>(slider.getChildComponent(i));
   ASSERT_NE(editor, nullptr);
   const std::pair<const char*, double> cases[] = {
-      {"1200 34", 1200.0},        {"880,5 Hz", 880.0},      {"4.4.0", 20.0}, {"loud", 20.0},
-      {"1e99999999999", 24000.0}, {"-1e99999999999", 20.0}, {"300", 300.0},
+      {"1200 34", 1200.0}, {"880,5 Hz", 880.0},        {"4.4.0", 20.0},
+      {"loud", 20.0},      {"1e99999999999", 24000.0}, {"-1e99999999999", 20.0},
+      {"300", 300.0},      {"inf", 24000.0},           {"-Infinity Hz", 20.0},
   };
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE(text);
@@ -326,10 +329,12 @@ TEST(ParseReadout, ReadsUnitsAndClampsToTheControlsRange) {
       {kRelease, "1.5", 1.5},
       {kChorusDepth, "3.5 ms", 3.5},  // already in milliseconds
       {kTone, "-0.5", -0.5},
-      // The leading number, then the clamp: a text without a number is 0, clamped.
+      // The leading number, then the clamp: a text without a number is 0, clamped; infinity
+      // lands on the range's end.
       {kTone, "abc", 0.0},
       {kTone, "nan", 0.0},
-      {kTone, "inf", 0.0},
+      {kTone, "inf", 1.0},
+      {kTone, "-infinity", -1.0},
       {kTone, "", 0.0},
       {kTone, "0.5.5", 0.5},
       {kTone, "1e999", 1.0},

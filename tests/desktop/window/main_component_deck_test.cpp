@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "desktop/layout/element_layout_editor.h"
+#include "desktop/layout/layout_identity_registry.h"
 #include "desktop/window/main_component_layout.h"
 #include "desktop/window/window_commands_support.h"
 #include "dsp/filters.h"
@@ -147,22 +150,62 @@ TEST_F(DeckTest, KeyClicksToggleLatchedKeysOnlyWithLatchOn) {
 // keyboard deck's buttons and A/B morph row are. A deck control they cover in part would show a
 // cut-off sliver above the panel (the morph knob's top): nothing of the deck may reach past the
 // panel's top edge, in the wide deck (one row) and the narrow one (the morph row on a second line).
+// What the tools reach is judged where the element layout has put a control, not where the deck
+// placed it.
 TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
+  // A deck control the element layout moves down by `down` pixels (up when negative), and whether
+  // it is then clear of the tools and shown while arranging.
+  struct Move {
+    juce::Component& (*control)(MainComponent&);
+    int down;
+    bool shown;
+  };
   struct Case {
     int width, height;
+    std::vector<Move> moves;
   };
-  for (const Case c : {Case{1280, 800}, Case{2400, 1600}, Case{1100, 800}}) {
-    SCOPED_TRACE(c.width);
+  const auto keys = [](MainComponent& w) -> juce::Component& { return w.KeysButton(); };
+  const auto morph = [](MainComponent& w) -> juce::Component& { return w.MorphSlider(); };
+  const Case cases[] = {
+      {1280, 800, {}},
+      {2400, 1600, {}},
+      {1100, 800, {}},
+      // The narrow deck's buttons lie above the tools and its morph row under them: the KEYS
+      // button lowered onto the tools' top edge goes, the morph rail lifted clear of them stays.
+      {1100, 800, {{keys, 30, false}, {morph, -100, true}}},
+      // The rail lifted out of the wide deck stays; the pill that would join it to the A and MORE
+      // buttons left under the tools is not painted across the deck.
+      {1280, 800, {{morph, -160, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " with " << c.moves.size() << " moved");
     window.reset();
     auto& w = Open();
-    w.setVisible(true);  // as in a host's editor window: only visible elements are picked
+    w.LayoutEditor().ResetAll();  // an arrangement an earlier row left is not this row's
+    w.setVisible(true);           // as in a host's editor window: only visible elements are picked
     w.setSize(c.width, c.height);
+    std::vector<juce::Rectangle<int>> placed;
+    for (const Move& move : c.moves) {
+      juce::Component& control = move.control(w);
+      placed.push_back(control.getBounds());
+      w.LayoutEditor().adjustments[LayoutIdentityRegistry::KeyFor(w, control)] = {
+          0.0f, static_cast<float>(move.down) / static_cast<float>(c.height), 1.0f, 1.0f, false, 0};
+    }
     w.SetLayoutEditing(true);
     Tick(2);
     const juce::Rectangle<int> tools =
         LayoutElementToolbar(w.LayoutEditor().getLocalBounds()).area +
         w.LayoutEditor().getPosition();
     ASSERT_FALSE(tools.isEmpty());
+
+    for (std::size_t i = 0; i < c.moves.size(); ++i) {
+      const Move& move = c.moves[i];
+      const juce::Component& control = move.control(w);
+      SCOPED_TRACE(control.getComponentID() + " " + control.getName());
+      EXPECT_EQ(control.getBounds(), placed[i].translated(0, move.down));
+      EXPECT_EQ(control.getBounds().intersects(tools), !move.shown);
+      EXPECT_EQ(control.isVisible(), move.shown);
+    }
 
     // No visible control straddles the panel's top edge.
     for (int i = 0; i < w.getNumChildComponents(); ++i) {
@@ -210,6 +253,7 @@ TEST_F(DeckTest, NothingOfTheDeckShowsAboveTheLayoutToolsWhileArranging) {
     const juce::Component* rail = w.findChildWithID("morph-ribbon");
     ASSERT_NE(rail, nullptr);
     EXPECT_TRUE(rail->isVisible());
+    for (const Move& move : c.moves) EXPECT_TRUE(move.control(w).isVisible());
   }
 }
 
