@@ -17,6 +17,7 @@
 #include "desktop/design/design_launchpad.h"
 #include "desktop/design/woven_canvas.h"
 #include "desktop/foundation/layer_edit_helpers.h"
+#include "desktop/foundation/text_stamps.h"
 #include "dsp/control_access.h"
 
 namespace {
@@ -135,6 +136,29 @@ void BM_DesignLaunchpadFrameWhenZoomedWavesArrive128Nodes(benchmark::State& stat
 }
 BENCHMARK(BM_DesignLaunchpadFrameWhenZoomedWavesArrive128Nodes)->Unit(benchmark::kMillisecond);
 
+// What the launchpad's message thread spends on the texts of the still picture it hands its
+// worker (ruler numbers, names and sources of the variations shown), set into stamps, with the
+// picture traced rather than painted: at the largest size, fitted and zoomed in two steps.
+void BM_DesignLaunchpadWorkerStillTexts128Nodes(benchmark::State& state) {
+  FittedLaunchpad pad;
+  for (int step = 0; step < state.range(0); ++step) {
+    pad.ZoomStep();
+    pad.Paint();
+    pad.launchpad.Canvas().SettlePictures();
+  }
+  for (auto _ : state) {
+    vantorel::desktop::visual_v2::TracingGraphicsContext traced({0, 0, 2400, 1600});
+    juce::Graphics g(traced);
+    pad.launchpad.Canvas().PaintWorkerStill(g);
+    benchmark::DoNotOptimize(traced.ShapeCalls());
+  }
+}
+BENCHMARK(BM_DesignLaunchpadWorkerStillTexts128Nodes)
+    ->ArgName("zoom_steps")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
@@ -206,6 +230,23 @@ void BM_WovenCanvasFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WovenCanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the frame that asks the worker for the exact picture spends on its texts: the copy of the
+// scene with every text of the still frame set into stamps on the message thread (the worker
+// makes no font), at the largest size with a grip armed (explanation and map button shown).
+void BM_WovenCanvasWorkerTexts(benchmark::State& state) {
+  vantorel::desktop::WovenCanvas canvas;
+  ShowThreeSourceHybrid(canvas);
+  canvas.armedHandle = 1;
+  std::size_t stamps = 0;
+  for (auto _ : state) {
+    const vantorel::desktop::WovenScene scene = canvas.WorkerScene(1.0f);
+    stamps = scene.textPen.StampCount();
+    benchmark::DoNotOptimize(stamps);
+  }
+  state.counters["stamps"] = static_cast<double>(stamps);
+}
+BENCHMARK(BM_WovenCanvasWorkerTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
