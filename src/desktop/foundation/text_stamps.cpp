@@ -76,11 +76,13 @@ const juce::Font& TracingGraphicsContext::getFont() {
   return *font_;
 }
 
+#if JUCE_MAJOR_VERSION < 8
 bool TracingGraphicsContext::drawTextLayout(const juce::AttributedString&,
                                             const juce::Rectangle<float>&) {
   ++textCalls_;
   return true;
 }
+#endif
 
 // ---- pen ------------------------------------------------------------------------------------
 

@@ -74,9 +74,10 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
   void drawLine(const juce::Line<float>&) override { ++shapeCalls_; }
   void setFont(const juce::Font& font) override;
   const juce::Font& getFont() override;
+#if JUCE_MAJOR_VERSION < 8
   void drawGlyph(int, const juce::AffineTransform&) override { ++textCalls_; }
   bool drawTextLayout(const juce::AttributedString&, const juce::Rectangle<float>&) override;
-#if JUCE_MAJOR_VERSION >= 8
+#else
   std::uint64_t getFrameId() const override {
     return 0;
   }
