@@ -147,8 +147,7 @@ inline bool NearColour(juce::Colour a, juce::Colour b, int tolerance) {
 class ScopedThemeChanges {
  public:
   ScopedThemeChanges()
-      : root_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("vantorel-painter-test", "", false)),
+      : root_(juce::File::createTempFile("vantorel-painter-test")),
         override_(root_.getChildFile("Vantorel")),
         previous_(visual_v2::ThemeStorage()) {}
   ~ScopedThemeChanges() {

@@ -10,8 +10,7 @@ namespace {
 class FreshPreferences : public ::testing::Test {
  protected:
   FreshPreferences()
-      : root_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("vantorel-preferences-test", "", false)),
+      : root_(juce::File::createTempFile("vantorel-preferences-test")),
         folder_(root_.getChildFile(kPreferencesFolderName)),
         override_(folder_) {}
   ~FreshPreferences() override { root_.deleteRecursively(); }

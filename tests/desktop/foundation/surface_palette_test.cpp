@@ -20,8 +20,7 @@ using visual_v2::ThemeStorage;
 class ThemeFromEmptyPreferences : public ::testing::Environment {
  public:
   void SetUp() override {
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("vantorel-theme-start", "", false);
+    const juce::File folder = juce::File::createTempFile("vantorel-theme-start");
     ScopedPreferencesDirectoryOverride override(folder);
     ThemeStorage();
   }
@@ -33,8 +32,7 @@ class ThemeFromEmptyPreferences : public ::testing::Environment {
 class ThemeFile : public ::testing::Test {
  protected:
   ThemeFile()
-      : root_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("vantorel-theme-test", "", false)),
+      : root_(juce::File::createTempFile("vantorel-theme-test")),
         folder_(root_.getChildFile(kPreferencesFolderName)),
         file_(folder_.getChildFile("surface-theme.txt")),
         override_(folder_),

@@ -21,8 +21,7 @@ using S = juce::Slider::SliderStyle;
 class LookAndFeelTest : public ::testing::Test {
  protected:
   LookAndFeelTest()
-      : folder_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("vantorel-look-test", "", false)),
+      : folder_(juce::File::createTempFile("vantorel-look-test")),
         override_(folder_),
         before_(visual_v2::ThemeStorage()) {}
   ~LookAndFeelTest() override {

@@ -101,8 +101,7 @@ inline void ValidateAsLayoutFile(const juce::XmlElement& elements) {
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                  .getNonexistentChildFile("vantorel-element-layout", "", false);
+    folder_ = juce::File::createTempFile("vantorel-element-layout");
     folder_.createDirectory();
     preferences_ = std::make_unique<ScopedPreferencesDirectoryOverride>(folder_);
     window_ = std::make_unique<Window>();

@@ -190,9 +190,7 @@ TEST(LayoutPersistenceSnapshot, AnyChangeOfTheDocumentOrAFieldMakesItDiffer) {
 class LayoutPreferenceFiles : public ::testing::Test {
  protected:
   LayoutPreferenceFiles()
-      : folder_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("vantorel-layout-prefs", "", false)),
-        override_(folder_) {}
+      : folder_(juce::File::createTempFile("vantorel-layout-prefs")), override_(folder_) {}
   ~LayoutPreferenceFiles() override { folder_.deleteRecursively(); }
 
   juce::File File() const { return PreferencesDirectory().getChildFile(kElementLayoutFileName); }

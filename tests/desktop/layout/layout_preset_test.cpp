@@ -837,9 +837,7 @@ TEST(LayoutPreset, TheDocumentStoresChangeMarkedControlsAsOrdinaryOnes) {
 
 class LayoutPresetFiles : public ::testing::Test {
  protected:
-  LayoutPresetFiles()
-      : folder_(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("vantorel-layout-files", "", false)) {
+  LayoutPresetFiles() : folder_(juce::File::createTempFile("vantorel-layout-files")) {
     folder_.createDirectory();
   }
   ~LayoutPresetFiles() override { folder_.deleteRecursively(); }
