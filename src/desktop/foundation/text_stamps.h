@@ -75,13 +75,15 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
   void setFont(const juce::Font& font) override;
   const juce::Font& getFont() override;
 #if JUCE_MAJOR_VERSION < 8
-  void drawGlyph(int, const juce::AffineTransform&) override { ++textCalls_; }
+  void drawGlyph(int, const juce::AffineTransform&) override {
+    ++textCalls_;
+  }
   bool drawTextLayout(const juce::AttributedString&, const juce::Rectangle<float>&) override;
 #else
   std::uint64_t getFrameId() const override {
     return 0;
   }
-  void drawGlyphs(juce::Span<const juce::uint16>, juce::Span<const juce::Point<float>>,
+  void drawGlyphs(juce::Span<const juce::uint16>, juce::Span<const juce::Point<float> >,
                   const juce::AffineTransform&) override {
     ++textCalls_;
   }
