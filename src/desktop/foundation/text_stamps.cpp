@@ -119,10 +119,6 @@ TextPen TextPen::ForWorker() {
   return pen;
 }
 
-bool TextPen::Stamping() const {
-  return stamps_ != nullptr;
-}
-
 std::size_t TextPen::StampCount() const {
   return stamps_ == nullptr ? 0 : stamps_->stamps.size();
 }
@@ -153,11 +149,7 @@ void TextPen::FittedText(juce::Graphics& g, const juce::String& text, TextFont f
             minimumHorizontalScale});
 }
 
-namespace {
-
-// The glyphs of a request laid out as the framework's drawText and drawFittedText lay them out.
-template <typename Request>
-juce::GlyphArrangement Arrange(const Request& request, const juce::Font& font) {
+juce::GlyphArrangement TextPen::Arrange(const Request& request, const juce::Font& font) {
   juce::GlyphArrangement glyphs;
   const juce::Rectangle<float> area = request.area;
   if (request.lines == 0) {
@@ -173,36 +165,29 @@ juce::GlyphArrangement Arrange(const Request& request, const juce::Font& font) {
   return glyphs;
 }
 
-// Sets the glyphs into a mask on the device pixels they cover under the picture's transform,
-// drawn exactly as the picture would draw them there (same font size, sub-pixel place and
-// rounding): the mask's corner lies on whole device pixels.
-template <typename Stamp>
-Stamp SetIntoStamp(const juce::GlyphArrangement& glyphs, float fontHeight,
-                   const TracingGraphicsContext& context) {
+TextPen::Stamp TextPen::SetIntoStamp(const Request& request,
+                                     const TracingGraphicsContext& context) {
   Stamp stamp;
   const juce::AffineTransform device = context.Transform();
   stamp.toUser = device.inverted();
+  const juce::Font font = request.font.Make();
+  const juce::GlyphArrangement glyphs = Arrange(request, font);
   if (glyphs.getNumGlyphs() == 0) return stamp;
   // Outlines reach a little past their glyphs' boxes (side bearings, hinting).
-  const float margin = 0.3f * fontHeight + 2.0f;
+  const float margin = 0.3f * font.getHeight() + 2.0f;
   const juce::Rectangle<int> pixels = glyphs.getBoundingBox(0, -1, true)
                                           .expanded(margin, margin)
                                           .transformedBy(device)
                                           .getSmallestIntegerContainer();
   if (pixels.isEmpty()) return stamp;
+  // The mask's corner lies on whole device pixels, so each glyph keeps the sub-pixel place and
+  // rounding it has in the picture (a whole-pixel translation stays an offset in the renderer).
   stamp.origin = pixels.getPosition();
   stamp.mask = juce::Image(juce::Image::SingleChannel, pixels.getWidth(), pixels.getHeight(), true,
                            juce::SoftwareImageType());
   juce::Graphics target(stamp.mask);
-  if (device.isOnlyTranslation() &&
-      device.getTranslationX() == std::round(device.getTranslationX()) &&
-      device.getTranslationY() == std::round(device.getTranslationY()))
-    target.setOrigin(juce::Point<int>(juce::roundToInt(device.getTranslationX()),
-                                      juce::roundToInt(device.getTranslationY())) -
-                     stamp.origin);
-  else
-    target.addTransform(device.translated(static_cast<float>(-stamp.origin.x),
-                                          static_cast<float>(-stamp.origin.y)));
+  target.addTransform(
+      device.translated(static_cast<float>(-stamp.origin.x), static_cast<float>(-stamp.origin.y)));
   // The renderer thickens glyphs drawn in a bright colour (by the colour's brightness): the mask
   // is drawn in a colour of the same brightness, so it holds the coverage the picture's text gets.
   const juce::FillType& fill = context.Fill();
@@ -211,7 +196,11 @@ Stamp SetIntoStamp(const juce::GlyphArrangement& glyphs, float fontHeight,
   return stamp;
 }
 
-}  // namespace
+const TextPen::Stamp* TextPen::Find(const Request& request) const {
+  const auto found = std::find_if(stamps_->stamps.begin(), stamps_->stamps.end(),
+                                  [&](const auto& entry) { return entry.first == request; });
+  return found == stamps_->stamps.end() ? nullptr : &found->second;
+}
 
 void TextPen::Write(juce::Graphics& g, const Request& request) const {
   if (stamps_ == nullptr) {
@@ -230,22 +219,16 @@ void TextPen::Write(juce::Graphics& g, const Request& request) const {
     // Collecting paints only against the tracing context of `Collect`.
     jassert(context != nullptr);
     if (context == nullptr) return;
-    const bool known = std::any_of(stamps_->stamps.begin(), stamps_->stamps.end(),
-                                   [&](const auto& entry) { return entry.first == request; });
-    if (known) return;
-    const juce::Font font = request.font.Make();
-    stamps_->stamps.emplace_back(
-        request, SetIntoStamp<Stamp>(Arrange(request, font), font.getHeight(), *context));
+    if (Find(request) == nullptr)
+      stamps_->stamps.emplace_back(request, SetIntoStamp(request, *context));
     return;
   }
-  const auto found = std::find_if(stamps_->stamps.begin(), stamps_->stamps.end(),
-                                  [&](const auto& entry) { return entry.first == request; });
-  if (found == stamps_->stamps.end() || !found->second.mask.isValid()) return;
-  const Stamp& stamp = found->second;
+  const Stamp* stamp = Find(request);
+  if (stamp == nullptr || !stamp->mask.isValid()) return;
   // The mask's pixels onto the picture's own, filled with the colour the text would have had.
   g.drawImageTransformed(
-      stamp.mask,
-      juce::AffineTransform::translation(stamp.origin.toFloat()).followedBy(stamp.toUser), true);
+      stamp->mask,
+      juce::AffineTransform::translation(stamp->origin.toFloat()).followedBy(stamp->toUser), true);
 }
 
 }  // namespace vantorel::desktop::visual_v2

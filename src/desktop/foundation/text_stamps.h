@@ -129,8 +129,7 @@ class TextPen {
                   juce::Rectangle<int> area, juce::Justification justification, int lines,
                   float minimumHorizontalScale) const;
 
-  // Whether the pen puts stamps rather than drawing, and how many it holds.
-  bool Stamping() const;
+  // How many stamps the pen holds (none for a pen that draws straight).
   std::size_t StampCount() const;
 
  private:
@@ -138,6 +137,13 @@ class TextPen {
   struct Stamp;
   struct Stamps;
   void Write(juce::Graphics& g, const Request& request) const;
+  // The stamp kept for a request, or null.
+  const Stamp* Find(const Request& request) const;
+  // The request's glyphs laid out as the framework's drawText and drawFittedText lay them out.
+  static juce::GlyphArrangement Arrange(const Request& request, const juce::Font& font);
+  // The request's glyphs drawn into a mask as the picture under the context's transform and fill
+  // would draw them. Message thread.
+  static Stamp SetIntoStamp(const Request& request, const TracingGraphicsContext& context);
   std::shared_ptr<Stamps> stamps_;
 };
 
