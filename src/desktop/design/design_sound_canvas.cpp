@@ -837,8 +837,7 @@ void DesignSoundCanvas::PaintRulerView(juce::Graphics& g, const RulerView& view,
       g.setColour(view.outline.withAlpha(0.38f));
       g.drawLine(x, 26.0f, x, graph.getBottom() + 12.0f);
       if ((i / 4) % every == 0) {
-        g.setColour(view.muted);
-        pen.Text(g, juce::String(i / 4).paddedLeft('0', 2), kLabelFont,
+        pen.Text(g, juce::String(i / 4).paddedLeft('0', 2), kLabelFont, view.muted,
                  juce::Rectangle<float>(x - 4.0f, 4.0f, 40.0f, 18.0f),
                  juce::Justification::centredLeft, false);
       }
@@ -986,16 +985,17 @@ void DesignSoundCanvas::PaintStillNode(juce::Graphics& g, const StillScene& scen
   g.setColour(scene.plate.withAlpha(0.92f));
   g.fillRoundedRectangle(label.getX() - 3.0f, label.getY() - 1.0f, label.getWidth() + 6.0f, 35.0f,
                          4.0f);
-  g.setColour(scene.text);
-  scene.pen.Text(g, node.name, {12.0f, node.current}, label.withHeight(17.0f),
+  scene.pen.Text(g, node.name, {12.0f, node.current}, scene.text, label.withHeight(17.0f),
                  juce::Justification::centredLeft, true);
-  g.setColour(scene.muted);
   // The sources line keeps its place under the name when the label is shifted in at an edge.
   scene.pen.Text(
-      g, node.sources, kLabelFont,
+      g, node.sources, kLabelFont, scene.muted,
       juce::Rectangle<float>(label.getX(), label.getY() + 17.0f, label.getWidth(), 16.0f),
       juce::Justification::centredLeft, true);
-  if (node.notes) g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+  if (node.notes) {
+    g.setColour(scene.muted);
+    g.fillEllipse(at.x + 10.0f - 1.5f, at.y + 9.0f - 1.5f, 3.0f, 3.0f);
+  }
 }
 
 void DesignSoundCanvas::PaintStill(juce::Graphics& g, const StillScene& scene,
@@ -1028,9 +1028,8 @@ void DesignSoundCanvas::PaintStill(juce::Graphics& g, const StillScene& scene,
       if (!node.current) PaintStillNode(g, scene, node, draftDot);
   }
   if (scene.hint) {
-    g.setColour(scene.muted);
     juce::Rectangle<int> bounds = scene.bounds;
-    scene.pen.Text(g, kDesignCanvasHint, kLabelFont,
+    scene.pen.Text(g, kDesignCanvasHint, kLabelFont, scene.muted,
                    bounds.removeFromBottom(std::min(25, bounds.getHeight())).toFloat(),
                    juce::Justification::centred, true);
   }

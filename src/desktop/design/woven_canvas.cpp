@@ -873,15 +873,15 @@ void WovenScene::PaintRail(juce::Graphics& g) const {
     visual_v2::DrawSourceGlyph(g, {row.getX() + 9.0f, row.getCentreY() - 8.0f, 18.0f, 16.0f},
                                visual_v2::GlyphForEngine(static_cast<int>(s)),
                                on ? colour : Muted(theme_));
-    g.setColour(on ? Ink(theme_) : Muted(theme_));
     textPen.Text(
-        g, performance::kShortNames[s], {13.0f, selected},
+        g, performance::kShortNames[s], {13.0f, selected}, on ? Ink(theme_) : Muted(theme_),
         juce::Rectangle<float>(row.getX() + 35.0f, row.getY(),
                                std::max(row.getWidth() - 35.0f - 34.0f, 0.0f), row.getHeight()),
         juce::Justification::centredLeft, true);
     const juce::Rectangle<float> arrow = arrows_[s];
-    g.setColour(selected ? colour : Muted(theme_));
+    const juce::Colour arrowInk = selected ? colour : Muted(theme_);
     if (present) {
+      g.setColour(arrowInk);
       const juce::Point<float> c = arrow.getCentre();
       juce::Path chevron;
       chevron.startNewSubPath(c.x - 2.0f, c.y - 4.0f);
@@ -890,7 +890,8 @@ void WovenScene::PaintRail(juce::Graphics& g) const {
       g.strokePath(chevron, juce::PathStrokeType(1.5f, juce::PathStrokeType::curved,
                                                  juce::PathStrokeType::rounded));
     } else {
-      textPen.Text(g, "+ Add", WeaveFont(11.0f), arrow, juce::Justification::centred, true);
+      textPen.Text(g, "+ Add", WeaveFont(11.0f), arrowInk, arrow, juce::Justification::centred,
+                   true);
     }
   }
 }
@@ -920,9 +921,9 @@ void WovenScene::PaintGrips(juce::Graphics& g) const {
     const float emphasis = active ? 1.0f : lit || hovered ? 0.72f : 0.52f;
     visual_v2::PaintMaterialGrip(g, Handle(handle), GripRadius(handle), theme, emphasis, true,
                                  sustain ? 34.0f : 28.0f);
-    g.setColour(lit || hovered ? Ink(theme_) : Muted(theme_).withAlpha(0.88f));
-    textPen.Text(g, GripName(handle), WeaveFont(10.0f), GripNameBounds(handle),
-                 juce::Justification::centred, false);
+    textPen.Text(g, GripName(handle), WeaveFont(10.0f),
+                 lit || hovered ? Ink(theme_) : Muted(theme_).withAlpha(0.88f),
+                 GripNameBounds(handle), juce::Justification::centred, false);
   }
 }
 
@@ -1218,12 +1219,11 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
   g.fillRect(1.0f, h - 1.0f, std::max(w - 2.0f, 0.0f), 1.0f);
 
   if (!compact) {
-    g.setColour(Muted(theme_));
     textPen.Text(g,
                  shiftHeld ? kWovenTitleSelecting
                  : design  ? kWovenTitleDesign
                            : kWovenTitlePerform,
-                 WeaveFont(11.0f),
+                 WeaveFont(11.0f), Muted(theme_),
                  juce::Rectangle<float>(20.0f, 9.0f, std::max(w - 300.0f, 1.0f), 20.0f),
                  juce::Justification::centredLeft, true);
   }
@@ -1238,11 +1238,11 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
       g.drawLine(box.getX() + 12.0f, box.getBottom() - 2.0f, box.getRight() - 12.0f,
                  box.getBottom() - 2.0f, 1.5f);
     }
-    g.setColour(on ? Ink(theme_) : Muted(theme_));
     textPen.Text(
         g,
         whole ? (MacroMoved(patch) ? kWovenWholeSoundMoved : kWovenWholeSound) : kWovenThisSource,
-        WeaveFont(11.0f), box, juce::Justification::centred, true);
+        WeaveFont(11.0f), on ? Ink(theme_) : Muted(theme_), box, juce::Justification::centred,
+        true);
   }
 
   if (!compact) {
@@ -1262,20 +1262,18 @@ void WovenScene::PaintBelow(juce::Graphics& g) const {
       // A grip raised to the caption's height already shows the same name there.
       if (juce::Rectangle<float>(left, 56.0f, width, 24.0f).intersects(GripNameBounds(handle)))
         continue;
-      g.setColour(Ink(theme_));
       textPen.Text(g,
                    handle == woven::Handle::Sustain  ? "Body"
                    : handle == woven::Handle::Cutoff ? "Filter"
                                                      : GripName(handle),
-                   WeaveFont(11.0f), juce::Rectangle<float>(left, 56.0f, width, 18.0f),
+                   WeaveFont(11.0f), Ink(theme_), juce::Rectangle<float>(left, 56.0f, width, 18.0f),
                    juce::Justification::centred, true);
       g.setColour(Ink(theme_).withAlpha(0.7f));
       g.drawLine(left + width / 2.0f - 10.0f, 78.0f, left + width / 2.0f + 10.0f, 78.0f, 1.5f);
     }
   }
 
-  g.setColour(Muted(theme_));
-  textPen.Text(g, scopePeak > 0.0001f ? kWovenLive : kWovenReady, WeaveFont(10.0f),
+  textPen.Text(g, scopePeak > 0.0001f ? kWovenLive : kWovenReady, WeaveFont(10.0f), Muted(theme_),
                juce::Rectangle<float>(20.0f, h - 24.0f, std::max(w - 40.0f, 0.0f), 16.0f),
                juce::Justification::centredRight, true);
 }
@@ -1535,13 +1533,11 @@ void WovenScene::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor,
     const std::size_t s = std::min(selectedSource, dsp::kSourceCount - 1);
     visual_v2::DrawSourceGlyph(g, {R - 177.0f, field.getY() + 24.0f, 29.0f, 25.0f},
                                visual_v2::GlyphForEngine(static_cast<int>(s)), Ink(theme_));
-    g.setColour(Ink(theme_));
-    textPen.Text(g, performance::kShortNames[s], WeaveFont(17.0f),
+    textPen.Text(g, performance::kShortNames[s], WeaveFont(17.0f), Ink(theme_),
                  juce::Rectangle<float>(R - 142.0f, field.getY() + 18.0f, 134.0f, 26.0f),
                  juce::Justification::centredLeft, true);
-    g.setColour(Muted(theme_));
     textPen.FittedText(
-        g, kWovenSourceHeader, WeaveFont(10.0f),
+        g, kWovenSourceHeader, WeaveFont(10.0f), Muted(theme_),
         juce::Rectangle<float>(R - 142.0f, field.getY() + 43.0f, 134.0f, 20.0f).toNearestInt(),
         juce::Justification::centredLeft, 1, 0.8f);
   }
@@ -1550,25 +1546,23 @@ void WovenScene::PaintAbove(juce::Graphics& g, const std::array<ui::SoundAnchor,
 
   const juce::String line = ExplanationText();
   if (armedHandle >= 0) {
-    g.setColour(Ink(theme_));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
                 : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 290.0f, 1.0f), 20.0f);
-    textPen.Text(g, line, WeaveFont(11.0f), box, juce::Justification::centredLeft, true);
+    textPen.Text(g, line, WeaveFont(11.0f), Ink(theme_), box, juce::Justification::centredLeft,
+                 true);
     g.setColour(Accent().withAlpha(0.22f));
     g.fillRoundedRectangle(MapButtonBounds(), 6.0f);
-    g.setColour(Ink(theme_));
-    textPen.Text(g, kWovenMapToMacro, WeaveFont(11.0f), MapButtonBounds(),
+    textPen.Text(g, kWovenMapToMacro, WeaveFont(11.0f), Ink(theme_), MapButtonBounds(),
                  juce::Justification::centred, true);
   } else if (line != kWovenHint) {
-    g.setColour(Ink(theme_));
     const juce::Rectangle<float> box =
         compact ? juce::Rectangle<float>(176.0f, 7.0f, std::max(w - 456.0f, 1.0f), 20.0f)
                 : juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f);
-    textPen.Text(g, line, WeaveFont(10.0f), box, juce::Justification::centredLeft, true);
+    textPen.Text(g, line, WeaveFont(10.0f), Ink(theme_), box, juce::Justification::centredLeft,
+                 true);
   } else if (!compact) {
-    g.setColour(Muted(theme_));
-    textPen.Text(g, line, WeaveFont(10.0f),
+    textPen.Text(g, line, WeaveFont(10.0f), Muted(theme_),
                  juce::Rectangle<float>(20.0f, 34.0f, std::max(w - 40.0f, 1.0f), 20.0f),
                  juce::Justification::centredLeft, true);
   }

@@ -1,12 +1,31 @@
 #include "desktop/foundation/text_stamps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vantorel::desktop::visual_v2 {
 
+namespace {
+
+std::atomic<std::uint64_t> fontWorkOffMessageThread{0};
+std::atomic<std::uint64_t> stampsOffMessageThread{0};
+
+void CountOffMessageThread(std::atomic<std::uint64_t>& count) {
+  if (!juce::MessageManager::existsAndIsCurrentThread())
+    count.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+TextsOffMessageThread CountTextsOffMessageThread() {
+  return {fontWorkOffMessageThread.load(std::memory_order_relaxed),
+          stampsOffMessageThread.load(std::memory_order_relaxed)};
+}
+
 juce::Font TextFont::Make() const {
   JUCE_ASSERT_MESSAGE_THREAD
+  CountOffMessageThread(fontWorkOffMessageThread);
   return juce::Font(height, bold ? juce::Font::bold : juce::Font::plain);
 }
 
@@ -90,6 +109,7 @@ bool TracingGraphicsContext::drawTextLayout(const juce::AttributedString&,
 struct TextPen::Request {
   juce::String text;
   TextFont font;
+  juce::Colour ink;
   juce::Rectangle<float> area;
   int justification = 0;
   bool ellipses = false;
@@ -134,22 +154,26 @@ void TextPen::Collect(juce::Rectangle<int> devicePixels, const juce::AffineTrans
   stamps_->collecting = false;
 }
 
-void TextPen::Text(juce::Graphics& g, const juce::String& text, TextFont font,
+void TextPen::Text(juce::Graphics& g, const juce::String& text, TextFont font, juce::Colour ink,
                    juce::Rectangle<float> area, juce::Justification justification,
                    bool ellipses) const {
+  g.setColour(ink);
   if (text.isEmpty()) return;
-  Write(g, {text, font, area, justification.getFlags(), ellipses, 0, 0.0f});
+  Write(g, {text, font, ink, area, justification.getFlags(), ellipses, 0, 0.0f});
 }
 
 void TextPen::FittedText(juce::Graphics& g, const juce::String& text, TextFont font,
-                         juce::Rectangle<int> area, juce::Justification justification, int lines,
+                         juce::Colour ink, juce::Rectangle<int> area,
+                         juce::Justification justification, int lines,
                          float minimumHorizontalScale) const {
+  g.setColour(ink);
   if (text.isEmpty() || area.isEmpty()) return;
-  Write(g, {text, font, area.toFloat(), justification.getFlags(), false, std::max(lines, 1),
+  Write(g, {text, font, ink, area.toFloat(), justification.getFlags(), false, std::max(lines, 1),
             minimumHorizontalScale});
 }
 
 juce::GlyphArrangement TextPen::Arrange(const Request& request, const juce::Font& font) {
+  CountOffMessageThread(fontWorkOffMessageThread);
   juce::GlyphArrangement glyphs;
   const juce::Rectangle<float> area = request.area;
   if (request.lines == 0) {
@@ -189,9 +213,9 @@ TextPen::Stamp TextPen::SetIntoStamp(const Request& request,
   target.addTransform(
       device.translated(static_cast<float>(-stamp.origin.x), static_cast<float>(-stamp.origin.y)));
   // The renderer thickens glyphs drawn in a bright colour (by the colour's brightness): the mask
-  // is drawn in a colour of the same brightness, so it holds the coverage the picture's text gets.
-  const juce::FillType& fill = context.Fill();
-  target.setColour(fill.isColour() ? fill.colour.withAlpha(1.0f) : juce::Colours::black);
+  // is drawn in the opaque ink, so it holds the coverage the picture's text gets; the ink's alpha
+  // applies when the stamp is put down.
+  target.setColour(request.ink.withAlpha(1.0f));
   glyphs.draw(target);
   return stamp;
 }
@@ -204,6 +228,7 @@ const TextPen::Stamp* TextPen::Find(const Request& request) const {
 
 void TextPen::Write(juce::Graphics& g, const Request& request) const {
   if (stamps_ == nullptr) {
+    CountOffMessageThread(fontWorkOffMessageThread);
     g.setFont(request.font.Make());
     if (request.lines == 0)
       g.drawText(request.text, request.area, juce::Justification(request.justification),
@@ -225,7 +250,8 @@ void TextPen::Write(juce::Graphics& g, const Request& request) const {
   }
   const Stamp* stamp = Find(request);
   if (stamp == nullptr || !stamp->mask.isValid()) return;
-  // The mask's pixels onto the picture's own, filled with the colour the text would have had.
+  CountOffMessageThread(stampsOffMessageThread);
+  // The mask's pixels onto the picture's own, filled with the ink Text or FittedText set.
   g.drawImageTransformed(
       stamp->mask,
       juce::AffineTransform::translation(stamp->origin.toFloat()).followedBy(stamp->toUser), true);

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,8 +13,10 @@
 // measures or draws text races the message thread and corrupts the heap. A picture painted on a
 // worker therefore names its fonts by value and writes its texts through a pen: the message
 // thread sets every text of the picture into a mask of glyph coverage beforehand, and the worker
-// puts the masks where the texts go, in the fill the text would have had. No font is made or
-// read off the message thread.
+// puts the masks where the texts go, in the ink the text would have had. The worker makes no font
+// of its own and lays out no text. The one font it still touches is the default one that a
+// `juce::Graphics` on an image gives its software renderer: making that copies the default
+// typeface's pointer under the typeface cache's lock and loads no glyph.
 namespace vantorel::desktop::visual_v2 {
 
 // A font of the editor's, described by value: a worker's painting may hold and compare one, and
@@ -26,6 +29,17 @@ struct TextFont {
   juce::Font Make() const;
   bool operator==(const TextFont&) const = default;
 };
+
+// The text work done off the message thread since the program started, counted as it happens so
+// that the tests can watch the workers' real pictures: a worker may put stamps down, and nothing
+// else. Cheap enough to count always (a thread check and a relaxed increment).
+struct TextsOffMessageThread {
+  // Fonts made, texts laid out and texts drawn straight: each one a fault.
+  std::uint64_t fontWork = 0;
+  // Stamps put down: a worker's picture writing its texts as it should.
+  std::uint64_t stamps = 0;
+};
+TextsOffMessageThread CountTextsOffMessageThread();
 
 // A graphics context that paints nothing. It follows the transform as the software renderer does,
 // reports the bounds it was given as its clip, and counts the text work asked of it: the pen
@@ -40,12 +54,12 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
 
   // From user space to the picture's device pixels, as it stands now.
   juce::AffineTransform Transform() const;
-  // The fill set now, which text would be drawn in.
-  const juce::FillType& Fill() const { return state_.fill; }
   // Calls that set, read or draw with a font: setFont, getFont, drawGlyph(s) and text layouts.
   int TextCalls() const { return textCalls_; }
-  // Every other drawing call (fills, images, lines).
+  // Fills, paths and lines.
   int ShapeCalls() const { return shapeCalls_; }
+  // Images drawn or filled through as a mask (a stamp put down is one).
+  int ImageCalls() const { return imageCalls_; }
 
   bool isVectorDevice() const override { return false; }
   void setOrigin(juce::Point<int> origin) override;
@@ -55,7 +69,9 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
   bool clipToRectangleList(const juce::RectangleList<int>&) override { return true; }
   void excludeClipRectangle(const juce::Rectangle<int>&) override {}
   void clipToPath(const juce::Path&, const juce::AffineTransform&) override {}
-  void clipToImageAlpha(const juce::Image&, const juce::AffineTransform&) override {}
+  void clipToImageAlpha(const juce::Image&, const juce::AffineTransform&) override {
+    ++imageCalls_;
+  }
   bool clipRegionIntersects(const juce::Rectangle<int>&) override { return true; }
   juce::Rectangle<int> getClipBounds() const override;
   bool isClipEmpty() const override { return false; }
@@ -63,14 +79,14 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
   void restoreState() override;
   void beginTransparencyLayer(float) override { saveState(); }
   void endTransparencyLayer() override { restoreState(); }
-  void setFill(const juce::FillType& fill) override { state_.fill = fill; }
-  void setOpacity(float opacity) override { state_.fill.setOpacity(opacity); }
+  void setFill(const juce::FillType&) override {}
+  void setOpacity(float) override {}
   void setInterpolationQuality(juce::Graphics::ResamplingQuality) override {}
   void fillRect(const juce::Rectangle<int>&, bool) override { ++shapeCalls_; }
   void fillRect(const juce::Rectangle<float>&) override { ++shapeCalls_; }
   void fillRectList(const juce::RectangleList<float>&) override { ++shapeCalls_; }
   void fillPath(const juce::Path&, const juce::AffineTransform&) override { ++shapeCalls_; }
-  void drawImage(const juce::Image&, const juce::AffineTransform&) override { ++shapeCalls_; }
+  void drawImage(const juce::Image&, const juce::AffineTransform&) override { ++imageCalls_; }
   void drawLine(const juce::Line<float>&) override { ++shapeCalls_; }
   void setFont(const juce::Font& font) override;
   const juce::Font& getFont() override;
@@ -96,7 +112,6 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
     juce::Point<int> offset;
     juce::AffineTransform complex;
     bool onlyTranslated = true;
-    juce::FillType fill;
   };
   juce::Rectangle<int> devicePixels_;
   State state_;
@@ -104,14 +119,20 @@ class TracingGraphicsContext : public juce::LowLevelGraphicsContext {
   std::optional<juce::Font> font_;
   int textCalls_ = 0;
   int shapeCalls_ = 0;
+  int imageCalls_ = 0;
 };
 
 // Where a picture's texts go. The default pen draws them straight into the picture, as
-// `juce::Graphics::drawText` and `drawFittedText` do, in the current fill (message thread). A
-// pen made by `ForWorker` first collects: `Collect` paints the picture's text-bearing parts on
-// the message thread against a tracing context and sets every text into a stamp. The worker then
-// paints with a copy of the same pen, which puts each text's stamp in its place and makes no
-// font. A text the collection did not see is left out of the worker's picture.
+// `juce::Graphics::drawText` and `drawFittedText` do (message thread). A pen made by `ForWorker`
+// first collects: `Collect` paints the picture's text-bearing parts on the message thread against
+// a tracing context and sets every text into a stamp. The worker then paints with a copy of the
+// same pen, which puts each text's stamp in its place and makes no font. A text the collection
+// did not see is left out of the worker's picture.
+//
+// A stamp is found by everything its mask depends on but the transform: the text, its font, area
+// and layout, and its ink (the renderer thickens glyphs drawn in a bright colour). It is set under
+// the transform its text was first collected under; the same text asked again under another
+// transform is still put where its area lies, resampled.
 class TextPen {
  public:
   TextPen() = default;
@@ -123,9 +144,11 @@ class TextPen {
   void Collect(juce::Rectangle<int> devicePixels, const juce::AffineTransform& transform,
                const std::function<void(juce::Graphics&)>& painter) const;
 
-  void Text(juce::Graphics& g, const juce::String& text, TextFont font, juce::Rectangle<float> area,
-            juce::Justification justification, bool ellipses) const;
-  void FittedText(juce::Graphics& g, const juce::String& text, TextFont font,
+  // Writes the text in `ink`, which stays the graphics' colour afterwards, as `setColour` leaves
+  // it.
+  void Text(juce::Graphics& g, const juce::String& text, TextFont font, juce::Colour ink,
+            juce::Rectangle<float> area, juce::Justification justification, bool ellipses) const;
+  void FittedText(juce::Graphics& g, const juce::String& text, TextFont font, juce::Colour ink,
                   juce::Rectangle<int> area, juce::Justification justification, int lines,
                   float minimumHorizontalScale) const;
 
@@ -141,8 +164,8 @@ class TextPen {
   const Stamp* Find(const Request& request) const;
   // The request's glyphs laid out as the framework's drawText and drawFittedText lay them out.
   static juce::GlyphArrangement Arrange(const Request& request, const juce::Font& font);
-  // The request's glyphs drawn into a mask as the picture under the context's transform and fill
-  // would draw them. Message thread.
+  // The request's glyphs drawn into a mask as the picture under the context's transform would
+  // draw them in the request's ink. Message thread.
   static Stamp SetIntoStamp(const Request& request, const TracingGraphicsContext& context);
   std::shared_ptr<Stamps> stamps_;
 };

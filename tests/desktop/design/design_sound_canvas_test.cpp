@@ -574,17 +574,26 @@ TEST_F(ShownCanvas, APanDraftsTheWavesItBringsInAndRestsOnTheirOwnPixels) {
 }
 
 // The worker paints the still picture from a scene whose texts (ruler numbers, the variations'
-// names and sources, the hint under a lone variation) the message thread set into stamps:
-// traced, its painting asks for no font, glyph or text layout.
+// names and sources, the hint under a lone variation) the message thread set into stamps. Settled
+// through the real worker, the picture puts its texts down as stamps on the worker's thread and
+// makes no font, lays out no text and draws none straight there; traced, its painting asks the
+// graphics for no font, glyph or text layout.
 TEST_F(ShownCanvas, TheWorkersStillPictureAsksForNoFont) {
+  const juce::ScopedJuceInitialiser_GUI juce;
+  ASSERT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
   DesignHistory single;
   single.Reset("only", design::Preview(dsp::Patch{}));
   single.current = 0;
   for (const DesignHistory& shown : {history, single}) {
+    const visual_v2::TextsOffMessageThread before = visual_v2::CountTextsOffMessageThread();
     history = shown;
     canvas.SetHistory(history);
     Frame(canvas);
     canvas.SettlePictures();
+    const visual_v2::TextsOffMessageThread after = visual_v2::CountTextsOffMessageThread();
+    EXPECT_EQ(after.fontWork - before.fontWork, 0u) << "text work on the worker's thread";
+    EXPECT_GT(after.stamps - before.stamps, 0u) << "the worker put the picture's texts down";
+
     visual_v2::TracingGraphicsContext traced(canvas.getLocalBounds());
     {
       juce::Graphics g(traced);

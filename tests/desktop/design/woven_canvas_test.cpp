@@ -505,10 +505,14 @@ TEST(WovenCanvasBackground, TheFrameAfterTheExactPictureArrivesIsTheWorkersAndEq
 }
 
 // The worker paints the exact frame from a copy of the scene whose texts (title, toggles,
-// captions, rail, header, grip names, explanation, status) the message thread set into stamps:
-// traced, its painting asks for no font, glyph or text layout, where the canvas's own scene,
-// which paints on the message thread, draws its texts straight.
+// captions, rail, header, grip names, explanation, status) the message thread set into stamps.
+// Handed to the real worker, the frame puts its texts down as stamps on the worker's thread and
+// makes no font, lays out no text and draws none straight there. Traced, its painting asks the
+// graphics for no font, glyph or text layout, where the canvas's own scene, which paints on the
+// message thread, draws its texts straight.
 TEST(WovenCanvasBackground, TheWorkersFrameAsksForNoFont) {
+  const juce::ScopedJuceInitialiser_GUI juce;
+  ASSERT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
   struct FontCase {
     BackgroundCase canvas;
     float scale;
@@ -525,11 +529,20 @@ TEST(WovenCanvasBackground, TheWorkersFrameAsksForNoFont) {
     auto canvas = Canvas(Hybrid({0, 1, 2}), c.canvas, WovenCanvas::ExactRendering::kBackground);
     canvas->armedHandle = c.armed;
     canvas->hoverHandle = c.hover;
+
+    const visual_v2::TextsOffMessageThread before = visual_v2::CountTextsOffMessageThread();
+    Frame(*canvas);
+    ASSERT_TRUE(canvas->AwaitingExactPicture()) << "the worker paints the exact frame";
+    ASSERT_TRUE(AwaitArrival(*canvas));
+    const visual_v2::TextsOffMessageThread after = visual_v2::CountTextsOffMessageThread();
+    EXPECT_EQ(after.fontWork - before.fontWork, 0u) << "text work on the worker's thread";
+    EXPECT_GE(after.stamps - before.stamps, 15u) << "the worker put the frame's texts down";
+    EXPECT_TRUE(canvas->FramePainted());
+
     const juce::Rectangle<int> pixels =
         (canvas->getLocalBounds().toFloat() * c.scale).getSmallestIntegerContainer();
     const juce::AffineTransform device = juce::AffineTransform::scale(c.scale);
     WovenScene::MaterialCaches caches;
-
     const WovenScene worker = canvas->WorkerScene(c.scale);
     EXPECT_GE(worker.textPen.StampCount(), 15u);
     visual_v2::TracingGraphicsContext traced(pixels, device);
@@ -538,7 +551,8 @@ TEST(WovenCanvasBackground, TheWorkersFrameAsksForNoFont) {
       worker.PaintFrame(g, caches);
     }
     EXPECT_EQ(traced.TextCalls(), 0);
-    EXPECT_GT(traced.ShapeCalls(), 100);
+    EXPECT_GT(traced.ShapeCalls(), 50);
+    EXPECT_GE(traced.ImageCalls(), static_cast<int>(worker.textPen.StampCount()));
 
     visual_v2::TracingGraphicsContext own(pixels, device);
     {

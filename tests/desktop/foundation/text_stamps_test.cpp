@@ -23,7 +23,9 @@ struct StampedText {
 };
 
 // Light and dark ink (the renderer thickens bright glyphs), ellipses, a text wider than its area
-// drawn whole, one fitted into a narrow box, and one whose area starts between pixels.
+// drawn whole, one fitted into a narrow box, one whose area starts between pixels, and a text
+// written again in the same font and area in another ink (a stamp of its own: the bright one's
+// glyphs would be thicker).
 const std::vector<StampedText> kTexts = {
     {"DESIGN / SOUND MATERIAL",
      {11.0f, false},
@@ -52,6 +54,13 @@ const std::vector<StampedText> kTexts = {
      juce::Justification::centred,
      false,
      0,
+     juce::Colour(0xfff4f8fb)},
+    {"Attack",
+     {10.0f, false},
+     {180.0f, 80.0f, 30.0f, 14.0f},
+     juce::Justification::centred,
+     false,
+     0,
      juce::Colour(0xff10151a)},
     {"LIVE SOURCE / DRAG TO SHAPE",
      {10.0f, false},
@@ -72,15 +81,17 @@ const std::vector<StampedText> kTexts = {
 constexpr int kWidth = 380;
 constexpr int kHeight = 140;
 
-void PaintTexts(juce::Graphics& g, const TextPen& pen) {
+// The backdrop, then the texts up to `count` of them.
+void PaintTexts(juce::Graphics& g, const TextPen& pen, std::size_t count = kTexts.size()) {
   g.setColour(juce::Colour(0xff4a5661));
   g.fillRect(0, 60, kWidth, 40);
-  for (const StampedText& t : kTexts) {
-    g.setColour(t.colour);
+  for (std::size_t i = 0; i < count; ++i) {
+    const StampedText& t = kTexts[i];
     if (t.lines == 0)
-      pen.Text(g, t.text, t.font, t.area, t.justification, t.ellipses);
+      pen.Text(g, t.text, t.font, t.colour, t.area, t.justification, t.ellipses);
     else
-      pen.FittedText(g, t.text, t.font, t.area.toNearestInt(), t.justification, t.lines, 0.8f);
+      pen.FittedText(g, t.text, t.font, t.colour, t.area.toNearestInt(), t.justification, t.lines,
+                     0.8f);
   }
 }
 
@@ -90,16 +101,41 @@ juce::AffineTransform DeviceTransform(float scale, juce::Point<int> origin) {
 }
 
 // A picture of the texts in the device pixels a display of `scale` shows from `origin` on.
-juce::Image Picture(const TextPen& pen, float scale, juce::Point<int> origin) {
+juce::Image Picture(const TextPen& pen, float scale, juce::Point<int> origin,
+                    std::size_t count = kTexts.size()) {
   juce::Image image(juce::Image::ARGB, juce::roundToInt(kWidth * scale) - origin.x,
                     juce::roundToInt(kHeight * scale) - origin.y, true);
   juce::Graphics g(image);
   g.addTransform(DeviceTransform(scale, origin));
-  PaintTexts(g, pen);
+  PaintTexts(g, pen, count);
   return image;
 }
 
+// The pixels of `area` (in device pixels) where the picture differs from the one painted without
+// this text by more than faint edge coverage: the text's own ink, whatever lies under it.
+int OwnInk(const juce::Image& picture, const juce::Image& without, juce::Rectangle<int> area) {
+  const juce::Rectangle<int> within = area.getIntersection(picture.getBounds());
+  int count = 0;
+  for (int y = within.getY(); y < within.getBottom(); ++y)
+    for (int x = within.getX(); x < within.getRight(); ++x)
+      if (!paint_probe::NearColour(picture.getPixelAt(x, y), without.getPixelAt(x, y), 24)) ++count;
+  return count;
+}
+
+// Paints `paint` on a thread of its own, as the canvases' workers do, and gives what it counted
+// of the text work done off the message thread meanwhile.
+template <typename Paint>
+TextsOffMessageThread CountedOnAThread(Paint&& paint) {
+  EXPECT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
+  const TextsOffMessageThread before = CountTextsOffMessageThread();
+  std::thread worker(std::forward<Paint>(paint));
+  worker.join();
+  const TextsOffMessageThread after = CountTextsOffMessageThread();
+  return {after.fontWork - before.fontWork, after.stamps - before.stamps};
+}
+
 TEST(TextStamps, AWorkersPictureShowsTheTextsAsDrawnStraightAndMakesNoFont) {
+  const juce::ScopedJuceInitialiser_GUI juce;
   struct Display {
     float scale;
     juce::Point<int> origin;  // a picture of part of the view starts here
@@ -116,26 +152,39 @@ TEST(TextStamps, AWorkersPictureShowsTheTextsAsDrawnStraightAndMakesNoFont) {
                 [&pen](juce::Graphics& g) { PaintTexts(g, pen); });
     EXPECT_EQ(pen.StampCount(), kTexts.size());
 
-    // The worker's own thread paints the picture, as the canvases' workers do.
+    // The worker's own thread paints the picture: it puts every stamp down and makes no font.
     juce::Image stamped;
-    std::thread worker([&] { stamped = Picture(pen, d.scale, d.origin); });
-    worker.join();
+    const TextsOffMessageThread counted =
+        CountedOnAThread([&] { stamped = Picture(pen, d.scale, d.origin); });
+    EXPECT_EQ(counted.fontWork, 0u);
+    EXPECT_EQ(counted.stamps, kTexts.size());
     ASSERT_EQ(stamped.getBounds(), straight.getBounds());
-    EXPECT_GT(paint_probe::InkedPixels(straight), 2000);
-    // Pixel for pixel the same texts, but for the rounding of the coverage at a glyph's edge
-    // (kept in the mask, then applied): two levels at most.
+    // Each text shows its own ink, drawn straight and stamped alike (a machine without the font
+    // would paint the backdrop alone)...
+    for (std::size_t i = 0; i < kTexts.size(); ++i) {
+      SCOPED_TRACE(kTexts[i].text);
+      const juce::Image without = Picture(TextPen(), d.scale, d.origin, i);
+      const juce::Rectangle<int> area = kTexts[i]
+                                            .area.transformedBy(DeviceTransform(d.scale, d.origin))
+                                            .getSmallestIntegerContainer();
+      const int least = juce::roundToInt(15.0f * d.scale * d.scale);
+      EXPECT_GT(OwnInk(Picture(TextPen(), d.scale, d.origin, i + 1), without, area), least);
+      EXPECT_GT(OwnInk(Picture(pen, d.scale, d.origin, i + 1), without, area), least);
+    }
+    // ...and pixel for pixel the same texts, but for the rounding of the coverage at a glyph's
+    // edge (kept in the mask, then applied): two levels at most.
     EXPECT_LE(paint_probe::LargestDifference(stamped, straight), 2);
     EXPECT_EQ(paint_probe::BlockDifference(stamped, straight), 0);
 
-    // Traced: the stamping pen asks the graphics for no font, glyph or text layout; the straight
-    // pen does, so the count would show one.
+    // Traced: the stamping pen asks the graphics for no font, glyph or text layout and puts one
+    // stamp down a text; the straight pen does ask, so the count would show one.
     TracingGraphicsContext worker_context(pixels, DeviceTransform(d.scale, d.origin));
     {
       juce::Graphics g(worker_context);
       PaintTexts(g, pen);
     }
     EXPECT_EQ(worker_context.TextCalls(), 0);
-    EXPECT_GE(worker_context.ShapeCalls(), static_cast<int>(kTexts.size()));
+    EXPECT_EQ(worker_context.ImageCalls(), static_cast<int>(kTexts.size()));
     TracingGraphicsContext straight_context(pixels, DeviceTransform(d.scale, d.origin));
     {
       juce::Graphics g(straight_context);
@@ -145,22 +194,36 @@ TEST(TextStamps, AWorkersPictureShowsTheTextsAsDrawnStraightAndMakesNoFont) {
   }
 }
 
+// What guards the workers' pictures must see a fault: text drawn straight off the message thread
+// is counted, and the same text on the message thread is not.
+TEST(TextStamps, TextDrawnStraightOffTheMessageThreadIsCounted) {
+  const juce::ScopedJuceInitialiser_GUI juce;
+  const TextsOffMessageThread offThread = CountedOnAThread([] { Picture(TextPen(), 1.0f, {}); });
+  EXPECT_GE(offThread.fontWork, kTexts.size());
+  EXPECT_EQ(offThread.stamps, 0u);
+
+  const TextsOffMessageThread before = CountTextsOffMessageThread();
+  Picture(TextPen(), 1.0f, {});
+  EXPECT_EQ(CountTextsOffMessageThread().fontWork, before.fontWork);
+}
+
 TEST(TextStamps, ATextTheCollectionDidNotSeeIsLeftOutAndAnEmptyOneStampsNothing) {
   const TextPen pen = TextPen::ForWorker();
   const juce::Rectangle<int> pixels(0, 0, kWidth, kHeight);
-  pen.Collect(pixels, {}, [&pen](juce::Graphics& g) {
-    pen.Text(g, "", {11.0f, false}, {0.0f, 0.0f, 100.0f, 20.0f}, juce::Justification::left, true);
-    pen.Text(g, "Seen", {11.0f, false}, {0.0f, 0.0f, 100.0f, 20.0f}, juce::Justification::left,
+  const juce::Colour ink = juce::Colours::white;
+  pen.Collect(pixels, {}, [&](juce::Graphics& g) {
+    pen.Text(g, "", {11.0f, false}, ink, {0.0f, 0.0f, 100.0f, 20.0f}, juce::Justification::left,
+             true);
+    pen.Text(g, "Seen", {11.0f, false}, ink, {0.0f, 0.0f, 100.0f, 20.0f}, juce::Justification::left,
              true);
   });
   EXPECT_EQ(pen.StampCount(), 1u);
   const juce::Image image = paint_probe::PaintInto(
-      [&pen](juce::Graphics& g) {
-        g.setColour(juce::Colours::white);
-        pen.Text(g, "Unseen", {11.0f, false}, {0.0f, 30.0f, 100.0f, 20.0f},
+      [&](juce::Graphics& g) {
+        pen.Text(g, "Unseen", {11.0f, false}, ink, {0.0f, 30.0f, 100.0f, 20.0f},
                  juce::Justification::left, true);
-        pen.Text(g, "Seen", {11.0f, false}, {0.0f, 0.0f, 100.0f, 20.0f}, juce::Justification::left,
-                 true);
+        pen.Text(g, "Seen", {11.0f, false}, ink, {0.0f, 0.0f, 100.0f, 20.0f},
+                 juce::Justification::left, true);
       },
       kWidth, kHeight);
   EXPECT_GT(paint_probe::InkedPixels(image, {0, 0, 100, 20}), 20);
