@@ -24,9 +24,10 @@ juce::String ControlValueText(const dsp::Patch& patch, dsp::ControlId id, double
 // control, a ratio ("1.5x") or percentage of a macro, else the text's leading number.
 double ControlValueFromText(const dsp::Patch& patch, dsp::ControlId id, const juce::String& text);
 
-// The number of a typed text, by its leading number: "12.5 ms" gives 12.5, "1/7" gives 1, a text
-// that does not start with a number gives 0 (core::ReadLeadingNumber). Every typed value of the
-// editor is read through it, so one text reads the same in every field.
+// The number of a typed text, by its leading number: "12.5 ms" gives 12.5, "1/7" gives 1, "inf"
+// or "-infinity" the largest number of its sign (so the field's clamp gives the end of its range),
+// and any other text that does not start with a number gives 0 (core::ReadLeadingNumber). Every
+// typed value of the editor is read through it, so one text reads the same in every field.
 double LeadingNumber(const juce::String& text);
 
 // For a slider with an editable text box and no text reading of its own: a typed text is read
@@ -62,8 +63,8 @@ bool IsFrequency(dsp::ControlId id);
 juce::String Readout(dsp::ControlId id, double value);
 
 // The value a readout text stands for, in the control's range ("-inf dB" and "off" mute a gain,
-// "kHz" and "ms" scale; a text without a number reads 0 before the clamp); a control without
-// descriptor is not clamped.
+// "kHz" and "ms" scale; elsewhere "inf" reads as the end of the range and a text without a number
+// as 0, before the clamp); a control without descriptor is not clamped.
 double ParseReadout(dsp::ControlId id, const juce::String& text);
 
 }  // namespace visual_v2
