@@ -173,7 +173,6 @@ void TextPen::FittedText(juce::Graphics& g, const juce::String& text, TextFont f
 }
 
 juce::GlyphArrangement TextPen::Arrange(const Request& request, const juce::Font& font) {
-  CountOffMessageThread(fontWorkOffMessageThread);
   juce::GlyphArrangement glyphs;
   const juce::Rectangle<float> area = request.area;
   if (request.lines == 0) {
@@ -228,7 +227,6 @@ const TextPen::Stamp* TextPen::Find(const Request& request) const {
 
 void TextPen::Write(juce::Graphics& g, const Request& request) const {
   if (stamps_ == nullptr) {
-    CountOffMessageThread(fontWorkOffMessageThread);
     g.setFont(request.font.Make());
     if (request.lines == 0)
       g.drawText(request.text, request.area, juce::Justification(request.justification),

@@ -34,7 +34,8 @@ struct TextFont {
 // that the tests can watch the workers' real pictures: a worker may put stamps down, and nothing
 // else. Cheap enough to count always (a thread check and a relaxed increment).
 struct TextsOffMessageThread {
-  // Fonts made, texts laid out and texts drawn straight: each one a fault.
+  // Fonts made (the pen makes one for every text it lays out or draws straight): each one a
+  // fault.
   std::uint64_t fontWork = 0;
   // Stamps put down: a worker's picture writing its texts as it should.
   std::uint64_t stamps = 0;

@@ -585,14 +585,13 @@ TEST_F(ShownCanvas, TheWorkersStillPictureAsksForNoFont) {
   single.Reset("only", design::Preview(dsp::Patch{}));
   single.current = 0;
   for (const DesignHistory& shown : {history, single}) {
-    const visual_v2::TextsOffMessageThread before = visual_v2::CountTextsOffMessageThread();
+    const paint_probe::TextsOffMessageThreadSince counted;
     history = shown;
     canvas.SetHistory(history);
     Frame(canvas);
     canvas.SettlePictures();
-    const visual_v2::TextsOffMessageThread after = visual_v2::CountTextsOffMessageThread();
-    EXPECT_EQ(after.fontWork - before.fontWork, 0u) << "text work on the worker's thread";
-    EXPECT_GT(after.stamps - before.stamps, 0u) << "the worker put the picture's texts down";
+    EXPECT_EQ(counted.Now().fontWork, 0u) << "text work on the worker's thread";
+    EXPECT_GT(counted.Now().stamps, 0u) << "the worker put the picture's texts down";
 
     visual_v2::TracingGraphicsContext traced(canvas.getLocalBounds());
     {

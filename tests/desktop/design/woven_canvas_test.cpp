@@ -530,13 +530,12 @@ TEST(WovenCanvasBackground, TheWorkersFrameAsksForNoFont) {
     canvas->armedHandle = c.armed;
     canvas->hoverHandle = c.hover;
 
-    const visual_v2::TextsOffMessageThread before = visual_v2::CountTextsOffMessageThread();
+    const paint_probe::TextsOffMessageThreadSince counted;
     Frame(*canvas);
     ASSERT_TRUE(canvas->AwaitingExactPicture()) << "the worker paints the exact frame";
     ASSERT_TRUE(AwaitArrival(*canvas));
-    const visual_v2::TextsOffMessageThread after = visual_v2::CountTextsOffMessageThread();
-    EXPECT_EQ(after.fontWork - before.fontWork, 0u) << "text work on the worker's thread";
-    EXPECT_GE(after.stamps - before.stamps, 15u) << "the worker put the frame's texts down";
+    EXPECT_EQ(counted.Now().fontWork, 0u) << "text work on the worker's thread";
+    EXPECT_GE(counted.Now().stamps, 15u) << "the worker put the frame's texts down";
     EXPECT_TRUE(canvas->FramePainted());
 
     const juce::Rectangle<int> pixels =

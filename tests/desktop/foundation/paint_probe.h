@@ -8,6 +8,7 @@
 
 #include "desktop/foundation/preferences_directory.h"
 #include "desktop/foundation/surface_palette.h"
+#include "desktop/foundation/text_stamps.h"
 #include "ui/surface_theme.h"
 
 // Shared helpers for the painter tests: paint into an off-screen image, look at what landed, and
@@ -140,6 +141,20 @@ inline bool NearColour(juce::Colour a, juce::Colour b, int tolerance) {
          std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
          std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
+
+// The text work done off the message thread from its making on: what a worker's picture did
+// while the test watched.
+class TextsOffMessageThreadSince {
+ public:
+  TextsOffMessageThreadSince() : start_(visual_v2::CountTextsOffMessageThread()) {}
+  visual_v2::TextsOffMessageThread Now() const {
+    const visual_v2::TextsOffMessageThread now = visual_v2::CountTextsOffMessageThread();
+    return {now.fontWork - start_.fontWork, now.stamps - start_.stamps};
+  }
+
+ private:
+  visual_v2::TextsOffMessageThread start_;
+};
 
 // While one lives, the preferences folder is a fresh temporary one, so a test can make themes
 // current with SetActiveTheme without touching the user's files; the theme that was current

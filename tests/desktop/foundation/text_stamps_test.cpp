@@ -127,11 +127,10 @@ int OwnInk(const juce::Image& picture, const juce::Image& without, juce::Rectang
 template <typename Paint>
 TextsOffMessageThread CountedOnAThread(Paint&& paint) {
   EXPECT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
-  const TextsOffMessageThread before = CountTextsOffMessageThread();
+  const paint_probe::TextsOffMessageThreadSince counted;
   std::thread worker(std::forward<Paint>(paint));
   worker.join();
-  const TextsOffMessageThread after = CountTextsOffMessageThread();
-  return {after.fontWork - before.fontWork, after.stamps - before.stamps};
+  return counted.Now();
 }
 
 TEST(TextStamps, AWorkersPictureShowsTheTextsAsDrawnStraightAndMakesNoFont) {
@@ -202,9 +201,9 @@ TEST(TextStamps, TextDrawnStraightOffTheMessageThreadIsCounted) {
   EXPECT_GE(offThread.fontWork, kTexts.size());
   EXPECT_EQ(offThread.stamps, 0u);
 
-  const TextsOffMessageThread before = CountTextsOffMessageThread();
+  const paint_probe::TextsOffMessageThreadSince onThisThread;
   Picture(TextPen(), 1.0f, {});
-  EXPECT_EQ(CountTextsOffMessageThread().fontWork, before.fontWork);
+  EXPECT_EQ(onThisThread.Now().fontWork, 0u);
 }
 
 TEST(TextStamps, ATextTheCollectionDidNotSeeIsLeftOutAndAnEmptyOneStampsNothing) {
